@@ -1,0 +1,148 @@
+#include "engine/blend_edges.h"
+
+#include "engine/blend_kernels.h"
+#include "engine/engine_error.h"
+
+#include <cmath>
+#include <vector>
+
+namespace tess {
+namespace blend {
+namespace {
+
+// lrint rounds half to even under the default rounding mode, like every conversion
+// of the blending formula.
+inline std::uint8_t toByte(double value) { return std::uint8_t(std::lrint(value)); }
+
+void rowsPortable(std::uint8_t* own, const std::uint8_t* partner, int width, double ownWeight,
+                  double partnerWeight)
+{
+    for (int x = 0; x < width; ++x, own += 4, partner += 4) {
+        const std::uint8_t o0 = own[0], o1 = own[1], o2 = own[2];
+        const std::uint8_t p0 = partner[0], p1 = partner[1], p2 = partner[2];
+        own[2] = toByte(ownWeight * o2 + partnerWeight * p2);
+        own[1] = toByte(ownWeight * o1 + partnerWeight * p1);
+        own[0] = toByte(ownWeight * o0 + partnerWeight * p0);
+    }
+}
+
+void rowsTopPortable(std::uint8_t* own, const std::uint8_t* partner, int width, std::int64_t d,
+                     std::int64_t band, double partnerWeight)
+{
+    const double bandD = double(band);
+    for (int x = 0; x < width; ++x, own += 4, partner += 4) {
+        const std::uint8_t o0 = own[0], o1 = own[1], o2 = own[2];
+        const std::uint8_t p0 = partner[0], p1 = partner[1], p2 = partner[2];
+        own[2] = toByte(double(o2 * d) / bandD + partnerWeight * p2);
+        own[1] = toByte(double(o1 * d) / bandD + partnerWeight * p1);
+        own[0] = toByte(double(o0 * d) / bandD + partnerWeight * p0);
+    }
+}
+
+void columnsPortable(std::uint8_t* row, int maxX, int count, bool rightEdge, const double* ownWeights,
+                     const double* partnerWeights)
+{
+    const std::ptrdiff_t step = rightEdge ? -4 : 4;
+    std::uint8_t* own = row + (rightEdge ? std::ptrdiff_t(maxX) * 4 : 0);
+    const std::uint8_t* partner = row + (rightEdge ? 0 : std::ptrdiff_t(maxX) * 4);
+    for (int d = 0; d < count; ++d, own += step, partner -= step)
+        rowsPortable(own, partner, 1, ownWeights[d], partnerWeights[d]);
+}
+
+} // namespace
+
+const RowKernels kPortableKernels{rowsPortable, rowsTopPortable, columnsPortable};
+
+} // namespace blend
+
+namespace {
+
+const blend::RowKernels& kernelsFor(InstructionSet set)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (set == InstructionSet::Avx2)
+        return blend::kAvx2Kernels;
+#endif
+    (void)set;
+    return blend::kPortableKernels;
+}
+
+// The weights of distance d in a band: d/band for the pixel itself, (band-d)/band for
+// its partner, each one division in double as the formula writes it.
+double ownWeight(std::int64_t d, std::int64_t band) { return double(d) / double(band); }
+double partnerWeight(std::int64_t d, std::int64_t band) { return double(band - d) / double(band); }
+
+// At d = band a pixel's weights are exactly 1 and 0, so it keeps its value; the passes
+// stop one short of the band and leave those pixels, and a band of 0, untouched.
+void horizontalPass(BottomUpBgrxBuffer& buffer, std::int32_t band, HorizontalEdge edge,
+                    const blend::RowKernels& kernels)
+{
+    if (band <= 0)
+        return;
+    const auto count = static_cast<std::size_t>(band);
+    std::vector<double> own(count), partner(count);
+    for (std::int32_t d = 0; d < band; ++d) {
+        own[std::size_t(d)] = ownWeight(d, band);
+        partner[std::size_t(d)] = partnerWeight(d, band);
+    }
+    const int maxX = buffer.maxX();
+    for (int y = 0; y < buffer.height(); ++y)
+        kernels.columns(buffer.row(y), maxX, band, edge == HorizontalEdge::Right, own.data(), partner.data());
+}
+
+void verticalPass(BottomUpBgrxBuffer& buffer, std::int32_t band, VerticalEdge edge,
+                  const blend::RowKernels& kernels)
+{
+    if (band <= 0)
+        return;
+    const int maxY = buffer.maxY();
+    for (std::int32_t d = 0; d < band; ++d) {
+        const int ownY = edge == VerticalEdge::Bottom ? d : maxY - d;
+        std::uint8_t* ownRow = buffer.row(ownY);
+        const std::uint8_t* partnerRow = buffer.row(maxY - ownY);
+        if (edge == VerticalEdge::Top)
+            kernels.rowsTop(ownRow, partnerRow, buffer.width(), d, band, partnerWeight(d, band));
+        else
+            kernels.rows(ownRow, partnerRow, buffer.width(), ownWeight(d, band), partnerWeight(d, band));
+    }
+}
+
+} // namespace
+
+std::int32_t BandWidth(std::int32_t strength, std::int32_t maxIndex)
+{
+    return std::int32_t(std::nearbyint(double(strength) / 100 * 0.5 * (double(maxIndex) + 1)));
+}
+
+InstructionSet BestInstructionSet()
+{
+    return InstructionSetAvailable(InstructionSet::Avx2) ? InstructionSet::Avx2 : InstructionSet::Portable;
+}
+
+bool InstructionSetAvailable(InstructionSet set)
+{
+    if (set == InstructionSet::Portable)
+        return true;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+void BlendEdges(BottomUpBgrxBuffer& buffer, std::int32_t strengthV, std::int32_t strengthH,
+                VerticalEdge verticalEdge, HorizontalEdge horizontalEdge, InstructionSet set)
+{
+    if (strengthV < 0 || strengthV > 100 || strengthH < 0 || strengthH > 100)
+        throw EngineError::invalidArgument("A seamless strength must lie between 0 and 100");
+    if (!InstructionSetAvailable(set))
+        throw EngineError::invalidArgument("This processor lacks the instruction set asked for");
+    if (!buffer.hasBounds())
+        return;
+    const blend::RowKernels& kernels = kernelsFor(set);
+    horizontalPass(buffer, BandWidth(strengthH, buffer.maxX()), horizontalEdge, kernels);
+    verticalPass(buffer, BandWidth(strengthV, buffer.maxY()), verticalEdge, kernels);
+}
+
+} // namespace tess

@@ -1,0 +1,48 @@
+#pragma once
+// CaptureSelection: the region of the input picture under the selection, copied into
+// the work picture, resampled to the output size when asked.
+//
+// PlanCapture takes the input's size, the selection (pixels, real numbers), the resize
+// flag and the output size, and says which region is copied and how large the work
+// picture is. Left, top, width and height are rounded half to even. With the resize
+// flag and an output width and height of at least 1 the work picture is exactly that
+// size; otherwise (no resize, or an output size that could not be read, which reads
+// as 0) it is the region's size. Errors (EngineError): a region without pixels, a
+// region reaching outside the input, and a work picture larger than the transfers
+// can paint.
+//
+// CaptureSelection copies the planned region one to one into a work picture of the
+// planned size, or resamples it to that size with the Catmull-Rom cubic: the usual
+// "bicubic" of photo editors, sharp, exact where an axis keeps its size, and widened
+// when shrinking so that every input pixel counts. The caller owns both pictures and
+// allocates the work picture from the plan; a view that does not match the plan is
+// refused before anything is read.
+#include "engine/bgrx_views.h"
+
+#include <cstdint>
+
+namespace tess {
+
+struct SelectionRect {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+
+struct CapturePlan {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int workWidth = 0;
+    int workHeight = 0;
+    bool resample() const { return workWidth != width || workHeight != height; }
+};
+
+CapturePlan PlanCapture(int inputWidth, int inputHeight, const SelectionRect& selection, bool resize,
+                        std::int32_t outputWidth, std::int32_t outputHeight);
+
+void CaptureSelection(ConstTopDownBgrxView input, const CapturePlan& plan, TopDownBgrxView work);
+
+} // namespace tess

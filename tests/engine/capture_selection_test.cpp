@@ -1,0 +1,152 @@
+#include "engine/capture_selection.h"
+
+#include "engine/engine_error.h"
+#include "test_pictures.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace tess::test {
+namespace {
+
+TestPicture capture(const TestPicture& input, const SelectionRect& selection, bool resize = false,
+                    int outputWidth = 256, int outputHeight = 256)
+{
+    const CapturePlan plan = PlanCapture(input.width, input.height, selection, resize, outputWidth, outputHeight);
+    TestPicture work(plan.workWidth, plan.workHeight);
+    CaptureSelection(input.view(), plan, work.view());
+    return work;
+}
+
+TestPicture constantPicture(int width, int height, Bgrx colour)
+{
+    TestPicture picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.set(x, y, colour);
+    return picture;
+}
+
+TEST(CaptureSelectionTest, HalfPixelPositionsRoundToEven)
+{
+    const TestPicture input = randomPicture(200, 200, 1, 8);
+    const TestPicture work = capture(input, {10.5, 3.5, 100, 50});
+    ASSERT_EQ(work.width, 100);
+    ASSERT_EQ(work.height, 50);
+    EXPECT_EQ(work.at(0, 0), input.at(10, 4));
+    for (int y = 0; y < 50; y += 7)
+        for (int x = 0; x < 100; x += 9)
+            ASSERT_EQ(work.at(x, y), input.at(10 + x, 4 + y)) << x << ',' << y;
+    EXPECT_EQ(work.at(99, 49), input.at(109, 53)) << "the last column and row are included";
+}
+
+TEST(CaptureSelectionTest, WholePictureIsCopiedPixelForPixel)
+{
+    const TestPicture input = randomPicture(37, 21, 2, 4);
+    const TestPicture work = capture(input, {0, 0, 37, 21});
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 37; ++x)
+            ASSERT_EQ(work.at(x, y), input.at(x, y));
+}
+
+TEST(CaptureSelectionTest, WorkPictureSize)
+{
+    struct Case {
+        const char* name;
+        bool resize;
+        int outputWidth, outputHeight, width, height;
+    };
+    const TestPicture input = randomPicture(200, 120, 3);
+    for (const Case c : {Case{"no resize", false, 256, 256, 100, 50}, Case{"square output", true, 256, 256, 256, 256},
+                         Case{"proportions not kept", true, 64, 300, 64, 300},
+                         Case{"width read as 0 (too large)", true, 0, 256, 100, 50},
+                         Case{"height read as 0", true, 256, 0, 100, 50},
+                         Case{"negative size", true, -5, 10, 100, 50}}) {
+        const TestPicture work = capture(input, {20, 30, 100, 50}, c.resize, c.outputWidth, c.outputHeight);
+        EXPECT_EQ(work.width, c.width) << c.name;
+        EXPECT_EQ(work.height, c.height) << c.name;
+    }
+}
+
+TEST(CaptureSelectionTest, ResizeToTheRegionsOwnSizeCopies)
+{
+    const TestPicture input = randomPicture(50, 40, 4);
+    const TestPicture work = capture(input, {5, 6, 30, 20}, true, 30, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            ASSERT_EQ(work.at(x, y), input.at(5 + x, 6 + y));
+}
+
+TEST(CaptureSelectionTest, ConstantRegionStaysConstantWhenResampled)
+{
+    const TestPicture input = constantPicture(90, 70, {12, 130, 250, 0xFF});
+    for (const auto& [w, h] : {std::pair{256, 256}, std::pair{17, 9}, std::pair{90, 13}, std::pair{1, 1}}) {
+        const TestPicture work = capture(input, {3, 4, 80, 60}, true, w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(work.at(x, y), (Bgrx{12, 130, 250, 0xFF})) << w << 'x' << h << " at " << x << ',' << y;
+    }
+}
+
+// Shrinking a fine checkerboard must average it: a resampler that picked single
+// pixels would give black or white.
+TEST(CaptureSelectionTest, ShrinkingAveragesEveryInputPixel)
+{
+    TestPicture input(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const std::uint8_t v = (x + y) % 2 ? 255 : 0;
+            input.set(x, y, {v, v, v, 0xFF});
+        }
+    const TestPicture work = capture(input, {0, 0, 64, 64}, true, 16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_NEAR(work.at(x, y)[1], 127.5, 3) << x << ',' << y;
+}
+
+TEST(CaptureSelectionTest, RefusesRegionsWithoutPixelsOrOutsideThePicture)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        SelectionRect selection;
+        int number;
+    };
+    for (const Case c : {Case{"no width", {0, 0, 0, 10}, 5}, Case{"no height", {0, 0, 10, 0}, 5},
+                         Case{"width rounds to 0", {0, 0, 0.5, 10}, 5}, Case{"negative width", {5, 5, -3, 10}, 5},
+                         Case{"left of the picture", {-1, 0, 10, 10}, 9},
+                         Case{"above the picture", {0, -0.6, 10, 10}, 9},
+                         Case{"past the right edge", {91, 0, 10, 10}, 9},
+                         Case{"past the bottom edge", {0, 41, 10, 10}, 9},
+                         Case{"far outside", {2e9, 0, 2e9, 10}, 9}, Case{"not a number", {nan, 0, 10, 10}, 9}}) {
+        try {
+            PlanCapture(100, 50, c.selection, false, 256, 256);
+            ADD_FAILURE() << c.name << " was accepted";
+        } catch (const EngineError& error) {
+            EXPECT_EQ(error.number(), c.number) << c.name;
+        }
+    }
+    EXPECT_NO_THROW(PlanCapture(100, 50, {90, 40, 10, 10}, false, 256, 256)) << "the last pixel is inside";
+    EXPECT_NO_THROW(PlanCapture(100, 50, {-0.5, 0, 10, 10}, false, 256, 256)) << "-0.5 rounds to 0";
+}
+
+TEST(CaptureSelectionTest, RefusesAWorkPictureTooLargeToPaint)
+{
+    EXPECT_THROW(PlanCapture(100, 50, {0, 0, 10, 10}, true, 30000, 30000), EngineError);
+    EXPECT_NO_THROW(PlanCapture(100, 50, {0, 0, 10, 10}, true, 23170, 23170));
+}
+
+TEST(CaptureSelectionTest, RefusesPicturesThatDoNotMatchThePlan)
+{
+    const TestPicture input = randomPicture(40, 30, 5);
+    const CapturePlan plan = PlanCapture(40, 30, {0, 0, 40, 30}, false, 256, 256);
+    TestPicture tooSmall(39, 30);
+    EXPECT_THROW(CaptureSelection(input.view(), plan, tooSmall.view()), EngineError);
+    const TestPicture smallerInput = randomPicture(20, 30, 6);
+    TestPicture work(40, 30);
+    EXPECT_THROW(CaptureSelection(smallerInput.view(), plan, work.view()), EngineError);
+}
+
+} // namespace
+} // namespace tess::test
