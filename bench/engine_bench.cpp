@@ -1,0 +1,258 @@
+// Engine speed, measured against memcpy.
+//
+// Each case times one engine operation on a 4096 x 4096 picture and, in the same loop,
+// a baseline: allocate a fresh block, memcpy the number of bytes the operation writes
+// into it, free it. Iterations alternate which of the two runs first, so both see the
+// same caches, page faults and machine load. The reported time is the operation's alone
+// (manual time, including what it allocates and frees); the counters give the mean
+// baseline time (memcpy_ms) and the ratio of the two sums (x_memcpy).
+//
+//   ReadPixels        top-down picture -> fresh bottom-up buffer    baseline: W*H*4 bytes
+//   WritePixels       buffer -> freshly allocated picture           baseline: W*H*4 bytes
+//   TilePixels        buffer -> new 3W x 3H buffer                  baseline: 9*W*H*4 bytes
+//   BlendEdges/...    in place, both strengths equal                baseline: W*H*4 bytes
+//   Resample/...      Catmull-Rom capture into a fresh work picture baseline: its bytes
+//
+// Goals: transfers and TilePixels within 1.5 x memcpy; BlendEdges at strength 100
+// within 4 x memcpy.
+//
+// Run (Release build; the whole suite takes a minute or two):
+//   build/bench/engine_bench
+//   build/bench/engine_bench --benchmark_filter=BlendEdges
+#include "engine/bgrx_views.h"
+#include "engine/blend_edges.h"
+#include "engine/capture_selection.h"
+#include "engine/mod_bitmap.h"
+#include "engine/pixel_buffer.h"
+#include "engine/tile_pixels.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 4096;
+constexpr std::size_t kPictureBytes = std::size_t(kSide) * kSide * 4;
+constexpr std::size_t kTiledBytes = 9 * kPictureBytes;
+
+// A failed transfer only reaches its sink; figures of a transfer that did nothing are
+// worthless, so stop at once.
+tess::ModBitmap makeModBitmap()
+{
+    return tess::ModBitmap([](const std::string& text) {
+        std::fprintf(stderr, "engine_bench: transfer failed: %s\n", text.c_str());
+        std::abort();
+    });
+}
+
+// Inputs shared by all cases, made once. Every byte is written, so no read is served
+// by the kernel's shared zero page.
+struct Inputs {
+    std::vector<std::uint8_t> picture = randomBytes(kPictureBytes); // top-down, bytesPerLine = 4W
+    tess::BottomUpBgrxBuffer buffer;                                // the picture, read
+    std::vector<std::uint8_t> copySource;                           // baseline source, largest size
+
+    Inputs() : copySource(kTiledBytes)
+    {
+        for (std::size_t offset = 0; offset < kTiledBytes; offset += kPictureBytes)
+            std::memcpy(copySource.data() + offset, picture.data(), kPictureBytes);
+        tess::ModBitmap mod = makeModBitmap();
+        mod.ReadPixels(pictureView(), buffer);
+    }
+
+    tess::ConstTopDownBgrxView pictureView() const { return {picture.data(), kSide, kSide, std::ptrdiff_t(kSide) * 4}; }
+
+    static std::vector<std::uint8_t> randomBytes(std::size_t count)
+    {
+        std::vector<std::uint8_t> bytes(count);
+        std::mt19937_64 random(20240611);
+        for (std::size_t i = 0; i < count; i += 8) {
+            const std::uint64_t word = random();
+            std::memcpy(bytes.data() + i, &word, 8);
+        }
+        return bytes;
+    }
+};
+
+Inputs& inputs()
+{
+    static Inputs shared;
+    return shared;
+}
+
+// Reads one byte of a result before it is freed, so its writing cannot be skipped.
+void touch(const std::uint8_t* bytes, std::size_t count)
+{
+    benchmark::DoNotOptimize(bytes[count / 2]);
+    benchmark::ClobberMemory();
+}
+
+template <class Work>
+double secondsOf(Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const auto stop = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(stop - start).count();
+}
+
+// The baseline: what writing `bytes` bytes costs at best, page faults included.
+void copyIntoFreshBlock(const std::uint8_t* source, std::size_t bytes)
+{
+    auto* block = static_cast<std::uint8_t*>(std::malloc(bytes));
+    if (!block) {
+        std::fprintf(stderr, "engine_bench: out of memory\n");
+        std::abort();
+    }
+    benchmark::DoNotOptimize(block);
+    std::memcpy(block, source, bytes);
+    touch(block, bytes);
+    std::free(block);
+}
+
+// Times `operation` and the memcpy baseline of `baselineBytes` from `baselineSource`
+// in one loop and reports the operation's time with the two counters.
+void measureAgainstMemcpy(benchmark::State& state, const std::uint8_t* baselineSource, std::size_t baselineBytes,
+                          const std::function<void()>& operation)
+{
+    double baselineSum = 0;
+    double operationSum = 0;
+    bool baselineFirst = true;
+    for (auto _ : state) {
+        const auto baseline = [&] { baselineSum += secondsOf([&] { copyIntoFreshBlock(baselineSource, baselineBytes); }); };
+        if (baselineFirst)
+            baseline();
+        const double seconds = secondsOf(operation);
+        if (!baselineFirst)
+            baseline();
+        baselineFirst = !baselineFirst;
+        operationSum += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["memcpy_ms"] = 1e3 * baselineSum / double(state.iterations());
+    state.counters["x_memcpy"] = baselineSum > 0 ? operationSum / baselineSum : 0;
+}
+
+// ---- the cases -------------------------------------------------------------------
+
+void readPixels(benchmark::State& state)
+{
+    Inputs& in = inputs();
+    tess::ModBitmap mod = makeModBitmap();
+    measureAgainstMemcpy(state, in.picture.data(), kPictureBytes, [&] {
+        tess::BottomUpBgrxBuffer buffer;
+        mod.ReadPixels(in.pictureView(), buffer);
+        touch(buffer.data(), buffer.byteCount());
+    });
+}
+
+void writePixels(benchmark::State& state)
+{
+    Inputs& in = inputs();
+    tess::ModBitmap mod = makeModBitmap();
+    measureAgainstMemcpy(state, in.buffer.data(), kPictureBytes, [&] {
+        auto* picture = static_cast<std::uint8_t*>(std::malloc(kPictureBytes));
+        benchmark::DoNotOptimize(picture);
+        mod.WritePixels(in.buffer, tess::TopDownBgrxView(picture, kSide, kSide, std::ptrdiff_t(kSide) * 4));
+        touch(picture, kPictureBytes);
+        std::free(picture);
+    });
+}
+
+void tilePixels(benchmark::State& state)
+{
+    Inputs& in = inputs();
+    measureAgainstMemcpy(state, in.copySource.data(), kTiledBytes, [&] {
+        const tess::BottomUpBgrxBuffer tiled = tess::TilePixels(in.buffer);
+        touch(tiled.data(), tiled.byteCount());
+    });
+}
+
+void blendEdges(benchmark::State& state, int strength, tess::VerticalEdge vertical, tess::HorizontalEdge horizontal,
+                tess::InstructionSet set)
+{
+    if (!tess::InstructionSetAvailable(set)) {
+        state.SkipWithError("instruction set not available on this processor");
+        return;
+    }
+    Inputs& in = inputs();
+    // Blending the same buffer again and again costs the same each time: the work does
+    // not depend on the values. A copy keeps the shared buffer intact for other cases.
+    tess::BottomUpBgrxBuffer buffer = tess::BottomUpBgrxBuffer::allocate(kSide - 1, kSide - 1);
+    std::memcpy(buffer.data(), in.buffer.data(), kPictureBytes);
+    measureAgainstMemcpy(state, in.buffer.data(), kPictureBytes, [&] {
+        tess::BlendEdges(buffer, strength, strength, vertical, horizontal, set);
+        touch(buffer.data(), buffer.byteCount());
+    });
+}
+
+void resample(benchmark::State& state, int outputSide)
+{
+    Inputs& in = inputs();
+    const std::size_t workBytes = std::size_t(outputSide) * outputSide * 4;
+    measureAgainstMemcpy(state, in.copySource.data(), workBytes, [&] {
+        const tess::CapturePlan plan =
+            tess::PlanCapture(kSide, kSide, tess::SelectionRect{0, 0, kSide, kSide}, true, outputSide, outputSide);
+        auto* work = static_cast<std::uint8_t*>(std::malloc(workBytes));
+        benchmark::DoNotOptimize(work);
+        tess::CaptureSelection(in.pictureView(), plan,
+                               tess::TopDownBgrxView(work, plan.workWidth, plan.workHeight, std::ptrdiff_t(plan.workWidth) * 4));
+        touch(work, workBytes);
+        std::free(work);
+    });
+}
+
+struct Case {
+    const char* name;
+    int iterations; // fixed, so that the whole suite stays within a minute or two
+    std::function<void(benchmark::State&)> run;
+};
+
+std::vector<Case> cases()
+{
+    using tess::HorizontalEdge;
+    using tess::InstructionSet;
+    using tess::VerticalEdge;
+    const InstructionSet best = tess::BestInstructionSet();
+    const auto blend = [](int strength, VerticalEdge v, HorizontalEdge h, InstructionSet set) {
+        return [=](benchmark::State& state) { blendEdges(state, strength, v, h, set); };
+    };
+    return {
+        {"ReadPixels/4096", 20, readPixels},
+        {"WritePixels/4096", 20, writePixels},
+        {"TilePixels/4096", 4, tilePixels},
+        {"BlendEdges/4096/s25/BottomRight", 20, blend(25, VerticalEdge::Bottom, HorizontalEdge::Right, best)},
+        {"BlendEdges/4096/s100/BottomRight", 20, blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, best)},
+        {"BlendEdges/4096/s100/TopLeft", 20, blend(100, VerticalEdge::Top, HorizontalEdge::Left, best)},
+        {"BlendEdges/4096/s100/BottomRight/Portable", 20,
+         blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, InstructionSet::Portable)},
+        {"Resample/4096to1024", 10, [](benchmark::State& state) { resample(state, 1024); }},
+        {"Resample/4096to8192", 3, [](benchmark::State& state) { resample(state, 8192); }},
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (const Case& c : cases())
+        benchmark::RegisterBenchmark(c.name, c.run)
+            ->Iterations(c.iterations)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
