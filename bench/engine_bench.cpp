@@ -5,7 +5,9 @@
 // into it, free it. Iterations alternate which of the two runs first, so both see the
 // same caches, page faults and machine load. The reported time is the operation's alone
 // (manual time, including what it allocates and frees); the counters give the mean
-// baseline time (memcpy_ms) and the ratio of the two sums (x_memcpy).
+// baseline time (memcpy_ms) and the ratio of the two sums (x_memcpy). BlendEdges,
+// which works in place, is also held against a memcpy into a block written before
+// (written_ms, x_written).
 //
 //   ReadPixels        top-down picture -> fresh bottom-up buffer    baseline: W*H*4 bytes
 //   WritePixels       buffer -> freshly allocated picture           baseline: W*H*4 bytes
@@ -34,6 +36,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <random>
 #include <string>
 #include <vector>
@@ -119,27 +124,48 @@ void copyIntoFreshBlock(const std::uint8_t* source, std::size_t bytes)
     std::free(block);
 }
 
-// Times `operation` and the memcpy baseline of `baselineBytes` from `baselineSource`
-// in one loop and reports the operation's time with the two counters.
+// Which baselines a case is held against. Every case gets the copy into a fresh block.
+// A case that works in place also gets a copy into a block written before: where first
+// writes to fresh pages are dear (virtual machines) the fresh copy is mostly page
+// faults, which an in-place operation never pays.
+enum class Baselines { Fresh, FreshAndWritten };
+
+// Times `operation` and the memcpy baselines of `baselineBytes` from `baselineSource`
+// in one loop and reports the operation's time with the counters.
 void measureAgainstMemcpy(benchmark::State& state, const std::uint8_t* baselineSource, std::size_t baselineBytes,
-                          const std::function<void()>& operation)
+                          Baselines baselines, const std::function<void()>& operation)
 {
-    double baselineSum = 0;
+    const bool written = baselines == Baselines::FreshAndWritten;
+    std::vector<std::uint8_t> writtenBlock(written ? baselineBytes : 0, 1);
+    double freshSum = 0;
+    double writtenSum = 0;
     double operationSum = 0;
     bool baselineFirst = true;
     for (auto _ : state) {
-        const auto baseline = [&] { baselineSum += secondsOf([&] { copyIntoFreshBlock(baselineSource, baselineBytes); }); };
+        const auto runBaselines = [&] {
+            freshSum += secondsOf([&] { copyIntoFreshBlock(baselineSource, baselineBytes); });
+            if (written)
+                writtenSum += secondsOf([&] {
+                    std::memcpy(writtenBlock.data(), baselineSource, baselineBytes);
+                    touch(writtenBlock.data(), baselineBytes);
+                });
+        };
         if (baselineFirst)
-            baseline();
+            runBaselines();
         const double seconds = secondsOf(operation);
         if (!baselineFirst)
-            baseline();
+            runBaselines();
         baselineFirst = !baselineFirst;
         operationSum += seconds;
         state.SetIterationTime(seconds);
     }
-    state.counters["memcpy_ms"] = 1e3 * baselineSum / double(state.iterations());
-    state.counters["x_memcpy"] = baselineSum > 0 ? operationSum / baselineSum : 0;
+    const double iterations = double(state.iterations());
+    state.counters["memcpy_ms"] = 1e3 * freshSum / iterations;
+    state.counters["x_memcpy"] = operationSum / freshSum;
+    if (written) {
+        state.counters["written_ms"] = 1e3 * writtenSum / iterations;
+        state.counters["x_written"] = operationSum / writtenSum;
+    }
 }
 
 // ---- the cases -------------------------------------------------------------------
@@ -148,7 +174,7 @@ void readPixels(benchmark::State& state)
 {
     Inputs& in = inputs();
     tess::ModBitmap mod = makeModBitmap();
-    measureAgainstMemcpy(state, in.picture.data(), kPictureBytes, [&] {
+    measureAgainstMemcpy(state, in.picture.data(), kPictureBytes, Baselines::Fresh, [&] {
         tess::BottomUpBgrxBuffer buffer;
         mod.ReadPixels(in.pictureView(), buffer);
         touch(buffer.data(), buffer.byteCount());
@@ -159,7 +185,7 @@ void writePixels(benchmark::State& state)
 {
     Inputs& in = inputs();
     tess::ModBitmap mod = makeModBitmap();
-    measureAgainstMemcpy(state, in.buffer.data(), kPictureBytes, [&] {
+    measureAgainstMemcpy(state, in.buffer.data(), kPictureBytes, Baselines::Fresh, [&] {
         auto* picture = static_cast<std::uint8_t*>(std::malloc(kPictureBytes));
         benchmark::DoNotOptimize(picture);
         mod.WritePixels(in.buffer, tess::TopDownBgrxView(picture, kSide, kSide, std::ptrdiff_t(kSide) * 4));
@@ -171,7 +197,7 @@ void writePixels(benchmark::State& state)
 void tilePixels(benchmark::State& state)
 {
     Inputs& in = inputs();
-    measureAgainstMemcpy(state, in.copySource.data(), kTiledBytes, [&] {
+    measureAgainstMemcpy(state, in.copySource.data(), kTiledBytes, Baselines::Fresh, [&] {
         const tess::BottomUpBgrxBuffer tiled = tess::TilePixels(in.buffer);
         touch(tiled.data(), tiled.byteCount());
     });
@@ -189,7 +215,7 @@ void blendEdges(benchmark::State& state, int strength, tess::VerticalEdge vertic
     // not depend on the values. A copy keeps the shared buffer intact for other cases.
     tess::BottomUpBgrxBuffer buffer = tess::BottomUpBgrxBuffer::allocate(kSide - 1, kSide - 1);
     std::memcpy(buffer.data(), in.buffer.data(), kPictureBytes);
-    measureAgainstMemcpy(state, in.buffer.data(), kPictureBytes, [&] {
+    measureAgainstMemcpy(state, in.buffer.data(), kPictureBytes, Baselines::FreshAndWritten, [&] {
         tess::BlendEdges(buffer, strength, strength, vertical, horizontal, set);
         touch(buffer.data(), buffer.byteCount());
     });
@@ -199,7 +225,7 @@ void resample(benchmark::State& state, int outputSide)
 {
     Inputs& in = inputs();
     const std::size_t workBytes = std::size_t(outputSide) * outputSide * 4;
-    measureAgainstMemcpy(state, in.copySource.data(), workBytes, [&] {
+    measureAgainstMemcpy(state, in.copySource.data(), workBytes, Baselines::Fresh, [&] {
         const tess::CapturePlan plan =
             tess::PlanCapture(kSide, kSide, tess::SelectionRect{0, 0, kSide, kSide}, true, outputSide, outputSide);
         auto* work = static_cast<std::uint8_t*>(std::malloc(workBytes));
@@ -244,6 +270,12 @@ std::vector<Case> cases()
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Without this, glibc raises its mmap threshold after the first large free, and
+    // blocks up to 32 MiB would come back already written: every "newly allocated"
+    // block of either side is fresh from the system instead.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     for (const Case& c : cases())
         benchmark::RegisterBenchmark(c.name, c.run)
             ->Iterations(c.iterations)

@@ -14,10 +14,12 @@ namespace {
 // of the blending formula.
 inline std::uint8_t toByte(double value) { return std::uint8_t(std::lrint(value)); }
 
-void rowsPortable(std::uint8_t* own, const std::uint8_t* partner, int width, double ownWeight,
-                  double partnerWeight)
+void blendPortable(std::uint8_t* own, const std::uint8_t* partner, std::ptrdiff_t partnerStep, int count,
+                   const PixelWeights* weights, int weightStep)
 {
-    for (int x = 0; x < width; ++x, own += 4, partner += 4) {
+    for (int k = 0; k < count; ++k, own += 4, partner += partnerStep * 4) {
+        const double ownWeight = weights[std::ptrdiff_t(k) * weightStep].own[0];
+        const double partnerWeight = weights[std::ptrdiff_t(k) * weightStep].partner[0];
         const std::uint8_t o0 = own[0], o1 = own[1], o2 = own[2];
         const std::uint8_t p0 = partner[0], p1 = partner[1], p2 = partner[2];
         own[2] = toByte(ownWeight * o2 + partnerWeight * p2);
@@ -26,11 +28,11 @@ void rowsPortable(std::uint8_t* own, const std::uint8_t* partner, int width, dou
     }
 }
 
-void rowsTopPortable(std::uint8_t* own, const std::uint8_t* partner, int width, std::int64_t d,
-                     std::int64_t band, double partnerWeight)
+void blendTopPortable(std::uint8_t* own, const std::uint8_t* partner, int count, std::int64_t d, std::int64_t band,
+                      double partnerWeight)
 {
     const double bandD = double(band);
-    for (int x = 0; x < width; ++x, own += 4, partner += 4) {
+    for (int k = 0; k < count; ++k, own += 4, partner += 4) {
         const std::uint8_t o0 = own[0], o1 = own[1], o2 = own[2];
         const std::uint8_t p0 = partner[0], p1 = partner[1], p2 = partner[2];
         own[2] = toByte(double(o2 * d) / bandD + partnerWeight * p2);
@@ -39,19 +41,9 @@ void rowsTopPortable(std::uint8_t* own, const std::uint8_t* partner, int width, 
     }
 }
 
-void columnsPortable(std::uint8_t* row, int maxX, int count, bool rightEdge, const double* ownWeights,
-                     const double* partnerWeights)
-{
-    const std::ptrdiff_t step = rightEdge ? -4 : 4;
-    std::uint8_t* own = row + (rightEdge ? std::ptrdiff_t(maxX) * 4 : 0);
-    const std::uint8_t* partner = row + (rightEdge ? 0 : std::ptrdiff_t(maxX) * 4);
-    for (int d = 0; d < count; ++d, own += step, partner -= step)
-        rowsPortable(own, partner, 1, ownWeights[d], partnerWeights[d]);
-}
-
 } // namespace
 
-const RowKernels kPortableKernels{rowsPortable, rowsTopPortable, columnsPortable};
+const RowKernels kPortableKernels{blendPortable, blendTopPortable};
 
 } // namespace blend
 
@@ -69,25 +61,38 @@ const blend::RowKernels& kernelsFor(InstructionSet set)
 
 // The weights of distance d in a band: d/band for the pixel itself, (band-d)/band for
 // its partner, each one division in double as the formula writes it.
-double ownWeight(std::int64_t d, std::int64_t band) { return double(d) / double(band); }
 double partnerWeight(std::int64_t d, std::int64_t band) { return double(band - d) / double(band); }
 
+blend::PixelWeights weightsAt(std::int64_t d, std::int64_t band)
+{
+    const double own = double(d) / double(band);
+    const double partner = partnerWeight(d, band);
+    return {{own, own, own, 1.0}, {partner, partner, partner, 0.0}};
+}
+
 // At d = band a pixel's weights are exactly 1 and 0, so it keeps its value; the passes
-// stop one short of the band and leave those pixels, and a band of 0, untouched.
+// stop one short of the band and leave those pixels, and a band of 0, untouched. Every
+// partner they read then still holds its value from the start of the pass (or is the
+// pixel itself), so the order of the work does not matter.
 void horizontalPass(BottomUpBgrxBuffer& buffer, std::int32_t band, HorizontalEdge edge,
                     const blend::RowKernels& kernels)
 {
     if (band <= 0)
         return;
-    const auto count = static_cast<std::size_t>(band);
-    std::vector<double> own(count), partner(count);
-    for (std::int32_t d = 0; d < band; ++d) {
-        own[std::size_t(d)] = ownWeight(d, band);
-        partner[std::size_t(d)] = partnerWeight(d, band);
-    }
+    // Weights in the order the pixels lie in a row: d rises from the left edge and
+    // falls towards the right one.
+    const bool right = edge == HorizontalEdge::Right;
+    std::vector<blend::PixelWeights> weights(static_cast<std::size_t>(band));
+    for (std::int32_t k = 0; k < band; ++k)
+        weights[std::size_t(k)] = weightsAt(right ? band - 1 - k : k, band);
+
     const int maxX = buffer.maxX();
-    for (int y = 0; y < buffer.height(); ++y)
-        kernels.columns(buffer.row(y), maxX, band, edge == HorizontalEdge::Right, own.data(), partner.data());
+    const int firstX = right ? maxX - band + 1 : 0;
+    for (int y = 0; y < buffer.height(); ++y) {
+        std::uint8_t* row = buffer.row(y);
+        kernels.blend(row + std::ptrdiff_t(firstX) * 4, row + std::ptrdiff_t(maxX - firstX) * 4, -1, band,
+                      weights.data(), 1);
+    }
 }
 
 void verticalPass(BottomUpBgrxBuffer& buffer, std::int32_t band, VerticalEdge edge,
@@ -100,10 +105,12 @@ void verticalPass(BottomUpBgrxBuffer& buffer, std::int32_t band, VerticalEdge ed
         const int ownY = edge == VerticalEdge::Bottom ? d : maxY - d;
         std::uint8_t* ownRow = buffer.row(ownY);
         const std::uint8_t* partnerRow = buffer.row(maxY - ownY);
-        if (edge == VerticalEdge::Top)
-            kernels.rowsTop(ownRow, partnerRow, buffer.width(), d, band, partnerWeight(d, band));
-        else
-            kernels.rows(ownRow, partnerRow, buffer.width(), ownWeight(d, band), partnerWeight(d, band));
+        if (edge == VerticalEdge::Top) {
+            kernels.blendTop(ownRow, partnerRow, buffer.width(), d, band, partnerWeight(d, band));
+        } else {
+            const blend::PixelWeights weights = weightsAt(d, band);
+            kernels.blend(ownRow, partnerRow, 1, buffer.width(), &weights, 0);
+        }
     }
 }
 

@@ -1,24 +1,32 @@
 #pragma once
 // Row kernels of BlendEdges, one set per instruction set. Each blends red, green and
-// blue of a pixel with its partner's by the blending formula and leaves the reserved
-// byte alone; all of them give the same bytes. The pass drivers in blend_edges.cpp
-// choose the rows, partners and weights.
+// blue of a run of pixels with their partners' by the blending formula and leaves the
+// reserved byte alone; all sets give the same bytes. The pass drivers in
+// blend_edges.cpp choose the runs, partners and weights.
+#include <cstddef>
 #include <cstdint>
 
 namespace tess::blend {
 
+// The weights of one pixel, one lane per byte of the pixel: d/band for its own value
+// and (band-d)/band for its partner's in blue, green and red, and 1 and 0 in the
+// reserved lane, so that lane comes out as it went in.
+struct alignas(32) PixelWeights {
+    double own[4];
+    double partner[4];
+};
+
 struct RowKernels {
-    // Vertical pass, Left/Right/Bottom form: every pixel of ownRow blended with the
-    // pixel of partnerRow in the same column, as ownWeight*own + partnerWeight*partner.
-    void (*rows)(std::uint8_t* ownRow, const std::uint8_t* partnerRow, int width, double ownWeight,
-                 double partnerWeight);
-    // Vertical pass, Top form: (own*d)/band + partnerWeight*partner.
-    void (*rowsTop)(std::uint8_t* ownRow, const std::uint8_t* partnerRow, int width, std::int64_t d,
-                    std::int64_t band, double partnerWeight);
-    // Horizontal pass over one row: for d = 0 .. count-1 the pixel d columns in from
-    // the chosen edge with its mirror partner maxX - x, weights indexed by d.
-    void (*columns)(std::uint8_t* row, int maxX, int count, bool rightEdge, const double* ownWeights,
-                    const double* partnerWeights);
+    // `count` consecutive pixels from `own` on, each with the partner that lies
+    // partnerStep pixels (+1 or -1) further than the previous one's, starting at
+    // `partner`: own = ownWeight*own + partnerWeight*partner. Pixel k takes
+    // weights[k * weightStep] (a weightStep of 0: one set of weights for the run).
+    void (*blend)(std::uint8_t* own, const std::uint8_t* partner, std::ptrdiff_t partnerStep, int count,
+                  const PixelWeights* weights, int weightStep);
+    // The Top pass's form over consecutive pixels and partners:
+    // own = (own*d)/band + partnerWeight*partner.
+    void (*blendTop)(std::uint8_t* own, const std::uint8_t* partner, int count, std::int64_t d, std::int64_t band,
+                     double partnerWeight);
 };
 
 extern const RowKernels kPortableKernels;

@@ -152,6 +152,24 @@ TEST_F(ModBitmapTest, ReadOfAPictureWithoutPixelsReportsAndKeepsTheNewBounds)
     }
 }
 
+// Pictures that only claim such sizes: the read fails before it would copy anything.
+TEST_F(ModBitmapTest, ReadOfAPictureTooLargeToHoldReports)
+{
+    struct Case {
+        int width, height;
+        const char* message;
+    };
+    for (const Case c : {Case{1'000'000, 1'000'000, "Error：7：Out of memory"},
+                         Case{2'147'483'647, 2'147'483'647, "Error：6：Overflow"}}) {
+        messages.clear();
+        bitmap.ReadPixels(ConstTopDownBgrxView(nullptr, c.width, c.height, 0), bitmap.PixelBuffer);
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(bitmap.BufMaxX, c.width - 1);
+        EXPECT_EQ(bitmap.BufMaxY, c.height - 1);
+        EXPECT_FALSE(bitmap.PixelBuffer.hasBounds());
+    }
+}
+
 TEST_F(ModBitmapTest, ReadOfAPictureWithoutMemoryLeavesABlackBuffer)
 {
     const ConstTopDownBgrxView nothing(nullptr, 3, 2, 12);
