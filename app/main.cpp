@@ -1,7 +1,14 @@
-#include <cstdio>
+#include "common/public_dim.h"
+#include "ui/form_main.h"
 
-int main()
+#include <QApplication>
+
+int main(int argc, char** argv)
 {
-    std::puts("Tessellary: the texture engine is built; the main window is not built yet.");
-    return 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessellary"));
+    tess::PublicDim shared;
+    tess::FormMain window(shared, tess::FormMain::desktopServices());
+    window.show();
+    return app.exec();
 }

@@ -1,0 +1,13 @@
+#include "common/public_dim.h"
+
+namespace tess {
+
+std::string FolderWithSeparator(std::string_view folder)
+{
+    std::string result(folder);
+    if (result.empty() || (result.back() != '/' && result.back() != '\\'))
+        result += '/';
+    return result;
+}
+
+} // namespace tess

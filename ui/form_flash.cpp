@@ -1,0 +1,67 @@
+#include "ui/form_flash.h"
+
+#include "ui/forms/steps.h"
+#include "ui_form_flash.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace tess {
+
+FormFlash::FormFlash(PublicDim& shared, std::function<void()> showMain, QWidget* parent)
+    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      ui_(std::make_unique<Ui::FormFlash>()), shared_(shared), showMain_(std::move(showMain))
+{
+    ui_->setupUi(this);
+    ui_->LabelVer->adjustSize();
+    Timer1.setSingleShot(true);
+    connect(&Timer1, &QTimer::timeout, this, &FormFlash::Unload);
+}
+
+FormFlash::~FormFlash() = default;
+
+void FormFlash::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (loaded_)
+        return;
+    loaded_ = true;
+    Form_Load();
+}
+
+void FormFlash::Form_Load()
+{
+    forms::RunSteps(forms::OnFailure::SkipStep, {
+        [this] {
+            // Topmost comes with the window flags; here the window takes its place.
+            if (const QScreen* screen = QGuiApplication::primaryScreen())
+                move(screen->availableGeometry().center() - rect().center());
+        },
+        [this] {
+            Timer1.stop();
+            Timer1.setInterval(shared_.SplashAsAbout != 0 ? kAboutMilliseconds : kSplashMilliseconds);
+            Timer1.start();
+        },
+    });
+}
+
+void FormFlash::mousePressEvent(QMouseEvent*) { Unload(); }
+
+void FormFlash::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    Unload();
+}
+
+void FormFlash::Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    Timer1.stop();
+    done(QDialog::Accepted);
+    if (shared_.SplashAsAbout == 0 && showMain_)
+        forms::RunStep(showMain_);
+}
+
+} // namespace tess

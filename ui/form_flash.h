@@ -1,0 +1,47 @@
+#pragma once
+// FormFlash: the small borderless picture window that is both the start-up splash and
+// the About box. SplashAsAbout tells the modes apart: 0 is the splash, which closes
+// after 4.5 s and then shows the main window through showMain; otherwise it is the
+// About box, which closes after 10 s and does nothing more. A click closes it at once.
+// It stays above other windows, out of the taskbar, centred on the screen.
+#include "common/public_dim.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class FormFlash;
+}
+
+namespace tess {
+
+class FormFlash : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kSplashMilliseconds = 4500;
+    static constexpr int kAboutMilliseconds = 10000;
+
+    FormFlash(PublicDim& shared, std::function<void()> showMain, QWidget* parent = nullptr);
+    ~FormFlash() override;
+
+    QTimer Timer1;
+    void Unload();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+
+    std::unique_ptr<Ui::FormFlash> ui_;
+    PublicDim& shared_;
+    std::function<void()> showMain_;
+    bool loaded_ = false;
+    bool unloaded_ = false;
+};
+
+} // namespace tess

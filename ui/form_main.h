@@ -1,0 +1,94 @@
+#pragma once
+// FormMain: the program's working window. Its design (every control, its place and
+// start value) is form_main.ui; this class is the window's behaviour: the load
+// sequence, the command dispatch, the layout of the work area when the window or its
+// menu bar changes size, the tabs, the scroll bars and the Help commands. Each handler
+// runs its steps with errors trapped, so a failing step never reaches the event loop.
+#include "common/public_dim.h"
+#include "ui/command_bars.h"
+#include "ui/form_main_controls.h"
+#include "ui/skin_framework.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class FormMain;
+}
+
+namespace tess {
+
+class FormMain : public QWidget, public forms::Container {
+    Q_OBJECT
+public:
+    // What the window asks of the desktop; tests supply their own.
+    struct Services {
+        QString programFolder;                             // the folder of the executable
+        std::function<void(const QString& path)> openHelp; // shows a help file, if it exists
+        std::function<void()> endProgram;                  // ends the program at once
+    };
+    static Services desktopServices();
+
+    FormMain(PublicDim& shared, Services services, QWidget* parent = nullptr);
+    ~FormMain() override;
+
+    FormMainControls& controls() { return *controls_; }
+    CommandBars& CommandBars1() { return *commandBars_; }
+    SkinFramework SkinFramework1;
+
+    // Selection tool state.
+    int SelectionMode = 0; // 0 Select, 1 Move selection
+    bool Dragging = false;
+
+    // The window's size in twips.
+    double Width() const { return width() * forms::kTwipsPerPixel; }
+    double Height() const { return height() * forms::kTwipsPerPixel; }
+
+    void CommandBars1_Execute(int id);
+    void CommandBars1_ResizeClient();
+    void Form_Resize();
+    void LayoutWorkspace(double left, double top, double width, double height, bool placeSidePanels);
+    void UpdateScrollRanges();
+    void HideAllPanes();
+    void TabStrip1_Click();
+    void OptionPreview_Click(int index);
+    void OptionSelection_Click(int index);
+    void VScroll1_Change(int index);
+    void HScroll1_Change(int index);
+
+    // The actions of the commands.
+    void M_Open_Click() {}
+    void M_Paste_Click() {}
+    void M_Copyto_Click() {}
+    void M_SaveJPG_Click() {}
+    void M_SaveBMP_Click() {}
+    void M_SavePNG_Click() {}
+    void M_SaveTGA_Click() {}
+    void M_SaveTIF_Click() {}
+    void M_SaveGIF_Click() {}
+    void M_SaveEMF_Click() {}
+    void M_Quit_Click();
+    void M_Contents_Click();
+    void M_About_Click();
+
+    double unitsPerPixel() const override { return forms::kTwipsPerPixel; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Form_Load();
+    void connectHandlers();
+    void dockStatusBar();
+
+    PublicDim& shared_;
+    Services services_;
+    std::unique_ptr<Ui::FormMain> ui_;
+    std::unique_ptr<FormMainControls> controls_;
+    CommandBars* commandBars_;
+    bool centred_ = false;
+};
+
+} // namespace tess

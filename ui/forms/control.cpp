@@ -1,0 +1,101 @@
+#include "ui/forms/control.h"
+
+#include "ui/forms/forms_error.h"
+
+#include <QCursor>
+#include <QRectF>
+#include <QVariant>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace tess::forms {
+namespace {
+
+int toPixels(double units, double unitsPerPixel) { return int(std::nearbyint(units / unitsPerPixel)); }
+
+void requireSize(double width, double height)
+{
+    if (width < 0 || height < 0 || std::isnan(width) || std::isnan(height))
+        throw FormsError::invalidPropertyValue();
+}
+
+} // namespace
+
+void SetMousePointer(QWidget* widget, MousePointer pointer)
+{
+    switch (pointer) {
+    case MousePointer::Default: widget->unsetCursor(); break;
+    case MousePointer::Hourglass: widget->setCursor(Qt::WaitCursor); break;
+    case MousePointer::Cross: widget->setCursor(Qt::CrossCursor); break;
+    case MousePointer::SizeAll: widget->setCursor(Qt::SizeAllCursor); break;
+    }
+}
+
+void Container::rescaleChildren(double oldUnitsPerPixel, double newUnitsPerPixel)
+{
+    const double factor = newUnitsPerPixel / oldUnitsPerPixel;
+    for (Control* child : children_) {
+        child->left_ *= factor;
+        child->top_ *= factor;
+        child->width_ *= factor;
+        child->height_ *= factor;
+        child->relayout();
+    }
+}
+
+Control::Control(QWidget* widget, Container& container) : widget_(widget), container_(container)
+{
+    const QVariant place = widget->property("place");
+    const double upp = container.unitsPerPixel();
+    const QRectF rect = place.isValid() ? place.toRectF() : QRectF(widget->geometry());
+    const double scale = place.isValid() ? 1 : upp;
+    left_ = rect.x() * scale;
+    top_ = rect.y() * scale;
+    width_ = rect.width() * scale;
+    height_ = rect.height() * scale;
+    container.children_.push_back(this);
+    relayout();
+}
+
+Control::~Control()
+{
+    auto& siblings = container_.children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+}
+
+void Control::SetLeft(double left) { Move(left, top_, width_, height_); }
+void Control::SetTop(double top) { Move(left_, top, width_, height_); }
+void Control::SetWidth(double width) { Move(left_, top_, width, height_); }
+void Control::SetHeight(double height) { Move(left_, top_, width_, height); }
+
+void Control::Move(double left, double top, double width, double height)
+{
+    requireSize(width, height);
+    const bool resized = width != width_ || height != height_;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    relayout();
+    if (resized)
+        sizeChanged();
+}
+
+bool Control::Visible() const { return !widget_->isHidden(); }
+
+void Control::SetVisible(bool visible) { widget_->setVisible(visible); }
+
+void Control::SetMousePointer(MousePointer pointer) { forms::SetMousePointer(widget_, pointer); }
+
+void Control::relayout()
+{
+    // Edges are rounded, not sizes, so that controls laid edge to edge meet exactly.
+    const double upp = container_.unitsPerPixel();
+    const int x0 = toPixels(left_, upp), y0 = toPixels(top_, upp);
+    const int x1 = toPixels(left_ + width_, upp), y1 = toPixels(top_ + height_, upp);
+    const QPoint origin = container_.innerOrigin();
+    widget_->setGeometry(origin.x() + x0, origin.y() + y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+}
+
+} // namespace tess::forms

@@ -1,0 +1,96 @@
+#pragma once
+// PictureBox: a box that holds a picture and a persistent drawing surface.
+//
+// Picture is the picture assigned to the box (a null QImage: none). Image is what the
+// box shows and keeps (its persistent drawing): the background colour with the Picture
+// at the top left and whatever was painted since. Both are Format_RGB32, the layout the
+// engine's transfers read and write through imageView(). Cls clears the drawing back
+// to the background and the Picture; PaintPicture copies part of a picture into it;
+// Refresh shows it. With AutoSize the box takes its Picture's size. A box is also a
+// container whose children count in its scale unit (twips or pixels).
+#include "engine/bgrx_views.h"
+#include "ui/forms/control.h"
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+namespace tess {
+
+// The widget behind a PictureBox; it keeps the box's pictures and paints them.
+class PictureBoxWidget : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QColor backColor MEMBER backColor WRITE setBackColor)
+    Q_PROPERTY(int borderPixels MEMBER borderPixels WRITE setBorderPixels)
+public:
+    explicit PictureBoxWidget(QWidget* parent = nullptr);
+
+    void setBackColor(const QColor& colour);
+    void setBorderPixels(int pixels);
+
+    QImage picture;
+    QColor backColor; // the button face unless the design says otherwise
+    int borderPixels = 0;
+    bool autoRedraw = false;
+
+    QSize innerSize() const;
+    // The persistent drawing, made on first use: a drawing never painted on is the
+    // background with the picture, shared with the picture where it fills the box.
+    QImage& image();
+    void dropImage() { image_ = QImage(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage image_;
+};
+
+namespace forms {
+
+enum class ScaleMode { Twip, Pixel };
+enum class BorderStyle { None, FixedSingle };
+
+class PictureBox : public Control, public Container {
+public:
+    PictureBox(PictureBoxWidget* widget, Container& container);
+
+    const QImage& Picture() const { return box_->picture; }
+    void SetPicture(const QImage& picture);
+    const QImage& Image() { return box_->image(); }
+    TopDownBgrxView imageView();
+
+    void Cls();
+    // Rectangles in the box's scale unit for the destination, in pixels of the source.
+    void PaintPicture(const QImage& source, const QRectF& destination, const QRect& sourceRect);
+    void Refresh();
+
+    ScaleMode scaleMode() const { return scaleMode_; }
+    void SetScaleMode(ScaleMode mode);
+    double ScaleWidth() const;
+    double ScaleHeight() const;
+
+    void SetBorderStyle(BorderStyle style);
+    QColor BackColor() const { return box_->backColor; }
+    void SetBackColor(const QColor& colour);
+    bool AutoRedraw() const { return box_->autoRedraw; }
+    void SetAutoRedraw(bool on) { box_->autoRedraw = on; }
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool on);
+
+    double unitsPerPixel() const override;
+    QPoint innerOrigin() const override { return {box_->borderPixels, box_->borderPixels}; }
+
+protected:
+    void sizeChanged() override;
+
+private:
+    void fitPicture();
+
+    PictureBoxWidget* box_;
+    ScaleMode scaleMode_ = ScaleMode::Twip;
+    bool autoSize_ = false;
+};
+
+} // namespace forms
+} // namespace tess

@@ -1,0 +1,43 @@
+#include "ui/forms/shape.h"
+
+#include <QPainter>
+
+namespace tess {
+
+ShapeWidget::ShapeWidget(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ShapeWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(QPen(borderColor, 1, borderStyle));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+namespace forms {
+
+Shape::Shape(ShapeWidget* widget, Container& container) : Control(widget, container), shape_(widget)
+{
+    // A frame colour and dot style may come with the design.
+    if (const QVariant colour = widget->property("borderColor"); colour.isValid())
+        shape_->borderColor = colour.value<QColor>();
+    if (widget->property("dotted").toBool())
+        shape_->borderStyle = Qt::DotLine;
+}
+
+void Shape::SetBorderColor(const QColor& colour)
+{
+    shape_->borderColor = colour;
+    shape_->update();
+}
+
+void Shape::SetBorderStyle(Qt::PenStyle style)
+{
+    shape_->borderStyle = style;
+    shape_->update();
+}
+
+} // namespace forms
+} // namespace tess

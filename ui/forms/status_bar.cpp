@@ -1,0 +1,35 @@
+#include "ui/forms/status_bar.h"
+
+#include "ui/forms/forms_error.h"
+
+#include <QLabel>
+#include <QStatusBar>
+
+namespace tess::forms {
+
+StatusBar::StatusBar(QStatusBar* widget, Container& container, const std::vector<int>& panelWidths)
+    : Control(widget, container)
+{
+    widget->setSizeGripEnabled(false);
+    for (std::size_t i = 0; i < panelWidths.size(); ++i) {
+        auto* label = new QLabel(widget);
+        label->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        if (panelWidths[i] > 0)
+            label->setFixedWidth(panelWidths[i]);
+        widget->addWidget(label, panelWidths[i] > 0 ? 0 : 1);
+        panels_.push_back(label);
+    }
+}
+
+QLabel* StatusBar::panel(int index) const
+{
+    if (index < 1 || index > int(panels_.size()))
+        throw FormsError(35600, "Index out of bounds");
+    return panels_[std::size_t(index - 1)];
+}
+
+QString StatusBar::PanelText(int index) const { return panel(index)->text(); }
+
+void StatusBar::SetPanelText(int index, const QString& text) { panel(index)->setText(text); }
+
+} // namespace tess::forms

@@ -1,0 +1,27 @@
+#pragma once
+// StatusBar: text panels counted from 1, docked along the bottom of its window by
+// the window itself. The program writes only the panels' texts.
+#include "ui/forms/control.h"
+
+#include <QString>
+#include <vector>
+
+class QLabel;
+class QStatusBar;
+
+namespace tess::forms {
+
+class StatusBar : public Control {
+public:
+    // Panel widths in pixels; 0 stretches a panel over the room left.
+    StatusBar(QStatusBar* widget, Container& container, const std::vector<int>& panelWidths);
+
+    QString PanelText(int panel) const;
+    void SetPanelText(int panel, const QString& text);
+
+private:
+    QLabel* panel(int index) const;
+    std::vector<QLabel*> panels_;
+};
+
+} // namespace tess::forms
