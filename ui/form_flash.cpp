@@ -47,20 +47,18 @@ void FormFlash::Form_Load()
 
 void FormFlash::mousePressEvent(QMouseEvent*) { Unload(); }
 
-void FormFlash::closeEvent(QCloseEvent* event)
-{
-    QDialog::closeEvent(event);
-    Unload();
-}
+void FormFlash::Unload() { done(QDialog::Accepted); }
 
-void FormFlash::Unload()
+void FormFlash::done(int result)
 {
-    if (unloaded_)
-        return;
+    // Every way of closing ends here: the tick, a click, Escape, the window manager.
+    // Closing comes back through here once more (close, then reject), and that call
+    // must go through to QDialog; the main window is shown only once.
+    const bool first = !unloaded_;
     unloaded_ = true;
     Timer1.stop();
-    done(QDialog::Accepted);
-    if (shared_.SplashAsAbout == 0 && showMain_)
+    QDialog::done(result);
+    if (first && shared_.SplashAsAbout == 0 && showMain_)
         forms::RunStep(showMain_);
 }
 

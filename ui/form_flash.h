@@ -28,11 +28,11 @@ public:
 
     QTimer Timer1;
     void Unload();
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Form_Load();

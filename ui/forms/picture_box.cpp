@@ -70,7 +70,10 @@ void PictureBoxWidget::paintEvent(QPaintEvent*)
 
 namespace forms {
 
-PictureBox::PictureBox(PictureBoxWidget* widget, Container& container) : Control(widget, container), box_(widget) {}
+PictureBox::PictureBox(PictureBoxWidget* widget, Container& container)
+    : Control(widget, container), box_(widget), autoSize_(widget->property("autoSize").toBool())
+{
+}
 
 void PictureBox::SetPicture(const QImage& picture)
 {

@@ -1,0 +1,16 @@
+#include "common/public_dim.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FolderWithSeparatorTest, EndsWithExactlyOneSeparator)
+{
+    EXPECT_EQ(tess::FolderWithSeparator("/opt/tessellary"), "/opt/tessellary/");
+    EXPECT_EQ(tess::FolderWithSeparator("/opt/tessellary/"), "/opt/tessellary/");
+    EXPECT_EQ(tess::FolderWithSeparator("/"), "/");
+    EXPECT_EQ(tess::FolderWithSeparator("C:\\"), "C:\\");
+    EXPECT_EQ(tess::FolderWithSeparator(""), "/");
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// The forms layer on its own: places in twips, picture boxes, scroll bars, tab strip,
+// status bar.
+#include "engine/mod_bitmap.h"
+#include "ui/forms/forms_error.h"
+#include "ui/forms/picture_box.h"
+#include "ui/forms/scroll_bar.h"
+#include "ui/forms/shape.h"
+#include "ui/forms/status_bar.h"
+#include "ui/forms/tab_strip.h"
+
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+
+using namespace tess;
+using namespace tess::forms;
+
+namespace {
+
+// A window counting in twips, as the main window does.
+class TwipsHost : public QWidget, public Container {
+public:
+    double unitsPerPixel() const override { return kTwipsPerPixel; }
+};
+
+QImage filled(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QWidget* placed(QWidget* widget, const QRectF& place)
+{
+    widget->setProperty("place", place);
+    return widget;
+}
+
+} // namespace
+
+class FormsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void placesMapToPixelsByTheirEdges_data()
+    {
+        QTest::addColumn<QRectF>("place");
+        QTest::addColumn<QRect>("pixels");
+        QTest::newRow("whole pixels") << QRectF(315, 735, 1995, 1560) << QRect(21, 49, 133, 104);
+        QTest::newRow("a 250-twip scroll bar") << QRectF(1470, 90, 250, 645) << QRect(98, 6, 17, 43);
+        QTest::newRow("bars meet edge to edge") << QRectF(1220, 0, 250, 100) << QRect(81, 0, 17, 7);
+        QTest::newRow("negative place") << QRectF(-45000, -15, 150, 150) << QRect(-3000, -1, 10, 10);
+    }
+    void placesMapToPixelsByTheirEdges()
+    {
+        QFETCH(QRectF, place);
+        QFETCH(QRect, pixels);
+        TwipsHost host;
+        Shape shape(static_cast<ShapeWidget*>(placed(new ShapeWidget(&host), place)), host);
+        QCOMPARE(shape.widget()->geometry(), pixels);
+        QCOMPARE(shape.Left(), place.x());
+        QCOMPARE(shape.Width(), place.width());
+    }
+
+    void negativeSizeIsRefusedAndChangesNothing_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::newRow("width") << -1.0 << 100.0;
+        QTest::newRow("height") << 100.0 << -0.5;
+        QTest::newRow("both") << -300.0 << -300.0;
+    }
+    void negativeSizeIsRefusedAndChangesNothing()
+    {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        TwipsHost host;
+        Shape shape(static_cast<ShapeWidget*>(placed(new ShapeWidget(&host), {30, 45, 600, 300})), host);
+        try {
+            shape.Move(900, 900, width, height);
+            QFAIL("a negative size was taken");
+        } catch (const FormsError& error) {
+            QCOMPARE(error.number(), 380);
+        }
+        QCOMPARE(QRectF(shape.Left(), shape.Top(), shape.Width(), shape.Height()), QRectF(30, 45, 600, 300));
+        QVERIFY_THROWS_EXCEPTION(FormsError, shape.SetWidth(-15));
+        QCOMPARE(shape.Width(), 600.0);
+    }
+
+    void autoSizeBoxTakesItsPicturesSize()
+    {
+        TwipsHost host;
+        auto* widget = new PictureBoxWidget(&host);
+        widget->setProperty("autoSize", true);
+        PictureBox box(widget, host);
+        box.SetPicture(filled(300, 200, 0xff102030));
+        QCOMPARE(box.Width(), 4500.0);
+        QCOMPARE(box.Height(), 3000.0);
+        box.SetBorderStyle(BorderStyle::FixedSingle);
+        box.SetPicture(filled(10, 10, 0xff000000));
+        QCOMPARE(box.Width(), 14 * 15.0); // a border adds two pixels on each side
+        QCOMPARE(box.ScaleWidth(), 150.0); // twips inside the border
+    }
+
+    void imageKeepsDrawingUntilCls()
+    {
+        TwipsHost host;
+        PictureBox box(static_cast<PictureBoxWidget*>(placed(new PictureBoxWidget(&host), {0, 0, 150, 150})), host);
+        box.SetScaleMode(ScaleMode::Pixel);
+        box.SetAutoRedraw(true);
+        box.SetBackColor(Qt::black);
+        box.SetPicture(filled(4, 4, 0xffff0000));
+        QCOMPARE(box.Image().size(), QSize(10, 10));
+        QCOMPARE(box.Image().pixel(3, 3), 0xffff0000u); // the picture lies at the top left
+        QCOMPARE(box.Image().pixel(4, 4), 0xff000000u); // the background around it
+
+        QImage source = filled(20, 20, 0xff0000ff);
+        source.setPixel(5, 6, 0xff00ff00);
+        box.PaintPicture(source, QRectF(1, 1, 3, 3), QRect(5, 6, 3, 3));
+        QCOMPARE(box.Image().pixel(1, 1), 0xff00ff00u);
+        QCOMPARE(box.Image().pixel(2, 2), 0xff0000ffu);
+        QCOMPARE(box.Image().pixel(0, 0), 0xffff0000u);
+        QCOMPARE(box.Picture().pixel(1, 1), 0xffff0000u); // painting never changes the Picture
+
+        box.Move(0, 0, 180, 180); // 12 pixels: the box grows and keeps its drawing
+        QCOMPARE(box.Image().size(), QSize(12, 12));
+        QCOMPARE(box.Image().pixel(1, 1), 0xff00ff00u);
+        QCOMPARE(box.Image().pixel(11, 11), 0xff000000u);
+
+        box.Cls();
+        QCOMPARE(box.Image().pixel(1, 1), 0xffff0000u); // Cls leaves background and Picture
+    }
+
+    void drawingWithoutAutoRedrawIsNotKept()
+    {
+        TwipsHost host;
+        PictureBox box(static_cast<PictureBoxWidget*>(placed(new PictureBoxWidget(&host), {0, 0, 150, 150})), host);
+        box.SetBackColor(Qt::black);
+        box.PaintPicture(filled(10, 10, 0xffffffff), QRectF(0, 0, 150, 150), QRect(0, 0, 10, 10));
+        QCOMPARE(box.Image().pixel(5, 5), 0xff000000u);
+    }
+
+    void transfersReadAndPaintTheImage()
+    {
+        TwipsHost host;
+        PictureBox box(static_cast<PictureBoxWidget*>(placed(new PictureBoxWidget(&host), {0, 0, 45, 30})), host);
+        box.SetAutoRedraw(true);
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.setPixel(0, 0, 0xffff0000);
+        picture.setPixel(2, 1, 0xff0000ff);
+        box.SetPicture(picture);
+
+        std::vector<std::string> messages;
+        ModBitmap bitmap([&](const std::string& text) { messages.push_back(text); });
+        bitmap.ReadPixels(box.imageView(), bitmap.PixelBuffer);
+        QCOMPARE(bitmap.PixelBuffer.at(2, 0, 1), std::uint8_t(255)); // top-left red is buffer row H - 1
+        QCOMPARE(bitmap.PixelBuffer.at(0, 2, 0), std::uint8_t(255)); // bottom-right blue is buffer row 0
+
+        PictureBox target(static_cast<PictureBoxWidget*>(placed(new PictureBoxWidget(&host), {0, 0, 45, 30})), host);
+        target.SetAutoRedraw(true);
+        bitmap.WritePixels(bitmap.PixelBuffer, target.imageView());
+        QCOMPARE(target.Image(), box.Image());
+        QVERIFY(messages.empty());
+    }
+
+    void scaleChangeKeepsChildrenWhereTheyAre()
+    {
+        TwipsHost host;
+        PictureBox box(static_cast<PictureBoxWidget*>(placed(new PictureBoxWidget(&host), {0, 0, 1050, 870})), host);
+        Shape shape(static_cast<ShapeWidget*>(placed(new ShapeWidget(box.widget()), {45, 90, 645, 600})), box);
+        const QRect before = shape.widget()->geometry();
+        box.SetScaleMode(ScaleMode::Pixel);
+        QCOMPARE(QRectF(shape.Left(), shape.Top(), shape.Width(), shape.Height()), QRectF(3, 6, 43, 40));
+        QCOMPARE(shape.widget()->geometry(), before);
+        QCOMPARE(box.ScaleWidth(), 70.0);
+    }
+
+    void scrollBarKeepsSixteenBitMaximums()
+    {
+        TwipsHost host;
+        auto* widget = new QScrollBar(Qt::Horizontal, &host);
+        ScrollBar bar(widget, host);
+        QCOMPARE(widget->singleStep(), 1);
+        QCOMPARE(widget->pageStep(), 1);
+        QList<int> changes;
+        bar.onChange([&](int position) { changes << position; });
+
+        bar.SetMax(32767);
+        bar.SetValue(300);
+        QCOMPARE(changes, QList<int>{300});
+        QVERIFY_THROWS_EXCEPTION(FormsError, bar.SetMax(32768));
+        QCOMPARE(bar.Max(), 32767); // a refused maximum keeps the old one
+        bar.SetMax(2.5); // halves go to the even neighbour
+        QCOMPARE(bar.Max(), 2);
+        QCOMPARE(bar.Value(), 2); // the position drops to the new maximum
+        QCOMPARE(changes, (QList<int>{300, 2}));
+        QVERIFY_THROWS_EXCEPTION(FormsError, bar.SetValue(3));
+    }
+
+    void tabStripCountsFromOneAndClicksOnChange()
+    {
+        TwipsHost host;
+        auto* widget = new TabStripWidget(&host);
+        widget->setTabs({QStringLiteral("Input"), QStringLiteral("Output"), QStringLiteral("Preview")});
+        TabStrip strip(widget, host);
+        int clicks = 0;
+        strip.onClick([&] { ++clicks; });
+        QCOMPARE(strip.SelectedIndex(), 1);
+        strip.Select(1);
+        QCOMPARE(clicks, 0); // selecting the selected tab runs nothing
+        strip.Select(3);
+        QCOMPARE(clicks, 1);
+        QCOMPARE(strip.SelectedIndex(), 3);
+        QVERIFY_THROWS_EXCEPTION(FormsError, strip.Select(4));
+        QVERIFY_THROWS_EXCEPTION(FormsError, strip.Select(0));
+    }
+
+    void statusBarPanelsCountFromOne()
+    {
+        TwipsHost host;
+        StatusBar bar(new QStatusBar(&host), host, {100, 0});
+        bar.SetPanelText(2, QStringLiteral("Texture created"));
+        QCOMPARE(bar.PanelText(2), QStringLiteral("Texture created"));
+        QCOMPARE(bar.PanelText(1), QString());
+        QVERIFY_THROWS_EXCEPTION(FormsError, bar.SetPanelText(0, {}));
+        QVERIFY_THROWS_EXCEPTION(FormsError, bar.PanelText(3));
+    }
+};
+
+QTEST_MAIN(FormsTest)
+#include "forms_test.moc"
