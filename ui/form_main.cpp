@@ -254,28 +254,29 @@ void FormMain::UpdateScrollRanges()
     }
 }
 
-void FormMain::VScroll1_Change(int index)
+std::vector<forms::PictureBox*> FormMain::scrolledPictures(int index)
 {
     FormMainControls& c = *controls_;
-    const double top = -c.VScroll1[std::size_t(index)]->Value() * forms::kTwipsPerPixel;
     switch (index) {
-    case 0: RunStep([&] { c.PictureSrc.SetTop(top); }); break;
-    case 1: RunStep([&] { c.PictureDes.SetTop(top); }); break;
-    case 2: RunSteps(OnFailure::SkipStep, {[&] { c.PicTile1.SetTop(top); }, [&] { c.PicTile2.SetTop(top); }}); break;
-    default: break;
+    case 0: return {&c.PictureSrc};
+    case 1: return {&c.PictureDes};
+    case 2: return {&c.PicTile1, &c.PicTile2}; // both tile boxes share one offset
+    default: return {};
     }
+}
+
+void FormMain::VScroll1_Change(int index)
+{
+    const double top = -controls_->VScroll1[std::size_t(index)]->Value() * forms::kTwipsPerPixel;
+    for (forms::PictureBox* picture : scrolledPictures(index))
+        RunStep([&] { picture->SetTop(top); });
 }
 
 void FormMain::HScroll1_Change(int index)
 {
-    FormMainControls& c = *controls_;
-    const double left = -c.HScroll1[std::size_t(index)]->Value() * forms::kTwipsPerPixel;
-    switch (index) {
-    case 0: RunStep([&] { c.PictureSrc.SetLeft(left); }); break;
-    case 1: RunStep([&] { c.PictureDes.SetLeft(left); }); break;
-    case 2: RunSteps(OnFailure::SkipStep, {[&] { c.PicTile1.SetLeft(left); }, [&] { c.PicTile2.SetLeft(left); }}); break;
-    default: break;
-    }
+    const double left = -controls_->HScroll1[std::size_t(index)]->Value() * forms::kTwipsPerPixel;
+    for (forms::PictureBox* picture : scrolledPictures(index))
+        RunStep([&] { picture->SetLeft(left); });
 }
 
 void FormMain::HideAllPanes()

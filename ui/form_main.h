@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class FormMain;
@@ -82,6 +83,8 @@ private:
     void Form_Load();
     void connectHandlers();
     void dockStatusBar();
+    // The pictures that the scroll bars of pane `index` move.
+    std::vector<forms::PictureBox*> scrolledPictures(int index);
 
     PublicDim& shared_;
     Services services_;
