@@ -74,6 +74,8 @@ FormMain::FormMain(PublicDim& shared, Services services, QWidget* parent)
     controls_ = std::make_unique<FormMainControls>(*ui_, *this);
     commandBars_ = new CommandBars(this);
     connectHandlers();
+    connectSelectionTool();
+    connectSettingsFields();
     dockStatusBar();
     Form_Load();
 }

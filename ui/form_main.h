@@ -9,7 +9,9 @@
 #include "ui/form_main_controls.h"
 #include "ui/skin_framework.h"
 
+#include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,6 +43,11 @@ public:
     // Selection tool state.
     int SelectionMode = 0; // 0 Select, 1 Move selection
     bool Dragging = false;
+    std::int32_t AnchorX = 0, AnchorY = 0; // where the last Select drag began
+    std::int32_t CornerX = 0, CornerY = 0; // its dragged corner, kept on the picture
+    std::int32_t GrabX = 0, GrabY = 0;     // where the last Move drag began
+    float GrabLeft = 0, GrabTop = 0;       // the selection's left and top then
+    QTimer Timer1;                         // flashes the selection's outline
 
     // The window's size in twips.
     double Width() const { return width() * forms::kTwipsPerPixel; }
@@ -57,6 +64,25 @@ public:
     void OptionSelection_Click(int index);
     void VScroll1_Change(int index);
     void HScroll1_Change(int index);
+
+    // The selection tool.
+    void PictureSrc_MouseDown(float x, float y);
+    void PictureSrc_MouseMove(float x, float y);
+    void PictureSrc_MouseUp();
+    void ShowSelectionSize();
+    void CmdSelectAll_Click();
+    void CheckFlash_Click();
+    void Timer1_Timer();
+
+    // The settings fields.
+    void TextStrength_Change(int index);
+    void TextStrength_LostFocus(int index);
+    void SlideB_Change(int index);
+    void TextW_Change();
+    void TextH_Change();
+    void TextW_LostFocus();
+    void TextH_LostFocus();
+    void CmdCreate_Click() {}
 
     // The actions of the commands.
     void M_Open_Click() {}
@@ -76,12 +102,16 @@ public:
     double unitsPerPixel() const override { return forms::kTwipsPerPixel; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void Form_Load();
     void connectHandlers();
+    void connectSelectionTool();
+    void connectSettingsFields();
+    void pressDefaultButton();
     void dockStatusBar();
     // The pictures that the scroll bars of pane `index` move.
     std::vector<forms::PictureBox*> scrolledPictures(int index);

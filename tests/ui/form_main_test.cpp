@@ -1,7 +1,7 @@
 // The main window: load sequence, menu bar and dispatch, layout, scroll ranges, tabs,
 // skin, Help and Quit.
+#include "form_fixture.h"
 #include "ui/form_flash.h"
-#include "ui/form_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,38 +14,7 @@
 #include <memory>
 
 using namespace tess;
-
-namespace {
-
-QImage picture(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    return image;
-}
-
-QRectF placeOf(const forms::Control& control)
-{
-    return {control.Left(), control.Top(), control.Width(), control.Height()};
-}
-
-// A window with its desktop replaced by recorders.
-struct Fixture {
-    explicit Fixture(const QString& folder = QDir::tempPath())
-    {
-        FormMain::Services services{folder, [this](const QString& path) { helpOpened << path; },
-                                    [this] { ++programEnded; }};
-        form = std::make_unique<FormMain>(shared, services);
-    }
-    FormMainControls& c() { return form->controls(); }
-
-    PublicDim shared;
-    QStringList helpOpened;
-    int programEnded = 0;
-    std::unique_ptr<FormMain> form;
-};
-
-} // namespace
+using namespace tess::test;
 
 class FormMainTest : public QObject {
     Q_OBJECT
@@ -167,9 +136,7 @@ private slots:
     void menuItemsAndAcceleratorsReachTheDispatch()
     {
         Fixture f;
-        f.form->show();
-        QApplication::setActiveWindow(f.form.get());
-        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QVERIFY(f.showActive());
         f.form->setFocus();
         QSignalSpy executed(&f.form->CommandBars1(), &CommandBars::Execute);
 

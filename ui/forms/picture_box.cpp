@@ -1,5 +1,6 @@
 #include "ui/forms/picture_box.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -66,6 +67,19 @@ void PictureBoxWidget::paintEvent(QPaintEvent*)
         frame.state |= QStyle::State_Sunken;
         style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter, this);
     }
+}
+
+void PictureBoxWidget::mousePressEvent(QMouseEvent* event) { deliver(MouseAction::Down, event); }
+void PictureBoxWidget::mouseMoveEvent(QMouseEvent* event) { deliver(MouseAction::Move, event); }
+void PictureBoxWidget::mouseReleaseEvent(QMouseEvent* event) { deliver(MouseAction::Up, event); }
+
+void PictureBoxWidget::deliver(MouseAction action, QMouseEvent* event)
+{
+    if (!mouseHandler) {
+        event->ignore(); // as a plain widget does: the container may want it
+        return;
+    }
+    mouseHandler(action, event->button(), event->modifiers(), event->position());
 }
 
 namespace forms {
@@ -137,6 +151,17 @@ void PictureBox::SetAutoSize(bool on)
     autoSize_ = on;
     if (on)
         fitPicture();
+}
+
+void PictureBox::onMouse(MouseHandler handler)
+{
+    box_->setMouseTracking(true); // moves without a button count too
+    box_->mouseHandler = [this, handler = std::move(handler)](MouseAction action, Qt::MouseButton button,
+                                                              Qt::KeyboardModifiers shift, QPointF pixels) {
+        const double upp = unitsPerPixel();
+        handler(action, button, shift, float((pixels.x() - box_->borderPixels) * upp),
+                float((pixels.y() - box_->borderPixels) * upp));
+    };
 }
 
 double PictureBox::unitsPerPixel() const { return scaleMode_ == ScaleMode::Pixel ? 1 : kTwipsPerPixel; }

@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+#include <functional>
 
 namespace tess {
 
@@ -33,6 +34,11 @@ public:
     int borderPixels = 0;
     bool autoRedraw = false;
 
+    enum class MouseAction { Down, Move, Up };
+    // Gets every press, move and release, with the position in pixels of the widget.
+    // While a button is held the moves keep coming when the pointer leaves the box.
+    std::function<void(MouseAction, Qt::MouseButton, Qt::KeyboardModifiers, QPointF)> mouseHandler;
+
     QSize innerSize() const;
     // The persistent drawing, made on first use: a drawing never painted on is the
     // background with the picture, shared with the picture where it fills the box.
@@ -41,8 +47,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void deliver(MouseAction action, QMouseEvent* event);
     QImage image_;
 };
 
@@ -77,6 +87,12 @@ public:
     void SetAutoRedraw(bool on) { box_->autoRedraw = on; }
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on);
+
+    using MouseAction = PictureBoxWidget::MouseAction;
+    // Mouse handlers get x and y as single-precision numbers in the box's scale unit,
+    // measured from the top left of its inner area.
+    using MouseHandler = std::function<void(MouseAction, Qt::MouseButton, Qt::KeyboardModifiers, float x, float y)>;
+    void onMouse(MouseHandler handler);
 
     double unitsPerPixel() const override;
     QPoint innerOrigin() const override { return {box_->borderPixels, box_->borderPixels}; }

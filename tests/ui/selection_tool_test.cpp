@@ -1,0 +1,209 @@
+// The selection tool under real mouse events on the input picture.
+#include "form_fixture.h"
+
+#include <QTest>
+
+using namespace tess;
+using namespace tess::test;
+
+namespace {
+
+// A window showing a 300 x 200 picture with the selection over it.
+struct SelectionFixture : Fixture {
+    SelectionFixture(int width = 300, int height = 200)
+    {
+        c().PictureSrc.SetPicture(picture(width, height));
+        c().SelectSP.SetVisible(true);
+        showActive();
+    }
+    QWidget* box() { return c().PictureSrc.widget(); }
+    QString panel(int index) { return c().StatusBar1.PanelText(index); }
+    void press(QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mousePress(box(), button, {}, at); }
+    void moveTo(QPoint at) { QTest::mouseMove(box(), at); }
+    void release(QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mouseRelease(box(), button, {}, at); }
+    void drag(const QList<QPoint>& path, Qt::MouseButton button = Qt::LeftButton)
+    {
+        press(path.front(), button);
+        for (qsizetype i = 1; i < path.size(); ++i)
+            moveTo(path[i]);
+        release(path.back(), button);
+    }
+    void chooseMove() { c().OptionSelection[1]->get()->click(); }
+};
+
+} // namespace
+
+class SelectionToolTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void selectDrag_data()
+    {
+        QTest::addColumn<QList<QPoint>>("path");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QRectF>("selection");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("up and to the left") << QList<QPoint>{{100, 80}, {40, 20}} << int(Qt::LeftButton)
+                                            << QRectF(40, 20, 60, 60) << QString();
+        QTest::newRow("down and to the right, right button")
+            << QList<QPoint>{{40, 20}, {100, 80}} << int(Qt::RightButton) << QRectF(40, 20, 60, 60) << QString();
+        QTest::newRow("past the right and bottom edges") << QList<QPoint>{{100, 80}, {350, 260}} << int(Qt::LeftButton)
+                                                         << QRectF(100, 80, 200, 120) << QString();
+        QTest::newRow("past the left and top edges") << QList<QPoint>{{100, 80}, {-30, -10}} << int(Qt::MiddleButton)
+                                                     << QRectF(0, 0, 100, 80) << QString();
+        QTest::newRow("back onto the anchor") << QList<QPoint>{{100, 80}, {150, 120}, {100, 80}}
+                                              << int(Qt::LeftButton) << QRectF(100, 80, 0, 0)
+                                              << QStringLiteral("Height is not enough");
+        QTest::newRow("width 6") << QList<QPoint>{{10, 10}, {16, 17}} << int(Qt::LeftButton) << QRectF(10, 10, 6, 7)
+                                 << QStringLiteral("Width is not enough");
+        QTest::newRow("height 6") << QList<QPoint>{{10, 10}, {17, 16}} << int(Qt::LeftButton) << QRectF(10, 10, 7, 6)
+                                  << QStringLiteral("Height is not enough");
+        QTest::newRow("7 by 7") << QList<QPoint>{{10, 10}, {17, 17}} << int(Qt::LeftButton) << QRectF(10, 10, 7, 7)
+                                << QString();
+    }
+    void selectDrag()
+    {
+        QFETCH(QList<QPoint>, path);
+        QFETCH(int, button);
+        QFETCH(QRectF, selection);
+        QFETCH(QString, message);
+        SelectionFixture f;
+        f.c().StatusBar1.SetPanelText(2, QStringLiteral("Texture created")); // the press clears it
+        f.drag(path, Qt::MouseButton(button));
+        QCOMPARE(placeOf(f.c().SelectSP), selection);
+        QCOMPARE(f.panel(2), message);
+        QVERIFY(!f.form->Dragging);
+        QCOMPARE(f.panel(1), QStringLiteral("Size: %1 x %2").arg(selection.width()).arg(selection.height()));
+    }
+
+    void positionsRoundHalfToEven()
+    {
+        SelectionFixture f;
+        f.form->PictureSrc_MouseDown(10.5f, 11.5f);
+        QCOMPARE(f.form->AnchorX, 10);
+        QCOMPARE(f.form->AnchorY, 12);
+        f.form->PictureSrc_MouseMove(40.5f, 299.5f); // the bottom edge is 200
+        QCOMPARE(f.form->CornerX, 40);
+        QCOMPARE(f.form->CornerY, 200);
+        QCOMPARE(placeOf(f.c().SelectSP), QRectF(10, 12, 30, 188));
+    }
+
+    void clickWithoutMovementKeepsTheSelection()
+    {
+        SelectionFixture f;
+        f.c().SelectSP.Move(20, 30, 50, 40);
+        f.press({70, 70});
+        f.release({70, 70});
+        QCOMPARE(placeOf(f.c().SelectSP), QRectF(20, 30, 50, 40));
+        QCOMPARE(f.panel(2), QString());
+    }
+
+    void movingWithoutAButtonOnlyShowsTheSize()
+    {
+        SelectionFixture f;
+        f.c().SelectSP.Move(20, 30, 50, 40);
+        f.moveTo({150, 150});
+        f.moveTo({10, 10});
+        QCOMPARE(placeOf(f.c().SelectSP), QRectF(20, 30, 50, 40));
+        QCOMPARE(f.panel(1), QStringLiteral("Size: 50 x 40"));
+    }
+
+    void moveModeStopsAtTheEdgesAndFollowsAgain()
+    {
+        SelectionFixture f;
+        f.c().SelectSP.Move(50, 50, 100, 50);
+        f.chooseMove();
+        QCOMPARE(f.form->SelectionMode, 1);
+        f.press({100, 70});
+        const struct {
+            QPoint to;
+            double left;
+        } steps[] = {{{250, 70}, 200}, {{260, 70}, 200}, {{400, 70}, 200}, {{240, 70}, 190},
+                     {{40, 70}, 190},  {{49, 70}, 190},  {{50, 70}, 0},    {{30, 70}, 0},
+                     {{60, 70}, 10}};
+        for (const auto& step : steps) {
+            f.moveTo(step.to);
+            QCOMPARE(f.c().SelectSP.Left(), step.left);
+            QCOMPARE(f.c().SelectSP.Top(), 50.0);
+        }
+        f.release({60, 70});
+        QCOMPARE(f.c().SelectSP.Width(), 100.0); // the size never changes in this mode
+    }
+
+    void selectThenMoveShiftsByTheDrag()
+    {
+        SelectionFixture f;
+        f.drag({{100, 80}, {40, 20}});
+        f.chooseMove();
+        f.drag({{50, 50}, {55, 52}, {60, 55}});
+        QCOMPARE(placeOf(f.c().SelectSP), QRectF(50, 25, 60, 60));
+        QCOMPARE(f.form->GrabLeft, 40.0f);
+        QCOMPARE(f.form->GrabTop, 20.0f);
+    }
+
+    void selectAllCoversThePicture()
+    {
+        SelectionFixture f(512, 384);
+        f.c().SelectSP.Move(5, 5, 5, 5);
+        QTest::mouseClick(f.c().CmdSelectAll.get(), Qt::LeftButton);
+        QCOMPARE(placeOf(f.c().SelectSP), QRectF(0, 0, 512, 384));
+        QCOMPARE(f.panel(1), QStringLiteral("Size: 512 x 384"));
+    }
+
+    void sizeTextHasSevenSignificantDigits_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 512.0 << "512";
+        QTest::newRow("half") << 0.5 << "0.5";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("eight digits") << 12345678.0 << "1.234568E+07";
+        QTest::newRow("single precision") << 1.1 << "1.1";
+    }
+    void sizeTextHasSevenSignificantDigits()
+    {
+        QFETCH(double, width);
+        QFETCH(QString, text);
+        Fixture f;
+        f.c().SelectSP.Move(0, 0, width, 3);
+        f.form->ShowSelectionSize();
+        QCOMPARE(f.c().StatusBar1.PanelText(1), QStringLiteral("Size: ") + text + QStringLiteral(" x 3"));
+    }
+
+    void flashingAlternatesAndStopsWhereItIs()
+    {
+        SelectionFixture f;
+        forms::Shape& outline = f.c().SelectSP;
+        const QColor background = QApplication::palette().color(QPalette::Base);
+        QVERIFY(f.form->Timer1.isActive());
+        QCOMPARE(f.form->Timer1.interval(), 1000);
+        QCOMPARE(outline.BorderColor(), QColor(Qt::black));
+        QCOMPARE(outline.BorderStyle(), Qt::DotLine);
+        const auto tick = [&] { QMetaObject::invokeMethod(&f.form->Timer1, "timeout"); };
+        tick();
+        QCOMPARE(outline.BorderColor(), background);
+        tick();
+        QCOMPARE(outline.BorderColor(), QColor(Qt::black));
+        tick();
+        QTest::mouseClick(f.c().CheckFlash.get(), Qt::LeftButton); // unticked
+        QVERIFY(!f.form->Timer1.isActive());
+        QCOMPARE(outline.BorderColor(), background);
+        QTest::mouseClick(f.c().CheckFlash.get(), Qt::LeftButton); // ticked again
+        QVERIFY(f.form->Timer1.isActive());
+        tick();
+        QCOMPARE(outline.BorderColor(), QColor(Qt::black));
+        QCOMPARE(outline.BorderStyle(), Qt::DotLine);
+    }
+
+    void outlineIsNeverDrawnIntoThePicture()
+    {
+        SelectionFixture f;
+        const QImage before = f.c().PictureSrc.Image();
+        f.drag({{10, 10}, {100, 100}});
+        QCOMPARE(f.c().PictureSrc.Image(), before);
+        QCOMPARE(f.c().SelectSP.widget()->parentWidget(), f.box());
+    }
+};
+
+QTEST_MAIN(SelectionToolTest)
+#include "selection_tool_test.moc"

@@ -1,0 +1,201 @@
+// The settings fields under real typing.
+#include "form_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tess;
+using namespace tess::test;
+
+namespace {
+
+enum class Field { Strength0, Strength1, Width, Height };
+
+struct SettingsFixture : Fixture {
+    SettingsFixture() { showActive(); }
+
+    QLineEdit* field(Field which)
+    {
+        switch (which) {
+        case Field::Strength0: return c().TextStrength[0]->get();
+        case Field::Strength1: return c().TextStrength[1]->get();
+        case Field::Width: return c().TextW.get();
+        case Field::Height: return c().TextH.get();
+        }
+        return nullptr;
+    }
+    // Focus as a user gives it: the field's text ends up selected.
+    void focus(QLineEdit* target)
+    {
+        target->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    }
+    // Types keys: characters, or "\b" for Backspace, "<" for Home, "~" for Delete.
+    void type(QLineEdit* target, const QString& keys)
+    {
+        for (const QChar key : keys) {
+            if (key == QLatin1Char('\b'))
+                QTest::keyClick(target, Qt::Key_Backspace);
+            else if (key == QLatin1Char('<'))
+                QTest::keyClick(target, Qt::Key_Home);
+            else if (key == QLatin1Char('~'))
+                QTest::keyClick(target, Qt::Key_Delete);
+            else
+                QTest::keyClick(target, key.toLatin1());
+        }
+    }
+};
+
+} // namespace
+
+class SettingsFieldsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void typing_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("slider"); // -1: the size fields have none
+        QTest::addColumn<QString>("afterLeaving");
+        const int s0 = int(Field::Strength0), s1 = int(Field::Strength1), w = int(Field::Width),
+                  h = int(Field::Height);
+        QTest::newRow("strength cleared") << s0 << "\b" << "1" << 1 << "1";
+        QTest::newRow("strength 0") << s0 << "0" << "1" << 1 << "1";
+        QTest::newRow("strength 150") << s1 << "150" << "100" << 100 << "100";
+        QTest::newRow("strength 40") << s1 << "40" << "40" << 40 << "40";
+        QTest::newRow("letters, minus, point dropped") << s0 << "a-.x+ " << "25" << 25 << "25";
+        QTest::newRow("Home and Delete still work") << s0 << "<~" << "5" << 5 << "5";
+        QTest::newRow("size cleared") << w << "\b" << "0" << -1 << "6";
+        QTest::newRow("size 3") << w << "3" << "3" << -1 << "6";
+        QTest::newRow("size 5000") << h << "5000" << "5000" << -1 << "5000";
+        QTest::newRow("size letters dropped") << h << "1e3" << "13" << -1 << "13";
+        QTest::newRow("size eleven digits") << w << "99999999999" << "99999999999" << -1 << "6";
+    }
+    void typing()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(int, slider);
+        QFETCH(QString, afterLeaving);
+        SettingsFixture f;
+        QLineEdit* field = f.field(Field(which));
+        f.focus(field);
+        QCOMPARE(field->selectedText(), field->text()); // select on focus
+        f.type(field, keys);
+        QCOMPARE(field->text(), text);
+        if (slider >= 0)
+            QCOMPARE(f.c().SlideB[which == int(Field::Strength0) ? 0 : 1]->get()->value(), slider);
+        f.focus(field == f.c().TextW.get() ? f.c().TextH.get() : f.c().TextW.get());
+        QCOMPARE(field->text(), afterLeaving);
+    }
+
+    void clearedFieldShowsASelectedCharacter()
+    {
+        SettingsFixture f;
+        f.focus(f.c().TextW.get());
+        f.type(f.c().TextW.get(), QStringLiteral("\b"));
+        QCOMPARE(f.c().TextW->selectedText(), QStringLiteral("0"));
+        f.type(f.c().TextW.get(), QStringLiteral("7"));
+        QCOMPARE(f.c().TextW->text(), QStringLiteral("7")); // the next digit replaced it
+
+        f.focus(f.c().TextStrength[0]->get());
+        f.type(f.c().TextStrength[0]->get(), QStringLiteral("\b"));
+        QCOMPARE(f.c().TextStrength[0]->get()->selectedText(), QStringLiteral("1"));
+        f.type(f.c().TextStrength[0]->get(), QStringLiteral("7"));
+        QCOMPARE(f.c().TextStrength[0]->get()->text(), QStringLiteral("7"));
+    }
+
+    void strengthFollowsTheThirdDigitAtOnce()
+    {
+        SettingsFixture f;
+        QLineEdit* field = f.c().TextStrength[0]->get();
+        QSlider* slider = f.c().SlideB[0]->get();
+        f.focus(field);
+        f.type(field, QStringLiteral("15"));
+        QCOMPARE(field->text(), QStringLiteral("15"));
+        QCOMPARE(slider->value(), 15);
+        f.type(field, QStringLiteral("0"));
+        QCOMPARE(field->text(), QStringLiteral("100"));
+        QCOMPARE(slider->value(), 100);
+    }
+
+    void sliderDrivesItsFieldOnly()
+    {
+        SettingsFixture f;
+        QSlider* slider = f.c().SlideB[0]->get();
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        QCOMPARE(slider->value(), 35); // a page is 10
+        QCOMPARE(f.c().TextStrength[0]->get()->text(), QStringLiteral("35"));
+        slider->setValue(40);
+        QCOMPARE(f.c().TextStrength[0]->get()->text(), QStringLiteral("40"));
+        QCOMPARE(f.c().TextStrength[1]->get()->text(), QStringLiteral("25"));
+        QCOMPARE(f.c().SlideB[1]->get()->value(), 25);
+        QTest::keyClick(slider, Qt::Key_Home); // pulled to 0
+        QCOMPARE(slider->value(), 1);
+        QCOMPARE(f.c().TextStrength[0]->get()->text(), QStringLiteral("1"));
+        QCOMPARE(slider->pageStep(), 10);
+        QCOMPARE(slider->tickInterval(), 10);
+    }
+
+    void valuesPutInByOtherMeans()
+    {
+        SettingsFixture f;
+        QLineEdit* strength = f.c().TextStrength[1]->get();
+        strength->setText(QStringLiteral("99999999999")); // too large counts as 0
+        QCOMPARE(strength->text(), QStringLiteral("1"));
+        QCOMPARE(f.c().SlideB[1]->get()->value(), 1);
+        strength->setText(QStringLiteral("-5")); // the slider cannot take it
+        QCOMPARE(strength->text(), QStringLiteral("-5"));
+        QCOMPARE(f.c().SlideB[1]->get()->value(), 1);
+        strength->setText(QStringLiteral("12.5"));
+        QCOMPARE(strength->text(), QStringLiteral("12"));
+    }
+
+    void enterInASizeFieldPressesCreateTexture()
+    {
+        SettingsFixture f;
+        QLineEdit* width = f.c().TextW.get();
+        QString seen;
+        QObject::connect(f.c().CmdCreate.get(), &QPushButton::clicked, [&] { seen = width->text(); });
+        f.focus(width);
+        f.type(width, QStringLiteral("3"));
+        QTest::keyClick(width, Qt::Key_Return);
+        QCOMPARE(seen, QStringLiteral("3")); // read as typed, before the correction
+        QCOMPARE(QApplication::focusWidget(), width);
+        QCOMPARE(width->text(), QStringLiteral("3"));
+
+        seen.clear();
+        QTest::keyClick(width, Qt::Key_Enter);
+        QCOMPARE(seen, QStringLiteral("3"));
+    }
+
+    void enterOnAnotherButtonPressesThatButton()
+    {
+        SettingsFixture f;
+        int created = 0;
+        QObject::connect(f.c().CmdCreate.get(), &QPushButton::clicked, [&] { ++created; });
+        f.c().SelectSP.Move(1, 1, 1, 1);
+        f.c().CmdSelectAll->setFocus();
+        QTest::keyClick(f.c().CmdSelectAll.get(), Qt::Key_Return);
+        QCOMPARE(created, 0);
+        QCOMPARE(f.c().SelectSP.Left(), 0.0);
+    }
+
+    void commandKeysInAFieldReachTheWindow()
+    {
+        SettingsFixture f;
+        QSignalSpy executed(&f.form->CommandBars1(), &CommandBars::Execute);
+        f.focus(f.c().TextH.get());
+        QTest::keyClick(f.c().TextH.get(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(executed.size(), 1);
+        QCOMPARE(executed[0][0].toInt(), 1022);
+        QCOMPARE(f.c().TextH->text(), QStringLiteral("256"));
+    }
+};
+
+QTEST_MAIN(SettingsFieldsTest)
+#include "settings_fields_test.moc"
