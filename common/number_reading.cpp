@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
 namespace tess {
@@ -18,7 +19,7 @@ std::size_t skipDigits(std::string_view text, std::size_t at)
 
 } // namespace
 
-std::int32_t ReadWholeNumber(std::string_view text)
+std::optional<std::int32_t> ReadWholeNumberInRange(std::string_view text)
 {
     std::size_t at = 0;
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
@@ -30,6 +31,11 @@ std::int32_t ReadWholeNumber(std::string_view text)
     const std::size_t start = at;
     std::size_t end = skipDigits(text, at);
     bool anyDigit = end > start;
+    std::size_t firstSignificant = start;
+    while (firstSignificant < end && text[firstSignificant] == '0')
+        ++firstSignificant;
+    const long integerDigits = long(end - firstSignificant);
+    long exponentValue = 0;
     if (end < text.size() && text[end] == '.') {
         const std::size_t fractionEnd = skipDigits(text, end + 1);
         anyDigit = anyDigit || fractionEnd > end + 1;
@@ -43,20 +49,27 @@ std::int32_t ReadWholeNumber(std::string_view text)
         if (exponent < text.size() && (text[exponent] == '-' || text[exponent] == '+'))
             ++exponent;
         const std::size_t exponentEnd = skipDigits(text, exponent);
-        if (exponentEnd > exponent)
+        if (exponentEnd > exponent) {
+            // Only its rough size matters here, to tell overflow from underflow.
+            std::from_chars(text.data() + exponent, text.data() + std::min(exponentEnd, exponent + 6), exponentValue);
+            if (text[exponent - 1] == '-')
+                exponentValue = -exponentValue;
             end = exponentEnd;
+        }
     }
 
     double value = 0;
     const auto [ptr, error] = std::from_chars(text.data() + start, text.data() + end, value);
     if (error == std::errc::result_out_of_range)
-        return 0; // overflow to infinity counts as too large; underflow would be 0 anyway
+        return integerDigits + exponentValue > 0 ? std::nullopt : std::optional<std::int32_t>(0);
     if (error != std::errc{})
         return 0;
     const double whole = std::nearbyint(negative ? -value : value);
     if (!(whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max()))
-        return 0;
+        return std::nullopt;
     return static_cast<std::int32_t>(whole);
 }
+
+std::int32_t ReadWholeNumber(std::string_view text) { return ReadWholeNumberInRange(text).value_or(0); }
 
 } // namespace tess

@@ -1,11 +1,14 @@
 #include "ui/form_main.h"
 
+#include "ui/available_memory.h"
 #include "ui/form_flash.h"
 #include "ui/forms/steps.h"
 #include "ui_form_main.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QFileInfo>
 #include <QIcon>
 #include <QScreen>
@@ -43,6 +46,29 @@ constexpr CommandRoute kCommandRoutes[] = {
     {1035, &FormMain::M_About_Click},
 };
 
+// The desktop's file dialog. Without a start folder it opens where the last one was.
+std::optional<QString> showFileDialog(const FileDialogRequest& request)
+{
+    static QString lastFolder;
+    const bool open = request.kind == FileDialogRequest::Kind::Open;
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails); // the descriptions name their patterns
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    dialog.setNameFilters(request.nameFilters);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    const QString folder = request.initialFolder.isEmpty() ? lastFolder : request.initialFolder;
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    lastFolder = dialog.directory().absolutePath();
+    return dialog.selectedFiles().front();
+}
+
 QIcon programIcon()
 {
     QIcon icon;
@@ -62,11 +88,23 @@ FormMain::Services FormMain::desktopServices()
                 QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         },
         [] { QCoreApplication::exit(0); },
+        showFileDialog,
+        [](MessageIcon icon, const QString& title, const QString& text) {
+            QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical : QMessageBox::Information, title,
+                            text, QMessageBox::Ok, QApplication::activeWindow());
+            box.exec();
+        },
+        AvailableMemoryBytes,
     };
 }
 
 FormMain::FormMain(PublicDim& shared, Services services, QWidget* parent)
-    : QWidget(parent), shared_(shared), services_(std::move(services)), ui_(std::make_unique<Ui::FormMain>())
+    : QWidget(parent), CommonDialog1(services.fileDialog),
+      Bitmap([this](const std::string& text) {
+          ++transferFailures_;
+          showMessage(MessageIcon::None, QString::fromStdString(text));
+      }),
+      shared_(shared), services_(std::move(services)), ui_(std::make_unique<Ui::FormMain>())
 {
     initResources();
     ui_->setupUi(this);
@@ -107,6 +145,7 @@ void FormMain::Form_Load()
     RunSteps(OnFailure::SkipStep, {
         [&] { shared_.AppFolder = FolderWithSeparator(services_.programFolder.toStdString()); },
         [&] { c.SelectSP.SetVisible(false); },
+        [&] { CommonDialog1.CancelError = true; },
         [&] { c.PictureSrc.SetBorderStyle(forms::BorderStyle::None); },
         [&] { c.PictureDes.SetBorderStyle(forms::BorderStyle::None); },
         [&] { c.PictureTmp.SetBorderStyle(forms::BorderStyle::None); },

@@ -5,6 +5,10 @@
 // menu bar changes size, the tabs, the scroll bars and the Help commands. Each handler
 // runs its steps with errors trapped, so a failing step never reaches the event loop.
 #include "common/public_dim.h"
+#include "engine/capture_selection.h"
+#include "engine/mod_bitmap.h"
+#include "imageio/file_dialog.h"
+#include "imageio/web_pic.h"
 #include "ui/command_bars.h"
 #include "ui/form_main_controls.h"
 #include "ui/skin_framework.h"
@@ -14,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Ui {
@@ -25,11 +30,17 @@ namespace tess {
 class FormMain : public QWidget, public forms::Container {
     Q_OBJECT
 public:
+    enum class MessageIcon { None, Information, Critical };
+
     // What the window asks of the desktop; tests supply their own.
     struct Services {
         QString programFolder;                             // the folder of the executable
         std::function<void(const QString& path)> openHelp; // shows a help file, if it exists
         std::function<void()> endProgram;                  // ends the program at once
+        FileDialogAnswer fileDialog;                       // shows the open or save dialog
+        // Shows a message box with an OK button, until the user closes it.
+        std::function<void(MessageIcon, const QString& title, const QString& text)> message;
+        std::function<std::uint64_t()> availableMemory; // bytes the program may still use
     };
     static Services desktopServices();
 
@@ -39,6 +50,10 @@ public:
     FormMainControls& controls() { return *controls_; }
     CommandBars& CommandBars1() { return *commandBars_; }
     SkinFramework SkinFramework1;
+    CommonDialog CommonDialog1;
+    WebPic WPic;
+    bool FirstDialogDone = false; // a file dialog, open or save, has been prepared
+    ModBitmap Bitmap;             // the texture run's pixels: PixelBuffer, BufMaxX, BufMaxY
 
     // Selection tool state.
     int SelectionMode = 0; // 0 Select, 1 Move selection
@@ -82,19 +97,25 @@ public:
     void TextH_Change();
     void TextW_LostFocus();
     void TextH_LostFocus();
-    void CmdCreate_Click() {}
+
+    // The texture run.
+    void CmdCreate_Click();
+    bool CreateTexture();
+    void CaptureSelection(const CapturePlan& plan);
+    void BuildTilePreview();
 
     // The actions of the commands.
-    void M_Open_Click() {}
-    void M_Paste_Click() {}
-    void M_Copyto_Click() {}
-    void M_SaveJPG_Click() {}
-    void M_SaveBMP_Click() {}
-    void M_SavePNG_Click() {}
-    void M_SaveTGA_Click() {}
-    void M_SaveTIF_Click() {}
-    void M_SaveGIF_Click() {}
-    void M_SaveEMF_Click() {}
+    void M_Open_Click();
+    void M_Paste_Click();
+    void M_Copyto_Click();
+    void M_SaveJPG_Click() { SaveTexture(QStringLiteral("JPG")); }
+    void M_SaveBMP_Click() { SaveTexture(QStringLiteral("BMP")); }
+    void M_SavePNG_Click() { SaveTexture(QStringLiteral("PNG")); }
+    void M_SaveTGA_Click() { SaveTexture(QStringLiteral("TGA")); }
+    void M_SaveTIF_Click() { SaveTexture(QStringLiteral("TIF")); }
+    void M_SaveGIF_Click() { SaveTexture(QStringLiteral("GIF")); }
+    void M_SaveEMF_Click() { SaveTexture(QStringLiteral("EMF")); }
+    void SaveTexture(const QString& code);
     void M_Quit_Click();
     void M_Contents_Click();
     void M_About_Click();
@@ -112,6 +133,9 @@ private:
     void connectSelectionTool();
     void connectSettingsFields();
     void pressDefaultButton();
+    void ShowNewInput();
+    std::optional<CapturePlan> planRun();
+    void showMessage(MessageIcon icon, const QString& text);
     void dockStatusBar();
     // The pictures that the scroll bars of pane `index` move.
     std::vector<forms::PictureBox*> scrolledPictures(int index);
@@ -121,6 +145,7 @@ private:
     std::unique_ptr<Ui::FormMain> ui_;
     std::unique_ptr<FormMainControls> controls_;
     CommandBars* commandBars_;
+    int transferFailures_ = 0; // failures the pixel transfers reported
     bool centred_ = false;
 };
 

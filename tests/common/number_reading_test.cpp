@@ -32,6 +32,18 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"2147483648", 0},     // too large for 32 bits counts as 0
         NumberCase{"2147483647.5", 0},   // rounds up past the largest value
         NumberCase{"-2147483649", 0}, NumberCase{"99999999999", 0}, NumberCase{"1e400", 0},
-        NumberCase{"000000000000000000000000000012", 12}));
+        NumberCase{"000000000000000000000000000012", 12}, NumberCase{"1e-400", 0}, NumberCase{"0.5e400", 0},
+        NumberCase{"-1e-400", 0}));
+
+TEST(ReadWholeNumberInRangeTest, TellsTooLargeFromZero)
+{
+    EXPECT_EQ(tess::ReadWholeNumberInRange("99999999999"), std::nullopt);
+    EXPECT_EQ(tess::ReadWholeNumberInRange("-2147483649"), std::nullopt);
+    EXPECT_EQ(tess::ReadWholeNumberInRange("1e400"), std::nullopt);
+    EXPECT_EQ(tess::ReadWholeNumberInRange("1e-400"), 0);
+    EXPECT_EQ(tess::ReadWholeNumberInRange("0"), 0);
+    EXPECT_EQ(tess::ReadWholeNumberInRange("x"), 0);
+    EXPECT_EQ(tess::ReadWholeNumberInRange("2147483647"), 2147483647);
+}
 
 } // namespace

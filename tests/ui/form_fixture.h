@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QImage>
 #include <QTest>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tess::test {
 
@@ -22,11 +25,30 @@ inline QRectF placeOf(const forms::Control& control)
     return {control.Left(), control.Top(), control.Width(), control.Height()};
 }
 
+struct Message {
+    FormMain::MessageIcon icon;
+    QString title;
+    QString text;
+};
+
 struct Fixture {
     explicit Fixture(const QString& folder = QDir::tempPath())
     {
-        FormMain::Services services{folder, [this](const QString& path) { helpOpened << path; },
-                                    [this] { ++programEnded; }};
+        FormMain::Services services{
+            folder,
+            [this](const QString& path) { helpOpened << path; },
+            [this] { ++programEnded; },
+            [this](const FileDialogRequest& request) -> std::optional<QString> {
+                dialogs.push_back(request);
+                if (answers.isEmpty())
+                    return std::nullopt; // no answer queued: the user cancels
+                return answers.takeFirst();
+            },
+            [this](FormMain::MessageIcon icon, const QString& title, const QString& text) {
+                messages.push_back({icon, title, text});
+            },
+            [this] { return availableMemory; },
+        };
         form = std::make_unique<FormMain>(shared, services);
     }
     FormMainControls& c() { return form->controls(); }
@@ -40,6 +62,10 @@ struct Fixture {
     }
 
     PublicDim shared;
+    QStringList answers;                    // what the next file dialogs return
+    std::vector<FileDialogRequest> dialogs; // what they were asked
+    std::vector<Message> messages;
+    std::uint64_t availableMemory = std::uint64_t(1) << 40;
     QStringList helpOpened;
     int programEnded = 0;
     std::unique_ptr<FormMain> form;

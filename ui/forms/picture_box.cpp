@@ -106,6 +106,14 @@ TopDownBgrxView PictureBox::imageView()
     return {image.bits(), image.width(), image.height(), image.bytesPerLine()};
 }
 
+ConstTopDownBgrxView PictureBox::constImageView()
+{
+    const QImage& image = box_->image();
+    if (image.isNull())
+        return {};
+    return {image.constBits(), image.width(), image.height(), image.bytesPerLine()};
+}
+
 void PictureBox::Cls()
 {
     if (box_->autoRedraw)

@@ -69,6 +69,8 @@ public:
     void SetPicture(const QImage& picture);
     const QImage& Image() { return box_->image(); }
     TopDownBgrxView imageView();
+    // For reading only: the drawing stays shared with the Picture where it can.
+    ConstTopDownBgrxView constImageView();
 
     void Cls();
     // Rectangles in the box's scale unit for the destination, in pixels of the source.

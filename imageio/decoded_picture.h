@@ -1,0 +1,35 @@
+#pragma once
+// What every decoder hands back, and the one size rule they all apply before decoding.
+//
+// A decoder returns either a picture in Format_RGB32 (the alpha byte set to 0xFF) or a
+// null picture with a short English reason. SizeRefusal says why a declared size must
+// not be decoded: no pixels, or more than the pixel transfers can take. It returns an
+// empty text for a size that may be decoded.
+#include "engine/mod_bitmap.h"
+
+#include <QImage>
+#include <QLocale>
+#include <QString>
+
+namespace tess {
+
+struct DecodedPicture {
+    QImage picture; // Format_RGB32; null when decoding failed
+    QString error;  // why, when it failed
+};
+
+inline DecodedPicture DecodeFailure(const QString& why) { return {QImage(), why}; }
+
+inline QString SizeRefusal(qint64 width, qint64 height)
+{
+    if (width <= 0 || height <= 0)
+        return QStringLiteral("The picture has no pixels.");
+    if (width > kMaxTransferPixels || height > kMaxTransferPixels / width)
+        return QStringLiteral("The picture is too large: %1 x %2 pixels, and at most %3 pixels can be opened.")
+            .arg(width)
+            .arg(height)
+            .arg(QLocale(QLocale::English).toString(kMaxTransferPixels));
+    return {};
+}
+
+} // namespace tess

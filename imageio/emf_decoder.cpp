@@ -1,0 +1,246 @@
+#include "imageio/emf_decoder.h"
+
+#include "imageio/emf_units.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <emf2svg.h>
+#include <uemf.h>
+#include <uemf_endian.h>
+#include <uemf_safe.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tess {
+namespace {
+
+struct Record {
+    const char* data;
+    std::uint32_t size;
+    std::uint32_t type;
+};
+
+struct Records {
+    U_EMRHEADER header{};
+    std::vector<Record> drawing; // every record but the header, EOF and the neutral ones
+};
+
+// A record's fixed part, copied out; the caller has checked the record is that large.
+template <class T> T Fixed(const Record& record)
+{
+    T value;
+    std::memcpy(&value, record.data, sizeof(T));
+    return value;
+}
+
+// Records that set state no bitmap copy depends on, so an EMF holding them next to its
+// one bitmap still shows that bitmap unchanged.
+constexpr std::uint32_t kNeutral[] = {
+    U_EMR_SETBKMODE,         U_EMR_SETBKCOLOR,  U_EMR_SETTEXTCOLOR, U_EMR_SETTEXTALIGN,
+    U_EMR_SETPOLYFILLMODE,   U_EMR_SETROP2,     U_EMR_SETICMMODE,   U_EMR_SAVEDC,
+    U_EMR_SETSTRETCHBLTMODE, U_EMR_RESTOREDC,   U_EMR_COMMENT,
+};
+
+// Where a record keeps the offset and size of a bitmap's header and of its bits, as
+// four consecutive fields. libUEMF checks these with 32-bit sums that can wrap, so they
+// are checked again here.
+struct DibFields {
+    std::uint32_t type;
+    std::size_t at;
+};
+
+constexpr DibFields kDibFields[] = {
+    {U_EMR_BITBLT, offsetof(U_EMRBITBLT, offBmiSrc)},
+    {U_EMR_STRETCHBLT, offsetof(U_EMRSTRETCHBLT, offBmiSrc)},
+    {U_EMR_MASKBLT, offsetof(U_EMRMASKBLT, offBmiSrc)},
+    {U_EMR_MASKBLT, offsetof(U_EMRMASKBLT, offBmiMask)},
+    {U_EMR_PLGBLT, offsetof(U_EMRPLGBLT, offBmiSrc)},
+    {U_EMR_PLGBLT, offsetof(U_EMRPLGBLT, offBmiMask)},
+    {U_EMR_SETDIBITSTODEVICE, offsetof(U_EMRSETDIBITSTODEVICE, offBmiSrc)},
+    {U_EMR_STRETCHDIBITS, offsetof(U_EMRSTRETCHDIBITS, offBmiSrc)},
+    {U_EMR_ALPHABLEND, offsetof(U_EMRALPHABLEND, offBmiSrc)},
+    {U_EMR_TRANSPARENTBLT, offsetof(U_EMRTRANSPARENTBLT, offBmiSrc)},
+    {U_EMR_CREATEMONOBRUSH, offsetof(U_EMRCREATEMONOBRUSH, offBmi)},
+    {U_EMR_CREATEDIBPATTERNBRUSHPT, offsetof(U_EMRCREATEDIBPATTERNBRUSHPT, offBmi)},
+};
+
+bool BitmapsInside(const Record& record)
+{
+    for (const DibFields& dib : kDibFields) {
+        if (dib.type != record.type)
+            continue;
+        std::uint32_t f[4]; // offset and size of the header, offset and size of the bits
+        if (dib.at + sizeof f > record.size)
+            return false;
+        std::memcpy(f, record.data + dib.at, sizeof f);
+        if (std::uint64_t(f[0]) + f[1] > record.size || std::uint64_t(f[2]) + f[3] > record.size)
+            return false;
+    }
+    return true;
+}
+
+std::optional<Records> ReadRecords(const QByteArray& bytes, QString& error)
+{
+    const char* const end = bytes.constData() + bytes.size();
+    Records records;
+    for (const char* at = bytes.constData();;) {
+        Record record{at, 0, 0};
+        // torev = 1 reads the size and type as they are stored: this machine is little-endian
+        // like the file. Both checks need the record to be complete, which sizeok ensures.
+        if (end - at < qsizetype(sizeof(U_EMR)) ||
+            !U_emf_record_sizeok(at, end, &record.size, &record.type, 1) || record.size < 8 ||
+            record.size % 4 != 0) {
+            error = QStringLiteral("The EMF file is truncated or damaged.");
+            return std::nullopt;
+        }
+        if (!U_emf_record_safe(at) || !BitmapsInside(record)) {
+            error = QStringLiteral("The EMF file is damaged.");
+            return std::nullopt;
+        }
+        const bool first = at == bytes.constData();
+        if (first != (record.type == U_EMR_HEADER)) {
+            error = QStringLiteral("The EMF file is damaged: its header is missing or repeated.");
+            return std::nullopt;
+        }
+        if (first) // older files end the header early; the fields read here are all present
+            std::memcpy(&records.header, at, std::min<std::size_t>(record.size, sizeof records.header));
+        else if (record.type == U_EMR_EOF)
+            return records;
+        else if (std::find(std::begin(kNeutral), std::end(kNeutral), record.type) == std::end(kNeutral))
+            records.drawing.push_back(record);
+        at += record.size;
+    }
+}
+
+// One bitmap copied 1:1: its offsets and sizes are inside the record (BitmapsInside).
+struct Blit {
+    U_POINTL dest, destSize, src, srcSize;
+    std::uint32_t usage, rop;
+    std::uint32_t offBmi, cbBmi, offBits, cbBits;
+};
+
+std::optional<Blit> AsBlit(const Record& r)
+{
+    if (r.type == U_EMR_STRETCHDIBITS && r.size >= sizeof(U_EMRSTRETCHDIBITS)) {
+        const auto s = Fixed<U_EMRSTRETCHDIBITS>(r);
+        return Blit{s.Dest,      s.cDest,    s.Src,        s.cSrc,     s.iUsageSrc,
+                    s.dwRop,     s.offBmiSrc, s.cbBmiSrc, s.offBitsSrc, s.cbBitsSrc};
+    }
+    if (r.type == U_EMR_SETDIBITSTODEVICE && r.size >= sizeof(U_EMRSETDIBITSTODEVICE)) {
+        const auto s = Fixed<U_EMRSETDIBITSTODEVICE>(r);
+        if (s.iStartScan != 0 || std::int64_t(s.cScans) != s.cSrc.y)
+            return std::nullopt;
+        return Blit{s.Dest,    s.cSrc,      s.Src,       s.cSrc,       s.iUsageSrc,
+                    U_SRCCOPY, s.offBmiSrc, s.cbBmiSrc, s.offBitsSrc, s.cbBitsSrc};
+    }
+    return std::nullopt;
+}
+
+bool SamePoint(U_POINTL a, U_POINTL b) { return a.x == b.x && a.y == b.y; }
+
+// The EMF's one bitmap when it covers the bounds exactly, unstretched and uncombined.
+std::optional<Blit> SoleBitmap(const Records& records)
+{
+    if (records.drawing.size() != 1)
+        return std::nullopt;
+    const std::optional<Blit> blit = AsBlit(records.drawing.front());
+    if (!blit)
+        return std::nullopt;
+    const U_RECTL bounds = records.header.rclBounds;
+    const U_POINTL boundsSize{std::int32_t(std::int64_t(bounds.right) - bounds.left + 1),
+                              std::int32_t(std::int64_t(bounds.bottom) - bounds.top + 1)};
+    const bool covers = blit->usage == U_DIB_RGB_COLORS && blit->rop == U_SRCCOPY &&
+                        SamePoint(blit->src, {0, 0}) && SamePoint(blit->destSize, blit->srcSize) &&
+                        SamePoint(blit->dest, {bounds.left, bounds.top}) &&
+                        SamePoint(blit->srcSize, boundsSize);
+    return covers ? blit : std::nullopt;
+}
+
+// The bitmap's pixels when it is a DIB of a kind copied exactly and matches the blit;
+// otherwise a null picture, and the EMF is drawn instead.
+QImage CopyBitmap(const Record& record, const Blit& blit)
+{
+    U_BITMAPINFOHEADER info;
+    if (blit.cbBmi < sizeof info)
+        return {};
+    std::memcpy(&info, record.data + blit.offBmi, sizeof info);
+    const std::int64_t width = info.biWidth, height = std::abs(std::int64_t(info.biHeight));
+    const int bytesPerPixel = info.biBitCount / 8;
+    if (info.biSize < sizeof info || info.biSize > blit.cbBmi || info.biPlanes != 1 ||
+        info.biCompression != U_BI_RGB || (info.biBitCount != 24 && info.biBitCount != 32) ||
+        width != blit.srcSize.x || height != blit.srcSize.y)
+        return {};
+    const std::int64_t stride = (width * bytesPerPixel + 3) / 4 * 4;
+    if (std::int64_t(blit.cbBits) < stride * height)
+        return {};
+    QImage picture(int(width), int(height), QImage::Format_RGB32);
+    if (picture.isNull())
+        return {};
+    const auto* bits = reinterpret_cast<const std::uint8_t*>(record.data + blit.offBits);
+    const bool bottomUp = info.biHeight > 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const std::uint8_t* in = bits + stride * (bottomUp ? height - 1 - y : y);
+        QRgb* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x, in += bytesPerPixel)
+            out[x] = qRgb(in[2], in[1], in[0]);
+    }
+    return picture;
+}
+
+DecodedPicture Draw(const QByteArray& bytes, const U_EMRHEADER& header)
+{
+    const std::int64_t width = FramePixels(header.rclFrame.left, header.rclFrame.right);
+    const std::int64_t height = FramePixels(header.rclFrame.top, header.rclFrame.bottom);
+    if (QString refusal = SizeRefusal(width, height); !refusal.isEmpty())
+        return DecodeFailure(refusal);
+    char noNamespace[] = "";
+    generatorOptions options{};
+    options.nameSpace = noNamespace;
+    options.svgDelimiter = true;
+    options.imgWidth = double(width);
+    options.imgHeight = double(height);
+    QByteArray input = bytes; // emf2svg takes a writable buffer; this makes our own copy
+    char* svg = nullptr;
+    std::size_t svgLength = 0;
+    const int converted = emf2svg(input.data(), std::size_t(input.size()), &svg, &svgLength, &options);
+    const std::unique_ptr<char, decltype(&std::free)> owned(svg, &std::free);
+    if (!converted || !svg)
+        return DecodeFailure(QStringLiteral("The EMF drawing cannot be converted."));
+    QSvgRenderer renderer(QByteArray(svg, qsizetype(svgLength)));
+    if (!renderer.isValid())
+        return DecodeFailure(QStringLiteral("The EMF drawing cannot be drawn."));
+    QImage picture(int(width), int(height), QImage::Format_RGB32);
+    if (picture.isNull())
+        return DecodeFailure(QStringLiteral("There is not enough memory for the picture."));
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    renderer.render(&painter, QRectF(0, 0, double(width), double(height)));
+    painter.end();
+    return {picture, {}};
+}
+
+} // namespace
+
+DecodedPicture DecodeEmf(const QByteArray& bytes)
+{
+    QString error;
+    const std::optional<Records> records = ReadRecords(bytes, error);
+    if (!records)
+        return DecodeFailure(error);
+    if (const std::optional<Blit> blit = SoleBitmap(*records)) {
+        if (QString refusal = SizeRefusal(blit->srcSize.x, blit->srcSize.y); !refusal.isEmpty())
+            return DecodeFailure(refusal);
+        if (QImage picture = CopyBitmap(records->drawing.front(), *blit); !picture.isNull())
+            return {picture, {}};
+    }
+    return Draw(bytes, records->header);
+}
+
+} // namespace tess

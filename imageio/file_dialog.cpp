@@ -1,0 +1,43 @@
+#include "imageio/file_dialog.h"
+
+#include <QFileInfo>
+
+namespace tess {
+
+QStringList CommonDialog::NameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            continue;
+        const QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters;
+}
+
+void CommonDialog::ShowOpen() { show(FileDialogRequest::Kind::Open); }
+
+void CommonDialog::ShowSave() { show(FileDialogRequest::Kind::Save); }
+
+void CommonDialog::show(FileDialogRequest::Kind kind)
+{
+    QString suffix = DefaultExt;
+    if (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    const FileDialogRequest request{kind, NameFilters(Filter), InitDir, FileName, suffix,
+                                    (Flags & kOverwritePrompt) != 0};
+    const std::optional<QString> chosen = answer_(request);
+    if (chosen) {
+        // A name typed without an extension gets the default one, whatever dialog asked.
+        const bool bare = !suffix.isEmpty() && QFileInfo(*chosen).suffix().isEmpty();
+        FileName = bare ? *chosen + QLatin1Char('.') + suffix : *chosen;
+        return;
+    }
+    FileName.clear();
+    if (CancelError)
+        throw DialogCancelled();
+}
+
+} // namespace tess

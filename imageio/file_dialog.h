@@ -1,0 +1,62 @@
+#pragma once
+// CommonDialog: the open and save file dialog as the program drives it. Its members
+// keep their values between dialogs (the name chosen last is where the next dialog
+// starts). Filter uses the "description|patterns|description|patterns|" form, patterns
+// separated by ";". The dialog itself is shown by whoever the program hands in: the
+// desktop's file dialog, or an answer from a test.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace tess {
+
+// What one dialog is asked to show.
+struct FileDialogRequest {
+    enum class Kind { Open, Save };
+    Kind kind = Kind::Open;
+    QStringList nameFilters;   // Qt name filters, the first one chosen
+    QString initialFolder;     // empty: the folder the dialog showed last
+    QString fileName;          // the name the dialog starts with
+    QString defaultSuffix;     // without its dot; added to a name typed without extension
+    bool confirmOverwrite = false;
+};
+
+// Shows a dialog; the chosen full path, or nothing when the user cancelled.
+using FileDialogAnswer = std::function<std::optional<QString>(const FileDialogRequest&)>;
+
+// What a cancelled dialog raises when CancelError is set.
+class DialogCancelled : public std::runtime_error {
+public:
+    DialogCancelled() : std::runtime_error("Cancel was selected") {}
+};
+
+class CommonDialog {
+public:
+    static constexpr int kHideReadOnly = 4;       // Flags: no read-only box (the desktop never shows one)
+    static constexpr int kOverwritePrompt = 2;    // Flags: ask before replacing a file
+
+    explicit CommonDialog(FileDialogAnswer answer) : answer_(std::move(answer)) {}
+
+    bool CancelError = false;
+    QString Filter;
+    int Flags = 0;
+    QString InitDir;
+    QString FileName;
+    QString DefaultExt;
+
+    // Show the dialog. On success FileName is the chosen full path. A cancel raises
+    // DialogCancelled when CancelError is set, and otherwise leaves FileName empty.
+    void ShowOpen();
+    void ShowSave();
+
+    // "Bitmaps (*.bmp;*.dib)|*.bmp;*.dib;|" gives "Bitmaps (*.bmp;*.dib) (*.bmp *.dib)".
+    static QStringList NameFilters(const QString& filter);
+
+private:
+    void show(FileDialogRequest::Kind kind);
+    FileDialogAnswer answer_;
+};
+
+} // namespace tess

@@ -1,0 +1,133 @@
+#include "imageio/magick_codec.h"
+
+#include "imageio/emf_units.h"
+
+#include <Magick++.h>
+
+#include <mutex>
+#include <string>
+
+namespace tess {
+namespace {
+
+void InitialiseMagick()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, kMaxTransferPixels);
+    });
+}
+
+// GraphicsMagick's messages read "Magick: Improper image header () reported by
+// coders/pcx.c:316 (ReadPCXImage)"; the user is shown "Improper image header".
+QString Reason(const std::exception& e)
+{
+    QString text = QString::fromLocal8Bit(e.what());
+    text.remove(QStringLiteral("Magick: "));
+    const qsizetype end = text.indexOf(QStringLiteral(" ("));
+    return end > 0 ? text.left(end) : text;
+}
+
+Magick::Image Reader(const char* coder, unsigned subImage)
+{
+    Magick::Image image;
+    image.magick(coder);
+    // Metafiles are drawn at 96 dpi, as EMFs are (emf_units.h); raster coders ignore it.
+    image.density(Magick::Geometry(unsigned(kEmfDotsPerInch), unsigned(kEmfDotsPerInch)));
+    if (subImage != 0) {
+        image.subImage(subImage);
+        image.subRange(1);
+    }
+    // The "CODER:" prefix affirms the format. Without it GraphicsMagick looks at the
+    // bytes itself and may pick another coder, even a script interpreter. Set last:
+    // setting the format rewrites the file name.
+    image.fileName(std::string(coder) + ':');
+    return image;
+}
+
+// Rows must be contiguous for GraphicsMagick; a picture wrapping padded memory is copied.
+Magick::Image FromPicture(const QImage& picture)
+{
+    const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32);
+    const QImage packed =
+        rgb32.bytesPerLine() == qsizetype(rgb32.width()) * 4 ? rgb32 : rgb32.copy();
+    return Magick::Image(packed.width(), packed.height(), "BGRP", Magick::CharPixel,
+                         packed.constBits());
+}
+
+QByteArray Encode(Magick::Image& image, const char* coder)
+{
+    Magick::Blob blob;
+    image.write(&blob, coder);
+    return QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
+}
+
+QString EncodeFailure(const char* coder, const std::exception& e)
+{
+    return QStringLiteral("The %1 file cannot be encoded: %2.").arg(coder, Reason(e));
+}
+
+} // namespace
+
+DecodedPicture DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage)
+{
+    InitialiseMagick();
+    try {
+        const Magick::Blob blob(bytes.constData(), std::size_t(bytes.size()));
+        Magick::Image header = Reader(coder, subImage);
+        header.ping(blob);
+        if (QString refusal = SizeRefusal(header.columns(), header.rows()); !refusal.isEmpty())
+            return DecodeFailure(refusal);
+        Magick::Image image = Reader(coder, subImage);
+        image.read(blob);
+        if (QString refusal = SizeRefusal(image.columns(), image.rows()); !refusal.isEmpty())
+            return DecodeFailure(refusal);
+        QImage picture(int(image.columns()), int(image.rows()), QImage::Format_RGB32);
+        if (picture.isNull())
+            return DecodeFailure(QStringLiteral("There is not enough memory for the picture."));
+        image.matte(false); // RGB32 keeps no alpha: the colours stay, opaque
+        image.write(0, 0, image.columns(), image.rows(), "BGRA", Magick::CharPixel, picture.bits());
+        return {picture, {}};
+    } catch (const Magick::ErrorResourceLimit& e) { // its pixel limit, or memory
+        return DecodeFailure(QStringLiteral("The %1 picture is too large to open: %2.").arg(coder, Reason(e)));
+    } catch (const std::exception& e) {
+        return DecodeFailure(QStringLiteral("The %1 picture cannot be decoded: %2.").arg(coder, Reason(e)));
+    }
+}
+
+QByteArray EncodeGif(const QImage& picture, bool interlaced, QString& error)
+{
+    InitialiseMagick();
+    try {
+        Magick::Image image = FromPicture(picture);
+        // Depth 8 keeps every distinct colour apart, so a picture of up to 256 colours
+        // comes back exactly; dithering spreads the error of a photo's reduction.
+        image.quantizeColors(256);
+        image.quantizeTreeDepth(8);
+        image.quantizeDither(true);
+        image.quantize();
+        if (interlaced)
+            image.interlaceType(Magick::LineInterlace);
+        return Encode(image, "GIF");
+    } catch (const std::exception& e) {
+        error = EncodeFailure("GIF", e);
+        return {};
+    }
+}
+
+QByteArray EncodeUncompressedTga(const QImage& picture, QString& error)
+{
+    InitialiseMagick();
+    try {
+        Magick::Image image = FromPicture(picture);
+        image.type(Magick::TrueColorType);
+        image.compressType(Magick::NoCompression);
+        return Encode(image, "TGA");
+    } catch (const std::exception& e) {
+        error = EncodeFailure("TGA", e);
+        return {};
+    }
+}
+
+} // namespace tess

@@ -1,0 +1,21 @@
+#pragma once
+// The rules of the Open command that need no window: the open dialog's filter, which
+// names count as a file to open, and the folder the first file dialog starts in.
+#include <QString>
+
+namespace tess {
+
+// The open dialog's filter: all supported formats first, then one entry per kind.
+QString OpenFilter();
+
+// True for an existing ordinary file that is not hidden (its name does not begin with
+// "."); folders, devices, pipes and hidden files count as missing, so Open never
+// blocks on a pipe or reads a device.
+bool IsOrdinaryFile(const QString& path);
+
+// The folder a file dialog starts in: the program's folder for the very first dialog
+// since the program started, open or save, and the dialog's own last folder (empty
+// text) after that. Marks the first dialog as done.
+QString InitialFolder(bool& firstDialogDone, const QString& appFolder);
+
+} // namespace tess

@@ -1,0 +1,32 @@
+#include "imageio/picture_decoder.h"
+
+#include "imageio/emf_decoder.h"
+#include "imageio/magick_codec.h"
+#include "imageio/picture_formats.h"
+#include "imageio/qt_codec.h"
+
+#include <new>
+
+namespace tess {
+
+DecodedPicture DecodePicture(const QByteArray& bytes, QStringView suffix)
+{
+    if (bytes.isEmpty())
+        return DecodeFailure(QStringLiteral("The file is empty."));
+    const PictureFormat* format = IdentifyPicture(bytes, suffix);
+    if (!format)
+        return DecodeFailure(QStringLiteral("The file is not a picture in any format this program opens."));
+    if (format->complete && !format->complete(bytes))
+        return DecodeFailure(QStringLiteral("The %1 file is incomplete or damaged.").arg(format->name));
+    try {
+        if (format->metafile)
+            return DecodeEmf(bytes);
+        if (format->magickCoder && !(format->qtFormat && QtCanRead(bytes, format->qtFormat)))
+            return DecodeWithMagick(bytes, format->magickCoder, format->magickSubImage);
+        return DecodeWithQt(bytes, format->qtFormat);
+    } catch (const std::bad_alloc&) {
+        return DecodeFailure(QStringLiteral("There is not enough memory for the %1 picture.").arg(format->name));
+    }
+}
+
+} // namespace tess

@@ -1,0 +1,18 @@
+#pragma once
+// Decodes a picture held in memory: picks its format from the content (picture_formats.h)
+// and hands the bytes to that format's decoder: Qt's reader when it has one that takes
+// them, otherwise GraphicsMagick's coder, otherwise (EMF) the metafile reader.
+//
+// Input: the bytes, and the suffix of the name they came under (empty when they have
+// none, as on the clipboard). Output: the picture in Format_RGB32, or a null picture
+// and a short reason. Never throws: running out of memory is reported like any failure.
+#include "imageio/decoded_picture.h"
+
+#include <QByteArray>
+#include <QStringView>
+
+namespace tess {
+
+DecodedPicture DecodePicture(const QByteArray& bytes, QStringView suffix);
+
+} // namespace tess

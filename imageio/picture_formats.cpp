@@ -1,0 +1,141 @@
+#include "imageio/picture_formats.h"
+
+#include "imageio/picture_completeness.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+namespace tess {
+namespace {
+
+// Little-endian fields; every caller has checked that the bytes reach that far.
+std::uint32_t U8(QByteArrayView b, qsizetype at) { return std::uint8_t(b[at]); }
+std::uint32_t U16(QByteArrayView b, qsizetype at) { return U8(b, at) | U8(b, at + 1) << 8; }
+std::uint32_t U32(QByteArrayView b, qsizetype at) { return U16(b, at) | U16(b, at + 2) << 16; }
+
+bool IsBmp(QByteArrayView b) { return b.size() >= 26 && b.startsWith("BM"); }
+bool IsGif(QByteArrayView b) { return b.startsWith("GIF87a") || b.startsWith("GIF89a"); }
+bool IsJpeg(QByteArrayView b) { return b.startsWith("\xFF\xD8\xFF"); }
+bool IsPng(QByteArrayView b) { return b.startsWith("\x89PNG\r\n\x1A\n"); }
+
+bool IsTiff(QByteArrayView b)
+{
+    return b.startsWith(QByteArrayView("II*\0", 4)) || b.startsWith(QByteArrayView("MM\0*", 4));
+}
+
+// ZSoft's header: the 0x0A tag, then version, encoding and bits per plane from short
+// fixed sets, and a window whose far corner is not before its near one.
+bool IsPcx(QByteArrayView b)
+{
+    if (b.size() < 128 || U8(b, 0) != 0x0A)
+        return false;
+    const std::uint32_t version = U8(b, 1), encoding = U8(b, 2), bits = U8(b, 3);
+    return (version <= 5 && version != 1) && encoding <= 1 &&
+           (bits == 1 || bits == 2 || bits == 4 || bits == 8) && U16(b, 8) >= U16(b, 4) &&
+           U16(b, 10) >= U16(b, 6);
+}
+
+// A Photo CD image pac carries its tag in the second 2 KiB sector.
+bool IsPcd(QByteArrayView b) { return b.size() >= 3 * 0x800 && b.sliced(0x800, 7) == "PCD_IPI"; }
+
+// The first record is EMR_HEADER, whose signature field reads " EMF".
+bool IsEmf(QByteArrayView b) { return b.size() >= 88 && U32(b, 0) == 1 && U32(b, 40) == 0x464D4520; }
+
+// An Aldus placeable header, or a bare METAHEADER (memory or disk type, 9 words,
+// version 1 or 3).
+bool IsWmf(QByteArrayView b)
+{
+    if (b.size() >= 40 && U32(b, 0) == 0x9AC6CDD7)
+        return true;
+    return b.size() >= 18 && (U16(b, 0) == 1 || U16(b, 0) == 2) && U16(b, 2) == 9 &&
+           (U16(b, 4) == 0x0100 || U16(b, 4) == 0x0300);
+}
+
+// WBMP type 0: two zero bytes, width and height as 7-bit groups, then one bit per pixel
+// with rows padded to whole bytes. Checked for sense: the pixels must all be there.
+bool IsWbmp(QByteArrayView b)
+{
+    if (b.size() < 4 || U8(b, 0) != 0 || U8(b, 1) != 0)
+        return false;
+    qsizetype at = 2;
+    std::array<std::uint64_t, 2> extent{};
+    for (std::uint64_t& value : extent) {
+        for (int group = 0;; ++group) {
+            if (at >= b.size() || group == 4)
+                return false;
+            const std::uint32_t byte = U8(b, at++);
+            value = value << 7 | (byte & 0x7F);
+            if (!(byte & 0x80))
+                break;
+        }
+        if (value == 0)
+            return false;
+    }
+    return std::uint64_t(b.size() - at) >= (extent[0] + 7) / 8 * extent[1];
+}
+
+// TGA's 18-byte header: a known image type with a pixel depth that type allows, a
+// colour map exactly when the type needs one, no interleaving, and for uncompressed
+// types every pixel present.
+bool IsTga(QByteArrayView b)
+{
+    if (b.size() < 18)
+        return false;
+    const std::uint32_t idLength = U8(b, 0), mapType = U8(b, 1), type = U8(b, 2);
+    const std::uint32_t mapLength = U16(b, 5), mapBits = U8(b, 7);
+    const std::uint32_t width = U16(b, 12), height = U16(b, 14), depth = U8(b, 16);
+    const std::uint32_t base = type & 7;
+    const bool mapped = base == 1;
+    if (!(base >= 1 && base <= 3 && (type & ~8u) == base) || mapType > 1 || (mapped && !mapType))
+        return false;
+    if (width == 0 || height == 0 || (U8(b, 17) & 0xC0))
+        return false;
+    const bool depthFits = base == 2 ? (depth == 15 || depth == 16 || depth == 24 || depth == 32)
+                                     : (depth == 8 || depth == 16);
+    if (!depthFits)
+        return false;
+    if (mapType && !(mapBits == 15 || mapBits == 16 || mapBits == 24 || mapBits == 32))
+        return false;
+    const std::uint64_t map = mapType ? std::uint64_t(mapLength) * ((mapBits + 7) / 8) : 0;
+    const std::uint64_t pixels = type & 8 ? 1 : std::uint64_t(width) * height * ((depth + 7) / 8);
+    return std::uint64_t(b.size()) >= 18 + idLength + map + pixels;
+}
+
+// Formats with a signature first; the two that need the suffix last, so a signature
+// always wins. Columns: name, signature, completeness, suffixes, Qt reader,
+// GraphicsMagick coder, PCD resolution, metafile.
+constexpr PictureFormat kFormats[] = {
+    {"JPEG", IsJpeg, JpegComplete, nullptr, "jpeg", nullptr, 0, false},
+    {"PNG", IsPng, nullptr, nullptr, "png", nullptr, 0, false},
+    {"BMP", IsBmp, BmpComplete, nullptr, "bmp", nullptr, 0, false},
+    {"GIF", IsGif, GifComplete, nullptr, "gif", nullptr, 0, false},
+    {"TIFF", IsTiff, nullptr, nullptr, "tiff", nullptr, 0, false},
+    {"PCX", IsPcx, PcxComplete, nullptr, nullptr, "PCX", 0, false},
+    {"PCD", IsPcd, nullptr, nullptr, nullptr, "PCD", 3, false},
+    {"WMF", IsWmf, nullptr, nullptr, nullptr, "WMF", 0, false},
+    {"EMF", IsEmf, nullptr, nullptr, nullptr, nullptr, 0, true},
+    {"TGA", IsTga, nullptr, "tga targa", "tga", "TGA", 0, false},
+    {"WBMP", IsWbmp, nullptr, "wbmp", "wbmp", nullptr, 0, false},
+};
+
+bool SuffixListed(QStringView suffix, const char* suffixes)
+{
+    const QString lower = suffix.toString().toLower();
+    return !lower.isEmpty() && QString::fromLatin1(suffixes).split(' ').contains(lower);
+}
+
+} // namespace
+
+const PictureFormat* IdentifyPicture(QByteArrayView bytes, QStringView suffix)
+{
+    for (const PictureFormat& format : kFormats) {
+        if ((!format.suffixes || SuffixListed(suffix, format.suffixes)) && format.matches(bytes))
+            return &format;
+    }
+    return nullptr;
+}
+
+} // namespace tess

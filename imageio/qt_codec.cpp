@@ -1,0 +1,66 @@
+#include "imageio/qt_codec.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+
+namespace tess {
+namespace {
+
+// Qt refuses to allocate more than this many MiB for one decoded picture. The largest
+// picture we accept may decode to 8 bytes a pixel (16-bit RGBA PNG) before it becomes
+// RGB32, so the limit must cover that much.
+constexpr int kAllocationLimitMiB = int(kMaxTransferPixels * 8 / (1024 * 1024) + 1);
+
+struct Reader {
+    QBuffer buffer;
+    QImageReader reader;
+
+    Reader(const QByteArray& bytes, const char* format)
+    {
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setFormat(format);
+        reader.setDecideFormatFromContent(false);
+    }
+};
+
+} // namespace
+
+bool QtCanRead(const QByteArray& bytes, const char* format)
+{
+    Reader r(bytes, format);
+    return r.reader.canRead();
+}
+
+DecodedPicture DecodeWithQt(const QByteArray& bytes, const char* format)
+{
+    QImageReader::setAllocationLimit(kAllocationLimitMiB);
+    Reader r(bytes, format);
+    const QSize size = r.reader.size();
+    if (!size.isValid())
+        return DecodeFailure(QStringLiteral("The %1 picture's header cannot be read: %2.")
+                                 .arg(QString::fromLatin1(format).toUpper(), r.reader.errorString()));
+    if (QString refusal = SizeRefusal(size.width(), size.height()); !refusal.isEmpty())
+        return DecodeFailure(refusal);
+    QImage picture = r.reader.read();
+    if (picture.isNull())
+        return DecodeFailure(QStringLiteral("The %1 picture cannot be decoded: %2.")
+                                 .arg(QString::fromLatin1(format).toUpper(), r.reader.errorString()));
+    return {picture.convertToFormat(QImage::Format_RGB32), {}};
+}
+
+bool WriteWithQt(const QImage& picture, QIODevice& device, const QtWriteSettings& settings,
+                 QString& error)
+{
+    QImageWriter writer(&device, settings.format);
+    writer.setQuality(settings.quality);
+    writer.setProgressiveScanWrite(settings.progressive);
+    if (writer.write(picture))
+        return true;
+    error = QStringLiteral("The picture cannot be encoded: %1.").arg(writer.errorString());
+    return false;
+}
+
+} // namespace tess

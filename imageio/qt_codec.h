@@ -1,0 +1,29 @@
+#pragma once
+// Qt's image readers and writers, for the formats Qt handles well.
+//
+// QtCanRead: whether Qt's reader for `format` takes these bytes; some readers handle
+// only some variants (Qt's TGA reader wants TGA 2.0 files of uncompressed true colour).
+// DecodeWithQt: decodes with exactly the reader named, never one guessed from the
+// content; the declared size is checked against SizeRefusal before any pixel is decoded.
+// WriteWithQt: encodes the picture onto an open device; false with a reason when the
+// writer fails. Opening, committing or discarding the device is the caller's job.
+#include "imageio/decoded_picture.h"
+
+#include <QByteArray>
+#include <QIODevice>
+
+namespace tess {
+
+bool QtCanRead(const QByteArray& bytes, const char* format);
+DecodedPicture DecodeWithQt(const QByteArray& bytes, const char* format);
+
+struct QtWriteSettings {
+    const char* format;       // Qt's writer: "jpeg", "png", "bmp", "tiff"
+    int quality = -1;         // JPEG quality 0..100; -1 keeps the writer's default
+    bool progressive = false; // JPEG: progressive scans
+};
+
+bool WriteWithQt(const QImage& picture, QIODevice& device, const QtWriteSettings& settings,
+                 QString& error);
+
+} // namespace tess

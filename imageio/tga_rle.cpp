@@ -1,0 +1,42 @@
+#include "imageio/tga_rle.h"
+
+#include <stb_image_write.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace tess {
+namespace {
+
+void Append(void* context, void* data, int size)
+{
+    static_cast<QByteArray*>(context)->append(static_cast<const char*>(data), size);
+}
+
+} // namespace
+
+QByteArray EncodeRleTga(const QImage& picture, QString& error)
+{
+    const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32);
+    const int width = rgb32.width(), height = rgb32.height();
+    // stb takes packed R, G, B rows, top row first.
+    std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3);
+    std::uint8_t* out = rgb.data();
+    for (int y = 0; y < height; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            *out++ = std::uint8_t(qRed(row[x]));
+            *out++ = std::uint8_t(qGreen(row[x]));
+            *out++ = std::uint8_t(qBlue(row[x]));
+        }
+    }
+    QByteArray file;
+    stbi_write_tga_with_rle = 1;
+    if (!stbi_write_tga_to_func(Append, &file, width, height, 3, rgb.data())) {
+        error = QStringLiteral("The TGA file cannot be encoded.");
+        return {};
+    }
+    return file;
+}
+
+} // namespace tess

@@ -1,0 +1,88 @@
+// Paste takes a picture from the clipboard in whatever form Qt offers it: a picture
+// held in the process, or the encoded bytes of a listed format. Anything else, or an
+// empty clipboard, fails and keeps the current picture.
+#include "imageio/web_pic.h"
+#include "test_pictures.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace tess::test {
+namespace {
+
+QImage Picture() { return Detailed(23, 17); }
+
+struct PasteCase {
+    const char* name;
+    QMimeData* (*data)(); // what goes on the clipboard; null: it is cleared
+    bool pastes;
+};
+
+void PrintTo(const PasteCase& c, std::ostream* out) { *out << c.name; }
+
+QMimeData* WithBytes(const char* type, const QByteArray& bytes)
+{
+    auto* data = new QMimeData;
+    data->setData(QLatin1String(type), bytes);
+    return data;
+}
+
+const PasteCase kCases[] = {
+    {"picture_in_process",
+     [] {
+         auto* data = new QMimeData;
+         data->setImageData(Picture());
+         return data;
+     },
+     true},
+    {"png_bytes", [] { return WithBytes("image/png", EncodeWithQt(Picture(), "png")); }, true},
+    {"bmp_bytes", [] { return WithBytes("image/bmp", EncodeWithQt(Picture(), "bmp")); }, true},
+    {"svg_then_png_bytes",
+     [] {
+         QMimeData* data = WithBytes("image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+         data->setData(QStringLiteral("image/png"), EncodeWithQt(Picture(), "png"));
+         return data;
+     },
+     true},
+    {"cleared", nullptr, false},
+    {"text", [] {
+         auto* data = new QMimeData;
+         data->setText(QStringLiteral("words"));
+         return data;
+     },
+     false},
+    {"svg_bytes", [] { return WithBytes("image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"); }, false},
+    {"png_of_100000_by_100000", [] { return WithBytes("image/png", PngDeclaring(100000, 100000)); }, false},
+};
+
+class Paste : public ::testing::TestWithParam<PasteCase> {};
+
+TEST_P(Paste, TakesThePictureOrKeepsTheCurrentOne)
+{
+    const PasteCase& c = GetParam();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (c.data)
+        clipboard->setMimeData(c.data());
+    else
+        clipboard->clear();
+
+    WebPic codec;
+    const QImage before = TwoTone(4, 4);
+    codec.SetPicture(before);
+    EXPECT_EQ(codec.PasteFromClipboard(), c.pastes) << codec.lastError().toStdString();
+    if (c.pastes) {
+        EXPECT_EQ(codec.Picture().format(), QImage::Format_RGB32);
+        EXPECT_EQ(MaxDifference(Picture(), codec.Picture()), 0);
+    } else {
+        EXPECT_FALSE(codec.lastError().isEmpty());
+        EXPECT_EQ(codec.Picture(), before);
+    }
+    clipboard->clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clipboard, Paste, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tess::test

@@ -1,0 +1,51 @@
+// EMFs that are one bitmap open pixel for pixel, whichever way other programs store it;
+// drawn EMFs open at their frame's size at 96 dpi.
+#include "imageio/web_pic.h"
+#include "test_pictures.h"
+
+namespace tess::test {
+namespace {
+
+struct BitmapCase {
+    const char* name;
+    EmfBitmap kind;
+};
+
+void PrintTo(const BitmapCase& c, std::ostream* out) { *out << c.name; }
+
+class BitmapEmfOpens : public InTempFolder<::testing::TestWithParam<BitmapCase>> {};
+
+TEST_P(BitmapEmfOpens, PixelForPixel)
+{
+    const QImage picture = Detailed(33, 19);
+    const QString path = Path(QStringLiteral("bitmap.emf"));
+    WriteFile(path, BitmapEmf(picture, GetParam().kind));
+    WebPic codec;
+    ASSERT_TRUE(codec.LoadFromFile(path)) << codec.lastError().toStdString();
+    EXPECT_EQ(codec.Picture().format(), QImage::Format_RGB32);
+    EXPECT_EQ(MaxDifference(picture, codec.Picture()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, BitmapEmfOpens,
+    ::testing::Values(BitmapCase{"stretchdibits_32bit_bottom_up", EmfBitmap::StretchBottomUp32},
+                      BitmapCase{"stretchdibits_24bit_top_down_between_state_records", EmfBitmap::StretchTopDown24},
+                      BitmapCase{"setdibitstodevice_24bit_bottom_up", EmfBitmap::SetDibitsBottomUp24}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class DrawnEmf : public InTempFolder<> {};
+
+// Its frame is 143 x 71 pixels at 96 dpi; its bounds say nothing of the size it opens at.
+TEST_F(DrawnEmf, OpensAtItsFrameSize)
+{
+    const std::vector<Box> boxes = {{0, 0, 143, 71, QColor(250, 200, 10)}};
+    const QString path = Path(QStringLiteral("drawn.emf"));
+    WriteFile(path, BoxesEmf(143, 71, boxes));
+    WebPic codec;
+    ASSERT_TRUE(codec.LoadFromFile(path)) << codec.lastError().toStdString();
+    EXPECT_EQ(codec.Picture().size(), QSize(143, 71));
+    EXPECT_EQ(MaxDifferenceInsideAreas(BoxesPicture(143, 71, boxes), codec.Picture()), 0);
+}
+
+} // namespace
+} // namespace tess::test

@@ -1,0 +1,210 @@
+// Damaged, truncated, oversized and disguised files: each fails with a reason and leaves
+// the current picture as it was, or opens by its real content when that is a format the
+// program lists. None reaches a decoder that would interpret it as a script.
+#include "format_fixtures.h"
+#include "imageio/web_pic.h"
+#include "test_pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <cstring>
+
+namespace tess::test {
+namespace {
+
+struct TruncatedCase {
+    FormatFixture fixture;
+    double keep; // the share of the file left
+};
+
+void PrintTo(const TruncatedCase& c, std::ostream* out) { *out << c.fixture.suffix << " " << c.keep; }
+
+std::vector<TruncatedCase> TruncatedCases()
+{
+    std::vector<TruncatedCase> cases;
+    for (const FormatFixture& fixture : FormatFixtures())
+        for (double keep : {0.02, 0.3, 0.6, 0.85}) // every cut lands in the picture's data
+            cases.push_back({fixture, keep});
+    return cases;
+}
+
+class Truncated : public InTempFolder<::testing::TestWithParam<TruncatedCase>> {};
+
+TEST_P(Truncated, FailsAndKeepsThePicture)
+{
+    const TruncatedCase& c = GetParam();
+    const QByteArray whole = c.fixture.file(c.fixture.picture());
+    const QByteArray cut = whole.left(qsizetype(double(whole.size()) * c.keep));
+    const QString path = Path(QStringLiteral("cut.") + QLatin1String(c.fixture.suffix));
+    WriteFile(path, cut);
+
+    WebPic codec;
+    const QImage before = Detailed(7, 5);
+    codec.SetPicture(before);
+    EXPECT_FALSE(codec.LoadFromFile(path)) << cut.size() << " of " << whole.size() << " bytes";
+    EXPECT_FALSE(codec.lastError().isEmpty());
+    EXPECT_EQ(codec.Picture(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, Truncated, ::testing::ValuesIn(TruncatedCases()),
+                         [](const auto& info) {
+                             return std::string(info.param.fixture.suffix) + "_" +
+                                    std::to_string(int(info.param.keep * 1000));
+                         });
+
+void Put32(QByteArray& bytes, qsizetype at, quint32 value) { std::memcpy(bytes.data() + at, &value, 4); }
+
+// A TGA that declares 65535 x 65535 run-length pixels and holds a few: GraphicsMagick's
+// ping reads the size, and the picture is refused before decoding.
+QByteArray HugeTga(const QString&)
+{
+    QByteArray tga(18, '\0');
+    tga[2] = 10;
+    tga[12] = tga[13] = tga[14] = tga[15] = char(0xFF);
+    tga[16] = 24;
+    return tga + QByteArray::fromHex("ff102030");
+}
+
+// A one-bitmap EMF whose bitmap offset and size wrap around 32 bits, so that a 32-bit
+// bounds check would pass them.
+QByteArray WrappingBitmapEmf(const QString&)
+{
+    QByteArray emf = BitmapEmf(Detailed(4, 3), EmfBitmap::SetDibitsBottomUp24);
+    quint32 headerSize;
+    std::memcpy(&headerSize, emf.constData() + 4, 4);
+    Put32(emf, headerSize + 48, 0xFFFFFF00); // offBmiSrc
+    Put32(emf, headerSize + 52, 0x200);      // cbBmiSrc
+    return emf;
+}
+
+struct FailCase {
+    const char* name;
+    const char* fileName; // null: the file does not exist
+    QByteArray (*bytes)(const QString& folder);
+    const char* reason;   // a part of the reason given
+};
+
+void PrintTo(const FailCase& c, std::ostream* out) { *out << c.name; }
+
+const FailCase kFailCases[] = {
+    {"png_of_100000_by_100000", "huge.png", [](const QString&) { return PngDeclaring(100000, 100000); }, "too large"},
+    {"png_of_no_pixels", "empty.png", [](const QString&) { return PngDeclaring(0, 0); }, "PNG"},
+    {"tga_of_65535_by_65535", "huge.tga", HugeTga, "too large"},
+    {"emf_framed_80000_by_80000", "huge.emf", [](const QString&) { return BoxesEmf(80000, 80000, {}); }, "too large"},
+    {"emf_framed_empty", "none.emf", [](const QString&) { return BoxesEmf(0, 0, {}); }, "no pixels"},
+    {"emf_bitmap_offsets_wrapping", "wrap.emf", WrappingBitmapEmf, "damaged"},
+    {"text_named_bmp", "words.bmp", [](const QString&) { return QByteArray("Not a bitmap.\n"); }, "not a picture"},
+    {"mvg_named_tga", "script.tga", [](const QString&) { return MvgScript(); }, "not a picture"},
+    {"svg_named_tga", "drawing.tga", [](const QString&) { return SvgDrawing(); }, "not a picture"},
+    {"msl_named_tga", "script.tga", [](const QString& folder) { return MslScript(folder + "/written.png"); },
+     "not a picture"},
+    {"svg_with_pcd_tag_named_pcd", "drawing.pcd", [](const QString&) { return SvgWithPcdTag(); }, "PCD"},
+    {"tga_named_bmp", "picture.bmp", [](const QString&) { return TgaFile(Detailed(5, 4)); }, "not a picture"},
+    {"empty_file", "nothing.png", [](const QString&) { return QByteArray(); }, "empty"},
+    {"missing_file", nullptr, nullptr, "does not exist"},
+};
+
+class FailsCleanly : public InTempFolder<::testing::TestWithParam<FailCase>> {};
+
+TEST_P(FailsCleanly, KeepsThePictureAndSaysWhy)
+{
+    const FailCase& c = GetParam();
+    const QString path = Path(QLatin1String(c.fileName ? c.fileName : "missing.png"));
+    if (c.bytes)
+        WriteFile(path, c.bytes(Folder()));
+
+    WebPic codec;
+    const QImage before = Detailed(7, 5);
+    codec.SetPicture(before);
+    EXPECT_FALSE(codec.LoadFromFile(path));
+    EXPECT_TRUE(codec.lastError().contains(QLatin1String(c.reason))) << codec.lastError().toStdString();
+    EXPECT_EQ(codec.Picture(), before);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("written.png")))) << "a script was run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FailsCleanly, ::testing::ValuesIn(kFailCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A TGA with a 40-byte image ID starts with the bytes GraphicsMagick takes for a headerless
+// DIB. It opens as the TGA it is only because GraphicsMagick is told the coder to use.
+class TgaWithLongId : public InTempFolder<> {};
+
+TEST_F(TgaWithLongId, OpensAsTga)
+{
+    const QImage picture = Detailed(13, 7);
+    const QString path = Path(QStringLiteral("long_id.tga"));
+    WriteFile(path, TgaFile(picture, QByteArray(40, 'i'), false));
+    WebPic codec;
+    ASSERT_TRUE(codec.LoadFromFile(path)) << codec.lastError().toStdString();
+    EXPECT_EQ(MaxDifference(picture, codec.Picture()), 0);
+}
+
+// The script above is live: run by GraphicsMagick, it writes its file.
+class ScriptFixture : public InTempFolder<> {};
+
+TEST_F(ScriptFixture, MslWritesItsFileWhenRun)
+{
+    const QString script = Path(QStringLiteral("script.msl"));
+    WriteFile(script, MslScript(Path(QStringLiteral("written.png"))));
+    QProcess gm;
+    gm.start(QStringLiteral(GM_PROGRAM), {QStringLiteral("conjure"), script});
+    ASSERT_TRUE(gm.waitForFinished(60000));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("written.png"))));
+}
+
+class FolderAsFile : public InTempFolder<> {};
+
+TEST_F(FolderAsFile, FailsAndKeepsThePicture)
+{
+    ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("folder.png")));
+    WebPic codec;
+    const QImage before = Detailed(7, 5);
+    codec.SetPicture(before);
+    EXPECT_FALSE(codec.LoadFromFile(Path(QStringLiteral("folder.png"))));
+    EXPECT_TRUE(codec.lastError().contains(QLatin1String("not a file"))) << codec.lastError().toStdString();
+    EXPECT_EQ(codec.Picture(), before);
+}
+
+// A file named for one format that holds another listed format opens by its content.
+struct DisguisedCase {
+    const char* name;
+    const char* fileName;
+    QImage (*picture)();
+    QByteArray (*bytes)(const QImage& picture);
+    int tolerance;
+};
+
+void PrintTo(const DisguisedCase& c, std::ostream* out) { *out << c.name; }
+
+QImage Picture() { return Detailed(21, 13); }
+
+const DisguisedCase kDisguisedCases[] = {
+    {"png_named_jpg", "photo.jpg", Picture, [](const QImage& p) { return EncodeWithQt(p, "png"); }, 0},
+    {"jpeg_named_png", "photo.png", [] { return Smooth(32, 24); },
+     [](const QImage& p) { return EncodeWithQt(p, "jpeg", 95); }, 8},
+    {"bmp_named_tga", "photo.tga", Picture, [](const QImage& p) { return EncodeWithQt(p, "bmp"); }, 0},
+    {"pcx_named_gif", "photo.gif", Picture, [](const QImage& p) { return EncodeWithGm(p, "PCX"); }, 0},
+    {"tiff_named_wbmp", "photo.wbmp", Picture, [](const QImage& p) { return EncodeWithQt(p, "tiff"); }, 0},
+    {"png_named_txt", "photo.txt", Picture, [](const QImage& p) { return EncodeWithQt(p, "png"); }, 0},
+};
+
+class Disguised : public InTempFolder<::testing::TestWithParam<DisguisedCase>> {};
+
+TEST_P(Disguised, OpensByContent)
+{
+    const DisguisedCase& c = GetParam();
+    const QImage picture = c.picture();
+    const QString path = Path(QLatin1String(c.fileName));
+    WriteFile(path, c.bytes(picture));
+    WebPic codec;
+    ASSERT_TRUE(codec.LoadFromFile(path)) << codec.lastError().toStdString();
+    EXPECT_LE(MaxDifference(picture, codec.Picture()), c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Disguised, ::testing::ValuesIn(kDisguisedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tess::test

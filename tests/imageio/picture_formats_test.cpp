@@ -1,0 +1,86 @@
+// Which format a file's bytes are taken for: the signature decides, whatever the name;
+// TGA and WBMP, which have none, count only under their own suffixes and with a header
+// that makes sense; scripts and text are no format at all.
+#include "imageio/picture_formats.h"
+#include "imageio/qt_codec.h"
+#include "test_pictures.h"
+
+namespace tess::test {
+namespace {
+
+QByteArray Png() { return EncodeWithQt(Detailed(5, 4), "png"); }
+QByteArray Jpeg() { return EncodeWithQt(Detailed(5, 4), "jpeg"); }
+QByteArray Bmp() { return EncodeWithQt(Detailed(5, 4), "bmp"); }
+QByteArray Tiff() { return EncodeWithQt(Detailed(5, 4), "tiff"); }
+QByteArray Wbmp() { return EncodeWithQt(TwoTone(9, 4), "wbmp"); }
+QByteArray Tga() { return TgaFile(Detailed(5, 4)); }
+QByteArray Gif() { return EncodeWithGm(FortyColours(9, 6), "GIF"); }
+QByteArray Pcx() { return EncodeWithGm(Detailed(5, 4), "PCX"); }
+QByteArray Emf() { return BoxesEmf(20, 10, {}); }
+QByteArray Wmf() { return BoxesWmf(20, 10, {}); }
+QByteArray BareWmf() { return Wmf().mid(22); } // without the placeable header
+struct IdentifyCase {
+    const char* name;
+    QByteArray (*bytes)();
+    const char* suffix;
+    const char* format; // null: not a picture the program opens
+};
+
+void PrintTo(const IdentifyCase& c, std::ostream* out) { *out << c.name; }
+
+const IdentifyCase kCases[] = {
+    {"png", Png, "png", "PNG"},
+    {"png_named_bmp", Png, "bmp", "PNG"},
+    {"png_unnamed", Png, "", "PNG"},
+    {"jpeg_named_tga", Jpeg, "tga", "JPEG"},
+    {"bmp_named_dib", Bmp, "dib", "BMP"},
+    {"tiff_named_tif", Tiff, "tif", "TIFF"},
+    {"gif", Gif, "gif", "GIF"},
+    {"pcx_named_png", Pcx, "png", "PCX"},
+    {"emf", Emf, "emf", "EMF"},
+    {"placeable_wmf", Wmf, "wmf", "WMF"},
+    {"bare_wmf", BareWmf, "wmf", "WMF"},
+    // Taken as PCD, and so decoded by the PCD coder alone, never as the SVG it starts with.
+    {"svg_with_pcd_tag", SvgWithPcdTag, "pcd", "PCD"},
+    {"tga", Tga, "tga", "TGA"},
+    {"tga_named_targa_in_capitals", Tga, "TARGA", "TGA"},
+    {"tga_named_bmp", Tga, "bmp", nullptr},
+    {"tga_unnamed", Tga, "", nullptr},
+    {"tga_cut_short", [] { return Tga().left(40); }, "tga", nullptr},
+    {"wbmp", Wbmp, "wbmp", "WBMP"},
+    {"wbmp_named_png", Wbmp, "png", nullptr},
+    {"wbmp_cut_short", [] { return Wbmp().chopped(2); }, "wbmp", nullptr},
+    {"text_named_bmp", [] { return QByteArray("Just some words, not a bitmap.\n"); }, "bmp", nullptr},
+    {"mvg_named_tga", MvgScript, "tga", nullptr},
+    {"svg_named_tga", SvgDrawing, "tga", nullptr},
+    {"msl_named_tga", [] { return MslScript("written.png"); }, "tga", nullptr},
+    {"svg_named_wbmp", SvgDrawing, "wbmp", nullptr},
+    {"empty", [] { return QByteArray(); }, "png", nullptr},
+};
+
+class Identify : public ::testing::TestWithParam<IdentifyCase> {};
+
+TEST_P(Identify, TakesTheFormatFromTheContent)
+{
+    const IdentifyCase& c = GetParam();
+    const PictureFormat* format = IdentifyPicture(c.bytes(), QString::fromLatin1(c.suffix));
+    if (c.format) {
+        ASSERT_NE(format, nullptr);
+        EXPECT_STREQ(format->name, c.format);
+    } else {
+        EXPECT_EQ(format, nullptr) << format->name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Identify, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Qt's TGA reader takes only TGA 2.0 files; the others go to GraphicsMagick's coder.
+TEST(QtTgaReader, TakesTga2FilesOnly)
+{
+    EXPECT_TRUE(QtCanRead(TgaFile(Detailed(5, 4)), "tga"));
+    EXPECT_FALSE(QtCanRead(EncodeWithGm(Detailed(5, 4), "TGA"), "tga"));
+}
+
+} // namespace
+} // namespace tess::test

@@ -1,0 +1,198 @@
+// Bringing a picture in through the Open and Paste commands, with the file dialog and
+// the message box answered by the test.
+#include "form_fixture.h"
+#include "imageio/open_rules.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+using namespace tess;
+using namespace tess::test;
+
+namespace {
+
+struct OpenFixture : Fixture {
+    OpenFixture() : Fixture(QStringLiteral("/opt/tessellary")) {}
+
+    QString writePicture(const QString& name, int width, int height)
+    {
+        const QString path = folder.filePath(name);
+        QImage image = picture(width, height);
+        image.setPixel(0, 0, qRgb(200, 10, 20));
+        image.save(path, "PNG");
+        return path;
+    }
+    QString writeText(const QString& name)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("not a picture\n");
+        return path;
+    }
+    void open(const QString& answer)
+    {
+        answers << answer;
+        form->CommandBars1_Execute(1021);
+    }
+
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+class OpenPasteTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void openShowsThePictureWithTheSelectionOverIt()
+    {
+        OpenFixture f;
+        const QString path = f.writePicture(QStringLiteral("wall.png"), 640, 480);
+        f.open(path);
+        FormMainControls& c = f.c();
+        QCOMPARE(f.shared.InputName, path.toStdString());
+        QCOMPARE(c.PictureSrc.ScaleWidth(), 640.0);
+        QCOMPARE(c.PictureSrc.ScaleHeight(), 480.0);
+        QCOMPARE(c.PictureSrc.Picture().pixel(0, 0), qRgb(200, 10, 20));
+        QCOMPARE(placeOf(c.SelectSP), QRectF(0, 0, 640, 480));
+        QVERIFY(c.SelectSP.Visible());
+        QVERIFY(c.HScroll1[0]->Max() > 0); // the scroll ranges follow the picture
+        QCOMPARE(c.TabStrip1.SelectedIndex(), 1);
+        QVERIFY(f.messages.empty());
+        QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void dialogIsPreparedAsTheProgramWants()
+    {
+        OpenFixture f;
+        const QString path = f.writePicture(QStringLiteral("one.png"), 8, 8);
+        f.open(path);
+        f.open(path);
+        QCOMPARE(f.dialogs.size(), std::size_t(2));
+        const FileDialogRequest& first = f.dialogs[0];
+        QCOMPARE(first.kind, FileDialogRequest::Kind::Open);
+        QCOMPARE(first.initialFolder, QStringLiteral("/opt/tessellary/")); // the very first dialog
+        QCOMPARE(first.nameFilters, CommonDialog::NameFilters(OpenFilter()));
+        QCOMPARE(first.nameFilters.size(), 10);
+        QCOMPARE(f.dialogs[1].initialFolder, QString()); // later ones start where the last one was
+        QCOMPARE(f.dialogs[1].fileName, path);           // with the name chosen last
+        QVERIFY(f.form->FirstDialogDone);
+    }
+
+    void firstDialogAlreadyShownStartsWithoutAFolder()
+    {
+        OpenFixture f;
+        f.form->FirstDialogDone = true; // a save dialog came first
+        f.form->CommandBars1_Execute(1021);
+        QCOMPARE(f.dialogs.at(0).initialFolder, QString());
+    }
+
+    void namesThatAreNotAnOrdinaryFileChangeNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("cancelled") << "cancel";
+        QTest::newRow("empty name") << "empty";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("hidden file") << "hidden";
+        QTest::newRow("missing file") << "missing";
+#ifdef Q_OS_UNIX
+        QTest::newRow("named pipe") << "pipe";
+#endif
+    }
+    void namesThatAreNotAnOrdinaryFileChangeNothing()
+    {
+        QFETCH(QString, kind);
+        OpenFixture f;
+        const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
+        f.open(before);
+        f.c().TabStrip1.Select(2);
+
+        if (kind == QLatin1String("empty"))
+            f.answers << QString();
+        else if (kind == QLatin1String("folder"))
+            f.answers << f.folder.path();
+        else if (kind == QLatin1String("hidden"))
+            f.answers << f.writePicture(QStringLiteral(".hidden.png"), 30, 30);
+        else if (kind == QLatin1String("missing"))
+            f.answers << f.folder.filePath(QStringLiteral("gone.png"));
+#ifdef Q_OS_UNIX
+        else if (kind == QLatin1String("pipe")) {
+            const QString pipe = f.folder.filePath(QStringLiteral("pipe.png"));
+            QCOMPARE(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+            f.answers << pipe;
+        }
+#endif
+        f.form->CommandBars1_Execute(1021);
+        QCOMPARE(f.shared.InputName, before.toStdString());
+        QCOMPARE(f.c().PictureSrc.ScaleWidth(), 20.0);
+        QCOMPARE(f.c().TabStrip1.SelectedIndex(), 2);
+        QVERIFY(f.messages.empty());
+    }
+
+    void fileThatCannotBeDecodedIsReportedAndChangesNothing()
+    {
+        OpenFixture f;
+        const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
+        f.open(before);
+        f.c().SelectSP.Move(2, 3, 4, 5);
+        f.c().TabStrip1.Select(3);
+
+        f.open(f.writeText(QStringLiteral("notes.png")));
+        QCOMPARE(f.messages.size(), std::size_t(1));
+        QCOMPARE(f.messages[0].icon, FormMain::MessageIcon::Critical);
+        QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
+        QCOMPARE(f.messages[0].text, QStringLiteral("Unable to open notes.png"));
+        QCOMPARE(f.shared.InputName, before.toStdString());
+        QCOMPARE(f.c().PictureSrc.ScaleWidth(), 20.0);
+        QCOMPARE(placeOf(f.c().SelectSP), QRectF(2, 3, 4, 5));
+        QCOMPARE(f.c().TabStrip1.SelectedIndex(), 3);
+        QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void openBringsTheInputTabForwardAndLeavesTheTexture()
+    {
+        OpenFixture f;
+        f.c().PictureDes.SetPicture(picture(7, 5));
+        const QImage texture = f.c().PictureDes.Picture();
+        f.c().TabStrip1.Select(2);
+        f.open(f.writePicture(QStringLiteral("new.png"), 12, 9));
+        QCOMPARE(f.c().TabStrip1.SelectedIndex(), 1);
+        QVERIFY(f.c().PicTab1.Visible());
+        QCOMPARE(f.c().PictureDes.Picture(), texture);
+    }
+
+    void pasteTakesThePictureOnTheClipboard()
+    {
+        OpenFixture f;
+        QImage image = picture(33, 22);
+        image.setPixel(32, 21, qRgb(1, 2, 3));
+        QGuiApplication::clipboard()->setImage(image);
+        f.c().TabStrip1.Select(3);
+        f.form->CommandBars1_Execute(1022);
+        QCOMPARE(f.shared.InputName, std::string("Clipboard"));
+        QCOMPARE(f.c().PictureSrc.ScaleWidth(), 33.0);
+        QCOMPARE(f.c().PictureSrc.Picture().pixel(32, 21), qRgb(1, 2, 3));
+        QCOMPARE(placeOf(f.c().SelectSP), QRectF(0, 0, 33, 22));
+        QCOMPARE(f.c().TabStrip1.SelectedIndex(), 1);
+    }
+
+    void pasteWithoutAPictureChangesNothing()
+    {
+        OpenFixture f;
+        QGuiApplication::clipboard()->setText(QStringLiteral("words, not a picture"));
+        f.form->CommandBars1_Execute(1022);
+        QCOMPARE(f.shared.InputName, std::string());
+        QVERIFY(f.c().PictureSrc.Picture().isNull());
+        QVERIFY(!f.c().SelectSP.Visible());
+        QVERIFY(f.messages.empty());
+    }
+};
+
+QTEST_MAIN(OpenPasteTest)
+#include "open_paste_test.moc"

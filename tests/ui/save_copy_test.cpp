@@ -1,0 +1,199 @@
+// Taking the texture out: the seven "Save as" commands and Copy, with the file dialog
+// and the message box answered by the test.
+#include "form_fixture.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tess;
+using namespace tess::test;
+
+namespace {
+
+// Flat 16 x 16 blocks in 16 colours: every format, GIF and JPEG included, keeps it.
+QImage blockTexture()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int block = (x / 16) + 4 * (y / 16);
+            image.setPixel(x, y, qRgb(block * 16, 255 - block * 12, (block % 4) * 60));
+        }
+    return image;
+}
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
+}
+
+struct SaveFixture : Fixture {
+    SaveFixture() : Fixture(QStringLiteral("/opt/tessellary")) { shared.InputName = "/photos/brick.jpeg"; }
+    void makeTexture() { c().PictureDes.SetPicture(blockTexture()); }
+    QString path(const QString& name) { return folder.filePath(name); }
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+class SaveCopyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void savingBeforeATextureOnlySaysSo()
+    {
+        SaveFixture f;
+        QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
+        f.form->CommandBars1_Execute(1026);
+        QCOMPARE(f.messages.size(), std::size_t(1));
+        QCOMPARE(f.messages[0].icon, FormMain::MessageIcon::Information);
+        QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
+        QCOMPARE(f.messages[0].text, QStringLiteral("Please create the texture before you save it"));
+        QVERIFY(f.dialogs.empty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
+    }
+
+    void copyPutsTheTextureOnTheClipboard()
+    {
+        SaveFixture f;
+        QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
+        f.form->CommandBars1_Execute(1023); // no texture yet: nothing happens
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
+        f.makeTexture();
+        f.form->CommandBars1_Execute(1023);
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), blockTexture());
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
+        QVERIFY(f.messages.empty());
+    }
+
+    void savingLeavesTheClipboardAsItWas()
+    {
+        SaveFixture f;
+        f.makeTexture();
+        QGuiApplication::clipboard()->setText(QStringLiteral("the user's words"));
+        f.form->CommandBars1_Execute(1026); // cancelled
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's words"));
+        f.answers << f.path(QStringLiteral("saved.png"));
+        f.form->CommandBars1_Execute(1026);
+        QVERIFY(QFileInfo::exists(f.path(QStringLiteral("saved.png"))));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's words"));
+    }
+
+    void dialogProposesTheInputsName_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("a path") << "/photos/brick.jpeg" << "brick";
+        QTest::newRow("a Windows path") << "C:\\pictures\\stone.wall.jpg" << "stone.wall";
+        QTest::newRow("pasted") << "Clipboard" << "";
+        QTest::newRow("only full stop first") << "/photos/.png" << "";
+    }
+    void dialogProposesTheInputsName()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, proposed);
+        SaveFixture f;
+        f.shared.InputName = input.toStdString();
+        f.makeTexture();
+        f.form->CommandBars1_Execute(1024);
+        QCOMPARE(f.dialogs.size(), std::size_t(1));
+        const FileDialogRequest& request = f.dialogs[0];
+        QCOMPARE(request.kind, FileDialogRequest::Kind::Save);
+        QCOMPARE(request.fileName, proposed);
+        QCOMPARE(request.nameFilters, QStringList{QStringLiteral("JPG image (*.jpg) (*.jpg)")});
+        QCOMPARE(request.defaultSuffix, QStringLiteral("jpg"));
+        QVERIFY(request.confirmOverwrite); // asks before replacing a file
+    }
+
+    void firstDialogAfterStartIsTheSaveDialog()
+    {
+        SaveFixture f;
+        f.makeTexture();
+        f.form->CommandBars1_Execute(1025);
+        f.form->CommandBars1_Execute(1021); // then Open
+        QCOMPARE(f.dialogs.size(), std::size_t(2));
+        QCOMPARE(f.dialogs[0].initialFolder, QStringLiteral("/opt/tessellary/"));
+        QCOMPARE(f.dialogs[1].initialFolder, QString());
+    }
+
+    void unknownCodeStopsBeforeTheDialog()
+    {
+        SaveFixture f;
+        f.makeTexture();
+        f.form->SaveTexture(QStringLiteral("png")); // codes are compared with their letter case
+        QVERIFY(f.dialogs.empty());
+        QVERIFY(f.messages.empty());
+        QVERIFY(f.form->FirstDialogDone);
+    }
+
+    void everyFormatReadsBack_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<int>("tolerance");
+        QTest::newRow("JPG") << 1024 << "jpg" << 32; // quality 80: colour edges ring a little
+        QTest::newRow("BMP") << 1025 << "bmp" << 0;
+        QTest::newRow("PNG") << 1026 << "png" << 0;
+        QTest::newRow("TGA") << 1027 << "tga" << 0;
+        QTest::newRow("TIF") << 1028 << "tif" << 0;
+        QTest::newRow("GIF") << 1029 << "gif" << 0;
+        QTest::newRow("EMF") << 1030 << "emf" << 0;
+    }
+    void everyFormatReadsBack()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, extension);
+        QFETCH(int, tolerance);
+        SaveFixture f;
+        f.makeTexture();
+        f.answers << f.path(QStringLiteral("texture")); // typed without extension
+        f.form->CommandBars1_Execute(command);
+        QVERIFY(f.messages.empty());
+        const QString written = f.path(QStringLiteral("texture.") + extension);
+        QVERIFY(QFileInfo::exists(written));
+        WebPic reader;
+        QVERIFY2(reader.LoadFromFile(written), qPrintable(reader.lastError()));
+        QCOMPARE(reader.Picture().size(), QSize(64, 48));
+        const int difference = largestDifference(reader.Picture(), blockTexture());
+        QVERIFY2(difference <= tolerance, qPrintable(QString::number(difference)));
+        QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files).size(), 1); // nothing left beside it
+    }
+
+    void failedSaveSaysSoAndKeepsTheFileThere()
+    {
+        SaveFixture f;
+        f.makeTexture();
+        // A name so long that no temporary name fits beside it: the new file cannot be
+        // written, whoever runs the test.
+        const QString existing = f.path(QString(250, QLatin1Char('t')) + QStringLiteral(".png"));
+        {
+            QFile file(existing);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the user's old file");
+        }
+        f.answers << existing;
+        f.form->CommandBars1_Execute(1026);
+        QCOMPARE(f.messages.size(), std::size_t(1));
+        QCOMPARE(f.messages[0].icon, FormMain::MessageIcon::Critical);
+        QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
+        QCOMPARE(f.messages[0].text, QStringLiteral("Unable to save to PNG"));
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the user's old file"));
+        QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files).size(), 1);
+    }
+};
+
+QTEST_MAIN(SaveCopyTest)
+#include "save_copy_test.moc"
