@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "picture_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -24,10 +26,8 @@ QImage FortyColours(int width, int height);
 // Black and white squares.
 QImage TwoTone(int width, int height);
 
-// The largest difference of one channel between two pictures of the same size.
-int MaxDifference(const QImage& a, const QImage& b);
-// Same, over the pixels whose 5 x 5 neighbourhood in `expected` is one colour: the
-// edges of a drawing are left to the renderer.
+// MaxDifference (picture_compare.h) over the pixels whose 5 x 5 neighbourhood in
+// `expected` is one colour: the edges of a drawing are left to the renderer.
 int MaxDifferenceInsideAreas(const QImage& expected, const QImage& actual);
 
 // `compression` as QImageWriter takes it (TIFF: 1 is LZW).

@@ -1,6 +1,7 @@
 // Taking the texture out: the seven "Save as" commands and Copy, with the file dialog
 // and the message box answered by the test.
 #include "form_fixture.h"
+#include "picture_compare.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -24,18 +25,6 @@ QImage blockTexture()
             image.setPixel(x, y, qRgb(block * 16, 255 - block * 12, (block % 4) * 60));
         }
     return image;
-}
-
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    return largest;
 }
 
 struct SaveFixture : Fixture {
@@ -165,7 +154,7 @@ private slots:
         WebPic reader;
         QVERIFY2(reader.LoadFromFile(written), qPrintable(reader.lastError()));
         QCOMPARE(reader.Picture().size(), QSize(64, 48));
-        const int difference = largestDifference(reader.Picture(), blockTexture());
+        const int difference = MaxDifference(reader.Picture(), blockTexture());
         QVERIFY2(difference <= tolerance, qPrintable(QString::number(difference)));
         QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files).size(), 1); // nothing left beside it
     }
