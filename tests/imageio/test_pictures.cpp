@@ -208,7 +208,7 @@ QByteArray TgaFile(const QImage& picture, const QByteArray& id, bool version2)
 {
     QByteArray out;
     out.append(char(id.size())).append(char(0)).append(char(2)); // no colour map, true colour
-    out.append(5, char(0));                              // colour map specification
+    out.append(5, char(0));                              // colour map fields
     Put16(out, 0);
     Put16(out, 0);
     Put16(out, quint32(picture.width()));
