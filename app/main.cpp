@@ -10,5 +10,9 @@ int main(int argc, char** argv)
     tess::PublicDim shared;
     tess::FormMain window(shared, tess::FormMain::desktopServices());
     window.show();
+    // A picture named on the command line ("Open with" in a file manager) opens as a
+    // dropped one does.
+    if (const QStringList arguments = QApplication::arguments(); arguments.size() == 2)
+        window.OpenFile(arguments[1]);
     return app.exec();
 }

@@ -109,6 +109,7 @@ FormMain::FormMain(PublicDim& shared, Services services, QWidget* parent)
     initResources();
     ui_->setupUi(this);
     setWindowIcon(programIcon());
+    setAcceptDrops(true);
     controls_ = std::make_unique<FormMainControls>(*ui_, *this);
     commandBars_ = new CommandBars(this);
     connectHandlers();

@@ -106,6 +106,9 @@ public:
 
     // The actions of the commands.
     void M_Open_Click();
+    // Opens a file as Open does once its dialog has given the name: from a drop or
+    // from the command line.
+    void OpenFile(const QString& name);
     void M_Paste_Click();
     void M_Copyto_Click();
     void M_SaveJPG_Click() { SaveTexture(QStringLiteral("JPG")); }
@@ -124,6 +127,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -5,7 +5,10 @@
 #include "imageio/open_rules.h"
 #include "ui/forms/steps.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
 
 namespace tess {
 
@@ -25,8 +28,13 @@ void FormMain::M_Open_Click()
             chosen = true;
         },
     });
-    const QString name = CommonDialog1.FileName;
-    if (!chosen || name.isEmpty() || !IsOrdinaryFile(name))
+    if (chosen)
+        OpenFile(CommonDialog1.FileName);
+}
+
+void FormMain::OpenFile(const QString& name)
+{
+    if (name.isEmpty() || !IsOrdinaryFile(name))
         return;
 
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
@@ -44,6 +52,30 @@ void FormMain::M_Open_Click()
     }
     shared_.InputName = name.toStdString();
     ShowNewInput();
+}
+
+// One local file dropped on the window opens as if chosen in the open dialog; a drop
+// of anything else is not taken.
+static QString droppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    return data->urls().front().toLocalFile();
+}
+
+void FormMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void FormMain::dropEvent(QDropEvent* event)
+{
+    const QString name = droppedFile(event->mimeData());
+    if (name.isEmpty())
+        return;
+    event->acceptProposedAction();
+    OpenFile(name);
 }
 
 void FormMain::M_Paste_Click()

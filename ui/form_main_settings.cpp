@@ -60,6 +60,10 @@ void FormMain::connectSettingsFields()
         connect(c.SlideB[std::size_t(i)]->get(), &QSlider::valueChanged, this, [this, i] { SlideB_Change(i); });
         field->installEventFilter(this);
     }
+    // A file dropped on a number field opens as a picture like anywhere on the window,
+    // rather than typing its path past the character filter.
+    for (QLineEdit* field : {c.TextStrength[0]->get(), c.TextStrength[1]->get(), c.TextW.get(), c.TextH.get()})
+        field->setAcceptDrops(false);
     connect(c.TextW.get(), &QLineEdit::textChanged, this, &FormMain::TextW_Change);
     connect(c.TextH.get(), &QLineEdit::textChanged, this, &FormMain::TextH_Change);
     c.TextW->installEventFilter(this);

@@ -5,6 +5,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 #ifdef Q_OS_UNIX
@@ -165,6 +167,50 @@ private slots:
         QCOMPARE(f.c().TabStrip1.SelectedIndex(), 1);
         QVERIFY(f.c().PicTab1.Visible());
         QCOMPARE(f.c().PictureDes.Picture(), texture);
+    }
+
+    void droppingOneFileOpensItAsOpenDoes_data()
+    {
+        QTest::addColumn<QStringList>("names"); // files in the test's folder; "" for text only
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a picture") << QStringList{"drop.png"} << true << "";
+        QTest::newRow("not a picture") << QStringList{"notes.png"} << true << "Unable to open notes.png";
+        QTest::newRow("two files") << QStringList{"drop.png", "other.png"} << false << "";
+        QTest::newRow("text") << QStringList{""} << false << "";
+    }
+    void droppingOneFileOpensItAsOpenDoes()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, accepted);
+        QFETCH(QString, message);
+        OpenFixture f;
+        const QString picturePath = f.writePicture(QStringLiteral("drop.png"), 48, 36);
+        f.writePicture(QStringLiteral("other.png"), 5, 5);
+        f.writeText(QStringLiteral("notes.png"));
+        QMimeData data;
+        if (names == QStringList{QString()}) {
+            data.setText(QStringLiteral("just words"));
+        } else {
+            QList<QUrl> urls;
+            for (const QString& name : names)
+                urls << QUrl::fromLocalFile(f.folder.filePath(name));
+            data.setUrls(urls);
+        }
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.form.get(), &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.form.get(), &drop);
+
+        const bool opened = accepted && message.isEmpty();
+        QCOMPARE(f.shared.InputName, opened ? picturePath.toStdString() : std::string());
+        QCOMPARE(f.c().PictureSrc.Picture().isNull(), !opened);
+        QVERIFY(f.dialogs.empty()); // no dialog: the name came with the drop
+        QCOMPARE(f.messages.size(), std::size_t(message.isEmpty() ? 0 : 1));
+        if (!message.isEmpty())
+            QCOMPARE(f.messages[0].text, message);
+        QVERIFY(!f.c().TextW->acceptDrops()); // the number fields never take a dropped path
     }
 
     void pasteTakesThePictureOnTheClipboard()
