@@ -11,6 +11,18 @@
 #include <QMimeData>
 
 namespace tess {
+namespace {
+
+// One local file dropped on the window opens as if chosen in the open dialog; a drop
+// of anything else is not taken.
+QString droppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    return data->urls().front().toLocalFile();
+}
+
+} // namespace
 
 using forms::OnFailure;
 using forms::RunStep;
@@ -52,15 +64,6 @@ void FormMain::OpenFile(const QString& name)
     }
     shared_.InputName = name.toStdString();
     ShowNewInput();
-}
-
-// One local file dropped on the window opens as if chosen in the open dialog; a drop
-// of anything else is not taken.
-static QString droppedFile(const QMimeData* data)
-{
-    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
-        return {};
-    return data->urls().front().toLocalFile();
 }
 
 void FormMain::dragEnterEvent(QDragEnterEvent* event)
