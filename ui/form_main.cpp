@@ -8,9 +8,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMessageBox>
 #include <QScreen>
 #include <QUrl>
 #include <cmath>
@@ -58,11 +58,12 @@ std::optional<QString> showFileDialog(const FileDialogRequest& request)
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     dialog.setNameFilters(request.nameFilters);
     dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
     const QString folder = request.initialFolder.isEmpty() ? lastFolder : request.initialFolder;
     if (!folder.isEmpty())
         dialog.setDirectory(folder);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName); // after the folder, which would clear the name
+
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     lastFolder = dialog.directory().absolutePath();
