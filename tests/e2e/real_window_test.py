@@ -1,0 +1,356 @@
+#!/usr/bin/env python3
+"""Real-window test: drives the built program as a user would, under its own Xvfb.
+
+It opens a photo through the file dialog, drags a selection over the picture, types a
+strength, presses Enter for "Create Texture", saves the texture as PNG and BMP through the
+save dialog, copies it with Ctrl+C and reads the clipboard with xclip, then pastes another
+picture with Ctrl+V and makes a texture from that. Every texture is compared pixel for
+pixel with what the engine makes of the same region (the expected_texture helper).
+
+Usage: real_window_test.py <tessellary> <expected_texture> <artefact folder>
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+APP, HELPER, ARTEFACTS = sys.argv[1:4]
+SHORT_WAIT = 10  # seconds for a window, a file or the clipboard to show up
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print(f"[real_window_test] {text}", flush=True)
+
+
+def wait_until(what, probe, timeout=SHORT_WAIT, interval=0.1):
+    """Polls probe() until it returns something true; fails with `what` after the timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"{what} did not happen within {timeout} s")
+        time.sleep(interval)
+
+
+def run(*command, check=True, **kwargs):
+    done = subprocess.run(command, capture_output=True, env=ENV, **kwargs)
+    if check and done.returncode != 0:
+        raise Failure(f"{' '.join(command)} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
+    return done
+
+
+def helper(*args):
+    return run(HELPER, *args).stdout.decode().strip()
+
+
+# --- the display -------------------------------------------------------------------------
+
+def start_xvfb():
+    """Starts Xvfb on the first display number that is free and answers."""
+    for number in range(91, 160):
+        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket = f"/tmp/.X11-unix/X{number}"
+        deadline = time.monotonic() + SHORT_WAIT
+        while time.monotonic() < deadline and server.poll() is None and not os.path.exists(socket):
+            time.sleep(0.05)
+        if server.poll() is None and os.path.exists(socket):
+            return server, f":{number}"
+        stop(server)  # lost a race for this number, or the server gave up: try the next
+    raise Failure("no free display for Xvfb")
+
+
+def stop(process):
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def screenshot():
+    """The whole screen as (width, height, RGB bytes)."""
+    xwd = subprocess.Popen(["xwd", "-root", "-silent"], stdout=subprocess.PIPE, env=ENV)
+    pnm = run("xwdtopnm", stdin=xwd.stdout).stdout
+    xwd.wait()
+    match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", pnm)
+    if not match:
+        raise Failure("the screenshot could not be read")
+    width, height = int(match.group(1)), int(match.group(2))
+    samples = pnm[match.end():]
+    if int(match.group(3)) > 255:
+        samples = samples[0::2]  # xwdtopnm may write 16 bits a sample; the high byte is the value
+    return width, height, samples
+
+
+def save_screenshot(path):
+    xwd = subprocess.Popen(["xwd", "-root", "-silent"], stdout=subprocess.PIPE, env=ENV)
+    pnm = subprocess.Popen(["xwdtopnm"], stdin=xwd.stdout, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    with open(path, "wb") as out:
+        subprocess.run(["pnmtopng"], stdin=pnm.stdout, stdout=out, stderr=subprocess.DEVNULL)
+    xwd.wait()
+    pnm.wait()
+
+
+# --- windows, mouse and keys ---------------------------------------------------------------
+
+def visible_windows(name_pattern):
+    found = run("xdotool", "search", "--onlyvisible", "--name", name_pattern, check=False).stdout.split()
+    return [w.decode() for w in found]
+
+
+def wait_for_window(name_pattern, what):
+    return wait_until(f"the {what} window ('{name_pattern}') appearing", lambda: visible_windows(name_pattern))[0]
+
+
+def wait_window_gone(window, what):
+    def gone():
+        return run("xdotool", "getwindowname", window, check=False).returncode != 0 or \
+            window not in visible_windows(".*")
+    wait_until(f"the {what} window closing", gone)
+
+
+def window_origin(window):
+    out = run("xdotool", "getwindowgeometry", "--shell", window).stdout.decode()
+    values = dict(line.split("=", 1) for line in out.split())
+    return int(values["X"]), int(values["Y"])
+
+
+def focus(window):
+    # No window manager runs, so the input focus is set directly.
+    run("xdotool", "windowfocus", "--sync", window)
+
+
+def key(*keys):
+    run("xdotool", "key", "--clearmodifiers", *keys)
+
+
+def type_text(text):
+    run("xdotool", "type", "--delay", "30", text)
+
+
+def click(x, y):
+    run("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
+
+
+def drag(x0, y0, x1, y1):
+    """Presses at (x0, y0), moves in steps as a hand would, releases at (x1, y1)."""
+    run("xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", "1")
+    steps = 8
+    for i in range(1, steps + 1):
+        run("xdotool", "mousemove", "--sync", str(x0 + (x1 - x0) * i // steps), str(y0 + (y1 - y0) * i // steps))
+    run("xdotool", "mouseup", "1")
+
+
+# --- the program's screen ----------------------------------------------------------------------
+
+def locate_picture(picture, what):
+    """Screen position of the picture's top-left pixel, once the program shows it."""
+    def find():
+        shot = os.path.join(WORK, "locate.png")
+        save_screenshot(shot)
+        done = run(HELPER, "locate", shot, picture, check=False)
+        return done.stdout.decode().split() if done.returncode == 0 else None
+    x, y = wait_until(f"{what} showing in the picture pane", find, interval=0.3)
+    return int(x), int(y)
+
+
+def white_fields(window):
+    """The text fields of the settings panel, top to bottom: (x, y, width, height) on screen.
+
+    A field is a pure white box 25 to 70 pixels wide; the text inside breaks the middle
+    rows, so the white rows above and below it are taken together."""
+    left, top = window_origin(window)
+    width, height, rgb = screenshot()
+    boxes = []
+    for y in range(top, min(top + 542, height)):
+        x = left + 500  # the settings panel lies in the right part of the window
+        while x < min(left + 792, width):
+            start = x
+            while x < width and rgb[(y * width + x) * 3:(y * width + x) * 3 + 3] == b"\xff\xff\xff":
+                x += 1
+            if 25 <= x - start <= 70:
+                for box in boxes:
+                    if box[0] == start and box[2] == x - start and y - (box[1] + box[3]) <= 20:
+                        box[3] = y - box[1] + 1
+                        break
+                else:
+                    boxes.append([start, y, x - start, 1])
+            x += 1
+    fields = [tuple(b) for b in boxes if b[3] >= 10]
+    return sorted(fields, key=lambda b: (b[1], b[0]))
+
+
+def clipboard_png(path, expected_size=None):
+    """Reads the clipboard as PNG into path (waiting until it holds a picture of that size)."""
+    def read():
+        done = run("xclip", "-selection", "clipboard", "-t", "image/png", "-o", check=False)
+        if done.returncode != 0 or not done.stdout.startswith(b"\x89PNG"):
+            return False
+        with open(path, "wb") as out:
+            out.write(done.stdout)
+        width, height = int.from_bytes(done.stdout[16:20], "big"), int.from_bytes(done.stdout[20:24], "big")
+        return expected_size is None or (width, height) == expected_size
+    wait_until(f"a {expected_size} PNG picture on the clipboard", read, interval=0.3)
+
+
+def expect_same(actual, expected, what):
+    done = run(HELPER, "compare", actual, expected, check=False)
+    if done.returncode != 0:
+        raise Failure(f"{what} differs from the engine's texture: {done.stderr.decode().strip()}")
+    log(f"{what}: equal to the engine's texture")
+
+
+def save_through_menu(window, access_key, path, what):
+    focus(window)
+    key("alt+f")
+    key(access_key)
+    dialog = wait_until(f"the {what} save dialog appearing",
+                        lambda: [w for w in visible_windows(".") if w != window and run(
+                            "xdotool", "getwindowname", w, check=False).stdout.strip() != b""])[0]
+    focus(dialog)
+    type_text(path)
+    key("Return")
+    wait_until(f"{path} being written", lambda: os.path.exists(path) and os.path.getsize(path) > 0)
+    wait_window_gone(dialog, f"{what} save dialog")
+    expect_no_other_window(window, f"saving {path}")
+
+
+def expect_no_other_window(window, after):
+    """A message box (such as "Unable to save to PNG") is a window of its own."""
+    others = [w for w in visible_windows(".") if w != window]
+    if others:
+        names = [run("xdotool", "getwindowname", w, check=False).stdout.decode().strip() for w in others]
+        raise Failure(f"unexpected window(s) {names} after {after}")
+
+
+# --- the test ----------------------------------------------------------------------------
+
+def main():
+    photo = os.path.join(WORK, "photo.jpg")
+    pasted = os.path.join(WORK, "pasted.png")
+    helper("photo", photo)
+    helper("pattern", pasted, "300", "200")
+
+    xvfb, display = start_xvfb()
+    PROCESSES.append(xvfb)
+    ENV["DISPLAY"] = display
+    log(f"Xvfb on {display}")
+
+    app = subprocess.Popen([APP], env=ENV, cwd=WORK, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    PROCESSES.append(app)
+    window = wait_for_window("^Tessellary$", "main")
+    wait_until("the main window taking the focus", lambda: (focus(window), True)[1])
+    log(f"main window {window} at {window_origin(window)}")
+
+    # Open the photo through the file dialog.
+    key("ctrl+o")
+    dialog = wait_for_window("^Open", "Open dialog")
+    focus(dialog)
+    type_text(photo)
+    key("Return")
+    wait_window_gone(dialog, "Open")
+    expect_no_other_window(window, "opening the photo")
+    px, py = locate_picture(photo, "the opened photo")
+    left, top = window_origin(window)
+    log(f"photo shown at ({px - left}, {py - top}) in the window")
+
+    # Select picture pixels (100, 80) to (356, 336): a 256 x 256 region.
+    drag(px + 100, py + 80, px + 356, py + 336)
+    region = ("100", "80", "256", "256")
+
+    # Vertical strength 40, typed into the first field; the horizontal one stays at 25.
+    fields = white_fields(window)
+    if len(fields) < 4:
+        raise Failure(f"expected 4 text fields in the settings panel, found {fields}")
+    fx, fy, fw, fh = fields[0]
+    click(fx + fw // 2, fy + fh // 2)
+    type_text("40")
+    key("Return")  # "Create Texture" is the window's default button
+
+    expected = os.path.join(WORK, "expected.png")
+    helper("texture", photo, *region, "40", "25", expected)
+
+    # Save as PNG and as BMP through the save dialog.
+    saved_png = os.path.join(WORK, "saved", "texture.png")
+    saved_bmp = os.path.join(WORK, "saved", "texture.bmp")
+    os.makedirs(os.path.dirname(saved_png))
+    save_through_menu(window, "p", saved_png, "PNG")
+    expect_same(saved_png, expected, "the saved PNG")
+    save_through_menu(window, "b", saved_bmp, "BMP")
+    expect_same(saved_bmp, expected, "the saved BMP")
+
+    # Copy: the focus leaves the text field first (a click on the "Input" tab, just above
+    # the picture pane), or Ctrl+C would copy the field's text.
+    input_tab = (px + 26, py - 18)
+    click(*input_tab)
+    key("ctrl+c")
+    copied = os.path.join(WORK, "copied.png")
+    clipboard_png(copied, (256, 256))
+    expect_same(copied, expected, "the copied texture")
+
+    # Paste another picture from the clipboard, select part of it and make its texture.
+    xclip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", pasted],
+                             env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    PROCESSES.append(xclip)
+    wait_until("xclip owning the clipboard", lambda: run(
+        "xclip", "-selection", "clipboard", "-t", "TARGETS", "-o", check=False).stdout.find(b"image/png") >= 0)
+    focus(window)
+    key("ctrl+v")
+    qx, qy = locate_picture(pasted, "the pasted picture")
+    stop(xclip)
+    drag(qx + 20, qy + 30, qx + 220, qy + 180)
+    fx, fy, fw, fh = white_fields(window)[0]
+    click(fx + fw // 2, fy + fh // 2)
+    type_text("40")
+    key("Return")
+    click(*input_tab)
+    key("ctrl+c")
+    expected_pasted = os.path.join(WORK, "expected_pasted.png")
+    helper("texture", pasted, "20", "30", "200", "150", "40", "25", expected_pasted)
+    copied_pasted = os.path.join(WORK, "copied_pasted.png")
+    clipboard_png(copied_pasted, (200, 150))
+    expect_same(copied_pasted, expected_pasted, "the texture of the pasted picture")
+
+    if app.poll() is not None:
+        raise Failure(f"the program ended on its own (exit code {app.returncode})")
+
+
+if __name__ == "__main__":
+    WORK = tempfile.mkdtemp(prefix="tessellary-e2e-")
+    ENV = dict(os.environ, HOME=WORK, XDG_CONFIG_HOME=os.path.join(WORK, "config"),
+               XDG_RUNTIME_DIR=WORK, QT_QPA_PLATFORM="xcb")
+    PROCESSES = []
+    started = time.monotonic()
+    ok = False
+    try:
+        main()
+        ok = True
+    except Failure as failure:
+        log(f"FAILED: {failure}")
+    finally:
+        os.makedirs(ARTEFACTS, exist_ok=True)
+        if "DISPLAY" in ENV and PROCESSES and PROCESSES[0].poll() is None:
+            save_screenshot(os.path.join(ARTEFACTS, "real_window_final.png"))
+        for process in reversed(PROCESSES):
+            stop(process)
+        if ok:
+            shutil.rmtree(WORK, ignore_errors=True)
+        else:
+            log(f"files kept in {WORK}")
+    log(f"{'passed' if ok else 'failed'} in {time.monotonic() - started:.1f} s")
+    sys.exit(0 if ok else 1)
