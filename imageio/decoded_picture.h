@@ -20,15 +20,20 @@ struct DecodedPicture {
 
 inline DecodedPicture DecodeFailure(const QString& why) { return {QImage(), why}; }
 
-inline QString SizeRefusal(qint64 width, qint64 height)
+// A metafile is a drawing: a file of a few bytes can declare any size, and drawing it
+// costs time and memory by the pixel. Its frame is held to a size a texture source
+// reasonably has (8192 x 8192), so a hostile one cannot stall the program for long.
+constexpr qint64 kMaxDrawnPixels = qint64(8192) * 8192;
+
+inline QString SizeRefusal(qint64 width, qint64 height, qint64 maxPixels = kMaxTransferPixels)
 {
     if (width <= 0 || height <= 0)
         return QStringLiteral("The picture has no pixels.");
-    if (width > kMaxTransferPixels || height > kMaxTransferPixels / width)
+    if (width > maxPixels || height > maxPixels / width)
         return QStringLiteral("The picture is too large: %1 x %2 pixels, and at most %3 pixels can be opened.")
             .arg(width)
             .arg(height)
-            .arg(QLocale(QLocale::English).toString(kMaxTransferPixels));
+            .arg(QLocale(QLocale::English).toString(maxPixels));
     return {};
 }
 

@@ -198,7 +198,7 @@ DecodedPicture Draw(const QByteArray& bytes, const U_EMRHEADER& header)
 {
     const std::int64_t width = FramePixels(header.rclFrame.left, header.rclFrame.right);
     const std::int64_t height = FramePixels(header.rclFrame.top, header.rclFrame.bottom);
-    if (QString refusal = SizeRefusal(width, height); !refusal.isEmpty())
+    if (QString refusal = SizeRefusal(width, height, kMaxDrawnPixels); !refusal.isEmpty())
         return DecodeFailure(refusal);
     char noNamespace[] = "";
     generatorOptions options{};

@@ -4,6 +4,7 @@
 
 #include <Magick++.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -73,11 +74,12 @@ QString EncodeFailure(const char* coder, const std::exception& e)
 DecodedPicture DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage)
 {
     InitialiseMagick();
+    const qint64 maxPixels = std::strcmp(coder, "WMF") == 0 ? kMaxDrawnPixels : kMaxTransferPixels;
     try {
         const Magick::Blob blob(bytes.constData(), std::size_t(bytes.size()));
         Magick::Image header = Reader(coder, subImage);
         header.ping(blob);
-        if (QString refusal = SizeRefusal(header.columns(), header.rows()); !refusal.isEmpty())
+        if (QString refusal = SizeRefusal(header.columns(), header.rows(), maxPixels); !refusal.isEmpty())
             return DecodeFailure(refusal);
         Magick::Image image = Reader(coder, subImage);
         image.read(blob);

@@ -1,0 +1,81 @@
+// libFuzzer target over the codec's decoding of every input format the program opens.
+//
+// The first byte of the input picks the name's suffix (one of the listed suffixes,
+// modulo their count); the rest is written to a temporary file under that suffix and
+// opened with WebPic::LoadFromFile. Most formats are recognised from their content
+// alone; the suffix matters for TGA and WBMP, which have no signature, and lets the
+// fuzzer steer between them. The seeds in fuzz/corpus/ carry that first byte.
+// With TESSELLARY_FUZZ_VERBOSE set, each input's outcome is printed (for checking seeds).
+#include "imageio/web_pic.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Keep in step with make_seeds.sh, which prefixes each seed with its index here.
+constexpr const char* kSuffixes[] = {"bmp", "dib", "rle", "wbmp", "gif", "jpeg", "jpg", "pcd",
+                                     "pcx", "png", "tga", "targa", "tif", "tiff", "emf", "wmf"};
+constexpr std::size_t kSuffixCount = sizeof(kSuffixes) / sizeof(kSuffixes[0]);
+
+QString g_folder;
+
+// Qt's readers warn on stderr about every odd header; at fuzzing speed that is noise.
+void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("TESSELLARY_FUZZ_VERBOSE"))
+        qInstallMessageHandler(Quiet);
+    // Created once and kept for the whole run: EMF drawing needs fonts, hence a
+    // QGuiApplication. It is deliberately never destroyed.
+    static int appArgc = 1;
+    static char* appArgv[] = {(*argv)[0], nullptr};
+    (void)argc;
+    static QGuiApplication* app = new QGuiApplication(appArgc, appArgv);
+    (void)app;
+    g_folder = QDir::tempPath() + QStringLiteral("/tessellary-fuzz-%1").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(g_folder);
+    std::atexit([] { QDir(g_folder).removeRecursively(); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const char* suffix = kSuffixes[data[0] % kSuffixCount];
+    const QString path = g_folder + QStringLiteral("/input.") + QLatin1String(suffix);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::abort();
+        const qint64 length = static_cast<qint64>(size - 1);
+        if (length > 0 && file.write(reinterpret_cast<const char*>(data + 1), length) != length)
+            std::abort();
+    }
+    tess::WebPic pic;
+    const bool ok = pic.LoadFromFile(path);
+    // A success must give a picture in the promised format; a failure must say why.
+    if (std::getenv("TESSELLARY_FUZZ_VERBOSE"))
+        std::fprintf(stderr, "%s: %s\n", suffix,
+                     ok ? qPrintable(QStringLiteral("%1 x %2").arg(pic.Picture().width()).arg(pic.Picture().height()))
+                        : qPrintable(pic.lastError()));
+    if (ok && (pic.Picture().isNull() || pic.Picture().format() != QImage::Format_RGB32))
+        std::abort();
+    if (!ok && pic.lastError().isEmpty())
+        std::abort();
+    return 0;
+}
