@@ -28,6 +28,8 @@
 #include "engine/pixel_buffer.h"
 #include "engine/tile_pixels.h"
 
+#include "run_benchmarks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -281,10 +283,5 @@ int main(int argc, char** argv)
             ->Iterations(c.iterations)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

@@ -19,6 +19,8 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 
+#include "run_benchmarks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -113,10 +115,5 @@ int main(int argc, char** argv)
         ->Iterations(12)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

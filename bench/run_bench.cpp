@@ -16,6 +16,8 @@
 #include "ui/form_main.h"
 
 #include <QApplication>
+#include "run_benchmarks.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -121,8 +123,5 @@ int main(int argc, char** argv)
         ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("CreateTexture/4096to2048", [](benchmark::State& s) { wholeRun(s, 2048); })
         ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }
