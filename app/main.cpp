@@ -13,6 +13,6 @@ int main(int argc, char** argv)
     // A picture named on the command line ("Open with" in a file manager) opens as a
     // dropped one does.
     if (const QStringList arguments = QApplication::arguments(); arguments.size() == 2)
-        window.OpenFile(arguments[1]);
+        window.openFile(arguments[1]);
     return app.exec();
 }

@@ -1,21 +1,21 @@
-// The whole texture run in the window against the engine steps alone.
+// The whole texture run in the window against the engine's run alone.
 //
 // "Window" times pressing "Create Texture" on a 4096 x 4096 selection in the real main
-// window (offscreen): capture into the work picture, read, blend, write into the
-// texture, rewrite the work picture, and tile both pictures into the preview boxes.
-// "Engine" times the same steps on plain pictures and buffers with no window: the
-// capture, the transfers, BlendEdges and TilePixels. The counter x_engine is the
-// window's time over the engine's, measured in the same loop: the window's overhead.
-// Cases: no resize, and resized to 2048 x 2048.
+// window (offscreen): the run into a new work picture and texture, and the tiling of
+// both into the preview boxes. "Engine" times the same work on plain pictures with no
+// window: MakeTexture and two TilePixels. The counter x_engine is the window's time over
+// the engine's, measured in the same loop: the window's overhead. Cases: no resize, and
+// resized to 2048 x 2048.
 //
 // Run (Release build): build/bench/run_bench
-#include "engine/blend_edges.h"
-#include "engine/capture_selection.h"
-#include "engine/mod_bitmap.h"
+#include "engine/texture_run.h"
 #include "engine/tile_pixels.h"
+#include "imageio/picture_views.h"
+#include "imageio/texture_pictures.h"
 #include "ui/form_main.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include "run_benchmarks.h"
 
 #include <benchmark/benchmark.h>
@@ -39,39 +39,17 @@ QImage photo()
     return image;
 }
 
-tess::TopDownBgrxView viewOf(QImage& image) { return {image.bits(), image.width(), image.height(), image.bytesPerLine()}; }
-
-// What the window does, without the window. Like the window's picture boxes, the
-// pictures it draws into are kept from one run to the next; what the steps allocate
-// (the work picture, the texture, the buffers) is new every run on both sides.
-struct EngineRun {
-    QImage tiles[2];
-
-    void operator()(const QImage& input, int outputSide)
-    {
-        const tess::CapturePlan plan =
-            tess::PlanCapture(kSide, kSide, {0, 0, kSide, kSide}, outputSide > 0, outputSide, outputSide);
-        QImage work(plan.workWidth, plan.workHeight, QImage::Format_RGB32);
-        tess::CaptureSelection({input.constBits(), kSide, kSide, input.bytesPerLine()}, plan, viewOf(work));
-        tess::ModBitmap bitmap([](const std::string&) { std::abort(); });
-        bitmap.ReadPixels(viewOf(work), bitmap.PixelBuffer);
-        tess::BlendEdges(bitmap.PixelBuffer, 25, 25, tess::VerticalEdge::Bottom, tess::HorizontalEdge::Right);
-        QImage texture(work.size(), QImage::Format_RGB32);
-        bitmap.WritePixels(bitmap.PixelBuffer, viewOf(texture));
-        bitmap.ReadPixels(viewOf(work), bitmap.PixelBuffer);
-        bitmap.WritePixels(bitmap.PixelBuffer, viewOf(work));
-        const QImage* sources[] = {&work, &texture};
-        for (int i = 0; i < 2; ++i) {
-            if (tiles[i].size() != 3 * work.size())
-                tiles[i] = QImage(3 * work.size(), QImage::Format_RGB32);
-            bitmap.ReadPixels({sources[i]->constBits(), work.width(), work.height(), work.bytesPerLine()},
-                              bitmap.PixelBuffer);
-            const tess::BottomUpBgrxBuffer tiled = tess::TilePixels(bitmap.PixelBuffer);
-            bitmap.WritePixels(tiled, viewOf(tiles[i]));
-            benchmark::DoNotOptimize(tiles[i].constBits());
-        }
+// What the window does, without the window: new pictures each run, as the window makes.
+void engineRun(const QImage& input, const tess::TextureSettings& settings)
+{
+    const tess::CapturePlan plan = tess::PlanTexture(kSide, kSide, {0, 0, kSide, kSide}, settings);
+    const tess::TexturePictures made = tess::MakeTexturePictures(input, plan, settings);
+    for (const QImage* source : {&made.work, &made.texture}) {
+        QImage tiles(3 * source->size(), QImage::Format_RGB32);
+        tess::TilePixels(tess::viewOf(*source), tess::viewOf(tiles));
+        benchmark::DoNotOptimize(tiles.constBits());
     }
-};
+}
 
 double secondsOf(const std::function<void()>& work)
 {
@@ -82,32 +60,35 @@ double secondsOf(const std::function<void()>& work)
 
 void wholeRun(benchmark::State& state, int outputSide)
 {
-    const QImage input = photo();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bench.png"));
+    photo().save(path, "PNG");
     tess::PublicDim shared;
-    shared.InputName = "/photos/bench.png";
     tess::FormMain::Services services = tess::FormMain::desktopServices();
-    services.message = [](tess::FormMain::MessageIcon, const QString&, const QString& text) {
-        std::fprintf(stderr, "run_bench: %s\n", qPrintable(text));
+    services.message = [](const tess::Message& message) {
+        std::fprintf(stderr, "run_bench: %s\n", qPrintable(message.text));
         std::abort();
     };
     tess::FormMain form(shared, services);
-    tess::FormMainControls& c = form.controls();
-    c.PictureSrc.SetPicture(input);
-    c.SelectSP.Move(0, 0, kSide, kSide);
+    form.openFile(path);
+    tess::MainControls& c = form.controls();
+    const QImage input = c.inputPicture.Picture();
+    tess::TextureSettings settings;
     if (outputSide > 0) {
-        c.CheckResize->setCheckState(Qt::Checked);
-        c.TextW->setText(QString::number(outputSide));
-        c.TextH->setText(QString::number(outputSide));
+        c.resize->setCheckState(Qt::Checked);
+        c.outputWidth->setText(QString::number(outputSide));
+        c.outputHeight->setText(QString::number(outputSide));
+        settings.resize = true;
+        settings.outputWidth = settings.outputHeight = outputSide;
     }
-    EngineRun engine;
     double windowSum = 0, engineSum = 0;
     for (auto _ : state) {
-        const double window = secondsOf([&] { form.CmdCreate_Click(); });
-        engineSum += secondsOf([&] { engine(input, outputSide); });
+        const double window = secondsOf([&] { c.createTexture->click(); });
+        engineSum += secondsOf([&] { engineRun(input, settings); });
         windowSum += window;
         state.SetIterationTime(window);
     }
-    if (c.StatusBar1.PanelText(2) != QStringLiteral("Texture created"))
+    if (c.statusBar.PanelText(2) != QStringLiteral("Texture created"))
         state.SkipWithError("the run did not make a texture");
     state.counters["engine_ms"] = 1e3 * engineSum / double(state.iterations());
     state.counters["x_engine"] = windowSum / engineSum;

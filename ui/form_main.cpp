@@ -3,14 +3,19 @@
 #include "ui/available_memory.h"
 #include "ui/form_flash.h"
 #include "ui/forms/steps.h"
+#include "ui/selection_tool.h"
+#include "ui/settings_panel.h"
 #include "ui_form_main.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QUrl>
 #include <cmath>
@@ -33,41 +38,47 @@ constexpr double kStatusBarHeight = 375;
 constexpr double kScrollBarThickness = 250;
 constexpr double kSidePanelWidth = 2950;
 
-// The command set's ids and the handlers they run; any other id does nothing.
+// The command set's ids and what they run; any other id does nothing.
 struct CommandRoute {
     int id;
-    void (FormMain::*handler)();
-};
-constexpr CommandRoute kCommandRoutes[] = {
-    {1021, &FormMain::M_Open_Click},    {1022, &FormMain::M_Paste_Click},   {1023, &FormMain::M_Copyto_Click},
-    {1024, &FormMain::M_SaveJPG_Click}, {1025, &FormMain::M_SaveBMP_Click}, {1026, &FormMain::M_SavePNG_Click},
-    {1027, &FormMain::M_SaveTGA_Click}, {1028, &FormMain::M_SaveTIF_Click}, {1029, &FormMain::M_SaveGIF_Click},
-    {1030, &FormMain::M_SaveEMF_Click}, {1031, &FormMain::M_Quit_Click},    {1034, &FormMain::M_Contents_Click},
-    {1035, &FormMain::M_About_Click},
+    void (*run)(FormMain& window);
 };
 
-// The desktop's file dialog. Without a start folder it opens where the last one was.
-std::optional<QString> showFileDialog(const FileDialogRequest& request)
+// The desktop's file dialog. Without a start folder it opens where the last one of
+// this window ended.
+FileDialogAnswer desktopFileDialog()
 {
-    static QString lastFolder;
-    const bool open = request.kind == FileDialogRequest::Kind::Open;
-    QFileDialog dialog(QApplication::activeWindow());
-    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::HideNameFilterDetails); // the descriptions name their patterns
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-    dialog.setNameFilters(request.nameFilters);
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    const QString folder = request.initialFolder.isEmpty() ? lastFolder : request.initialFolder;
-    if (!folder.isEmpty())
-        dialog.setDirectory(folder);
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName); // after the folder, which would clear the name
+    return [lastFolder = std::make_shared<QString>()](const FileDialogRequest& request) -> std::optional<QString> {
+        const bool open = request.kind == FileDialogRequest::Kind::Open;
+        QFileDialog dialog(QApplication::activeWindow());
+        dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::HideNameFilterDetails); // the descriptions name their patterns
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+        dialog.setNameFilters(request.nameFilters);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        const QString folder = request.initialFolder.isEmpty() ? *lastFolder : request.initialFolder;
+        if (!folder.isEmpty())
+            dialog.setDirectory(folder);
+        if (!request.fileName.isEmpty())
+            dialog.selectFile(request.fileName); // after the folder, which would clear the name
 
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    lastFolder = dialog.directory().absolutePath();
-    return dialog.selectedFiles().front();
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        *lastFolder = dialog.directory().absolutePath();
+        return dialog.selectedFiles().front();
+    };
+}
+
+void desktopMessage(const Message& message)
+{
+    const QMessageBox::Icon icon = message.icon == MessageIcon::Critical      ? QMessageBox::Critical
+                                   : message.icon == MessageIcon::Information ? QMessageBox::Information
+                                                                              : QMessageBox::NoIcon;
+    QMessageBox box(icon, message.title, message.text, QMessageBox::Ok, QApplication::activeWindow());
+    if (!message.detail.isEmpty())
+        box.setDetailedText(message.detail);
+    box.exec();
 }
 
 QIcon programIcon()
@@ -76,6 +87,15 @@ QIcon programIcon()
     for (const char* size : {"32", "48", "256"})
         icon.addFile(QStringLiteral(":/icon/tessellary-%1.png").arg(QLatin1String(size)));
     return icon;
+}
+
+// One local file dropped on the window opens as if chosen in the open dialog; a drop
+// of anything else is not taken.
+QString droppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    return data->urls().front().toLocalFile();
 }
 
 } // namespace
@@ -89,98 +109,91 @@ FormMain::Services FormMain::desktopServices()
                 QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         },
         [] { QCoreApplication::exit(0); },
-        showFileDialog,
-        [](MessageIcon icon, const QString& title, const QString& text) {
-            QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical : QMessageBox::Information, title,
-                            text, QMessageBox::Ok, QApplication::activeWindow());
-            box.exec();
-        },
+        desktopFileDialog(),
+        desktopMessage,
         AvailableMemoryBytes,
     };
 }
 
 FormMain::FormMain(PublicDim& shared, Services services, QWidget* parent)
-    : QWidget(parent), CommonDialog1(services.fileDialog),
-      Bitmap([this](const std::string& text) {
-          ++transferFailures_;
-          showMessage(MessageIcon::None, QString::fromStdString(text));
-      }),
-      shared_(shared), services_(std::move(services)), ui_(std::make_unique<Ui::FormMain>())
+    : QWidget(parent), shared_(shared), services_(std::move(services)), ui_(std::make_unique<Ui::FormMain>()),
+      files_(shared_, services_.fileDialog, services_.message)
 {
     initResources();
     ui_->setupUi(this);
     setWindowIcon(programIcon());
     setAcceptDrops(true);
-    controls_ = std::make_unique<FormMainControls>(*ui_, *this);
+    controls_ = std::make_unique<MainControls>(*ui_, *this);
     commandBars_ = new CommandBars(this);
-    connectHandlers();
-    connectSelectionTool();
-    connectSettingsFields();
+    selection_ = new SelectionTool(controls_->inputPicture, controls_->selectionOutline, this);
+    settings_ = new SettingsPanel(*controls_, this);
+    connectParts();
     dockStatusBar();
-    Form_Load();
+    load();
 }
 
 FormMain::~FormMain() = default;
 
-void FormMain::connectHandlers()
+void FormMain::connectParts()
 {
-    FormMainControls& c = *controls_;
-    connect(commandBars_, &CommandBars::Execute, this, &FormMain::CommandBars1_Execute);
-    connect(commandBars_, &CommandBars::ResizeClient, this, &FormMain::CommandBars1_ResizeClient);
-    c.TabStrip1.onClick([this] { TabStrip1_Click(); });
-    for (int k = 0; k < 3; ++k) {
-        c.VScroll1[std::size_t(k)]->onChange([this, k](int) { VScroll1_Change(k); });
-        c.HScroll1[std::size_t(k)]->onChange([this, k](int) { HScroll1_Change(k); });
+    MainControls& c = *controls_;
+    connect(commandBars_, &CommandBars::Execute, this, &FormMain::execute);
+    connect(commandBars_, &CommandBars::ResizeClient, this, &FormMain::layOutClientArea);
+    c.tabs.onClick([this] { showTab(); });
+    for (const Pane pane : kPanes) {
+        c.verticalScrollOf(pane).onChange([this, pane](int) { scrollPane(pane); });
+        c.horizontalScrollOf(pane).onChange([this, pane](int) { scrollPane(pane); });
     }
-    for (int i = 0; i < 2; ++i) {
-        connect(c.OptionPreview[std::size_t(i)]->get(), &QRadioButton::clicked, this, [this, i] { OptionPreview_Click(i); });
-        connect(c.OptionSelection[std::size_t(i)]->get(), &QRadioButton::clicked, this,
-                [this, i] { OptionSelection_Click(i); });
-    }
+    connect(c.showOriginal.get(), &QRadioButton::clicked, this, [this] { showPreview(false); });
+    connect(c.showSeamless.get(), &QRadioButton::clicked, this, [this] { showPreview(true); });
+
+    connect(c.selectMode.get(), &QRadioButton::clicked, this, [this] { selection_->setMode(SelectionMode::Select); });
+    connect(c.moveMode.get(), &QRadioButton::clicked, this, [this] { selection_->setMode(SelectionMode::Move); });
+    connect(c.flashSelection.get(), &QCheckBox::toggled, selection_, &SelectionTool::setFlashing);
+    connect(c.selectAll.get(), &QPushButton::clicked, selection_, &SelectionTool::selectAll);
+    connect(selection_, &SelectionTool::selectionChanged, this, &FormMain::showSelectionSize);
+    connect(selection_, &SelectionTool::message, this,
+            [this](const QString& text) { RunStep([&] { controls_->statusBar.SetPanelText(2, text); }); });
+    connect(c.createTexture.get(), &QPushButton::clicked, this, &FormMain::createClicked);
 }
 
-void FormMain::Form_Load()
+void FormMain::load()
 {
-    FormMainControls& c = *controls_;
-    const auto boxes = {&c.PictureSrc, &c.PictureDes, &c.PictureTmp, &c.PicTile1, &c.PicTile2};
+    MainControls& c = *controls_;
+    const auto boxes = {&c.inputPicture, &c.texturePicture, &c.workPicture, &c.originalTiles, &c.seamlessTiles};
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     RunSteps(OnFailure::SkipStep, {
         [&] { shared_.AppFolder = FolderWithSeparator(services_.programFolder.toStdString()); },
-        [&] { c.SelectSP.SetVisible(false); },
-        [&] { CommonDialog1.CancelError = true; },
-        [&] { c.PictureSrc.SetBorderStyle(forms::BorderStyle::None); },
-        [&] { c.PictureDes.SetBorderStyle(forms::BorderStyle::None); },
-        [&] { c.PictureTmp.SetBorderStyle(forms::BorderStyle::None); },
+        [&] { c.selectionOutline.SetVisible(false); },
+        [&] {
+            for (forms::PictureBox* box : {&c.inputPicture, &c.texturePicture, &c.workPicture})
+                RunStep([box] { box->SetBorderStyle(forms::BorderStyle::None); });
+        },
         [&] {
             for (forms::PictureBox* box : boxes)
                 RunStep([box] { box->SetScaleMode(forms::ScaleMode::Pixel); });
         },
         [&] {
-            for (forms::PictureBox* box : boxes)
-                RunStep([box] { box->SetAutoRedraw(true); });
-        },
-        [&] {
-            for (forms::PictureBox* box : {&c.PictureSrc, &c.PictureDes, &c.PicTile1, &c.PicTile2})
+            for (forms::PictureBox* box : {&c.inputPicture, &c.texturePicture, &c.originalTiles, &c.seamlessTiles})
                 RunStep([box] { box->SetBackColor(Qt::black); });
         },
-        [&] { Dragging = false; },
-        [&] { c.SelectSP.Move(0, 0, c.PictureSrc.ScaleWidth(), c.PictureSrc.ScaleHeight()); },
-        [&] { c.PicTile1.Move(0, 0, 10, 10); },
-        [&] { c.PicTile2.Move(0, 0, 10, 10); },
+        [&] { c.selectionOutline.Move(0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight()); },
+        [&] { c.originalTiles.Move(0, 0, 10, 10); },
+        [&] { c.seamlessTiles.Move(0, 0, 10, 10); },
         [&] {
-            for (forms::PictureBox* panel : {&c.PicFrame1, &c.PicFrame2})
+            for (forms::PictureBox* panel : {&c.settingsPanel, &c.previewPanel})
                 RunSteps(OnFailure::SkipStep, {[&] { panel->SetBackColor(buttonFace); },
                                                [&] { panel->SetBorderStyle(forms::BorderStyle::None); },
                                                [&] { panel->SetWidth(kSidePanelWidth); }});
         },
-        [&] { c.PictureO[0]->SetBorderStyle(forms::BorderStyle::None); },
-        [&] { c.PictureO[1]->SetBorderStyle(forms::BorderStyle::None); },
-        [&] { HideAllPanes(); },
-        [&] { TabStrip1_Click(); },
-        [&] { OptionSelection_Click(0); },
+        [&] { c.verticalGroup.SetBorderStyle(forms::BorderStyle::None); },
+        [&] { c.horizontalGroup.SetBorderStyle(forms::BorderStyle::None); },
+        [&] { hideAllPanes(); },
+        [&] { showTab(); },
+        [&] { selection_->setMode(SelectionMode::Select); },
         [&] { commandBars_->LoadDesignerBars(); },
-        [&] { SkinFramework1.AttachToWindow(this); },
-        [&] { SkinFramework1.LoadSkin(QString::fromStdString(shared_.AppFolder) + QStringLiteral("skin.cjstyles"), {}); },
+        [&] { skin_.AttachToWindow(this); },
+        [&] { skin_.LoadSkin(QString::fromStdString(shared_.AppFolder) + QStringLiteral("skin.cjstyles"), {}); },
     });
 }
 
@@ -194,199 +207,258 @@ void FormMain::showEvent(QShowEvent* event)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void FormMain::CommandBars1_Execute(int id)
+void FormMain::execute(int id)
 {
-    for (const CommandRoute& route : kCommandRoutes)
+    static constexpr CommandRoute kRoutes[] = {
+        {1021, [](FormMain& w) { w.open(); }},
+        {1022, [](FormMain& w) { w.paste(); }},
+        {1023, [](FormMain& w) { w.copy(); }},
+        {1024, [](FormMain& w) { w.save(u"JPG"); }},
+        {1025, [](FormMain& w) { w.save(u"BMP"); }},
+        {1026, [](FormMain& w) { w.save(u"PNG"); }},
+        {1027, [](FormMain& w) { w.save(u"TGA"); }},
+        {1028, [](FormMain& w) { w.save(u"TIF"); }},
+        {1029, [](FormMain& w) { w.save(u"GIF"); }},
+        {1030, [](FormMain& w) { w.save(u"EMF"); }},
+        {1031, [](FormMain& w) { w.quit(); }},
+        {1034, [](FormMain& w) { w.showHelp(); }},
+        {1035, [](FormMain& w) { w.showAbout(); }},
+    };
+    for (const CommandRoute& route : kRoutes)
         if (route.id == id)
-            RunStep([this, &route] { (this->*route.handler)(); });
+            RunStep([&] { route.run(*this); });
 }
 
 void FormMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     dockStatusBar();
-    Form_Resize();
+    layOutFromProbe();
     commandBars_->dock(); // the menu bar follows, and its notification lays out last
 }
 
 void FormMain::dockStatusBar()
 {
     RunStep([this] {
-        controls_->StatusBar1.Move(0, Height() - kStatusBarHeight, Width(), kStatusBarHeight);
+        controls_->statusBar.Move(0, heightInTwips() - kStatusBarHeight, widthInTwips(), kStatusBarHeight);
     });
 }
 
-void FormMain::CommandBars1_ResizeClient()
+void FormMain::layOutClientArea()
 {
     ClientRect client;
     double statusHeight = 0;
     RunSteps(OnFailure::SkipStep, {
         [&] { client = commandBars_->GetClientRect(); },
-        [&] { statusHeight = controls_->StatusBar1.Height(); },
+        [&] { statusHeight = controls_->statusBar.Height(); },
         [&] {
-            LayoutWorkspace(client.left, client.top, client.right - client.left,
+            layoutWorkspace(client.left, client.top, client.right - client.left,
                             client.bottom - client.top - statusHeight, true);
         },
     });
 }
 
-void FormMain::Form_Resize()
+void FormMain::layOutFromProbe()
 {
     // The probe box, docked to the top and then to the left of the area the bars
     // leave free, measures that area; the first failing step ends the pass.
-    forms::PictureBox& probe = controls_->PicBK;
+    forms::PictureBox& probe = controls_->probe;
     const double top = commandBars_->GetClientRect().top;
     RunSteps(OnFailure::EndSequence, {
-        [&] { probe.Move(0, top, Width(), probe.Height()); },
-        [&] { probe.Move(0, top, probe.Width(), controls_->StatusBar1.Top() - top); },
-        [&] { LayoutWorkspace(probe.Left(), probe.Top(), probe.Width(), probe.Height(), false); },
+        [&] { probe.Move(0, top, widthInTwips(), probe.Height()); },
+        [&] { probe.Move(0, top, probe.Width(), controls_->statusBar.Top() - top); },
+        [&] { layoutWorkspace(probe.Left(), probe.Top(), probe.Width(), probe.Height(), false); },
     });
 }
 
-void FormMain::LayoutWorkspace(double left, double top, double width, double height, bool placeSidePanels)
+void FormMain::layoutWorkspace(double left, double top, double width, double height, bool placeSidePanels)
 {
-    FormMainControls& c = *controls_;
-    forms::TabStrip& tabs = c.TabStrip1;
+    MainControls& c = *controls_;
+    forms::TabStrip& tabs = c.tabs;
     std::vector<std::function<void()>> steps{
         [&] { tabs.Move(left, top, width - 3000, height); },
-        [&] { c.PicTab1.Move(tabs.Left() + 50, tabs.Top() + 450, tabs.Width() - 100, tabs.Height() - 520); },
-        [&] { c.PicTab2.Move(c.PicTab1.Left(), c.PicTab1.Top(), c.PicTab1.Width(), c.PicTab1.Height()); },
-        [&] { c.PicTab3.Move(c.PicTab1.Left(), c.PicTab1.Top(), c.PicTab1.Width(), c.PicTab1.Height()); },
-        [&] { c.Shape1.Move(10, 330, c.PicFrame1.Width() - 20, c.Shape1.Height()); },
-        [&] { c.Shape2.Move(10, 2550, c.PicFrame1.Width() - 20, c.Shape2.Height()); },
-        [&] { c.Shape4.Move(10, 4290, c.PicFrame1.Width() - 20, c.Shape4.Height()); },
-        [&] { c.Shape5.Move(10, 5985, c.PicFrame1.Width() - 20, c.Shape5.Height()); },
-        [&] { c.Shape3.Move(10, 330, c.PicFrame1.Width() - 20, c.PicFrame1.Height() - 360); },
+        [&] { c.inputPane.Move(tabs.Left() + 50, tabs.Top() + 450, tabs.Width() - 100, tabs.Height() - 520); },
+        [&] { c.outputPane.Move(c.inputPane.Left(), c.inputPane.Top(), c.inputPane.Width(), c.inputPane.Height()); },
+        [&] { c.previewPane.Move(c.inputPane.Left(), c.inputPane.Top(), c.inputPane.Width(), c.inputPane.Height()); },
+        [&] { c.selectionFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.selectionFrame.Height()); },
+        [&] { c.verticalFrame.Move(10, 2550, c.settingsPanel.Width() - 20, c.verticalFrame.Height()); },
+        [&] { c.horizontalFrame.Move(10, 4290, c.settingsPanel.Width() - 20, c.horizontalFrame.Height()); },
+        [&] { c.outputSizeFrame.Move(10, 5985, c.settingsPanel.Width() - 20, c.outputSizeFrame.Height()); },
+        [&] { c.previewFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.settingsPanel.Height() - 360); },
     };
-    forms::PictureBox* panes[] = {&c.PicTab1, &c.PicTab2, &c.PicTab3};
-    for (std::size_t k = 0; k < 3; ++k) {
-        forms::PictureBox& pane = *panes[k];
-        steps.push_back([&, k] {
-            c.VScroll1[k]->Move(pane.Width() - kScrollBarThickness, 0, kScrollBarThickness, pane.Height());
+    for (const Pane pane : kPanes) {
+        forms::PictureBox& box = c.pane(pane);
+        steps.push_back([&, pane] {
+            c.verticalScrollOf(pane).Move(box.Width() - kScrollBarThickness, 0, kScrollBarThickness, box.Height());
         });
-        steps.push_back([&, k] {
-            c.HScroll1[k]->Move(0, pane.Height() - kScrollBarThickness, pane.Width() - kScrollBarThickness,
-                                kScrollBarThickness);
+        steps.push_back([&, pane] {
+            c.horizontalScrollOf(pane).Move(0, box.Height() - kScrollBarThickness, box.Width() - kScrollBarThickness,
+                                            kScrollBarThickness);
         });
     }
-    steps.push_back([&] { UpdateScrollRanges(); });
+    steps.push_back([&] { updateScrollRanges(); });
     if (placeSidePanels) {
-        steps.push_back([&] { c.PicFrame1.Move(tabs.Left() + tabs.Width() + 20, top, kSidePanelWidth, tabs.Height()); });
-        steps.push_back([&] { c.PicFrame2.Move(c.PicFrame1.Left(), top, kSidePanelWidth, tabs.Height()); });
+        steps.push_back(
+            [&] { c.settingsPanel.Move(tabs.Left() + tabs.Width() + 20, top, kSidePanelWidth, tabs.Height()); });
+        steps.push_back([&] { c.previewPanel.Move(c.settingsPanel.Left(), top, kSidePanelWidth, tabs.Height()); });
     }
     // The menu bar's notification, the one caller that places the side panels, skips a
     // failing step; the window's Resize pass ends at it.
     RunSteps(placeSidePanels ? OnFailure::SkipStep : OnFailure::EndSequence, steps);
 }
 
-void FormMain::UpdateScrollRanges()
+// The picture each pane scrolls; the preview pane's two tilings share one offset and
+// the original's size.
+void FormMain::updateScrollRanges()
 {
-    FormMainControls& c = *controls_;
-    const std::pair<forms::PictureBox*, forms::PictureBox*> panes[] = {
-        {&c.PicTab1, &c.PictureSrc}, {&c.PicTab2, &c.PictureDes}, {&c.PicTab3, &c.PicTile1}};
+    MainControls& c = *controls_;
+    const std::pair<Pane, forms::PictureBox*> panes[] = {
+        {Pane::Input, &c.inputPicture}, {Pane::Output, &c.texturePicture}, {Pane::Preview, &c.originalTiles}};
     // The number of pixels by which the picture overhangs the part of the pane left
     // free by the scroll bars, or 0; a maximum a bar cannot take is not set.
     const auto overhang = [](double paneSize, double pictureSize) {
         const double visible = paneSize - kScrollBarThickness;
         return visible >= pictureSize ? 0.0 : std::nearbyint((pictureSize - visible) / forms::kTwipsPerPixel);
     };
-    for (std::size_t k = 0; k < 3; ++k) {
-        const auto [pane, picture] = panes[k];
-        RunStep([&] { c.HScroll1[k]->SetMax(overhang(pane->Width(), picture->Width())); });
-        RunStep([&] { c.VScroll1[k]->SetMax(overhang(pane->Height(), picture->Height())); });
+    for (const auto& [pane, picture] : panes) {
+        forms::PictureBox& box = c.pane(pane);
+        RunStep([&] { c.horizontalScrollOf(pane).SetMax(overhang(box.Width(), picture->Width())); });
+        RunStep([&] { c.verticalScrollOf(pane).SetMax(overhang(box.Height(), picture->Height())); });
     }
 }
 
-std::vector<forms::PictureBox*> FormMain::scrolledPictures(int index)
+void FormMain::scrollPane(Pane pane)
 {
-    FormMainControls& c = *controls_;
-    switch (index) {
-    case 0: return {&c.PictureSrc};
-    case 1: return {&c.PictureDes};
-    case 2: return {&c.PicTile1, &c.PicTile2}; // both tile boxes share one offset
-    default: return {};
+    MainControls& c = *controls_;
+    const double left = -c.horizontalScrollOf(pane).Value() * forms::kTwipsPerPixel;
+    const double top = -c.verticalScrollOf(pane).Value() * forms::kTwipsPerPixel;
+    std::vector<forms::PictureBox*> pictures;
+    switch (pane) {
+    case Pane::Input: pictures = {&c.inputPicture}; break;
+    case Pane::Output: pictures = {&c.texturePicture}; break;
+    case Pane::Preview: pictures = {&c.originalTiles, &c.seamlessTiles}; break;
     }
-}
-
-void FormMain::VScroll1_Change(int index)
-{
-    const double top = -controls_->VScroll1[std::size_t(index)]->Value() * forms::kTwipsPerPixel;
-    for (forms::PictureBox* picture : scrolledPictures(index))
-        RunStep([&] { picture->SetTop(top); });
-}
-
-void FormMain::HScroll1_Change(int index)
-{
-    const double left = -controls_->HScroll1[std::size_t(index)]->Value() * forms::kTwipsPerPixel;
-    for (forms::PictureBox* picture : scrolledPictures(index))
+    for (forms::PictureBox* picture : pictures) {
         RunStep([&] { picture->SetLeft(left); });
-}
-
-void FormMain::HideAllPanes()
-{
-    FormMainControls& c = *controls_;
-    RunSteps(OnFailure::EndSequence, {
-        [&] { c.PicTab1.SetVisible(false); },
-        [&] { c.PicTab2.SetVisible(false); },
-        [&] { c.PicTab3.SetVisible(false); },
-        [&] { c.PicFrame1.SetVisible(false); },
-        [&] { c.PicFrame2.SetVisible(false); },
-    });
-}
-
-void FormMain::TabStrip1_Click()
-{
-    FormMainControls& c = *controls_;
-    switch (c.TabStrip1.SelectedIndex()) {
-    case 1:
-        RunSteps(OnFailure::SkipStep, {[&] { HideAllPanes(); }, [&] { c.PicTab1.SetVisible(true); },
-                                       [&] { c.PicFrame1.SetVisible(true); }});
-        break;
-    case 2:
-        RunSteps(OnFailure::SkipStep, {[&] { HideAllPanes(); }, [&] { c.PicTab2.SetVisible(true); },
-                                       [&] { c.PicFrame1.SetVisible(true); }});
-        break;
-    case 3:
-        RunSteps(OnFailure::SkipStep, {[&] { HideAllPanes(); }, [&] { c.PicTab3.SetVisible(true); },
-                                       [&] { c.OptionPreview[1]->get()->setChecked(true); },
-                                       [&] { OptionPreview_Click(1); }, [&] { c.PicFrame2.SetVisible(true); }});
-        break;
-    default: break;
+        RunStep([&] { picture->SetTop(top); });
     }
 }
 
-void FormMain::OptionPreview_Click(int index)
+void FormMain::hideAllPanes()
 {
-    FormMainControls& c = *controls_;
-    if (index != 0 && index != 1)
-        return;
-    RunSteps(OnFailure::SkipStep, {[&] { c.PicTile1.SetVisible(index == 0); },
-                                   [&] { c.PicTile2.SetVisible(index == 1); }});
-}
-
-void FormMain::OptionSelection_Click(int index)
-{
-    FormMainControls& c = *controls_;
-    if (index != 0 && index != 1)
-        return;
-    RunSteps(OnFailure::SkipStep, {
-        [&] { c.PictureSrc.SetMousePointer(index == 0 ? forms::MousePointer::Cross : forms::MousePointer::SizeAll); },
-        [&] { SelectionMode = index; },
+    MainControls& c = *controls_;
+    RunSteps(OnFailure::EndSequence, {
+        [&] { c.inputPane.SetVisible(false); },
+        [&] { c.outputPane.SetVisible(false); },
+        [&] { c.previewPane.SetVisible(false); },
+        [&] { c.settingsPanel.SetVisible(false); },
+        [&] { c.previewPanel.SetVisible(false); },
     });
 }
 
-void FormMain::M_Quit_Click()
+// Every visit to the "Preview" tab starts on "Seamless".
+void FormMain::showTab()
+{
+    MainControls& c = *controls_;
+    const int tab = c.tabs.SelectedIndex();
+    if (tab < 1 || tab > 3)
+        return;
+    const Pane pane = kPanes[std::size_t(tab - 1)];
+    RunSteps(OnFailure::SkipStep, {
+        [&] { hideAllPanes(); },
+        [&] { c.pane(pane).SetVisible(true); },
+        [&] {
+            if (pane != Pane::Preview)
+                return;
+            c.showSeamless->setChecked(true);
+            showPreview(true);
+        },
+        [&] { (pane == Pane::Preview ? c.previewPanel : c.settingsPanel).SetVisible(true); },
+    });
+}
+
+void FormMain::showPreview(bool seamless)
+{
+    MainControls& c = *controls_;
+    RunSteps(OnFailure::SkipStep, {[&] { c.originalTiles.SetVisible(!seamless); },
+                                   [&] { c.seamlessTiles.SetVisible(seamless); }});
+}
+
+void FormMain::open()
+{
+    if (const std::optional<QString> name = files_.chooseFile())
+        openFile(*name);
+}
+
+void FormMain::openFile(const QString& name)
+{
+    forms::SetMousePointer(this, forms::MousePointer::Hourglass);
+    std::optional<NewInput> input = files_.open(name);
+    forms::SetMousePointer(this, forms::MousePointer::Default);
+    if (input)
+        showNewInput(std::move(*input));
+}
+
+void FormMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void FormMain::dropEvent(QDropEvent* event)
+{
+    const QString name = droppedFile(event->mimeData());
+    if (name.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openFile(name);
+}
+
+void FormMain::paste()
+{
+    if (std::optional<NewInput> input = files_.paste())
+        showNewInput(std::move(*input));
+}
+
+// A new input shows with the selection covering it, on the "Input" tab.
+void FormMain::showNewInput(NewInput input)
+{
+    MainControls& c = *controls_;
+    shared_.InputName = input.name;
+    RunSteps(OnFailure::SkipStep, {
+        [&] { c.inputPicture.SetPicture(input.picture); },
+        [&] { c.inputPicture.Refresh(); },
+        [&] { c.selectionOutline.Move(0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight()); },
+        [&] { c.selectionOutline.SetVisible(true); },
+        [&] { updateScrollRanges(); },
+        [&] {
+            if (c.tabs.SelectedIndex() != 1)
+                c.tabs.Select(1);
+        },
+    });
+}
+
+void FormMain::showSelectionSize()
+{
+    RunStep([this] { controls_->statusBar.SetPanelText(1, SelectionTool::sizeText(selection_->selection())); });
+}
+
+void FormMain::save(QStringView code) { files_.save(controls_->texturePicture.Picture(), code); }
+
+void FormMain::copy() { files_.copy(controls_->texturePicture.Picture()); }
+
+void FormMain::quit()
 {
     RunStep([this] { close(); });
     services_.endProgram();
 }
 
-void FormMain::M_Contents_Click()
+void FormMain::showHelp()
 {
-    RunStep([this] { services_.openHelp(QString::fromStdString(shared_.AppFolder) + QStringLiteral("help.chm")); });
+    services_.openHelp(QString::fromStdString(shared_.AppFolder) + QStringLiteral("help.chm"));
 }
 
-void FormMain::M_About_Click()
+void FormMain::showAbout()
 {
     RunSteps(OnFailure::SkipStep, {
         [&] { shared_.SplashAsAbout = 1; },

@@ -1,11 +1,17 @@
 #pragma once
-// A main window with its desktop replaced by recorders, for the window tests.
+// A main window with its desktop replaced by recorders, for the window tests, and the
+// user's ways of bringing a picture in and marking a region, done as a user does them.
 #include "ui/form_main.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,11 +31,13 @@ inline QRectF placeOf(const forms::Control& control)
     return {control.Left(), control.Top(), control.Width(), control.Height()};
 }
 
-struct Message {
-    FormMain::MessageIcon icon;
-    QString title;
-    QString text;
-};
+// Sends one mouse event with a position that may lie between pixels.
+inline void sendMouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButton button,
+                      Qt::MouseButtons held)
+{
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
 
 struct Fixture {
     explicit Fixture(const QString& folder = QDir::tempPath())
@@ -44,14 +52,12 @@ struct Fixture {
                     return std::nullopt; // no answer queued: the user cancels
                 return answers.takeFirst();
             },
-            [this](FormMain::MessageIcon icon, const QString& title, const QString& text) {
-                messages.push_back({icon, title, text});
-            },
+            [this](const Message& message) { messages.push_back(message); },
             [this] { return availableMemory; },
         };
         form = std::make_unique<FormMain>(shared, services);
     }
-    FormMainControls& c() { return form->controls(); }
+    MainControls& c() { return form->controls(); }
 
     // Shown and active, so that keys and shortcuts reach it as they reach a user's window.
     bool showActive()
@@ -61,7 +67,30 @@ struct Fixture {
         return QTest::qWaitForWindowActive(form.get());
     }
 
+    // `image` saved as a PNG under `name` and dropped on the window, which opens it as
+    // Open does, without a dialog.
+    void openPicture(const QImage& image, const QString& name = QStringLiteral("input.png"))
+    {
+        const QString path = files.filePath(name);
+        QVERIFY(image.save(path, "PNG"));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+    }
+
+    // A drag over the input picture with the left button, from one corner to the other.
+    void dragSelection(QPointF from, QPointF to)
+    {
+        QWidget* box = c().inputPicture.widget();
+        sendMouse(box, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(box, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        sendMouse(box, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+    void select(const QRectF& rect) { dragSelection(rect.topLeft(), rect.bottomRight()); }
+
     PublicDim shared;
+    QTemporaryDir files;
     QStringList answers;                    // what the next file dialogs return
     std::vector<FileDialogRequest> dialogs; // what they were asked
     std::vector<Message> messages;

@@ -23,56 +23,53 @@ private slots:
     void loadPreparesTheWindow()
     {
         Fixture f(QStringLiteral("/opt/tessellary"));
-        FormMainControls& c = f.c();
+        MainControls& c = f.c();
         QCOMPARE(f.shared.AppFolder, std::string("/opt/tessellary/"));
         QCOMPARE(f.form->windowTitle(), QStringLiteral("Tessellary"));
-        QCOMPARE(f.form->Width(), 11880.0);
-        QCOMPARE(f.form->Height(), 8130.0);
+        QCOMPARE(f.form->width() * 15.0, 11880.0);
+        QCOMPARE(f.form->height() * 15.0, 8130.0);
         QVERIFY(!f.form->windowIcon().isNull());
-        QVERIFY(!c.SelectSP.Visible());
-        for (forms::PictureBox* box : {&c.PictureSrc, &c.PictureDes, &c.PictureTmp, &c.PicTile1, &c.PicTile2}) {
+        QVERIFY(!c.selectionOutline.Visible());
+        for (forms::PictureBox* box : {&c.inputPicture, &c.texturePicture, &c.workPicture, &c.originalTiles, &c.seamlessTiles}) {
             QCOMPARE(box->scaleMode(), forms::ScaleMode::Pixel);
-            QVERIFY(box->AutoRedraw());
         }
-        for (forms::PictureBox* box : {&c.PictureSrc, &c.PictureDes, &c.PicTile1, &c.PicTile2})
+        for (forms::PictureBox* box : {&c.inputPicture, &c.texturePicture, &c.originalTiles, &c.seamlessTiles})
             QCOMPARE(box->BackColor(), QColor(Qt::black));
-        QCOMPARE(placeOf(c.SelectSP), QRectF(0, 0, c.PictureSrc.ScaleWidth(), c.PictureSrc.ScaleHeight()));
-        QCOMPARE(placeOf(c.PicTile1), QRectF(0, 0, 10, 10));
-        QCOMPARE(placeOf(c.PicTile2), QRectF(0, 0, 10, 10));
-        QCOMPARE(c.PicFrame1.Width(), 2950.0);
-        QCOMPARE(c.PicFrame2.Width(), 2950.0);
-        QVERIFY(!c.PictureTmp.Visible());
-        QVERIFY(!f.form->Dragging);
-        QCOMPARE(f.form->SelectionMode, 0);
-        QCOMPARE(c.PictureSrc.widget()->cursor().shape(), Qt::CrossCursor);
+        QCOMPARE(placeOf(c.selectionOutline), QRectF(0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight()));
+        QCOMPARE(placeOf(c.originalTiles), QRectF(0, 0, 10, 10));
+        QCOMPARE(placeOf(c.seamlessTiles), QRectF(0, 0, 10, 10));
+        QCOMPARE(c.settingsPanel.Width(), 2950.0);
+        QCOMPARE(c.previewPanel.Width(), 2950.0);
+        QVERIFY(!c.workPicture.Visible());
+        QCOMPARE(c.inputPicture.widget()->cursor().shape(), Qt::CrossCursor);
         // The "Input" tab with the settings panel.
-        QCOMPARE(c.TabStrip1.SelectedIndex(), 1);
-        QVERIFY(c.PicTab1.Visible() && c.PicFrame1.Visible());
-        QVERIFY(!c.PicTab2.Visible() && !c.PicTab3.Visible() && !c.PicFrame2.Visible());
+        QCOMPARE(c.tabs.SelectedIndex(), 1);
+        QVERIFY(c.inputPane.Visible() && c.settingsPanel.Visible());
+        QVERIFY(!c.outputPane.Visible() && !c.previewPane.Visible() && !c.previewPanel.Visible());
     }
 
     void settingsStartWithTheirDesignValues()
     {
         Fixture f;
-        FormMainControls& c = f.c();
-        QCOMPARE(c.TextStrength[0]->get()->text(), QStringLiteral("25"));
-        QCOMPARE(c.TextStrength[1]->get()->text(), QStringLiteral("25"));
-        QCOMPARE(c.TextW->text(), QStringLiteral("256"));
-        QCOMPARE(c.TextH->text(), QStringLiteral("256"));
-        QCOMPARE(c.SlideB[0]->get()->value(), 25);
-        QVERIFY(c.OptionB[1]->get()->isChecked() && !c.OptionB[0]->get()->isChecked());
-        QVERIFY(c.OptionB[2]->get()->isChecked() && !c.OptionB[3]->get()->isChecked());
-        QCOMPARE(c.CheckResize->checkState(), Qt::Unchecked);
-        QVERIFY(c.CheckResize->isTristate());
-        QVERIFY(c.CheckFlash->isChecked());
-        QCOMPARE(c.CmdCreate->text(), QStringLiteral("Create Texture"));
-        QCOMPARE(c.Label2.Caption(), QStringLiteral(" Vertical seamless settings "));
+        MainControls& c = f.c();
+        QCOMPARE(c.verticalStrengthText.get()->text(), QStringLiteral("25"));
+        QCOMPARE(c.horizontalStrengthText.get()->text(), QStringLiteral("25"));
+        QCOMPARE(c.outputWidth->text(), QStringLiteral("256"));
+        QCOMPARE(c.outputHeight->text(), QStringLiteral("256"));
+        QCOMPARE(c.verticalStrength.get()->value(), 25);
+        QVERIFY(c.bottomEdge.get()->isChecked() && !c.topEdge.get()->isChecked());
+        QVERIFY(c.rightEdge.get()->isChecked() && !c.leftEdge.get()->isChecked());
+        QCOMPARE(c.resize->checkState(), Qt::Unchecked);
+        QVERIFY(c.resize->isTristate());
+        QVERIFY(c.flashSelection->isChecked());
+        QCOMPARE(c.createTexture->text(), QStringLiteral("Create Texture"));
+        QCOMPARE(c.verticalCaption.Caption(), QStringLiteral(" Vertical seamless settings "));
     }
 
     void menuBarFollowsTheStoredLayout()
     {
         Fixture f;
-        QMenuBar* bar = f.form->CommandBars1().menuBar();
+        QMenuBar* bar = f.form->commandBars().menuBar();
         QVERIFY(bar);
         const QList<QAction*> menus = bar->actions();
         QCOMPARE(menus.size(), 2);
@@ -101,8 +98,8 @@ private slots:
                 QVERIFY(items[i]->isEnabled());
             }
         }
-        QCOMPARE(f.form->CommandBars1().action(1022)->objectName(), QStringLiteral("ID_PASTEFROMCLIPBOARD"));
-        QCOMPARE(f.form->CommandBars1().action(1028)->statusTip(), QStringLiteral("Save as TIF"));
+        QCOMPARE(f.form->commandBars().action(1022)->objectName(), QStringLiteral("ID_PASTEFROMCLIPBOARD"));
+        QCOMPARE(f.form->commandBars().action(1028)->statusTip(), QStringLiteral("Save as TIF"));
     }
 
     void dispatchRunsTheHandlerOfTheId_data()
@@ -112,7 +109,7 @@ private slots:
         QTest::addColumn<int>("helpOpened");
         QTest::newRow("Quit") << 1031 << 1 << 0;
         QTest::newRow("Contents") << 1034 << 0 << 1;
-        QTest::newRow("Open does nothing yet") << 1021 << 0 << 0;
+        QTest::newRow("Open, cancelled") << 1021 << 0 << 0;
         QTest::newRow("File itself") << 1020 << 0 << 0;
         QTest::newRow("Help itself") << 1033 << 0 << 0;
         QTest::newRow("no such id") << 1032 << 0 << 0;
@@ -125,7 +122,7 @@ private slots:
         QFETCH(int, helpOpened);
         Fixture f(QStringLiteral("/opt/tessellary"));
         f.form->show();
-        f.form->CommandBars1_Execute(id);
+        emit f.form->commandBars().Execute(id);
         QCOMPARE(f.programEnded, ended);
         QCOMPARE(f.helpOpened.size(), helpOpened);
         if (helpOpened)
@@ -138,9 +135,9 @@ private slots:
         Fixture f;
         QVERIFY(f.showActive());
         f.form->setFocus();
-        QSignalSpy executed(&f.form->CommandBars1(), &CommandBars::Execute);
+        QSignalSpy executed(&f.form->commandBars(), &CommandBars::Execute);
 
-        f.form->CommandBars1().action(1026)->trigger();
+        f.form->commandBars().action(1026)->trigger();
         QTest::keyClick(f.form.get(), Qt::Key_O, Qt::ControlModifier);
         QTest::keyClick(f.form.get(), Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(f.form.get(), Qt::Key_C, Qt::ControlModifier);
@@ -155,61 +152,61 @@ private slots:
     void layoutFollowsTheStepTable()
     {
         Fixture f;
-        FormMainControls& c = f.c();
+        MainControls& c = f.c();
         // Twice, so that the shapes see the side panel as this pass leaves it.
-        f.form->LayoutWorkspace(0, 300, 11880, 7455, true);
-        f.form->LayoutWorkspace(0, 300, 11880, 7455, true);
+        f.form->layoutWorkspace(0, 300, 11880, 7455, true);
+        f.form->layoutWorkspace(0, 300, 11880, 7455, true);
 
-        QCOMPARE(placeOf(c.TabStrip1), QRectF(0, 300, 8880, 7455));
-        for (forms::PictureBox* pane : {&c.PicTab1, &c.PicTab2, &c.PicTab3})
+        QCOMPARE(placeOf(c.tabs), QRectF(0, 300, 8880, 7455));
+        for (forms::PictureBox* pane : {&c.inputPane, &c.outputPane, &c.previewPane})
             QCOMPARE(placeOf(*pane), QRectF(50, 750, 8780, 6935));
-        QCOMPARE(placeOf(c.Shape1), QRectF(10, 330, 2930, 1950));
-        QCOMPARE(placeOf(c.Shape2), QRectF(10, 2550, 2930, 1500));
-        QCOMPARE(placeOf(c.Shape4), QRectF(10, 4290, 2930, 1485));
-        QCOMPARE(placeOf(c.Shape5), QRectF(10, 5985, 2930, 750));
-        QCOMPARE(placeOf(c.Shape3), QRectF(10, 330, 2930, 7095));
+        QCOMPARE(placeOf(c.selectionFrame), QRectF(10, 330, 2930, 1950));
+        QCOMPARE(placeOf(c.verticalFrame), QRectF(10, 2550, 2930, 1500));
+        QCOMPARE(placeOf(c.horizontalFrame), QRectF(10, 4290, 2930, 1485));
+        QCOMPARE(placeOf(c.outputSizeFrame), QRectF(10, 5985, 2930, 750));
+        QCOMPARE(placeOf(c.previewFrame), QRectF(10, 330, 2930, 7095));
         for (std::size_t k = 0; k < 3; ++k) {
-            QCOMPARE(placeOf(*c.VScroll1[k]), QRectF(8530, 0, 250, 6935));
-            QCOMPARE(placeOf(*c.HScroll1[k]), QRectF(0, 6685, 8530, 250));
+            QCOMPARE(placeOf(c.verticalScroll[k]), QRectF(8530, 0, 250, 6935));
+            QCOMPARE(placeOf(c.horizontalScroll[k]), QRectF(0, 6685, 8530, 250));
         }
-        QCOMPARE(placeOf(c.PicFrame1), QRectF(8900, 300, 2950, 7455));
-        QCOMPARE(placeOf(c.PicFrame2), QRectF(8900, 300, 2950, 7455));
+        QCOMPARE(placeOf(c.settingsPanel), QRectF(8900, 300, 2950, 7455));
+        QCOMPARE(placeOf(c.previewPanel), QRectF(8900, 300, 2950, 7455));
     }
 
     void narrowClientAreaSkipsTheTabStrip()
     {
         Fixture f;
-        FormMainControls& c = f.c();
-        f.form->LayoutWorkspace(0, 300, 11880, 7455, true);
+        MainControls& c = f.c();
+        f.form->layoutWorkspace(0, 300, 11880, 7455, true);
 
         // The menu bar's path: only the tab strip's move is refused; the rest is laid
         // out from where the tab strip still is, side panels included.
-        f.form->LayoutWorkspace(0, 100, 2999, 5000, true);
-        QCOMPARE(placeOf(c.TabStrip1), QRectF(0, 300, 8880, 7455));
-        QCOMPARE(placeOf(c.PicTab1), QRectF(50, 750, 8780, 6935));
-        QCOMPARE(placeOf(c.PicFrame1), QRectF(8900, 100, 2950, 7455));
+        f.form->layoutWorkspace(0, 100, 2999, 5000, true);
+        QCOMPARE(placeOf(c.tabs), QRectF(0, 300, 8880, 7455));
+        QCOMPARE(placeOf(c.inputPane), QRectF(50, 750, 8780, 6935));
+        QCOMPARE(placeOf(c.settingsPanel), QRectF(8900, 100, 2950, 7455));
 
         // The Resize path ends at the first failure: nothing moves.
-        c.PicTab1.Move(1, 2, 3, 4);
-        f.form->LayoutWorkspace(0, 200, 2000, 5000, false);
-        QCOMPARE(placeOf(c.PicTab1), QRectF(1, 2, 3, 4));
-        QCOMPARE(placeOf(c.PicFrame1), QRectF(8900, 100, 2950, 7455));
+        c.inputPane.Move(1, 2, 3, 4);
+        f.form->layoutWorkspace(0, 200, 2000, 5000, false);
+        QCOMPARE(placeOf(c.inputPane), QRectF(1, 2, 3, 4));
+        QCOMPARE(placeOf(c.settingsPanel), QRectF(8900, 100, 2950, 7455));
     }
 
     void resizingTheWindowLaysOutTheFreeArea()
     {
         Fixture f;
-        FormMainControls& c = f.c();
+        MainControls& c = f.c();
         f.form->show();
         f.form->resize(1000, 700);
         QVERIFY(QTest::qWaitFor([&] { return f.form->width() == 1000; }));
-        const double top = f.form->CommandBars1().menuBar()->height() * 15.0;
+        const double top = f.form->commandBars().menuBar()->height() * 15.0;
         QVERIFY(top > 0);
-        QCOMPARE(placeOf(c.StatusBar1), QRectF(0, 700 * 15 - 375, 15000, 375));
-        QCOMPARE(placeOf(c.TabStrip1), QRectF(0, top, 15000 - 3000, 700 * 15 - 375 - top));
-        QCOMPARE(c.PicFrame1.Left(), 12020.0);
-        QCOMPARE(c.PicFrame1.Height(), c.TabStrip1.Height());
-        QCOMPARE(placeOf(c.PicBK), QRectF(0, top, 15000, 700 * 15 - 375 - top));
+        QCOMPARE(placeOf(c.statusBar), QRectF(0, 700 * 15 - 375, 15000, 375));
+        QCOMPARE(placeOf(c.tabs), QRectF(0, top, 15000 - 3000, 700 * 15 - 375 - top));
+        QCOMPARE(c.settingsPanel.Left(), 12020.0);
+        QCOMPARE(c.settingsPanel.Height(), c.tabs.Height());
+        QCOMPARE(placeOf(c.probe), QRectF(0, top, 15000, 700 * 15 - 375 - top));
     }
 
     void scrollMaximumIsThePicturesOverhang_data()
@@ -225,85 +222,84 @@ private slots:
         QFETCH(double, paneWidth);
         QFETCH(int, maximum);
         Fixture f;
-        FormMainControls& c = f.c();
-        c.PictureSrc.SetPicture(picture(300, 10));
-        c.PicTab1.Move(0, 0, paneWidth, 3000);
-        f.form->UpdateScrollRanges();
-        QCOMPARE(c.HScroll1[0]->Max(), maximum);
-        QCOMPARE(c.VScroll1[0]->Max(), 0);
+        MainControls& c = f.c();
+        c.inputPicture.SetPicture(picture(300, 10));
+        c.inputPane.Move(0, 0, paneWidth, 3000);
+        f.form->updateScrollRanges();
+        QCOMPARE(c.horizontalScroll[0].Max(), maximum);
+        QCOMPARE(c.verticalScroll[0].Max(), 0);
     }
 
     void scrollMaximumTooLargeIsNotSet()
     {
         Fixture f;
-        FormMainControls& c = f.c();
-        c.PicTab1.Move(0, 0, 3000, 3000);
-        c.PictureSrc.SetPicture(picture(1000, 1000));
-        f.form->UpdateScrollRanges();
-        QCOMPARE(c.HScroll1[0]->Max(), 817);
-        c.PictureSrc.SetPicture(picture(40000, 400));
-        f.form->UpdateScrollRanges();
-        QCOMPARE(c.HScroll1[0]->Max(), 817); // a maximum above 32767 keeps the old one
-        QCOMPARE(c.VScroll1[0]->Max(), 217); // the other bars are still set
+        MainControls& c = f.c();
+        c.inputPane.Move(0, 0, 3000, 3000);
+        c.inputPicture.SetPicture(picture(1000, 1000));
+        f.form->updateScrollRanges();
+        QCOMPARE(c.horizontalScroll[0].Max(), 817);
+        c.inputPicture.SetPicture(picture(40000, 400));
+        f.form->updateScrollRanges();
+        QCOMPARE(c.horizontalScroll[0].Max(), 817); // a maximum above 32767 keeps the old one
+        QCOMPARE(c.verticalScroll[0].Max(), 217); // the other bars are still set
     }
 
     void scrollPositionMovesThePicture()
     {
         Fixture f;
-        FormMainControls& c = f.c();
-        c.PicTab1.Move(0, 0, 3000, 3000);
-        c.PictureSrc.SetPicture(picture(1000, 4000));
-        f.form->UpdateScrollRanges();
-        c.VScroll1[0]->SetValue(3000);
-        QCOMPARE(c.PictureSrc.Top(), -45000.0);
+        MainControls& c = f.c();
+        c.inputPane.Move(0, 0, 3000, 3000);
+        c.inputPicture.SetPicture(picture(1000, 4000));
+        f.form->updateScrollRanges();
+        c.verticalScroll[0].SetValue(3000);
+        QCOMPARE(c.inputPicture.Top(), -45000.0);
 
-        c.HScroll1[0]->SetValue(800);
-        QCOMPARE(c.PictureSrc.Left(), -12000.0);
-        c.PicTab1.Move(0, 0, 13000, 3000); // wider: the overhang shrinks to 150 pixels
-        f.form->UpdateScrollRanges();
-        QCOMPARE(c.HScroll1[0]->Value(), 150);
-        QCOMPARE(c.PictureSrc.Left(), -2250.0);
+        c.horizontalScroll[0].SetValue(800);
+        QCOMPARE(c.inputPicture.Left(), -12000.0);
+        c.inputPane.Move(0, 0, 13000, 3000); // wider: the overhang shrinks to 150 pixels
+        f.form->updateScrollRanges();
+        QCOMPARE(c.horizontalScroll[0].Value(), 150);
+        QCOMPARE(c.inputPicture.Left(), -2250.0);
 
         // The preview pane moves both tile boxes together.
-        c.PicTile1.Move(0, 0, 3000, 3000);
-        c.PicTile2.Move(0, 0, 3000, 3000);
-        c.PicTab3.Move(0, 0, 1000, 1000);
-        f.form->UpdateScrollRanges();
-        c.HScroll1[2]->SetValue(5);
-        QCOMPARE(c.PicTile1.Left(), -75.0);
-        QCOMPARE(c.PicTile2.Left(), -75.0);
+        c.originalTiles.Move(0, 0, 3000, 3000);
+        c.seamlessTiles.Move(0, 0, 3000, 3000);
+        c.previewPane.Move(0, 0, 1000, 1000);
+        f.form->updateScrollRanges();
+        c.horizontalScroll[2].SetValue(5);
+        QCOMPARE(c.originalTiles.Left(), -75.0);
+        QCOMPARE(c.seamlessTiles.Left(), -75.0);
     }
 
     void previewTabStartsOnSeamless()
     {
         Fixture f;
-        FormMainControls& c = f.c();
-        c.TabStrip1.Select(3);
-        QVERIFY(c.PicTab3.Visible() && c.PicFrame2.Visible());
-        QVERIFY(!c.PicTab1.Visible() && !c.PicFrame1.Visible());
-        QVERIFY(c.PicTile2.Visible() && !c.PicTile1.Visible());
+        MainControls& c = f.c();
+        c.tabs.Select(3);
+        QVERIFY(c.previewPane.Visible() && c.previewPanel.Visible());
+        QVERIFY(!c.inputPane.Visible() && !c.settingsPanel.Visible());
+        QVERIFY(c.seamlessTiles.Visible() && !c.originalTiles.Visible());
 
-        c.OptionPreview[0]->get()->click(); // "Original"
-        QVERIFY(c.PicTile1.Visible() && !c.PicTile2.Visible());
+        c.showOriginal.get()->click(); // "Original"
+        QVERIFY(c.originalTiles.Visible() && !c.seamlessTiles.Visible());
 
-        c.TabStrip1.Select(1);
-        QVERIFY(c.PicTab1.Visible() && c.PicFrame1.Visible() && !c.PicTab3.Visible() && !c.PicFrame2.Visible());
-        c.TabStrip1.Select(3);
-        QVERIFY(c.OptionPreview[1]->get()->isChecked());
-        QVERIFY(c.PicTile2.Visible() && !c.PicTile1.Visible());
+        c.tabs.Select(1);
+        QVERIFY(c.inputPane.Visible() && c.settingsPanel.Visible() && !c.previewPane.Visible() && !c.previewPanel.Visible());
+        c.tabs.Select(3);
+        QVERIFY(c.showSeamless.get()->isChecked());
+        QVERIFY(c.seamlessTiles.Visible() && !c.originalTiles.Visible());
 
-        c.TabStrip1.Select(2);
-        QVERIFY(c.PicTab2.Visible() && c.PicFrame1.Visible() && !c.PicTab3.Visible());
+        c.tabs.Select(2);
+        QVERIFY(c.outputPane.Visible() && c.settingsPanel.Visible() && !c.previewPane.Visible());
     }
 
     void selectionModeSetsThePointer()
     {
         Fixture f;
-        f.c().OptionSelection[1]->get()->click();
-        QCOMPARE(f.form->SelectionMode, 1);
-        QCOMPARE(f.c().PictureSrc.widget()->cursor().shape(), Qt::SizeAllCursor);
-        f.form->OptionSelection_Click(7);
-        QCOMPARE(f.form->SelectionMode, 1); // other indices change nothing
+        f.c().moveMode.get()->click();
+        QCOMPARE(f.c().inputPicture.widget()->cursor().shape(), Qt::SizeAllCursor);
+        f.c().selectMode.get()->click();
+        QCOMPARE(f.c().inputPicture.widget()->cursor().shape(), Qt::CrossCursor);
     }
 
     void skinIsAStyleSheetBesideTheProgram_data()
@@ -330,15 +326,15 @@ private slots:
         }
         Fixture f(folder.path());
         QCOMPARE(f.form->styleSheet(), skinned ? QString::fromUtf8(sheet) : QString());
-        QVERIFY(f.form->CommandBars1().menuBar()); // the load went on after the skin
+        QVERIFY(f.form->commandBars().menuBar()); // the load went on after the skin
     }
 
     void aboutIsModalAndLeavesTheWindowUnchanged()
     {
         Fixture f;
-        FormMainControls& c = f.c();
+        MainControls& c = f.c();
         f.form->show();
-        const QRectF tabsBefore = placeOf(c.TabStrip1);
+        const QRectF tabsBefore = placeOf(c.tabs);
         bool seen = false;
         // Later than the showing of the box, which handles pending events before the
         // box's own event loop runs.
@@ -351,11 +347,11 @@ private slots:
             QCOMPARE(f.shared.SplashAsAbout, 1.0f);
             QTest::mouseClick(about, Qt::LeftButton);
         });
-        f.form->CommandBars1_Execute(1035);
+        emit f.form->commandBars().Execute(1035);
         QVERIFY(seen);
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(f.shared.SplashAsAbout, 1.0f);
-        QCOMPARE(placeOf(c.TabStrip1), tabsBefore);
+        QCOMPARE(placeOf(c.tabs), tabsBefore);
         QVERIFY(f.form->isVisible());
         QCOMPARE(f.programEnded, 0);
     }

@@ -1,6 +1,5 @@
 // The forms layer on its own: places in twips, picture boxes, scroll bars, tab strip,
 // status bar.
-#include "engine/mod_bitmap.h"
 #include "ui/forms/forms_error.h"
 #include "ui/forms/picture_box.h"
 #include "ui/forms/scroll_bar.h"
@@ -103,65 +102,19 @@ private slots:
         QCOMPARE(box.ScaleWidth(), 150.0); // twips inside the border
     }
 
-    void imageKeepsDrawingUntilCls()
+    void imageIsThePictureOverTheBackground()
     {
         TwipsHost host;
         PictureBox box(static_cast<PictureBoxWidget*>(placed(new PictureBoxWidget(&host), {0, 0, 150, 150})), host);
         box.SetScaleMode(ScaleMode::Pixel);
-        box.SetAutoRedraw(true);
         box.SetBackColor(Qt::black);
         box.SetPicture(filled(4, 4, 0xffff0000));
         QCOMPARE(box.Image().size(), QSize(10, 10));
         QCOMPARE(box.Image().pixel(3, 3), 0xffff0000u); // the picture lies at the top left
         QCOMPARE(box.Image().pixel(4, 4), 0xff000000u); // the background around it
-
-        QImage source = filled(20, 20, 0xff0000ff);
-        source.setPixel(5, 6, 0xff00ff00);
-        box.PaintPicture(source, QRectF(1, 1, 3, 3), QRect(5, 6, 3, 3));
-        QCOMPARE(box.Image().pixel(1, 1), 0xff00ff00u);
-        QCOMPARE(box.Image().pixel(2, 2), 0xff0000ffu);
-        QCOMPARE(box.Image().pixel(0, 0), 0xffff0000u);
-        QCOMPARE(box.Picture().pixel(1, 1), 0xffff0000u); // painting never changes the Picture
-
-        box.Move(0, 0, 180, 180); // 12 pixels: the box grows and keeps its drawing
+        box.Move(0, 0, 180, 180);                       // 12 pixels: the box grows
         QCOMPARE(box.Image().size(), QSize(12, 12));
-        QCOMPARE(box.Image().pixel(1, 1), 0xff00ff00u);
         QCOMPARE(box.Image().pixel(11, 11), 0xff000000u);
-
-        box.Cls();
-        QCOMPARE(box.Image().pixel(1, 1), 0xffff0000u); // Cls leaves background and Picture
-    }
-
-    void drawingWithoutAutoRedrawIsNotKept()
-    {
-        TwipsHost host;
-        PictureBox box(static_cast<PictureBoxWidget*>(placed(new PictureBoxWidget(&host), {0, 0, 150, 150})), host);
-        box.SetBackColor(Qt::black);
-        box.PaintPicture(filled(10, 10, 0xffffffff), QRectF(0, 0, 150, 150), QRect(0, 0, 10, 10));
-        QCOMPARE(box.Image().pixel(5, 5), 0xff000000u);
-    }
-
-    void transfersReadAndPaintTheImage()
-    {
-        TwipsHost host;
-        PictureBox box(static_cast<PictureBoxWidget*>(placed(new PictureBoxWidget(&host), {0, 0, 45, 30})), host);
-        box.SetAutoRedraw(true);
-        QImage picture(3, 2, QImage::Format_RGB32);
-        picture.setPixel(0, 0, 0xffff0000);
-        picture.setPixel(2, 1, 0xff0000ff);
-        box.SetPicture(picture);
-
-        std::vector<std::string> messages;
-        ModBitmap bitmap([&](const std::string& text) { messages.push_back(text); });
-        bitmap.ReadPixels(box.imageView(), bitmap.PixelBuffer);
-        QCOMPARE(bitmap.PixelBuffer.at(2, 0, 1), std::uint8_t(255)); // top-left red is buffer row H - 1
-        QCOMPARE(bitmap.PixelBuffer.at(0, 2, 0), std::uint8_t(255)); // bottom-right blue is buffer row 0
-
-        PictureBox target(static_cast<PictureBoxWidget*>(placed(new PictureBoxWidget(&host), {0, 0, 45, 30})), host);
-        target.SetAutoRedraw(true);
-        bitmap.WritePixels(bitmap.PixelBuffer, target.imageView());
-        QCOMPARE(target.Image(), box.Image());
-        QVERIFY(messages.empty());
     }
 
     void scaleChangeKeepsChildrenWhereTheyAre()

@@ -40,7 +40,7 @@ struct OpenFixture : Fixture {
     void open(const QString& answer)
     {
         answers << answer;
-        form->CommandBars1_Execute(1021);
+        emit form->commandBars().Execute(1021);
     }
 
     QTemporaryDir folder;
@@ -57,15 +57,15 @@ private slots:
         OpenFixture f;
         const QString path = f.writePicture(QStringLiteral("wall.png"), 640, 480);
         f.open(path);
-        FormMainControls& c = f.c();
+        MainControls& c = f.c();
         QCOMPARE(f.shared.InputName, path.toStdString());
-        QCOMPARE(c.PictureSrc.ScaleWidth(), 640.0);
-        QCOMPARE(c.PictureSrc.ScaleHeight(), 480.0);
-        QCOMPARE(c.PictureSrc.Picture().pixel(0, 0), qRgb(200, 10, 20));
-        QCOMPARE(placeOf(c.SelectSP), QRectF(0, 0, 640, 480));
-        QVERIFY(c.SelectSP.Visible());
-        QVERIFY(c.HScroll1[0]->Max() > 0); // the scroll ranges follow the picture
-        QCOMPARE(c.TabStrip1.SelectedIndex(), 1);
+        QCOMPARE(c.inputPicture.ScaleWidth(), 640.0);
+        QCOMPARE(c.inputPicture.ScaleHeight(), 480.0);
+        QCOMPARE(c.inputPicture.Picture().pixel(0, 0), qRgb(200, 10, 20));
+        QCOMPARE(placeOf(c.selectionOutline), QRectF(0, 0, 640, 480));
+        QVERIFY(c.selectionOutline.Visible());
+        QVERIFY(c.horizontalScroll[0].Max() > 0); // the scroll ranges follow the picture
+        QCOMPARE(c.tabs.SelectedIndex(), 1);
         QVERIFY(f.messages.empty());
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
     }
@@ -84,15 +84,18 @@ private slots:
         QCOMPARE(first.nameFilters.size(), 10);
         QCOMPARE(f.dialogs[1].initialFolder, QString()); // later ones start where the last one was
         QCOMPARE(f.dialogs[1].fileName, path);           // with the name chosen last
-        QVERIFY(f.form->FirstDialogDone);
     }
 
     void firstDialogAlreadyShownStartsWithoutAFolder()
     {
         OpenFixture f;
-        f.form->FirstDialogDone = true; // a save dialog came first
-        f.form->CommandBars1_Execute(1021);
-        QCOMPARE(f.dialogs.at(0).initialFolder, QString());
+        emit f.form->commandBars().Execute(1024); // a save dialog came first (nothing to save: no dialog)
+        QVERIFY(f.dialogs.empty());
+        f.c().createTexture->click(); // no input: the message, then the open dialog
+        emit f.form->commandBars().Execute(1021);
+        QCOMPARE(f.dialogs.size(), std::size_t(2));
+        QCOMPARE(f.dialogs[0].initialFolder, QStringLiteral("/opt/tessellary/"));
+        QCOMPARE(f.dialogs[1].initialFolder, QString());
     }
 
     void namesThatAreNotAnOrdinaryFileChangeNothing_data()
@@ -113,7 +116,7 @@ private slots:
         OpenFixture f;
         const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
         f.open(before);
-        f.c().TabStrip1.Select(2);
+        f.c().tabs.Select(2);
 
         if (kind == QLatin1String("empty"))
             f.answers << QString();
@@ -130,10 +133,10 @@ private slots:
             f.answers << pipe;
         }
 #endif
-        f.form->CommandBars1_Execute(1021);
+        emit f.form->commandBars().Execute(1021);
         QCOMPARE(f.shared.InputName, before.toStdString());
-        QCOMPARE(f.c().PictureSrc.ScaleWidth(), 20.0);
-        QCOMPARE(f.c().TabStrip1.SelectedIndex(), 2);
+        QCOMPARE(f.c().inputPicture.ScaleWidth(), 20.0);
+        QCOMPARE(f.c().tabs.SelectedIndex(), 2);
         QVERIFY(f.messages.empty());
     }
 
@@ -142,31 +145,33 @@ private slots:
         OpenFixture f;
         const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
         f.open(before);
-        f.c().SelectSP.Move(2, 3, 4, 5);
-        f.c().TabStrip1.Select(3);
+        f.dragSelection({2, 3}, {6, 8});
+        f.c().tabs.Select(3);
 
         f.open(f.writeText(QStringLiteral("notes.png")));
         QCOMPARE(f.messages.size(), std::size_t(1));
-        QCOMPARE(f.messages[0].icon, FormMain::MessageIcon::Critical);
+        QCOMPARE(f.messages[0].icon, MessageIcon::Critical);
         QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
         QCOMPARE(f.messages[0].text, QStringLiteral("Unable to open notes.png"));
         QCOMPARE(f.shared.InputName, before.toStdString());
-        QCOMPARE(f.c().PictureSrc.ScaleWidth(), 20.0);
-        QCOMPARE(placeOf(f.c().SelectSP), QRectF(2, 3, 4, 5));
-        QCOMPARE(f.c().TabStrip1.SelectedIndex(), 3);
+        QCOMPARE(f.c().inputPicture.ScaleWidth(), 20.0);
+        QCOMPARE(placeOf(f.c().selectionOutline), QRectF(2, 3, 4, 5));
+        QCOMPARE(f.c().tabs.SelectedIndex(), 3);
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
     }
 
     void openBringsTheInputTabForwardAndLeavesTheTexture()
     {
         OpenFixture f;
-        f.c().PictureDes.SetPicture(picture(7, 5));
-        const QImage texture = f.c().PictureDes.Picture();
-        f.c().TabStrip1.Select(2);
+        f.open(f.writePicture(QStringLiteral("old.png"), 7, 5));
+        f.c().createTexture->click();
+        const QImage texture = f.c().texturePicture.Picture();
+        QCOMPARE(texture.size(), QSize(7, 5));
+        f.c().tabs.Select(2);
         f.open(f.writePicture(QStringLiteral("new.png"), 12, 9));
-        QCOMPARE(f.c().TabStrip1.SelectedIndex(), 1);
-        QVERIFY(f.c().PicTab1.Visible());
-        QCOMPARE(f.c().PictureDes.Picture(), texture);
+        QCOMPARE(f.c().tabs.SelectedIndex(), 1);
+        QVERIFY(f.c().inputPane.Visible());
+        QCOMPARE(f.c().texturePicture.Picture(), texture);
     }
 
     void droppingOneFileOpensItAsOpenDoes_data()
@@ -205,12 +210,12 @@ private slots:
 
         const bool opened = accepted && message.isEmpty();
         QCOMPARE(f.shared.InputName, opened ? picturePath.toStdString() : std::string());
-        QCOMPARE(f.c().PictureSrc.Picture().isNull(), !opened);
+        QCOMPARE(f.c().inputPicture.Picture().isNull(), !opened);
         QVERIFY(f.dialogs.empty()); // no dialog: the name came with the drop
         QCOMPARE(f.messages.size(), std::size_t(message.isEmpty() ? 0 : 1));
         if (!message.isEmpty())
             QCOMPARE(f.messages[0].text, message);
-        QVERIFY(!f.c().TextW->acceptDrops()); // the number fields never take a dropped path
+        QVERIFY(!f.c().outputWidth->acceptDrops()); // the number fields never take a dropped path
     }
 
     void pasteTakesThePictureOnTheClipboard()
@@ -219,23 +224,23 @@ private slots:
         QImage image = picture(33, 22);
         image.setPixel(32, 21, qRgb(1, 2, 3));
         QGuiApplication::clipboard()->setImage(image);
-        f.c().TabStrip1.Select(3);
-        f.form->CommandBars1_Execute(1022);
+        f.c().tabs.Select(3);
+        emit f.form->commandBars().Execute(1022);
         QCOMPARE(f.shared.InputName, std::string("Clipboard"));
-        QCOMPARE(f.c().PictureSrc.ScaleWidth(), 33.0);
-        QCOMPARE(f.c().PictureSrc.Picture().pixel(32, 21), qRgb(1, 2, 3));
-        QCOMPARE(placeOf(f.c().SelectSP), QRectF(0, 0, 33, 22));
-        QCOMPARE(f.c().TabStrip1.SelectedIndex(), 1);
+        QCOMPARE(f.c().inputPicture.ScaleWidth(), 33.0);
+        QCOMPARE(f.c().inputPicture.Picture().pixel(32, 21), qRgb(1, 2, 3));
+        QCOMPARE(placeOf(f.c().selectionOutline), QRectF(0, 0, 33, 22));
+        QCOMPARE(f.c().tabs.SelectedIndex(), 1);
     }
 
     void pasteWithoutAPictureChangesNothing()
     {
         OpenFixture f;
         QGuiApplication::clipboard()->setText(QStringLiteral("words, not a picture"));
-        f.form->CommandBars1_Execute(1022);
+        emit f.form->commandBars().Execute(1022);
         QCOMPARE(f.shared.InputName, std::string());
-        QVERIFY(f.c().PictureSrc.Picture().isNull());
-        QVERIFY(!f.c().SelectSP.Visible());
+        QVERIFY(f.c().inputPicture.Picture().isNull());
+        QVERIFY(!f.c().selectionOutline.Visible());
         QVERIFY(f.messages.empty());
     }
 };

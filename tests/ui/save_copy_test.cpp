@@ -28,8 +28,16 @@ QImage blockTexture()
 }
 
 struct SaveFixture : Fixture {
-    SaveFixture() : Fixture(QStringLiteral("/opt/tessellary")) { shared.InputName = "/photos/brick.jpeg"; }
-    void makeTexture() { c().PictureDes.SetPicture(blockTexture()); }
+    SaveFixture() : Fixture(QStringLiteral("/opt/tessellary")) {}
+    // A run at strength 1, whose bands are 0 on this size: the texture is the picture.
+    void makeTexture()
+    {
+        openPicture(blockTexture(), QStringLiteral("brick.jpeg"));
+        c().verticalStrengthText->setText(QStringLiteral("1"));
+        c().horizontalStrengthText->setText(QStringLiteral("1"));
+        c().createTexture->click();
+        QCOMPARE(c().texturePicture.Picture(), blockTexture());
+    }
     QString path(const QString& name) { return folder.filePath(name); }
     QTemporaryDir folder;
 };
@@ -44,9 +52,9 @@ private slots:
     {
         SaveFixture f;
         QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
-        f.form->CommandBars1_Execute(1026);
+        emit f.form->commandBars().Execute(1026);
         QCOMPARE(f.messages.size(), std::size_t(1));
-        QCOMPARE(f.messages[0].icon, FormMain::MessageIcon::Information);
+        QCOMPARE(f.messages[0].icon, MessageIcon::Information);
         QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
         QCOMPARE(f.messages[0].text, QStringLiteral("Please create the texture before you save it"));
         QVERIFY(f.dialogs.empty());
@@ -57,10 +65,10 @@ private slots:
     {
         SaveFixture f;
         QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
-        f.form->CommandBars1_Execute(1023); // no texture yet: nothing happens
+        emit f.form->commandBars().Execute(1023); // no texture yet: nothing happens
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
         f.makeTexture();
-        f.form->CommandBars1_Execute(1023);
+        emit f.form->commandBars().Execute(1023);
         QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), blockTexture());
         QVERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
         QVERIFY(f.messages.empty());
@@ -71,10 +79,10 @@ private slots:
         SaveFixture f;
         f.makeTexture();
         QGuiApplication::clipboard()->setText(QStringLiteral("the user's words"));
-        f.form->CommandBars1_Execute(1026); // cancelled
+        emit f.form->commandBars().Execute(1026); // cancelled
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's words"));
         f.answers << f.path(QStringLiteral("saved.png"));
-        f.form->CommandBars1_Execute(1026);
+        emit f.form->commandBars().Execute(1026);
         QVERIFY(QFileInfo::exists(f.path(QStringLiteral("saved.png"))));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's words"));
     }
@@ -93,9 +101,9 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, proposed);
         SaveFixture f;
-        f.shared.InputName = input.toStdString();
         f.makeTexture();
-        f.form->CommandBars1_Execute(1024);
+        f.shared.InputName = input.toStdString();
+        emit f.form->commandBars().Execute(1024);
         QCOMPARE(f.dialogs.size(), std::size_t(1));
         const FileDialogRequest& request = f.dialogs[0];
         QCOMPARE(request.kind, FileDialogRequest::Kind::Save);
@@ -109,21 +117,11 @@ private slots:
     {
         SaveFixture f;
         f.makeTexture();
-        f.form->CommandBars1_Execute(1025);
-        f.form->CommandBars1_Execute(1021); // then Open
+        emit f.form->commandBars().Execute(1025);
+        emit f.form->commandBars().Execute(1021); // then Open
         QCOMPARE(f.dialogs.size(), std::size_t(2));
         QCOMPARE(f.dialogs[0].initialFolder, QStringLiteral("/opt/tessellary/"));
         QCOMPARE(f.dialogs[1].initialFolder, QString());
-    }
-
-    void unknownCodeStopsBeforeTheDialog()
-    {
-        SaveFixture f;
-        f.makeTexture();
-        f.form->SaveTexture(QStringLiteral("png")); // codes are compared with their letter case
-        QVERIFY(f.dialogs.empty());
-        QVERIFY(f.messages.empty());
-        QVERIFY(f.form->FirstDialogDone);
     }
 
     void everyFormatReadsBack_data()
@@ -147,7 +145,7 @@ private slots:
         SaveFixture f;
         f.makeTexture();
         f.answers << f.path(QStringLiteral("texture")); // typed without extension
-        f.form->CommandBars1_Execute(command);
+        emit f.form->commandBars().Execute(command);
         QVERIFY(f.messages.empty());
         const QString written = f.path(QStringLiteral("texture.") + extension);
         QVERIFY(QFileInfo::exists(written));
@@ -172,9 +170,9 @@ private slots:
             file.write("the user's old file");
         }
         f.answers << existing;
-        f.form->CommandBars1_Execute(1026);
+        emit f.form->commandBars().Execute(1026);
         QCOMPARE(f.messages.size(), std::size_t(1));
-        QCOMPARE(f.messages[0].icon, FormMain::MessageIcon::Critical);
+        QCOMPARE(f.messages[0].icon, MessageIcon::Critical);
         QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
         QCOMPARE(f.messages[0].text, QStringLiteral("Unable to save to PNG"));
         QFile file(existing);

@@ -1,5 +1,6 @@
 // The selection tool under real mouse events on the input picture.
 #include "form_fixture.h"
+#include "ui/selection_tool.h"
 
 #include <QTest>
 
@@ -12,12 +13,11 @@ namespace {
 struct SelectionFixture : Fixture {
     SelectionFixture(int width = 300, int height = 200)
     {
-        c().PictureSrc.SetPicture(picture(width, height));
-        c().SelectSP.SetVisible(true);
         showActive();
+        openPicture(picture(width, height));
     }
-    QWidget* box() { return c().PictureSrc.widget(); }
-    QString panel(int index) { return c().StatusBar1.PanelText(index); }
+    QWidget* box() { return c().inputPicture.widget(); }
+    QString panel(int index) { return c().statusBar.PanelText(index); }
     void press(QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mousePress(box(), button, {}, at); }
     void moveTo(QPoint at) { QTest::mouseMove(box(), at); }
     void release(QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mouseRelease(box(), button, {}, at); }
@@ -28,7 +28,10 @@ struct SelectionFixture : Fixture {
             moveTo(path[i]);
         release(path.back(), button);
     }
-    void chooseMove() { c().OptionSelection[1]->get()->click(); }
+    void chooseMove() { c().moveMode.get()->click(); }
+    // Select mode, a drag from the rectangle's top left to its bottom right.
+    void selectRect(const QRect& rect) { drag({rect.topLeft(), rect.topLeft() + QPoint(rect.width(), rect.height())}); }
+    QTimer* flashTimer() { return form->findChild<QTimer*>(QStringLiteral("flashTimer")); }
 };
 
 } // namespace
@@ -68,52 +71,48 @@ private slots:
         QFETCH(QRectF, selection);
         QFETCH(QString, message);
         SelectionFixture f;
-        f.c().StatusBar1.SetPanelText(2, QStringLiteral("Texture created")); // the press clears it
+        f.selectRect({10, 10, 1, 1}); // a warning the press clears
+        QCOMPARE(f.panel(2), QStringLiteral("Height is not enough"));
         f.drag(path, Qt::MouseButton(button));
-        QCOMPARE(placeOf(f.c().SelectSP), selection);
+        QCOMPARE(placeOf(f.c().selectionOutline), selection);
         QCOMPARE(f.panel(2), message);
-        QVERIFY(!f.form->Dragging);
         QCOMPARE(f.panel(1), QStringLiteral("Size: %1 x %2").arg(selection.width()).arg(selection.height()));
     }
 
     void positionsRoundHalfToEven()
     {
         SelectionFixture f;
-        f.form->PictureSrc_MouseDown(10.5f, 11.5f);
-        QCOMPARE(f.form->AnchorX, 10);
-        QCOMPARE(f.form->AnchorY, 12);
-        f.form->PictureSrc_MouseMove(40.5f, 299.5f); // the bottom edge is 200
-        QCOMPARE(f.form->CornerX, 40);
-        QCOMPARE(f.form->CornerY, 200);
-        QCOMPARE(placeOf(f.c().SelectSP), QRectF(10, 12, 30, 188));
+        // The anchor rounds to (10, 12); the corner to (40, 200), the bottom edge.
+        sendMouse(f.box(), QEvent::MouseButtonPress, {10.5, 11.5}, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(f.box(), QEvent::MouseMove, {40.5, 299.5}, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(placeOf(f.c().selectionOutline), QRectF(10, 12, 30, 188));
     }
 
     void clickWithoutMovementKeepsTheSelection()
     {
         SelectionFixture f;
-        f.c().SelectSP.Move(20, 30, 50, 40);
+        f.selectRect({20, 30, 50, 40});
         f.press({70, 70});
         f.release({70, 70});
-        QCOMPARE(placeOf(f.c().SelectSP), QRectF(20, 30, 50, 40));
+        QCOMPARE(placeOf(f.c().selectionOutline), QRectF(20, 30, 50, 40));
         QCOMPARE(f.panel(2), QString());
     }
 
     void movingWithoutAButtonOnlyShowsTheSize()
     {
         SelectionFixture f;
-        f.c().SelectSP.Move(20, 30, 50, 40);
+        f.selectRect({20, 30, 50, 40});
         f.moveTo({150, 150});
         f.moveTo({10, 10});
-        QCOMPARE(placeOf(f.c().SelectSP), QRectF(20, 30, 50, 40));
+        QCOMPARE(placeOf(f.c().selectionOutline), QRectF(20, 30, 50, 40));
         QCOMPARE(f.panel(1), QStringLiteral("Size: 50 x 40"));
     }
 
     void moveModeStopsAtTheEdgesAndFollowsAgain()
     {
         SelectionFixture f;
-        f.c().SelectSP.Move(50, 50, 100, 50);
+        f.selectRect({50, 50, 100, 50});
         f.chooseMove();
-        QCOMPARE(f.form->SelectionMode, 1);
         f.press({100, 70});
         const struct {
             QPoint to;
@@ -123,11 +122,11 @@ private slots:
                      {{60, 70}, 10}};
         for (const auto& step : steps) {
             f.moveTo(step.to);
-            QCOMPARE(f.c().SelectSP.Left(), step.left);
-            QCOMPARE(f.c().SelectSP.Top(), 50.0);
+            QCOMPARE(f.c().selectionOutline.Left(), step.left);
+            QCOMPARE(f.c().selectionOutline.Top(), 50.0);
         }
         f.release({60, 70});
-        QCOMPARE(f.c().SelectSP.Width(), 100.0); // the size never changes in this mode
+        QCOMPARE(f.c().selectionOutline.Width(), 100.0); // the size never changes in this mode
     }
 
     void selectThenMoveShiftsByTheDrag()
@@ -136,17 +135,15 @@ private slots:
         f.drag({{100, 80}, {40, 20}});
         f.chooseMove();
         f.drag({{50, 50}, {55, 52}, {60, 55}});
-        QCOMPARE(placeOf(f.c().SelectSP), QRectF(50, 25, 60, 60));
-        QCOMPARE(f.form->GrabLeft, 40.0f);
-        QCOMPARE(f.form->GrabTop, 20.0f);
+        QCOMPARE(placeOf(f.c().selectionOutline), QRectF(50, 25, 60, 60));
     }
 
     void selectAllCoversThePicture()
     {
         SelectionFixture f(512, 384);
-        f.c().SelectSP.Move(5, 5, 5, 5);
-        QTest::mouseClick(f.c().CmdSelectAll.get(), Qt::LeftButton);
-        QCOMPARE(placeOf(f.c().SelectSP), QRectF(0, 0, 512, 384));
+        f.selectRect({5, 5, 5, 5});
+        QTest::mouseClick(f.c().selectAll.get(), Qt::LeftButton);
+        QCOMPARE(placeOf(f.c().selectionOutline), QRectF(0, 0, 512, 384));
         QCOMPARE(f.panel(1), QStringLiteral("Size: 512 x 384"));
     }
 
@@ -164,32 +161,29 @@ private slots:
     {
         QFETCH(double, width);
         QFETCH(QString, text);
-        Fixture f;
-        f.c().SelectSP.Move(0, 0, width, 3);
-        f.form->ShowSelectionSize();
-        QCOMPARE(f.c().StatusBar1.PanelText(1), QStringLiteral("Size: ") + text + QStringLiteral(" x 3"));
+        QCOMPARE(SelectionTool::sizeText({0, 0, width, 3}), QStringLiteral("Size: ") + text + QStringLiteral(" x 3"));
     }
 
     void flashingAlternatesAndStopsWhereItIs()
     {
         SelectionFixture f;
-        forms::Shape& outline = f.c().SelectSP;
+        forms::Shape& outline = f.c().selectionOutline;
         const QColor background = QApplication::palette().color(QPalette::Base);
-        QVERIFY(f.form->Timer1.isActive());
-        QCOMPARE(f.form->Timer1.interval(), 1000);
+        QVERIFY(f.flashTimer()->isActive());
+        QCOMPARE(f.flashTimer()->interval(), 1000);
         QCOMPARE(outline.BorderColor(), QColor(Qt::black));
         QCOMPARE(outline.BorderStyle(), Qt::DotLine);
-        const auto tick = [&] { QMetaObject::invokeMethod(&f.form->Timer1, "timeout"); };
+        const auto tick = [&] { QMetaObject::invokeMethod(f.flashTimer(), "timeout"); };
         tick();
         QCOMPARE(outline.BorderColor(), background);
         tick();
         QCOMPARE(outline.BorderColor(), QColor(Qt::black));
         tick();
-        QTest::mouseClick(f.c().CheckFlash.get(), Qt::LeftButton); // unticked
-        QVERIFY(!f.form->Timer1.isActive());
+        QTest::mouseClick(f.c().flashSelection.get(), Qt::LeftButton); // unticked
+        QVERIFY(!f.flashTimer()->isActive());
         QCOMPARE(outline.BorderColor(), background);
-        QTest::mouseClick(f.c().CheckFlash.get(), Qt::LeftButton); // ticked again
-        QVERIFY(f.form->Timer1.isActive());
+        QTest::mouseClick(f.c().flashSelection.get(), Qt::LeftButton); // ticked again
+        QVERIFY(f.flashTimer()->isActive());
         tick();
         QCOMPARE(outline.BorderColor(), QColor(Qt::black));
         QCOMPARE(outline.BorderStyle(), Qt::DotLine);
@@ -198,10 +192,10 @@ private slots:
     void outlineIsNeverDrawnIntoThePicture()
     {
         SelectionFixture f;
-        const QImage before = f.c().PictureSrc.Image();
+        const QImage before = f.c().inputPicture.Image();
         f.drag({{10, 10}, {100, 100}});
-        QCOMPARE(f.c().PictureSrc.Image(), before);
-        QCOMPARE(f.c().SelectSP.widget()->parentWidget(), f.box());
+        QCOMPARE(f.c().inputPicture.Image(), before);
+        QCOMPARE(f.c().selectionOutline.widget()->parentWidget(), f.box());
     }
 };
 

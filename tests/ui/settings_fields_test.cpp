@@ -17,10 +17,10 @@ struct SettingsFixture : Fixture {
     QLineEdit* field(Field which)
     {
         switch (which) {
-        case Field::Strength0: return c().TextStrength[0]->get();
-        case Field::Strength1: return c().TextStrength[1]->get();
-        case Field::Width: return c().TextW.get();
-        case Field::Height: return c().TextH.get();
+        case Field::Strength0: return c().verticalStrengthText.get();
+        case Field::Strength1: return c().horizontalStrengthText.get();
+        case Field::Width: return c().outputWidth.get();
+        case Field::Height: return c().outputHeight.get();
         }
         return nullptr;
     }
@@ -87,32 +87,32 @@ private slots:
         f.type(field, keys);
         QCOMPARE(field->text(), text);
         if (slider >= 0)
-            QCOMPARE(f.c().SlideB[which == int(Field::Strength0) ? 0 : 1]->get()->value(), slider);
-        f.focus(field == f.c().TextW.get() ? f.c().TextH.get() : f.c().TextW.get());
+            QCOMPARE((which == int(Field::Strength0) ? f.c().verticalStrength : f.c().horizontalStrength)->value(), slider);
+        f.focus(field == f.c().outputWidth.get() ? f.c().outputHeight.get() : f.c().outputWidth.get());
         QCOMPARE(field->text(), afterLeaving);
     }
 
     void clearedFieldShowsASelectedCharacter()
     {
         SettingsFixture f;
-        f.focus(f.c().TextW.get());
-        f.type(f.c().TextW.get(), QStringLiteral("\b"));
-        QCOMPARE(f.c().TextW->selectedText(), QStringLiteral("0"));
-        f.type(f.c().TextW.get(), QStringLiteral("7"));
-        QCOMPARE(f.c().TextW->text(), QStringLiteral("7")); // the next digit replaced it
+        f.focus(f.c().outputWidth.get());
+        f.type(f.c().outputWidth.get(), QStringLiteral("\b"));
+        QCOMPARE(f.c().outputWidth->selectedText(), QStringLiteral("0"));
+        f.type(f.c().outputWidth.get(), QStringLiteral("7"));
+        QCOMPARE(f.c().outputWidth->text(), QStringLiteral("7")); // the next digit replaced it
 
-        f.focus(f.c().TextStrength[0]->get());
-        f.type(f.c().TextStrength[0]->get(), QStringLiteral("\b"));
-        QCOMPARE(f.c().TextStrength[0]->get()->selectedText(), QStringLiteral("1"));
-        f.type(f.c().TextStrength[0]->get(), QStringLiteral("7"));
-        QCOMPARE(f.c().TextStrength[0]->get()->text(), QStringLiteral("7"));
+        f.focus(f.c().verticalStrengthText.get());
+        f.type(f.c().verticalStrengthText.get(), QStringLiteral("\b"));
+        QCOMPARE(f.c().verticalStrengthText.get()->selectedText(), QStringLiteral("1"));
+        f.type(f.c().verticalStrengthText.get(), QStringLiteral("7"));
+        QCOMPARE(f.c().verticalStrengthText.get()->text(), QStringLiteral("7"));
     }
 
     void strengthFollowsTheThirdDigitAtOnce()
     {
         SettingsFixture f;
-        QLineEdit* field = f.c().TextStrength[0]->get();
-        QSlider* slider = f.c().SlideB[0]->get();
+        QLineEdit* field = f.c().verticalStrengthText.get();
+        QSlider* slider = f.c().verticalStrength.get();
         f.focus(field);
         f.type(field, QStringLiteral("15"));
         QCOMPARE(field->text(), QStringLiteral("15"));
@@ -125,18 +125,18 @@ private slots:
     void sliderDrivesItsFieldOnly()
     {
         SettingsFixture f;
-        QSlider* slider = f.c().SlideB[0]->get();
+        QSlider* slider = f.c().verticalStrength.get();
         slider->setFocus();
         QTest::keyClick(slider, Qt::Key_PageUp);
         QCOMPARE(slider->value(), 35); // a page is 10
-        QCOMPARE(f.c().TextStrength[0]->get()->text(), QStringLiteral("35"));
+        QCOMPARE(f.c().verticalStrengthText.get()->text(), QStringLiteral("35"));
         slider->setValue(40);
-        QCOMPARE(f.c().TextStrength[0]->get()->text(), QStringLiteral("40"));
-        QCOMPARE(f.c().TextStrength[1]->get()->text(), QStringLiteral("25"));
-        QCOMPARE(f.c().SlideB[1]->get()->value(), 25);
+        QCOMPARE(f.c().verticalStrengthText.get()->text(), QStringLiteral("40"));
+        QCOMPARE(f.c().horizontalStrengthText.get()->text(), QStringLiteral("25"));
+        QCOMPARE(f.c().horizontalStrength.get()->value(), 25);
         QTest::keyClick(slider, Qt::Key_Home); // pulled to 0
         QCOMPARE(slider->value(), 1);
-        QCOMPARE(f.c().TextStrength[0]->get()->text(), QStringLiteral("1"));
+        QCOMPARE(f.c().verticalStrengthText.get()->text(), QStringLiteral("1"));
         QCOMPARE(slider->pageStep(), 10);
         QCOMPARE(slider->tickInterval(), 10);
     }
@@ -144,13 +144,13 @@ private slots:
     void valuesPutInByOtherMeans()
     {
         SettingsFixture f;
-        QLineEdit* strength = f.c().TextStrength[1]->get();
+        QLineEdit* strength = f.c().horizontalStrengthText.get();
         strength->setText(QStringLiteral("99999999999")); // too large counts as 0
         QCOMPARE(strength->text(), QStringLiteral("1"));
-        QCOMPARE(f.c().SlideB[1]->get()->value(), 1);
+        QCOMPARE(f.c().horizontalStrength.get()->value(), 1);
         strength->setText(QStringLiteral("-5")); // the slider cannot take it
         QCOMPARE(strength->text(), QStringLiteral("-5"));
-        QCOMPARE(f.c().SlideB[1]->get()->value(), 1);
+        QCOMPARE(f.c().horizontalStrength.get()->value(), 1);
         strength->setText(QStringLiteral("12.5"));
         QCOMPARE(strength->text(), QStringLiteral("12"));
     }
@@ -158,9 +158,9 @@ private slots:
     void enterInASizeFieldPressesCreateTexture()
     {
         SettingsFixture f;
-        QLineEdit* width = f.c().TextW.get();
+        QLineEdit* width = f.c().outputWidth.get();
         QString seen;
-        QObject::connect(f.c().CmdCreate.get(), &QPushButton::clicked, [&] { seen = width->text(); });
+        QObject::connect(f.c().createTexture.get(), &QPushButton::clicked, [&] { seen = width->text(); });
         f.focus(width);
         f.type(width, QStringLiteral("3"));
         QTest::keyClick(width, Qt::Key_Return);
@@ -177,23 +177,24 @@ private slots:
     {
         SettingsFixture f;
         int created = 0;
-        QObject::connect(f.c().CmdCreate.get(), &QPushButton::clicked, [&] { ++created; });
-        f.c().SelectSP.Move(1, 1, 1, 1);
-        f.c().CmdSelectAll->setFocus();
-        QTest::keyClick(f.c().CmdSelectAll.get(), Qt::Key_Return);
+        QObject::connect(f.c().createTexture.get(), &QPushButton::clicked, [&] { ++created; });
+        f.openPicture(picture(40, 30));
+        f.dragSelection({1, 1}, {2, 2});
+        f.c().selectAll->setFocus();
+        QTest::keyClick(f.c().selectAll.get(), Qt::Key_Return);
         QCOMPARE(created, 0);
-        QCOMPARE(f.c().SelectSP.Left(), 0.0);
+        QCOMPARE(placeOf(f.c().selectionOutline), QRectF(0, 0, 40, 30));
     }
 
     void commandKeysInAFieldReachTheWindow()
     {
         SettingsFixture f;
-        QSignalSpy executed(&f.form->CommandBars1(), &CommandBars::Execute);
-        f.focus(f.c().TextH.get());
-        QTest::keyClick(f.c().TextH.get(), Qt::Key_V, Qt::ControlModifier);
+        QSignalSpy executed(&f.form->commandBars(), &CommandBars::Execute);
+        f.focus(f.c().outputHeight.get());
+        QTest::keyClick(f.c().outputHeight.get(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(executed.size(), 1);
         QCOMPARE(executed[0][0].toInt(), 1022);
-        QCOMPARE(f.c().TextH->text(), QStringLiteral("256"));
+        QCOMPARE(f.c().outputHeight->text(), QStringLiteral("256"));
     }
 };
 

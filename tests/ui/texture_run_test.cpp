@@ -1,12 +1,12 @@
 // The texture run: "Create Texture" from the selection to the texture and the tiles.
 #include "form_fixture.h"
 
-#include "engine/blend_edges.h"
-#include "engine/mod_bitmap.h"
+#include "blend_oracle.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+#include <cstring>
 #include <random>
 
 using namespace tess;
@@ -24,36 +24,39 @@ QImage noise(int width, int height, unsigned seed)
     return image;
 }
 
-// The engine's own result for a work picture: read, blended, written back.
-QImage engineTexture(const QImage& work, int strengthV, int strengthH, VerticalEdge v, HorizontalEdge h)
+// The texture the blend formula gives for a work picture, computed independently.
+QImage expectedTexture(const QImage& work, int strengthV, int strengthH, bool top, bool left)
 {
-    ModBitmap bitmap([](const std::string&) {});
-    bitmap.ReadPixels({work.constBits(), work.width(), work.height(), work.bytesPerLine()}, bitmap.PixelBuffer);
-    BlendEdges(bitmap.PixelBuffer, strengthV, strengthH, v, h);
+    std::vector<std::uint8_t> pixels(std::size_t(work.width()) * std::size_t(work.height()) * 4);
+    for (int y = 0; y < work.height(); ++y)
+        std::memcpy(&pixels[std::size_t(y) * std::size_t(work.width()) * 4], work.constScanLine(y),
+                    std::size_t(work.width()) * 4);
+    pixels = OracleBlend(pixels, work.width(), work.height(), strengthV, strengthH,
+                         top ? OracleVertical::Top : OracleVertical::Bottom,
+                         left ? OracleHorizontal::Left : OracleHorizontal::Right);
     QImage texture(work.size(), QImage::Format_RGB32);
-    bitmap.WritePixels(bitmap.PixelBuffer, {texture.bits(), texture.width(), texture.height(), texture.bytesPerLine()});
+    for (int y = 0; y < work.height(); ++y)
+        std::memcpy(texture.scanLine(y), &pixels[std::size_t(y) * std::size_t(work.width()) * 4],
+                    std::size_t(work.width()) * 4);
     return texture;
 }
 
 struct RunFixture : Fixture {
     explicit RunFixture(const QImage& input = noise(400, 300, 7))
     {
-        c().PictureSrc.SetPicture(input);
-        shared.InputName = "/photos/stone.jpg";
-        c().SelectSP.SetVisible(true);
+        openPicture(input);
         select(QRectF(20, 10, 256, 256));
     }
-    void select(const QRectF& rect) { c().SelectSP.Move(rect.x(), rect.y(), rect.width(), rect.height()); }
     void resizeTo(const QString& width, const QString& height)
     {
-        c().CheckResize->setCheckState(Qt::Checked);
-        c().TextW->setText(width);
-        c().TextH->setText(height);
+        c().resize->setCheckState(Qt::Checked);
+        c().outputWidth->setText(width);
+        c().outputHeight->setText(height);
     }
-    void run() { QTest::mouseClick(c().CmdCreate.get(), Qt::LeftButton); }
-    QImage work() { return c().PictureTmp.Picture(); }
-    QImage texture() { return c().PictureDes.Picture(); }
-    QString panel(int index) { return c().StatusBar1.PanelText(index); }
+    void run() { QTest::mouseClick(c().createTexture.get(), Qt::LeftButton); }
+    QImage work() { return c().workPicture.Picture(); }
+    QImage texture() { return c().texturePicture.Picture(); }
+    QString panel(int index) { return c().statusBar.PanelText(index); }
 };
 
 bool columnsEqual(const QImage& image, int a, int b)
@@ -84,7 +87,7 @@ private slots:
         f.run();
         const QImage work = f.work();
         const QImage texture = f.texture();
-        QCOMPARE(work, f.c().PictureSrc.Picture().copy(20, 10, 256, 256));
+        QCOMPARE(work, f.c().inputPicture.Picture().copy(20, 10, 256, 256));
         QCOMPARE(texture.size(), QSize(256, 256));
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
@@ -92,39 +95,37 @@ private slots:
                     QCOMPARE(texture.pixel(x, y), work.pixel(x, y));
         QVERIFY(columnsEqual(texture, 0, 255));
         QVERIFY(rowsEqual(texture, 0, 255));
-        QCOMPARE(texture, engineTexture(work, 25, 25, VerticalEdge::Bottom, HorizontalEdge::Right));
+        QCOMPARE(texture, expectedTexture(work, 25, 25, false, false));
         QCOMPARE(f.panel(2), QStringLiteral("Texture created"));
         QCOMPARE(f.panel(1), QStringLiteral("Size: 256 x 256"));
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
-        QCOMPARE(f.form->Bitmap.BufMaxX, 255);
-        QVERIFY(f.c().PictureDes.Visible());
+        QVERIFY(f.c().texturePicture.Visible());
     }
 
     void everyEdgeCombinationMeetsWithoutASeam_data()
     {
-        QTest::addColumn<int>("vertical");   // the radio button to tick: 0 Top, 1 Bottom
-        QTest::addColumn<int>("horizontal"); // 3 Left, 2 Right
-        QTest::newRow("Top, Left") << 0 << 3;
-        QTest::newRow("Top, Right") << 0 << 2;
-        QTest::newRow("Bottom, Left") << 1 << 3;
-        QTest::newRow("Bottom, Right") << 1 << 2;
+        QTest::addColumn<bool>("top");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("Top, Left") << true << true;
+        QTest::newRow("Top, Right") << true << false;
+        QTest::newRow("Bottom, Left") << false << true;
+        QTest::newRow("Bottom, Right") << false << false;
     }
     void everyEdgeCombinationMeetsWithoutASeam()
     {
-        QFETCH(int, vertical);
-        QFETCH(int, horizontal);
+        QFETCH(bool, top);
+        QFETCH(bool, left);
         RunFixture f;
         f.select(QRectF(5, 7, 101, 77));
-        f.c().OptionB[std::size_t(vertical)]->get()->click();
-        f.c().OptionB[std::size_t(horizontal)]->get()->click();
-        f.c().SlideB[0]->get()->setValue(60);
-        f.c().SlideB[1]->get()->setValue(90);
+        (top ? f.c().topEdge : f.c().bottomEdge)->click();
+        (left ? f.c().leftEdge : f.c().rightEdge)->click();
+        f.c().verticalStrength->setValue(60);
+        f.c().horizontalStrength->setValue(90);
         f.run();
         const QImage texture = f.texture();
         QVERIFY(columnsEqual(texture, 0, texture.width() - 1));
         QVERIFY(rowsEqual(texture, 0, texture.height() - 1));
-        QCOMPARE(texture, engineTexture(f.work(), 60, 90, vertical == 0 ? VerticalEdge::Top : VerticalEdge::Bottom,
-                                        horizontal == 3 ? HorizontalEdge::Left : HorizontalEdge::Right));
+        QCOMPARE(texture, expectedTexture(f.work(), 60, 90, top, left));
         const QImage first = texture;
         f.run();
         QCOMPARE(f.texture(), first); // captured anew from the input, never from the texture
@@ -154,7 +155,7 @@ private slots:
         f.run();
         QCOMPARE(f.work().size(), size);
         QCOMPARE(f.texture().size(), size);
-        QCOMPARE(f.c().PictureDes.ScaleWidth(), double(size.width()));
+        QCOMPARE(f.c().texturePicture.ScaleWidth(), double(size.width()));
     }
 
     void greyResizeBoxMeansNoResize()
@@ -162,7 +163,7 @@ private slots:
         RunFixture f;
         f.select(QRectF(10, 20, 100, 50));
         f.resizeTo(QStringLiteral("256"), QStringLiteral("256"));
-        f.c().CheckResize->setCheckState(Qt::PartiallyChecked);
+        f.c().resize->setCheckState(Qt::PartiallyChecked);
         f.run();
         QCOMPARE(f.texture().size(), QSize(100, 50));
     }
@@ -171,12 +172,12 @@ private slots:
     {
         RunFixture f;
         f.run();
-        for (forms::PictureBox* tiles : {&f.c().PicTile1, &f.c().PicTile2}) {
+        for (forms::PictureBox* tiles : {&f.c().originalTiles, &f.c().seamlessTiles}) {
             QCOMPARE(tiles->ScaleWidth(), 768.0);
             QCOMPARE(tiles->ScaleHeight(), 768.0);
         }
-        const QImage original = f.c().PicTile1.Image();
-        const QImage seamless = f.c().PicTile2.Image();
+        const QImage original = f.c().originalTiles.Image();
+        const QImage seamless = f.c().seamlessTiles.Image();
         for (int y = 0; y < 768; y += 37) {
             QCOMPARE(original.pixel(256, y), f.work().pixel(0, y % 256));
             QCOMPARE(seamless.pixel(256, y), f.texture().pixel(0, y % 256));
@@ -197,27 +198,26 @@ private slots:
         QFETCH(int, before);
         QFETCH(int, after);
         RunFixture f;
-        f.c().TabStrip1.Select(before);
+        f.c().tabs.Select(before);
         f.run();
-        QCOMPARE(f.c().TabStrip1.SelectedIndex(), after);
+        QCOMPARE(f.c().tabs.SelectedIndex(), after);
     }
 
     void withoutAnInputTheRunAsksForOne()
     {
-        RunFixture f;
-        f.shared.InputName.clear();
+        Fixture f;
         const QString path = QDir::temp().filePath(QStringLiteral("tessellary-run-input.png"));
         noise(40, 30, 3).save(path, "PNG");
         f.answers << path; // the user opens a picture in the dialog
-        f.run();
+        f.c().createTexture->click();
         QCOMPARE(f.messages.size(), std::size_t(1));
-        QCOMPARE(f.messages[0].icon, FormMain::MessageIcon::Information);
+        QCOMPARE(f.messages[0].icon, MessageIcon::Information);
         QCOMPARE(f.messages[0].title, QStringLiteral("Tessellary"));
         QCOMPARE(f.messages[0].text, QStringLiteral("Please select a input file"));
         QCOMPARE(f.dialogs.size(), std::size_t(1));
         QCOMPARE(f.shared.InputName, path.toStdString());
-        QVERIFY(f.texture().isNull()); // no texture, even though a picture was opened
-        QCOMPARE(f.c().TabStrip1.SelectedIndex(), 1);
+        QVERIFY(f.c().texturePicture.Picture().isNull()); // no texture, even though a picture was opened
+        QCOMPARE(f.c().tabs.SelectedIndex(), 1);
         QFile::remove(path);
     }
 
@@ -261,34 +261,22 @@ private slots:
         RunFixture f;
         f.run(); // a texture from before
         const QImage before = f.texture();
-        f.c().StatusBar1.SetPanelText(2, QString());
-        f.select(selection);
+        f.select(selection); // the press clears the message panel
         f.resizeTo(width, height);
         f.availableMemory = memory;
         f.run();
         QCOMPARE(f.texture(), before);
         QCOMPARE(f.panel(2), panel);
-        QCOMPARE(f.c().TabStrip1.SelectedIndex(), 2);
+        QCOMPARE(f.c().tabs.SelectedIndex(), 2);
         if (message.isEmpty()) {
             QVERIFY(f.messages.empty());
         } else {
             QCOMPARE(f.messages.size(), std::size_t(1));
-            QCOMPARE(f.messages[0].icon, FormMain::MessageIcon::Information);
+            QCOMPARE(f.messages[0].icon, MessageIcon::Information);
             QCOMPARE(f.messages[0].title, QStringLiteral("Tessellary"));
             QCOMPARE(f.messages[0].text, message);
         }
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
-    }
-
-    void regionOffThePictureKeepsTheOldTexture()
-    {
-        RunFixture f;
-        f.run();
-        const QImage before = f.texture();
-        f.select(QRectF(390, 10, 64, 64)); // reaches past the right edge
-        f.run();
-        QCOMPARE(f.texture(), before);
-        QCOMPARE(f.panel(2), QStringLiteral("Texture not created"));
     }
 };
 

@@ -35,8 +35,8 @@ QImage& PictureBoxWidget::image()
         image_ = QImage();
         return image_;
     }
-    if (image_.isNull() && picture.size() == size) {
-        image_ = picture; // shared until either is painted on
+    if (picture.size() == size) {
+        image_ = picture; // shared: nothing is drawn over the picture
         return image_;
     }
     QImage fresh(size, QImage::Format_RGB32);
@@ -45,8 +45,6 @@ QImage& PictureBoxWidget::image()
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     if (!picture.isNull())
         painter.drawImage(0, 0, picture);
-    if (!image_.isNull())
-        painter.drawImage(0, 0, image_); // a resized box keeps what was drawn on it
     painter.end();
     image_ = fresh;
     return image_;
@@ -96,41 +94,6 @@ void PictureBox::SetPicture(const QImage& picture)
     if (autoSize_)
         fitPicture();
     box_->update();
-}
-
-TopDownBgrxView PictureBox::imageView()
-{
-    QImage& image = box_->image();
-    if (image.isNull())
-        return {};
-    return {image.bits(), image.width(), image.height(), image.bytesPerLine()};
-}
-
-ConstTopDownBgrxView PictureBox::constImageView()
-{
-    const QImage& image = box_->image();
-    if (image.isNull())
-        return {};
-    return {image.constBits(), image.width(), image.height(), image.bytesPerLine()};
-}
-
-void PictureBox::Cls()
-{
-    if (box_->autoRedraw)
-        box_->dropImage();
-    box_->update();
-}
-
-void PictureBox::PaintPicture(const QImage& source, const QRectF& destination, const QRect& sourceRect)
-{
-    if (!box_->autoRedraw)
-        return; // a drawing that is not kept would be gone with the next repaint
-    const double upp = unitsPerPixel();
-    const QRectF target(destination.x() / upp, destination.y() / upp, destination.width() / upp,
-                        destination.height() / upp);
-    QPainter painter(&box_->image());
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(target, source, sourceRect);
 }
 
 void PictureBox::Refresh() { box_->repaint(); }

@@ -2,13 +2,9 @@
 // PictureBox: a box that holds a picture and a persistent drawing surface.
 //
 // Picture is the picture assigned to the box (a null QImage: none). Image is what the
-// box shows and keeps (its persistent drawing): the background colour with the Picture
-// at the top left and whatever was painted since. Both are Format_RGB32, the layout the
-// engine's transfers read and write through imageView(). Cls clears the drawing back
-// to the background and the Picture; PaintPicture copies part of a picture into it;
-// Refresh shows it. With AutoSize the box takes its Picture's size. A box is also a
-// container whose children count in its scale unit (twips or pixels).
-#include "engine/bgrx_views.h"
+// box shows: the background colour with the Picture at the top left, Format_RGB32.
+// Refresh shows it at once. With AutoSize the box takes its Picture's size. A box is
+// also a container whose children count in its scale unit (twips or pixels).
 #include "ui/forms/control.h"
 
 #include <QColor>
@@ -32,7 +28,6 @@ public:
     QImage picture;
     QColor backColor; // the button face unless the design says otherwise
     int borderPixels = 0;
-    bool autoRedraw = false;
 
     enum class MouseAction { Down, Move, Up };
     // Gets every press, move and release, with the position in pixels of the widget.
@@ -40,8 +35,8 @@ public:
     std::function<void(MouseAction, Qt::MouseButton, Qt::KeyboardModifiers, QPointF)> mouseHandler;
 
     QSize innerSize() const;
-    // The persistent drawing, made on first use: a drawing never painted on is the
-    // background with the picture, shared with the picture where it fills the box.
+    // What the box shows, made on first use: the background with the picture, shared
+    // with the picture where it fills the box.
     QImage& image();
     void dropImage() { image_ = QImage(); }
 
@@ -68,13 +63,6 @@ public:
     const QImage& Picture() const { return box_->picture; }
     void SetPicture(const QImage& picture);
     const QImage& Image() { return box_->image(); }
-    TopDownBgrxView imageView();
-    // For reading only: the drawing stays shared with the Picture where it can.
-    ConstTopDownBgrxView constImageView();
-
-    void Cls();
-    // Rectangles in the box's scale unit for the destination, in pixels of the source.
-    void PaintPicture(const QImage& source, const QRectF& destination, const QRect& sourceRect);
     void Refresh();
 
     ScaleMode scaleMode() const { return scaleMode_; }
@@ -85,8 +73,6 @@ public:
     void SetBorderStyle(BorderStyle style);
     QColor BackColor() const { return box_->backColor; }
     void SetBackColor(const QColor& colour);
-    bool AutoRedraw() const { return box_->autoRedraw; }
-    void SetAutoRedraw(bool on) { box_->autoRedraw = on; }
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on);
 

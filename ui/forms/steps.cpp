@@ -1,15 +1,22 @@
 #include "ui/forms/steps.h"
 
+#include <QLoggingCategory>
 #include <exception>
 
 namespace tess::forms {
+namespace {
+
+Q_LOGGING_CATEGORY(stepLog, "tessellary.steps")
+
+} // namespace
 
 bool RunStep(const std::function<void()>& step)
 {
     try {
         step();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(stepLog, "step skipped: %s", error.what());
         return false;
     }
 }

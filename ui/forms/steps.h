@@ -1,7 +1,9 @@
 #pragma once
 // Step-by-step error trapping for event handlers: each step runs on its own, and a
 // step that throws is either skipped (the next one runs) or ends the sequence. No
-// exception leaves a handler this way; nothing is reported.
+// exception leaves a handler this way. This is the one place failures are trapped:
+// each is written to the "tessellary.steps" warning category, never shown to the user.
+// Failures the user must hear of are results, not exceptions, and never reach here.
 #include <functional>
 #include <initializer_list>
 #include <vector>

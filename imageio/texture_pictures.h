@@ -1,0 +1,30 @@
+#pragma once
+// The texture run over the program's pictures: allocates the work picture and the
+// texture the plan asks for and has the engine fill them (engine/texture_run.h).
+//
+// Input: the input picture (Format_RGB32), a plan made for its size, the settings.
+// Output: both pictures, or null pictures and the reason: "Out of memory" style when a
+// picture cannot be allocated, the engine's own message when it refuses. Nothing the
+// caller holds is touched, so a failed run leaves the old texture as it was.
+// PeakBytes tells what a run holds at its peak, for the caller's check against the
+// memory there is.
+#include "engine/texture_run.h"
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+
+namespace tess {
+
+struct TexturePictures {
+    QImage work;    // the captured region, unblended
+    QImage texture; // the work picture with its edges blended
+    QString error;  // why there are none
+    explicit operator bool() const { return !texture.isNull(); }
+};
+
+TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings);
+
+std::uint64_t PeakBytes(const CapturePlan& plan);
+
+} // namespace tess

@@ -1,0 +1,83 @@
+#include "ui/picture_files.h"
+
+#include "common/base_name.h"
+#include "imageio/open_rules.h"
+#include "imageio/picture_codec.h"
+#include "imageio/picture_formats.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace tess {
+namespace {
+
+const QString kErrorTitle = QStringLiteral("Error");
+
+} // namespace
+
+PictureFiles::PictureFiles(const PublicDim& shared, FileDialogAnswer dialog, ShowMessage message)
+    : shared_(shared), dialog_(std::move(dialog)), message_(std::move(message))
+{
+}
+
+std::optional<QString> PictureFiles::chooseFile()
+{
+    dialog_.Filter = OpenFilter();
+    dialog_.Flags = CommonDialog::kHideReadOnly;
+    dialog_.InitDir = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.AppFolder));
+    return dialog_.ShowOpen();
+}
+
+std::optional<NewInput> PictureFiles::open(const QString& name)
+{
+    if (name.isEmpty() || !IsOrdinaryFile(name))
+        return std::nullopt;
+    PictureResult decoded = LoadPicture(name);
+    if (!decoded) {
+        message_({MessageIcon::Critical, kErrorTitle, QStringLiteral("Unable to open ") + QFileInfo(name).fileName(),
+                  decoded.error});
+        return std::nullopt;
+    }
+    return NewInput{std::move(decoded.picture), name.toStdString()};
+}
+
+std::optional<NewInput> PictureFiles::paste()
+{
+    PictureResult pasted = PastePicture();
+    if (!pasted)
+        return std::nullopt;
+    return NewInput{std::move(pasted.picture), "Clipboard"};
+}
+
+void PictureFiles::save(const QImage& texture, QStringView code)
+{
+    if (texture.isNull()) {
+        message_({MessageIcon::Information, kErrorTitle, QStringLiteral("Please create the texture before you save it"),
+                  {}});
+        return;
+    }
+    dialog_.FileName = QString::fromStdString(GetBaseName(shared_.InputName));
+    dialog_.Flags = CommonDialog::kOverwritePrompt;
+    dialog_.InitDir = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.AppFolder));
+    const SaveFormat* format = FindSaveFormat(code);
+    if (!format)
+        return;
+    dialog_.Filter = QLatin1String(format->filter);
+    dialog_.DefaultExt = QLatin1String(format->extension);
+    const std::optional<QString> path = dialog_.ShowSave();
+    if (!path)
+        return;
+    if (const QString error = SavePicture(texture, *path, *format); !error.isEmpty())
+        message_({MessageIcon::Critical, kErrorTitle, QStringLiteral("Unable to save to ") + QLatin1String(format->code),
+                  error});
+}
+
+void PictureFiles::copy(const QImage& texture)
+{
+    // Qt offers the picture to other programs as PNG, BMP and its own image format.
+    if (!texture.isNull())
+        QGuiApplication::clipboard()->setImage(texture);
+}
+
+} // namespace tess

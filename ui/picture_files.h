@@ -1,0 +1,46 @@
+#pragma once
+// PictureFiles: the file and clipboard commands of the main window - choosing and
+// decoding a picture to open, taking one from the clipboard, saving the texture in one
+// of the seven formats, copying it. It owns the file dialog and remembers whether a
+// dialog was shown yet (the first one starts in the program's folder, later ones where
+// the last one ended). Failures are told to the user here, with the codec's reason as
+// the detailed text; the caller only learns whether a picture came in.
+#include "common/public_dim.h"
+#include "imageio/file_dialog.h"
+#include "ui/messages.h"
+
+#include <QImage>
+#include <QString>
+#include <optional>
+#include <string>
+
+namespace tess {
+
+struct NewInput {
+    QImage picture;
+    std::string name; // the file's path, or "Clipboard"
+};
+
+class PictureFiles {
+public:
+    PictureFiles(const PublicDim& shared, FileDialogAnswer dialog, ShowMessage message);
+
+    // The open dialog; the chosen name, or nothing when it was cancelled.
+    std::optional<QString> chooseFile();
+    // Decodes a file. A name that is not an ordinary file gives nothing and says
+    // nothing; a file that cannot be decoded says "Unable to open " + its name.
+    std::optional<NewInput> open(const QString& name);
+    // The picture on the clipboard; nothing when it holds none the program can use.
+    std::optional<NewInput> paste();
+    // Asks where to save the texture in the format `code`, then writes it.
+    void save(const QImage& texture, QStringView code);
+    void copy(const QImage& texture);
+
+private:
+    const PublicDim& shared_;
+    CommonDialog dialog_;
+    ShowMessage message_;
+    bool firstDialogDone_ = false;
+};
+
+} // namespace tess

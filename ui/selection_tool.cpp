@@ -1,0 +1,180 @@
+#include "ui/selection_tool.h"
+
+#include "ui/forms/forms_error.h"
+#include "ui/forms/steps.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace tess {
+namespace {
+
+using forms::OnFailure;
+using forms::RunStep;
+using forms::RunSteps;
+
+constexpr double kSmallestSize = 6; // a side this long or shorter brings a warning
+
+// A position rounded to a whole pixel, halves to the even neighbour.
+std::int32_t wholePixel(double value)
+{
+    const double whole = std::nearbyint(value);
+    if (!(whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max()))
+        throw forms::FormsError(6, "Overflow");
+    return std::int32_t(whole);
+}
+
+// A size with up to seven significant digits and no trailing zeros.
+QString sideText(double value) { return QString::number(float(value), 'g', 7).toUpper(); }
+
+QColor windowBackground() { return QApplication::palette().color(QPalette::Base); }
+
+} // namespace
+
+SelectionTool::SelectionTool(forms::PictureBox& picture, forms::Shape& outline, QObject* parent)
+    : QObject(parent), picture_(picture), outline_(outline)
+{
+    picture_.onMouse([this](forms::PictureBox::MouseAction action, Qt::MouseButton, Qt::KeyboardModifiers, float x,
+                            float y) {
+        switch (action) {
+        case forms::PictureBox::MouseAction::Down: press(x, y); break;
+        case forms::PictureBox::MouseAction::Move: move(x, y); break;
+        case forms::PictureBox::MouseAction::Up: release(); break;
+        }
+    });
+    flashTimer_.setObjectName(QStringLiteral("flashTimer"));
+    flashTimer_.setParent(this);
+    flashTimer_.setInterval(1000);
+    connect(&flashTimer_, &QTimer::timeout, this, &SelectionTool::flash);
+    flashTimer_.start();
+}
+
+void SelectionTool::setMode(SelectionMode mode)
+{
+    RunSteps(OnFailure::SkipStep, {
+        [&] {
+            picture_.SetMousePointer(mode == SelectionMode::Select ? forms::MousePointer::Cross
+                                                                   : forms::MousePointer::SizeAll);
+        },
+        [&] { mode_ = mode; },
+    });
+}
+
+// Turning flashing off leaves the outline in the colour it has; turning it on again
+// goes on from there.
+void SelectionTool::setFlashing(bool on)
+{
+    if (on)
+        flashTimer_.start();
+    else
+        flashTimer_.stop();
+}
+
+SelectionRect SelectionTool::selection() const
+{
+    return {outline_.Left(), outline_.Top(), outline_.Width(), outline_.Height()};
+}
+
+QString SelectionTool::sizeText(const SelectionRect& selection)
+{
+    return QStringLiteral("Size: ") + sideText(selection.width) + QStringLiteral(" x ") + sideText(selection.height);
+}
+
+void SelectionTool::selectAll()
+{
+    RunSteps(OnFailure::SkipStep, {
+        [&] { outline_.SetLeft(0); },
+        [&] { outline_.SetTop(0); },
+        [&] { outline_.SetWidth(picture_.ScaleWidth()); },
+        [&] { outline_.SetHeight(picture_.ScaleHeight()); },
+    });
+    emit selectionChanged(selection());
+}
+
+void SelectionTool::press(float x, float y)
+{
+    RunSteps(OnFailure::SkipStep, {
+        [&] { dragging_ = true; },
+        [&] {
+            if (mode_ != SelectionMode::Select)
+                return;
+            anchorX_ = cornerX_ = wholePixel(x);
+            anchorY_ = cornerY_ = wholePixel(y);
+        },
+        [&] {
+            if (mode_ != SelectionMode::Move)
+                return;
+            grabX_ = wholePixel(x);
+            grabY_ = wholePixel(y);
+            grabLeft_ = float(outline_.Left());
+            grabTop_ = float(outline_.Top());
+        },
+    });
+    emit message({});
+}
+
+void SelectionTool::move(float x, float y)
+{
+    if (dragging_ && mode_ == SelectionMode::Select) {
+        // The rectangle spans from the anchor to the corner, which stays on the picture.
+        const double right = picture_.ScaleWidth();
+        const double bottom = picture_.ScaleHeight();
+        RunSteps(OnFailure::SkipStep, {
+            [&] { cornerX_ = x > right ? wholePixel(right) : wholePixel(x); },
+            [&] { cornerY_ = y > bottom ? wholePixel(bottom) : wholePixel(y); },
+            [&] { cornerX_ = std::max(cornerX_, 0); },
+            [&] { cornerY_ = std::max(cornerY_, 0); },
+            [&] {
+                outline_.SetWidth(std::abs(double(cornerX_) - anchorX_));
+                outline_.SetLeft(std::min(cornerX_, anchorX_));
+            },
+            [&] {
+                outline_.SetHeight(std::abs(double(cornerY_) - anchorY_));
+                outline_.SetTop(std::min(cornerY_, anchorY_));
+            },
+        });
+    } else if (dragging_ && mode_ == SelectionMode::Move) {
+        // Each axis on its own: an edge that would leave the picture stays where the
+        // last allowed movement put it. The sum is compared in single precision, as the
+        // rectangle keeps its place.
+        const auto follow = [](double grabbed, double moved, double size, double limit) -> std::optional<float> {
+            const double edge = grabbed + moved;
+            if (float(edge + size) > limit || edge < 0)
+                return std::nullopt;
+            return float(edge);
+        };
+        RunSteps(OnFailure::SkipStep, {
+            [&] {
+                if (const auto left = follow(grabLeft_, double(x) - grabX_, outline_.Width(), picture_.ScaleWidth()))
+                    outline_.SetLeft(*left);
+            },
+            [&] {
+                if (const auto top = follow(grabTop_, double(y) - grabY_, outline_.Height(), picture_.ScaleHeight()))
+                    outline_.SetTop(*top);
+            },
+        });
+    }
+    emit selectionChanged(selection());
+}
+
+void SelectionTool::release()
+{
+    dragging_ = false;
+    // Height wins when both sides are short: its warning is the one left showing.
+    if (outline_.Width() <= kSmallestSize)
+        emit message(QStringLiteral("Width is not enough"));
+    if (outline_.Height() <= kSmallestSize)
+        emit message(QStringLiteral("Height is not enough"));
+}
+
+void SelectionTool::flash()
+{
+    RunStep([&] {
+        outline_.SetBorderColor(outline_.BorderColor() == windowBackground() ? QColor(Qt::black) : windowBackground());
+    });
+}
+
+} // namespace tess

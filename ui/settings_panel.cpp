@@ -1,0 +1,167 @@
+#include "ui/settings_panel.h"
+
+#include "common/number_reading.h"
+#include "ui/forms/forms_error.h"
+#include "ui/forms/steps.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QShortcut>
+
+namespace tess {
+namespace {
+
+using forms::OnFailure;
+using forms::RunStep;
+using forms::RunSteps;
+
+constexpr std::int32_t kSmallestOutputSide = 6;
+
+std::int32_t valueOf(const QLineEdit* field) { return ReadWholeNumber(field->text().toStdString()); }
+
+// Setting the text a field already has changes nothing, its selection included.
+void setText(QLineEdit* field, std::int32_t value)
+{
+    const QString text = QString::number(value);
+    if (field->text() != text)
+        field->setText(text);
+}
+
+// An empty field shows a selected "0", so that the next digit typed replaces it.
+void zeroWhenEmpty(QLineEdit* field)
+{
+    if (!field->text().isEmpty())
+        return;
+    field->setText(QStringLiteral("0"));
+    field->setSelection(0, 1);
+}
+
+// A strength is at most 100, and a 0 becomes 1.
+void correctStrength(QLineEdit* field)
+{
+    std::int32_t value = valueOf(field);
+    if (value > 100)
+        value = 100;
+    if (value == 0)
+        value = 1;
+    setText(field, value);
+}
+
+// Keys that type no character (Delete, the arrows, Home, End) edit as usual.
+bool typesACharacter(const QKeyEvent* key) { return !key->text().isEmpty() && key->key() != Qt::Key_Delete; }
+
+bool allowedCharacter(QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('\b'); }
+
+bool refusedKey(const QKeyEvent* key) { return typesACharacter(key) && !allowedCharacter(key->text().front()); }
+
+} // namespace
+
+SettingsPanel::SettingsPanel(MainControls& controls, QWidget* window)
+    : QObject(window), c_(controls), window_(window),
+      strengths_{{c_.verticalStrengthText.get(), c_.verticalStrength.get()},
+                 {c_.horizontalStrengthText.get(), c_.horizontalStrength.get()}}
+{
+    for (const Strength& strength : strengths_) {
+        connect(strength.text, &QLineEdit::textChanged, this, [this, strength] { strengthTyped(strength); });
+        connect(strength.slider, &QSlider::valueChanged, this,
+                [strength](int position) { RunStep([&] { setText(strength.text, position); }); });
+    }
+    for (QLineEdit* size : {c_.outputWidth.get(), c_.outputHeight.get()})
+        connect(size, &QLineEdit::textChanged, this, [size] { RunStep([&] { zeroWhenEmpty(size); }); });
+    for (QLineEdit* field : {strengths_[0].text, strengths_[1].text, c_.outputWidth.get(), c_.outputHeight.get()}) {
+        field->installEventFilter(this);
+        // A file dropped on a number field opens as a picture like anywhere on the
+        // window, rather than typing its path past the character filter.
+        field->setAcceptDrops(false);
+    }
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        connect(new QShortcut(QKeySequence(key), window_), &QShortcut::activated, this,
+                &SettingsPanel::pressDefaultButton);
+}
+
+std::optional<TextureSettings> SettingsPanel::settings() const
+{
+    TextureSettings settings;
+    settings.verticalStrength = c_.verticalStrength->value();
+    settings.horizontalStrength = c_.horizontalStrength->value();
+    settings.verticalEdge = c_.topEdge->isChecked() ? VerticalEdge::Top : VerticalEdge::Bottom;
+    settings.horizontalEdge = c_.leftEdge->isChecked() ? HorizontalEdge::Left : HorizontalEdge::Right;
+    settings.resize = c_.resize->checkState() == Qt::Checked;
+    if (!settings.resize)
+        return settings;
+    const std::optional<std::int32_t> width = ReadWholeNumberInRange(c_.outputWidth->text().toStdString());
+    const std::optional<std::int32_t> height = ReadWholeNumberInRange(c_.outputHeight->text().toStdString());
+    if (!width || !height)
+        return std::nullopt;
+    settings.outputWidth = *width;
+    settings.outputHeight = *height;
+    return settings;
+}
+
+void SettingsPanel::strengthTyped(const Strength& strength)
+{
+    RunSteps(OnFailure::SkipStep, {
+        [&] { zeroWhenEmpty(strength.text); },
+        [&] { correctStrength(strength.text); },
+        [&] {
+            // A value the slider cannot take is not passed on; the field keeps it.
+            const std::int32_t value = valueOf(strength.text);
+            if (value < strength.slider->minimum() || value > strength.slider->maximum())
+                throw forms::FormsError::invalidPropertyValue();
+            strength.slider->setValue(value);
+        },
+    });
+}
+
+// Enter presses the focused button, or else the default one; the focus stays where it
+// is, so a size field is read as typed, before its correction.
+void SettingsPanel::pressDefaultButton()
+{
+    auto* focused = qobject_cast<QPushButton*>(window_->focusWidget());
+    (focused ? focused : c_.createTexture.get())->click();
+}
+
+void SettingsPanel::leave(QLineEdit* field)
+{
+    RunStep([&] {
+        if (field == c_.outputWidth.get() || field == c_.outputHeight.get())
+            setText(field, std::max(valueOf(field), kSmallestOutputSide));
+        else
+            correctStrength(field);
+    });
+}
+
+bool SettingsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!field)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // Of the characters typed, only digits and Backspace reach the field.
+        return refusedKey(static_cast<QKeyEvent*>(event));
+    case QEvent::ShortcutOverride:
+        // Control characters (Ctrl+V, Ctrl+C) would be dropped by the field anyway;
+        // they go to the window's commands instead.
+        if (refusedKey(static_cast<QKeyEvent*>(event))) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    case QEvent::FocusIn:
+        // After the click that brought the focus has placed the caret.
+        QMetaObject::invokeMethod(field, &QLineEdit::selectAll, Qt::QueuedConnection);
+        return false;
+    case QEvent::FocusOut: {
+        // Only a move of the focus inside the window counts as leaving the field.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            leave(field);
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace tess

@@ -1,0 +1,49 @@
+#pragma once
+// SettingsPanel: the fields that say how a texture is made - per axis an edge and a
+// strength (a number field and a slider that follow each other), "Resize:" with an
+// output width and height - turned into one TextureSettings.
+//
+// The number fields take only digits and Backspace; an emptied field shows a selected
+// "0"; a strength is held to 1..100 as it is typed and when the field is left; an
+// output size is raised to at least 6 when its field is left. Leaving means the focus
+// moving inside the window, not the window losing it. Enter presses the focused
+// button, or else "Create Texture", and leaves the focus where it is.
+#include "engine/texture_run.h"
+#include "ui/main_controls.h"
+
+#include <QObject>
+#include <optional>
+
+class QLineEdit;
+class QSlider;
+
+namespace tess {
+
+class SettingsPanel : public QObject {
+    Q_OBJECT
+public:
+    SettingsPanel(MainControls& controls, QWidget* window);
+
+    // The settings as the fields stand: the sliders' positions (not the number fields),
+    // the chosen edges, and the output size when "Resize:" is ticked (grey counts as
+    // unticked). Nothing when "Resize:" is ticked and a size is too large to read.
+    std::optional<TextureSettings> settings() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Strength {
+        QLineEdit* text;
+        QSlider* slider;
+    };
+    void strengthTyped(const Strength& strength);
+    void pressDefaultButton();
+    void leave(QLineEdit* field);
+
+    MainControls& c_;
+    QWidget* window_;
+    Strength strengths_[2];
+};
+
+} // namespace tess
