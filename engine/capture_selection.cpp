@@ -1,7 +1,6 @@
 #include "engine/capture_selection.h"
 
 #include "engine/engine_error.h"
-#include "engine/mod_bitmap.h"
 
 #include <cmath>
 #include <cstring>

@@ -11,7 +11,6 @@ namespace tess {
 namespace {
 
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
-constexpr const char* kFullwidthColon = "\xEF\xBC\x9A"; // U+FF1A, as the messages quote errors
 
 std::int32_t upperBound(int size)
 {
@@ -45,8 +44,7 @@ void ModBitmap::ReadPixels(ConstTopDownBgrxView picture, BottomUpBgrxBuffer& buf
         for (int y = 0; y < height; ++y)
             std::memcpy(buffer.row(y), picture.row(height - 1 - y), rowBytes);
     } catch (const EngineError& error) {
-        sink_(std::string("Error") + kFullwidthColon + std::to_string(error.number()) + kFullwidthColon
-              + error.what());
+        sink_(error.message());
     }
 }
 

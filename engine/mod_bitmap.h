@@ -27,10 +27,6 @@
 
 namespace tess {
 
-// The largest picture WritePixels can paint: its image size, W x H x 4 bytes, must fit
-// a 32-bit signed integer.
-constexpr std::int64_t kMaxTransferPixels = 536'870'911;
-
 class ModBitmap {
 public:
     using MessageSink = std::function<void(const std::string& text)>;
