@@ -38,6 +38,14 @@ struct BasicTopDownBgrxView {
         : BasicTopDownBgrxView(other.data, other.width, other.height, other.bytesPerLine) {}
 
     bool hasPixels() const { return data != nullptr && width > 0 && height > 0; }
+    // Pixels in rows that do not overlap one another.
+    bool wellFormed() const
+    {
+        const std::ptrdiff_t rowBytes = std::ptrdiff_t(width) * 4;
+        return hasPixels() && (bytesPerLine >= rowBytes || -bytesPerLine >= rowBytes);
+    }
+    // A well-formed view of exactly w x h pixels.
+    bool holds(int w, int h) const { return wellFormed() && width == w && height == h; }
     Byte* row(int y) const { return data + y * bytesPerLine; }
     // The same pixels, bottom row first: row(y) of the result is row(height - 1 - y).
     BasicTopDownBgrxView flipped() const
