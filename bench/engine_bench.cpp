@@ -5,27 +5,28 @@
 // into it, free it. Iterations alternate which of the two runs first, so both see the
 // same caches, page faults and machine load. The reported time is the operation's alone
 // (manual time, including what it allocates and frees); the counters give the mean
-// baseline time (memcpy_ms) and the ratio of the two sums (x_memcpy). BlendEdges,
-// which works in place, is also held against a memcpy into a block written before
-// (written_ms, x_written).
+// baseline time (memcpy_ms) and the ratio of the two sums (x_memcpy). Cases that write
+// into pictures written before (BlendEdges in place, the .../Written cases) are also
+// held against a memcpy into a block written before (written_ms, x_written).
 //
-//   ReadPixels        top-down picture -> fresh bottom-up buffer    baseline: W*H*4 bytes
-//   WritePixels       buffer -> freshly allocated picture           baseline: W*H*4 bytes
-//   TilePixels        buffer -> new 3W x 3H buffer                  baseline: 9*W*H*4 bytes
-//   BlendEdges/...    in place, both strengths equal                baseline: W*H*4 bytes
-//   Resample/...      Catmull-Rom capture into a fresh work picture baseline: its bytes
+//   MakeTexture/4096          capture 1:1 into a fresh work picture, copy it    baseline: 2*W*H*4 bytes
+//                             into a fresh texture, blend (start settings)
+//   MakeTexture/4096/Written  the same into pictures written before            baseline: 2*W*H*4 bytes
+//   TilePixels/4096           picture -> fresh 3W x 3H target                   baseline: 9*W*H*4 bytes
+//   TilePixels/4096/Written   picture -> 3W x 3H target written before          baseline: 9*W*H*4 bytes
+//   BlendEdges/...            in place, both strengths equal                    baseline: W*H*4 bytes
+//   Resample/...              Catmull-Rom capture into a fresh work picture     baseline: its bytes
 //
-// Goals: transfers and TilePixels within 1.5 x memcpy; BlendEdges at strength 100
+// Goals: MakeTexture and TilePixels within 1.5 x memcpy; BlendEdges at strength 100
 // within 4 x memcpy.
 //
 // Run (Release build; the whole suite takes a minute or two):
 //   build/bench/engine_bench
-//   build/bench/engine_bench --benchmark_filter=BlendEdges
+//   build/bench/engine_bench --benchmark_filter=MakeTexture
 #include "engine/bgrx_views.h"
 #include "engine/blend_edges.h"
 #include "engine/capture_selection.h"
-#include "engine/mod_bitmap.h"
-#include "engine/pixel_buffer.h"
+#include "engine/texture_run.h"
 #include "engine/tile_pixels.h"
 
 #include "run_benchmarks.h"
@@ -42,7 +43,6 @@
 #include <malloc.h>
 #endif
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
@@ -51,29 +51,16 @@ constexpr int kSide = 4096;
 constexpr std::size_t kPictureBytes = std::size_t(kSide) * kSide * 4;
 constexpr std::size_t kTiledBytes = 9 * kPictureBytes;
 
-// A failed transfer only reaches its sink; figures of a transfer that did nothing are
-// worthless, so stop at once.
-tess::ModBitmap makeModBitmap()
-{
-    return tess::ModBitmap([](const std::string& text) {
-        std::fprintf(stderr, "engine_bench: transfer failed: %s\n", text.c_str());
-        std::abort();
-    });
-}
-
 // Inputs shared by all cases, made once. Every byte is written, so no read is served
 // by the kernel's shared zero page.
 struct Inputs {
     std::vector<std::uint8_t> picture = randomBytes(kPictureBytes); // top-down, bytesPerLine = 4W
-    tess::BottomUpBgrxBuffer buffer;                                // the picture, read
     std::vector<std::uint8_t> copySource;                           // baseline source, largest size
 
     Inputs() : copySource(kTiledBytes)
     {
         for (std::size_t offset = 0; offset < kTiledBytes; offset += kPictureBytes)
             std::memcpy(copySource.data() + offset, picture.data(), kPictureBytes);
-        tess::ModBitmap mod = makeModBitmap();
-        mod.ReadPixels(pictureView(), buffer);
     }
 
     tess::ConstTopDownBgrxView pictureView() const { return {picture.data(), kSide, kSide, std::ptrdiff_t(kSide) * 4}; }
@@ -112,15 +99,39 @@ double secondsOf(Work&& work)
     return std::chrono::duration<double>(stop - start).count();
 }
 
-// The baseline: what writing `bytes` bytes costs at best, page faults included.
-void copyIntoFreshBlock(const std::uint8_t* source, std::size_t bytes)
+std::uint8_t* allocateOrStop(std::size_t bytes)
 {
     auto* block = static_cast<std::uint8_t*>(std::malloc(bytes));
-    if (!block) {
+    if (!block && bytes != 0) {
         std::fprintf(stderr, "engine_bench: out of memory\n");
         std::abort();
     }
     benchmark::DoNotOptimize(block);
+    return block;
+}
+
+// A square picture in memory of its own, rows without padding: fresh from the system,
+// or written once so that later writes pay no page faults. A side of 0 holds nothing.
+struct OwnedPicture {
+    int side;
+    std::uint8_t* bytes;
+    explicit OwnedPicture(int side, bool writtenBefore = false)
+        : side(side), bytes(allocateOrStop(byteCount()))
+    {
+        if (writtenBefore)
+            std::memset(bytes, 1, byteCount());
+    }
+    OwnedPicture(const OwnedPicture&) = delete;
+    OwnedPicture& operator=(const OwnedPicture&) = delete;
+    ~OwnedPicture() { std::free(bytes); }
+    std::size_t byteCount() const { return std::size_t(side) * std::size_t(side) * 4; }
+    tess::TopDownBgrxView view() const { return {bytes, side, side, std::ptrdiff_t(side) * 4}; }
+};
+
+// The baseline: what writing `bytes` bytes costs at best, page faults included.
+void copyIntoFreshBlock(const std::uint8_t* source, std::size_t bytes)
+{
+    std::uint8_t* block = allocateOrStop(bytes);
     std::memcpy(block, source, bytes);
     touch(block, bytes);
     std::free(block);
@@ -172,37 +183,36 @@ void measureAgainstMemcpy(benchmark::State& state, const std::uint8_t* baselineS
 
 // ---- the cases -------------------------------------------------------------------
 
-void readPixels(benchmark::State& state)
+// Into fresh pictures each time, as a run that allocates its work picture and texture
+// pays for them, or into pictures written before, as a caller that keeps its own.
+void makeTexture(benchmark::State& state, bool fresh)
 {
     Inputs& in = inputs();
-    tess::ModBitmap mod = makeModBitmap();
-    measureAgainstMemcpy(state, in.picture.data(), kPictureBytes, Baselines::Fresh, [&] {
-        tess::BottomUpBgrxBuffer buffer;
-        mod.ReadPixels(in.pictureView(), buffer);
-        touch(buffer.data(), buffer.byteCount());
-    });
+    const tess::TextureSettings settings;
+    const tess::CapturePlan plan = tess::PlanTexture(kSide, kSide, {0, 0, kSide, kSide}, settings);
+    const OwnedPicture keptWork(fresh ? 0 : kSide, true), keptTexture(fresh ? 0 : kSide, true);
+    measureAgainstMemcpy(state, in.copySource.data(), 2 * kPictureBytes,
+                         fresh ? Baselines::Fresh : Baselines::FreshAndWritten, [&] {
+                             const OwnedPicture freshWork(fresh ? kSide : 0), freshTexture(fresh ? kSide : 0);
+                             const OwnedPicture& work = fresh ? freshWork : keptWork;
+                             const OwnedPicture& texture = fresh ? freshTexture : keptTexture;
+                             tess::MakeTexture(in.pictureView(), plan, settings, work.view(), texture.view());
+                             touch(work.bytes, work.byteCount());
+                             touch(texture.bytes, texture.byteCount());
+                         });
 }
 
-void writePixels(benchmark::State& state)
+void tilePixels(benchmark::State& state, bool fresh)
 {
     Inputs& in = inputs();
-    tess::ModBitmap mod = makeModBitmap();
-    measureAgainstMemcpy(state, in.buffer.data(), kPictureBytes, Baselines::Fresh, [&] {
-        auto* picture = static_cast<std::uint8_t*>(std::malloc(kPictureBytes));
-        benchmark::DoNotOptimize(picture);
-        mod.WritePixels(in.buffer, tess::TopDownBgrxView(picture, kSide, kSide, std::ptrdiff_t(kSide) * 4));
-        touch(picture, kPictureBytes);
-        std::free(picture);
-    });
-}
-
-void tilePixels(benchmark::State& state)
-{
-    Inputs& in = inputs();
-    measureAgainstMemcpy(state, in.copySource.data(), kTiledBytes, Baselines::Fresh, [&] {
-        const tess::BottomUpBgrxBuffer tiled = tess::TilePixels(in.buffer);
-        touch(tiled.data(), tiled.byteCount());
-    });
+    const OwnedPicture kept(fresh ? 0 : 3 * kSide, true);
+    measureAgainstMemcpy(state, in.copySource.data(), kTiledBytes, fresh ? Baselines::Fresh : Baselines::FreshAndWritten,
+                         [&] {
+                             const OwnedPicture freshTarget(fresh ? 3 * kSide : 0);
+                             const OwnedPicture& target = fresh ? freshTarget : kept;
+                             tess::TilePixels(in.pictureView(), target.view());
+                             touch(target.bytes, target.byteCount());
+                         });
 }
 
 void blendEdges(benchmark::State& state, int strength, tess::VerticalEdge vertical, tess::HorizontalEdge horizontal,
@@ -213,13 +223,13 @@ void blendEdges(benchmark::State& state, int strength, tess::VerticalEdge vertic
         return;
     }
     Inputs& in = inputs();
-    // Blending the same buffer again and again costs the same each time: the work does
-    // not depend on the values. A copy keeps the shared buffer intact for other cases.
-    tess::BottomUpBgrxBuffer buffer = tess::BottomUpBgrxBuffer::allocate(kSide - 1, kSide - 1);
-    std::memcpy(buffer.data(), in.buffer.data(), kPictureBytes);
-    measureAgainstMemcpy(state, in.buffer.data(), kPictureBytes, Baselines::FreshAndWritten, [&] {
-        tess::BlendEdges(buffer, strength, strength, vertical, horizontal, set);
-        touch(buffer.data(), buffer.byteCount());
+    // Blending the same picture again and again costs the same each time: the work does
+    // not depend on the values. A copy keeps the shared picture intact for other cases.
+    std::vector<std::uint8_t> picture = in.picture;
+    const tess::TopDownBgrxView view(picture.data(), kSide, kSide, std::ptrdiff_t(kSide) * 4);
+    measureAgainstMemcpy(state, in.picture.data(), kPictureBytes, Baselines::FreshAndWritten, [&] {
+        tess::BlendEdges(view, strength, strength, vertical, horizontal, set);
+        touch(picture.data(), kPictureBytes);
     });
 }
 
@@ -230,12 +240,9 @@ void resample(benchmark::State& state, int outputSide)
     measureAgainstMemcpy(state, in.copySource.data(), workBytes, Baselines::Fresh, [&] {
         const tess::CapturePlan plan =
             tess::PlanCapture(kSide, kSide, tess::SelectionRect{0, 0, kSide, kSide}, true, outputSide, outputSide);
-        auto* work = static_cast<std::uint8_t*>(std::malloc(workBytes));
-        benchmark::DoNotOptimize(work);
-        tess::CaptureSelection(in.pictureView(), plan,
-                               tess::TopDownBgrxView(work, plan.workWidth, plan.workHeight, std::ptrdiff_t(plan.workWidth) * 4));
-        touch(work, workBytes);
-        std::free(work);
+        const OwnedPicture work(outputSide);
+        tess::CaptureSelection(in.pictureView(), plan, work.view());
+        touch(work.bytes, workBytes);
     });
 }
 
@@ -255,9 +262,10 @@ std::vector<Case> cases()
         return [=](benchmark::State& state) { blendEdges(state, strength, v, h, set); };
     };
     return {
-        {"ReadPixels/4096", 20, readPixels},
-        {"WritePixels/4096", 20, writePixels},
-        {"TilePixels/4096", 4, tilePixels},
+        {"MakeTexture/4096", 20, [](benchmark::State& state) { makeTexture(state, true); }},
+        {"MakeTexture/4096/Written", 20, [](benchmark::State& state) { makeTexture(state, false); }},
+        {"TilePixels/4096", 4, [](benchmark::State& state) { tilePixels(state, true); }},
+        {"TilePixels/4096/Written", 4, [](benchmark::State& state) { tilePixels(state, false); }},
         {"BlendEdges/4096/s25/BottomRight", 20, blend(25, VerticalEdge::Bottom, HorizontalEdge::Right, best)},
         {"BlendEdges/4096/s100/BottomRight", 20, blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, best)},
         {"BlendEdges/4096/s100/TopLeft", 20, blend(100, VerticalEdge::Top, HorizontalEdge::Left, best)},

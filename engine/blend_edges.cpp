@@ -74,7 +74,7 @@ blend::PixelWeights weightsAt(std::int64_t d, std::int64_t band)
 // stop one short of the band and leave those pixels, and a band of 0, untouched. Every
 // partner they read then still holds its value from the start of the pass (or is the
 // pixel itself), so the order of the work does not matter.
-void horizontalPass(BottomUpBgrxBuffer& buffer, std::int32_t band, HorizontalEdge edge,
+void horizontalPass(TopDownBgrxView rows, std::int32_t band, HorizontalEdge edge,
                     const blend::RowKernels& kernels)
 {
     if (band <= 0)
@@ -86,30 +86,31 @@ void horizontalPass(BottomUpBgrxBuffer& buffer, std::int32_t band, HorizontalEdg
     for (std::int32_t k = 0; k < band; ++k)
         weights[std::size_t(k)] = weightsAt(right ? band - 1 - k : k, band);
 
-    const int maxX = buffer.maxX();
+    const int maxX = rows.width - 1;
     const int firstX = right ? maxX - band + 1 : 0;
-    for (int y = 0; y < buffer.height(); ++y) {
-        std::uint8_t* row = buffer.row(y);
+    for (int y = 0; y < rows.height; ++y) {
+        std::uint8_t* row = rows.row(y);
         kernels.blend(row + std::ptrdiff_t(firstX) * 4, row + std::ptrdiff_t(maxX - firstX) * 4, -1, band,
                       weights.data(), 1);
     }
 }
 
-void verticalPass(BottomUpBgrxBuffer& buffer, std::int32_t band, VerticalEdge edge,
+// `rows` runs bottom-up, so d = y at the Bottom edge and d = maxY - y at the Top one.
+void verticalPass(TopDownBgrxView rows, std::int32_t band, VerticalEdge edge,
                   const blend::RowKernels& kernels)
 {
     if (band <= 0)
         return;
-    const int maxY = buffer.maxY();
+    const int maxY = rows.height - 1;
     for (std::int32_t d = 0; d < band; ++d) {
         const int ownY = edge == VerticalEdge::Bottom ? d : maxY - d;
-        std::uint8_t* ownRow = buffer.row(ownY);
-        const std::uint8_t* partnerRow = buffer.row(maxY - ownY);
+        std::uint8_t* ownRow = rows.row(ownY);
+        const std::uint8_t* partnerRow = rows.row(maxY - ownY);
         if (edge == VerticalEdge::Top) {
-            kernels.blendTop(ownRow, partnerRow, buffer.width(), d, band, partnerWeight(d, band));
+            kernels.blendTop(ownRow, partnerRow, rows.width, d, band, partnerWeight(d, band));
         } else {
             const blend::PixelWeights weights = weightsAt(d, band);
-            kernels.blend(ownRow, partnerRow, 1, buffer.width(), &weights, 0);
+            kernels.blend(ownRow, partnerRow, 1, rows.width, &weights, 0);
         }
     }
 }
@@ -138,18 +139,25 @@ bool InstructionSetAvailable(InstructionSet set)
 #endif
 }
 
-void BlendEdges(BottomUpBgrxBuffer& buffer, std::int32_t strengthV, std::int32_t strengthH,
-                VerticalEdge verticalEdge, HorizontalEdge horizontalEdge, InstructionSet set)
+void CheckBlendArguments(std::int32_t strengthV, std::int32_t strengthH, InstructionSet set)
 {
     if (strengthV < 0 || strengthV > 100 || strengthH < 0 || strengthH > 100)
         throw EngineError::invalidArgument("A seamless strength must lie between 0 and 100");
     if (!InstructionSetAvailable(set))
         throw EngineError::invalidArgument("This processor lacks the instruction set asked for");
-    if (!buffer.hasBounds())
+}
+
+void BlendEdges(TopDownBgrxView picture, std::int32_t strengthV, std::int32_t strengthH,
+                VerticalEdge verticalEdge, HorizontalEdge horizontalEdge, InstructionSet set)
+{
+    CheckBlendArguments(strengthV, strengthH, set);
+    if (!picture.hasPixels())
         return;
     const blend::RowKernels& kernels = kernelsFor(set);
-    horizontalPass(buffer, BandWidth(strengthH, buffer.maxX()), horizontalEdge, kernels);
-    verticalPass(buffer, BandWidth(strengthV, buffer.maxY()), verticalEdge, kernels);
+    // Columns do not care which way the rows run; the vertical pass counts them from the
+    // bottom, as the formula does.
+    horizontalPass(picture, BandWidth(strengthH, picture.width - 1), horizontalEdge, kernels);
+    verticalPass(picture.flipped(), BandWidth(strengthV, picture.height - 1), verticalEdge, kernels);
 }
 
 } // namespace tess

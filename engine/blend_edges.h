@@ -1,21 +1,24 @@
 #pragma once
 // BlendEdges: makes a picture tile without a visible seam, in place.
 //
-// Input: a filled pixel buffer (W x H, rows bottom-up), a vertical strength sV and a
-// horizontal strength sH in percent (0 to 100), the edge of each axis. First a
+// Input: a view of the picture as seen (row 0 at the top), a vertical strength sV and
+// a horizontal strength sH in percent (0 to 100), the edge of each axis. First a
 // horizontal pass cross-fades the band of BandH = sH/100*0.5*W columns at the Left or
 // Right edge with the mirror-image columns of the opposite side; then a vertical pass
 // does the same with BandV = sV/100*0.5*H rows at the Top or Bottom edge, on the
 // horizontal pass's result. A pixel at distance d from the edge becomes
 // (d/Band)*own + ((Band-d)/Band)*partner, the Top pass computing its first term as
-// (own*d)/Band; all in IEEE double, in that order, rounded half to even. The reserved
-// byte is never read or written, a band of 0 changes nothing, and only the bands are
+// (own*d)/Band; all in IEEE double, in that order, rounded half to even. Distances of
+// the vertical pass count rows from the bottom, as the formula was written for
+// bottom-up rows; the pass works on the flipped view, so no row is moved. The X byte
+// is never read or written, a band of 0 changes nothing, and only the bands are
 // visited.
 //
-// Errors: a strength outside 0..100 is refused (EngineError) before anything changes.
-// A buffer that was never filled is left alone. The result is the same bit for bit on
-// every instruction set; the caller may pick one for testing.
-#include "engine/pixel_buffer.h"
+// Errors: a strength outside 0..100, or an instruction set this processor lacks, is
+// refused (EngineError) before anything changes. A view without pixels is left alone.
+// The result is the same bit for bit on every instruction set; the caller may pick one
+// for testing.
+#include "engine/bgrx_views.h"
 
 #include <cstdint>
 
@@ -31,7 +34,11 @@ std::int32_t BandWidth(std::int32_t strength, std::int32_t maxIndex);
 InstructionSet BestInstructionSet();
 bool InstructionSetAvailable(InstructionSet set);
 
-void BlendEdges(BottomUpBgrxBuffer& buffer, std::int32_t strengthV, std::int32_t strengthH,
+// Throws what BlendEdges throws for these arguments, so that a caller can refuse them
+// before it changes anything of its own.
+void CheckBlendArguments(std::int32_t strengthV, std::int32_t strengthH, InstructionSet set);
+
+void BlendEdges(TopDownBgrxView picture, std::int32_t strengthV, std::int32_t strengthH,
                 VerticalEdge verticalEdge, HorizontalEdge horizontalEdge,
                 InstructionSet set = BestInstructionSet());
 

@@ -1,7 +1,6 @@
 #include "engine/capture_selection.h"
 
 #include "engine/engine_error.h"
-#include "engine/mod_bitmap.h"
 
 #include <cmath>
 #include <cstring>
@@ -45,9 +44,9 @@ CapturePlan PlanCapture(int inputWidth, int inputHeight, const SelectionRect& se
 
 void CaptureSelection(ConstTopDownBgrxView input, const CapturePlan& plan, TopDownBgrxView work)
 {
-    if (plan.width < 1 || plan.height < 1 || plan.left < 0 || plan.top < 0
+    if (plan.width < 1 || plan.height < 1 || plan.left < 0 || plan.top < 0 || !input.wellFormed()
         || std::int64_t(plan.left) + plan.width > input.width || std::int64_t(plan.top) + plan.height > input.height
-        || work.width != plan.workWidth || work.height != plan.workHeight)
+        || !work.holds(plan.workWidth, plan.workHeight))
         throw EngineError::invalidArgument("The pictures do not match the capture plan");
 
     const std::uint8_t* region = input.row(plan.top) + std::ptrdiff_t(plan.left) * 4;

@@ -8,15 +8,15 @@
 // flag and an output width and height of at least 1 the work picture is exactly that
 // size; otherwise (no resize, or an output size that could not be read, which reads
 // as 0) it is the region's size. Errors (EngineError): a region without pixels, a
-// region reaching outside the input, and a work picture larger than the transfers
-// can paint.
+// region reaching outside the input, and a work picture of more than
+// kMaxTransferPixels.
 //
 // CaptureSelection copies the planned region one to one into a work picture of the
 // planned size, or resamples it to that size with the Catmull-Rom cubic: the usual
 // "bicubic" of photo editors, sharp, exact where an axis keeps its size, and widened
 // when shrinking so that every input pixel counts. The caller owns both pictures and
-// allocates the work picture from the plan; a view that does not match the plan is
-// refused before anything is read.
+// allocates the work picture from the plan; a view that does not match the plan, or
+// whose rows overlap, is refused before anything is read.
 #include "engine/bgrx_views.h"
 
 #include <cstdint>

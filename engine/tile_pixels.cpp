@@ -1,43 +1,43 @@
 #include "engine/tile_pixels.h"
 
 #include "engine/engine_error.h"
-#include "engine/pixel_rows.h"
 
+#include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace tess {
 namespace {
 
-std::int32_t tiledUpperBound(std::int32_t maxIndex)
+// One target row: the source row once, then what is already written copied after
+// itself, doubling each time, until the row is full.
+void tileRow(const std::uint8_t* sourceRow, std::size_t sourceBytes, std::uint8_t* targetRow, std::size_t targetBytes)
 {
-    const std::int64_t bound = 3 * (std::int64_t(maxIndex) + 1) - 1;
-    if (bound > std::numeric_limits<std::int32_t>::max())
-        throw EngineError::overflow();
-    return std::int32_t(bound);
+    std::size_t written = std::min(sourceBytes, targetBytes);
+    std::memcpy(targetRow, sourceRow, written);
+    while (written < targetBytes) {
+        const std::size_t more = std::min(written, targetBytes - written);
+        std::memcpy(targetRow + written, targetRow, more);
+        written += more;
+    }
 }
 
 } // namespace
 
-BottomUpBgrxBuffer TilePixels(const BottomUpBgrxBuffer& source)
+void TilePixels(ConstTopDownBgrxView source, TopDownBgrxView target)
 {
-    BottomUpBgrxBuffer tiled =
-        BottomUpBgrxBuffer::allocate(tiledUpperBound(source.maxX()), tiledUpperBound(source.maxY()));
-    const std::size_t width = std::size_t(source.width());
-    const std::size_t rowBytes = width * 4;
-
-    // The first band of H rows: each source row three times over, reserved bytes 0.
-    for (int y = 0; y < source.height(); ++y) {
-        std::uint8_t* row = tiled.row(y);
-        copyPixelsSettingFourthByte(row, source.row(y), width, 0);
-        std::memcpy(row + rowBytes, row, rowBytes);
-        std::memcpy(row + 2 * rowBytes, row, rowBytes);
-    }
-    // Rows carry no padding, so that band is one block; the other two bands repeat it.
-    const std::size_t bandBytes = tiled.byteCount() / 3;
-    std::memcpy(tiled.row(source.height()), tiled.data(), bandBytes);
-    std::memcpy(tiled.row(2 * source.height()), tiled.data(), bandBytes);
-    return tiled;
+    if (!source.hasPixels())
+        throw EngineError::invalidArgument("There is no picture to tile");
+    if (!target.hasPixels())
+        return;
+    if (!source.wellFormed() || !target.wellFormed())
+        throw EngineError::invalidArgument("The rows of a picture to tile overlap one another");
+    const std::size_t sourceBytes = std::size_t(source.width) * 4;
+    const std::size_t targetBytes = std::size_t(target.width) * 4;
+    const int distinctRows = std::min(source.height, target.height);
+    for (int y = 0; y < distinctRows; ++y)
+        tileRow(source.row(y), sourceBytes, target.row(y), targetBytes);
+    for (int y = distinctRows; y < target.height; ++y)
+        std::memcpy(target.row(y), target.row(y - source.height), targetBytes);
 }
 
 } // namespace tess

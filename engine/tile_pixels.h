@@ -1,15 +1,19 @@
 #pragma once
-// TilePixels: a W x H pixel buffer laid out three across and three down.
+// TilePixels: a picture laid side by side and above itself, as far as a target reaches.
 //
-// Input: a filled buffer. Output: a new buffer of 3W x 3H pixels whose pixel (X, Y)
-// has the blue, green and red of source pixel (X mod W, Y mod H) and a reserved byte
-// of 0. The source is only read. Errors (EngineError): a source that was never filled
-// ("Subscript out of range"), a tiled size beyond a 32-bit bound ("Overflow") or
-// memory the system refuses ("Out of memory"). Drawing the result is the caller's.
-#include "engine/pixel_buffer.h"
+// Input: a source view of W x H pixels and a target view of any size. Output: every
+// target pixel (x, y) holds the four bytes of source pixel (x mod W, y mod H), the X
+// byte as it is; nothing else of the target (row padding, pixels outside the view) is
+// written. Each distinct target row is built once, by whole runs of source pixels,
+// and every later row with the same source row is a copy of it. Errors (EngineError):
+// a source without pixels, and a view whose rows overlap, refused before anything is
+// written. A target without pixels is left alone. Keeping the two views apart is the
+// caller's; either may run bottom-up (negative bytesPerLine), the target's rows then
+// following the source's in the order each view gives them.
+#include "engine/bgrx_views.h"
 
 namespace tess {
 
-BottomUpBgrxBuffer TilePixels(const BottomUpBgrxBuffer& source);
+void TilePixels(ConstTopDownBgrxView source, TopDownBgrxView target);
 
 } // namespace tess

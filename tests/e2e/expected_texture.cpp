@@ -9,9 +9,7 @@
 //                                                      corner shows on the screenshot
 //   expected_texture texture <input> <x> <y> <w> <h> <strengthV> <strengthH> <out.png>
 //   expected_texture compare <a> <b>                   exit 0 when the pixels are equal
-#include "engine/blend_edges.h"
-#include "engine/capture_selection.h"
-#include "engine/mod_bitmap.h"
+#include "engine/texture_run.h"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -93,26 +91,21 @@ int Locate(const char* screenshotPath, const char* picturePath)
     return Fail("the picture is not on the screenshot");
 }
 
-// The same steps as the window's texture run: capture 1:1, read into the pixel buffer,
-// blend Bottom and Right, write back.
+// The window's texture run: the region captured 1:1, blended at the Bottom and Right.
 int Texture(char** argv)
 {
     const QImage input = Load(argv[2]);
     const tess::SelectionRect selection{std::atof(argv[3]), std::atof(argv[4]), std::atof(argv[5]),
                                         std::atof(argv[6])};
-    const tess::CapturePlan plan = tess::PlanCapture(input.width(), input.height(), selection, false, 0, 0);
+    tess::TextureSettings settings;
+    settings.verticalStrength = std::atoi(argv[7]);
+    settings.horizontalStrength = std::atoi(argv[8]);
+    const tess::CapturePlan plan = tess::PlanTexture(input.width(), input.height(), selection, settings);
     QImage work(plan.workWidth, plan.workHeight, QImage::Format_RGB32);
-    tess::CaptureSelection({input.constBits(), input.width(), input.height(), input.bytesPerLine()}, plan,
-                           {work.bits(), work.width(), work.height(), work.bytesPerLine()});
-    std::string failure;
-    tess::ModBitmap bitmap([&](const std::string& text) { failure = text; });
-    bitmap.ReadPixels({work.constBits(), work.width(), work.height(), work.bytesPerLine()}, bitmap.PixelBuffer);
-    tess::BlendEdges(bitmap.PixelBuffer, std::atoi(argv[7]), std::atoi(argv[8]), tess::VerticalEdge::Bottom,
-                     tess::HorizontalEdge::Right);
     QImage texture(plan.workWidth, plan.workHeight, QImage::Format_RGB32);
-    bitmap.WritePixels(bitmap.PixelBuffer, {texture.bits(), texture.width(), texture.height(), texture.bytesPerLine()});
-    if (!failure.empty())
-        return Fail("engine: " + failure);
+    tess::MakeTexture({input.constBits(), input.width(), input.height(), input.bytesPerLine()}, plan, settings,
+                      {work.bits(), work.width(), work.height(), work.bytesPerLine()},
+                      {texture.bits(), texture.width(), texture.height(), texture.bytesPerLine()});
     return texture.save(QString::fromLocal8Bit(argv[9]), "PNG") ? 0 : Fail("cannot write the texture");
 }
 

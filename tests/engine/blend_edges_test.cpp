@@ -1,5 +1,6 @@
 #include "engine/blend_edges.h"
 
+#include "blend_reference.h"
 #include "engine/engine_error.h"
 #include "test_pictures.h"
 
@@ -10,58 +11,31 @@
 namespace tess::test {
 namespace {
 
-// The blending formula as written, one pixel at a time, every partner taken from a
-// copy of the buffer made at the start of the pass.
-void referencePass(BottomUpBgrxBuffer& buffer, int band, bool horizontal, bool farEdge, bool topForm)
+TestPicture rowOfReds(const std::vector<int>& reds)
 {
-    const BottomUpBgrxBuffer start = copyOf(buffer);
-    const int maxX = buffer.maxX(), maxY = buffer.maxY();
-    for (int y = 0; y <= maxY; ++y) {
-        for (int x = 0; x <= maxX; ++x) {
-            const int d = horizontal ? (farEdge ? maxX - x : x) : (farEdge ? maxY - y : y);
-            if (d > band || band == 0)
-                continue; // outside the band, or the 0/0 write that is skipped
-            const int px = horizontal ? maxX - x : x;
-            const int py = horizontal ? y : maxY - y;
-            for (int c = 2; c >= 0; --c) {
-                const int own = start.at(c, x, y);
-                const int partner = start.at(c, px, py);
-                const double t1 = topForm ? double(own * d) / double(band) : (double(d) / double(band)) * own;
-                const double t2 = (double(band - d) / double(band)) * partner;
-                buffer.at(c, x, y) = std::uint8_t(std::nearbyint(t1 + t2));
-            }
-        }
-    }
-}
-
-void referenceBlend(BottomUpBgrxBuffer& buffer, int strengthV, int strengthH, VerticalEdge v, HorizontalEdge h)
-{
-    referencePass(buffer, BandWidth(strengthH, buffer.maxX()), true, h == HorizontalEdge::Right, false);
-    referencePass(buffer, BandWidth(strengthV, buffer.maxY()), false, v == VerticalEdge::Top, v == VerticalEdge::Top);
-}
-
-BottomUpBgrxBuffer rowOfReds(const std::vector<int>& reds)
-{
-    BottomUpBgrxBuffer buffer = BottomUpBgrxBuffer::allocate(int(reds.size()) - 1, 0);
+    TestPicture picture(int(reds.size()), 1);
     for (std::size_t x = 0; x < reds.size(); ++x)
-        buffer.at(2, int(x), 0) = std::uint8_t(reds[x]);
-    return buffer;
+        picture.set(int(x), 0, {0, 0, std::uint8_t(reds[x]), 0});
+    return picture;
 }
 
-BottomUpBgrxBuffer columnOfReds(const std::vector<int>& redsBottomUp)
+// The first value is the picture's bottom pixel.
+TestPicture columnOfReds(const std::vector<int>& redsBottomUp)
 {
-    BottomUpBgrxBuffer buffer = BottomUpBgrxBuffer::allocate(0, int(redsBottomUp.size()) - 1);
-    for (std::size_t y = 0; y < redsBottomUp.size(); ++y)
-        buffer.at(2, 0, int(y)) = std::uint8_t(redsBottomUp[y]);
-    return buffer;
+    const int height = int(redsBottomUp.size());
+    TestPicture picture(1, height);
+    for (int y = 0; y < height; ++y)
+        picture.set(0, height - 1 - y, {0, 0, std::uint8_t(redsBottomUp[std::size_t(y)]), 0});
+    return picture;
 }
 
-std::vector<int> redsOf(const BottomUpBgrxBuffer& buffer)
+// Left to right along the rows, from the bottom row up.
+std::vector<int> redsBottomUp(ConstTopDownBgrxView view)
 {
     std::vector<int> reds;
-    for (int y = 0; y < buffer.height(); ++y)
-        for (int x = 0; x < buffer.width(); ++x)
-            reds.push_back(buffer.at(2, x, y));
+    for (int y = view.height - 1; y >= 0; --y)
+        for (int x = 0; x < view.width; ++x)
+            reds.push_back(pixelOf(view, x, y)[2]);
     return reds;
 }
 
@@ -71,6 +45,14 @@ std::vector<InstructionSet> availableSets()
     if (InstructionSetAvailable(InstructionSet::Avx2))
         sets.push_back(InstructionSet::Avx2);
     return sets;
+}
+
+std::vector<Bgrx> referenceResult(ConstTopDownBgrxView picture, int strengthV, int strengthH, VerticalEdge v,
+                                  HorizontalEdge h)
+{
+    BottomUpPixels expected = bottomUpPixelsOf(picture);
+    referenceBlend(expected, strengthV, strengthH, v, h);
+    return topDownPixelsOf(expected);
 }
 
 TEST(BandWidthTest, RoundsHalfToEven)
@@ -84,7 +66,7 @@ TEST(BandWidthTest, RoundsHalfToEven)
         EXPECT_EQ(BandWidth(c.strength, c.maxIndex), c.band) << c.strength << "% of " << c.maxIndex + 1;
 }
 
-// The worked examples, red channel, on every instruction set.
+// The worked examples, red channel, on every instruction set and in every layout.
 TEST(BlendEdgesTest, WorkedExamples)
 {
     struct Case {
@@ -112,10 +94,17 @@ TEST(BlendEdgesTest, WorkedExamples)
         {"one pixel wide", true, 100, VerticalEdge::Bottom, HorizontalEdge::Left, {33}, {33}},
     };
     for (const InstructionSet set : availableSets()) {
-        for (const Case& c : cases) {
-            BottomUpBgrxBuffer buffer = c.row ? rowOfReds(c.before) : columnOfReds(c.before);
-            BlendEdges(buffer, c.strength, c.strength, c.v, c.h, set);
-            EXPECT_EQ(redsOf(buffer), c.after) << c.name << ", instruction set " << int(set);
+        for (const Layout layout : kLayouts) {
+            for (const Case& c : cases) {
+                PlacedPicture picture(c.row ? rowOfReds(c.before) : columnOfReds(c.before), layout);
+                const std::vector<Bgrx> expected =
+                    pixelsOf(c.row ? rowOfReds(c.after).view() : columnOfReds(c.after).view());
+                BlendEdges(picture.view(), c.strength, c.strength, c.v, c.h, set);
+                EXPECT_EQ(redsBottomUp(picture.view()), c.after)
+                    << c.name << ", " << nameOf(layout) << ", instruction set " << int(set);
+                EXPECT_EQ(picture.hostBytes(), picture.hostHolding(expected))
+                    << c.name << ", " << nameOf(layout) << ": only the picture's blue, green and red change";
+            }
         }
     }
 }
@@ -128,82 +117,88 @@ TEST(BlendEdgesTest, TopPassUsesItsOwnFormOfTheFirstTerm)
     ASSERT_NE(std::nearbyint(double(17 * 1) / 6 + (5.0 / 6) * 14), std::nearbyint((1.0 / 6) * 17 + (5.0 / 6) * 14));
     struct Case {
         VerticalEdge edge;
-        int ownY, partnerY, expected;
+        int ownY, partnerY, expected; // counted from the bottom
     };
     for (const InstructionSet set : availableSets()) {
         for (const Case c : {Case{VerticalEdge::Top, 10, 1, 15}, Case{VerticalEdge::Bottom, 1, 10, 14}}) {
             std::vector<int> reds(12, 100);
             reds[std::size_t(c.ownY)] = 17;
             reds[std::size_t(c.partnerY)] = 14;
-            BottomUpBgrxBuffer buffer = columnOfReds(reds); // height 12 at 100%: a band of 6, d = 1
-            BlendEdges(buffer, 100, 100, c.edge, HorizontalEdge::Left, set);
-            EXPECT_EQ(buffer.at(2, 0, c.ownY), c.expected) << (c.edge == VerticalEdge::Top ? "Top" : "Bottom");
+            TestPicture picture = columnOfReds(reds); // height 12 at 100%: a band of 6, d = 1
+            BlendEdges(picture.view(), 100, 100, c.edge, HorizontalEdge::Left, set);
+            EXPECT_EQ(redsBottomUp(picture.view())[std::size_t(c.ownY)], c.expected)
+                << (c.edge == VerticalEdge::Top ? "Top" : "Bottom");
         }
     }
 }
 
 TEST(BlendEdgesTest, StrengthOneOn256ColumnsCopiesOnlyTheEdgeColumn)
 {
-    BottomUpBgrxBuffer buffer = randomBuffer(256, 3, 21);
-    const BottomUpBgrxBuffer before = copyOf(buffer);
-    BlendEdges(buffer, 0, 1, VerticalEdge::Bottom, HorizontalEdge::Left);
+    TestPicture picture = noisePicture(256, 3, 21);
+    const TestPicture before = picture;
+    BlendEdges(picture.view(), 0, 1, VerticalEdge::Bottom, HorizontalEdge::Left);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 256; ++x) {
-            Bgrx expected = pixelOf(before, x == 0 ? 255 : x, y);
-            expected[3] = before.at(3, x, y);
-            EXPECT_EQ(pixelOf(buffer, x, y), expected) << x << ',' << y;
+            Bgrx expected = before.at(x == 0 ? 255 : x, y);
+            expected[3] = before.at(x, y)[3];
+            EXPECT_EQ(picture.at(x, y), expected) << x << ',' << y;
         }
     }
 }
 
 TEST(BlendEdgesTest, LeftAndTopCornerEndsWithTheBottomRightPixel)
 {
-    BottomUpBgrxBuffer buffer = randomBuffer(9, 6, 22);
-    const BottomUpBgrxBuffer before = copyOf(buffer);
-    BlendEdges(buffer, 50, 50, VerticalEdge::Top, HorizontalEdge::Left);
+    TestPicture picture = noisePicture(9, 6, 22);
+    const TestPicture before = picture;
+    BlendEdges(picture.view(), 50, 50, VerticalEdge::Top, HorizontalEdge::Left);
     for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(buffer.at(c, 0, 5), before.at(c, 8, 0)) << "channel " << c;
-    EXPECT_EQ(buffer.at(3, 0, 5), before.at(3, 0, 5)) << "the reserved byte stays its own";
+        EXPECT_EQ(picture.at(0, 0)[c], before.at(8, 5)[c]) << "channel " << c;
+    EXPECT_EQ(picture.at(0, 0)[3], before.at(0, 0)[3]) << "the X byte stays its own";
 }
 
 TEST(BlendEdgesTest, ZeroVerticalBandLeavesRowsToTheHorizontalPass)
 {
-    BottomUpBgrxBuffer buffer = randomBuffer(40, 5, 23);
-    BottomUpBgrxBuffer expected = copyOf(buffer);
-    referencePass(expected, BandWidth(60, 39), true, true, false);
-    BlendEdges(buffer, 10, 60, VerticalEdge::Top, HorizontalEdge::Right); // 10% of 5 rows is 0.25
-    EXPECT_TRUE(sameBytes(buffer, expected));
+    TestPicture picture = noisePicture(40, 5, 23);
+    BottomUpPixels expected = bottomUpPixelsOf(picture.view());
+    referencePass(expected, referenceBand(60, 39), true, true, false);
+    BlendEdges(picture.view(), 10, 60, VerticalEdge::Top, HorizontalEdge::Right); // 10% of 5 rows is 0.25
+    EXPECT_EQ(pixelsOf(picture.view()), topDownPixelsOf(expected));
 }
 
 TEST(BlendEdgesTest, ConstantPictureStaysConstant)
 {
     for (const InstructionSet set : availableSets()) {
-        BottomUpBgrxBuffer buffer = BottomUpBgrxBuffer::allocate(30, 20);
-        for (std::size_t i = 0; i < buffer.byteCount(); ++i)
-            buffer.data()[i] = std::uint8_t(i % 4 == 3 ? 0xFF : 97 + i % 4);
-        const BottomUpBgrxBuffer before = copyOf(buffer);
-        BlendEdges(buffer, 100, 100, VerticalEdge::Top, HorizontalEdge::Right, set);
-        EXPECT_TRUE(sameBytes(buffer, before));
+        TestPicture picture(31, 21);
+        for (std::size_t i = 0; i < picture.bytes.size(); ++i)
+            picture.bytes[i] = std::uint8_t(i % 4 == 3 ? 0xFF : 97 + i % 4);
+        const std::vector<std::uint8_t> before = picture.bytes;
+        BlendEdges(picture.view(), 100, 100, VerticalEdge::Top, HorizontalEdge::Right, set);
+        EXPECT_EQ(picture.bytes, before);
     }
 }
 
 TEST(BlendEdgesTest, RefusesStrengthsOutsidePercentAndChangesNothing)
 {
-    BottomUpBgrxBuffer buffer = randomBuffer(8, 8, 24);
-    const BottomUpBgrxBuffer before = copyOf(buffer);
-    for (const auto& [v, h] : {std::pair{101, 25}, std::pair{25, -1}, std::pair{400, 400}})
-        EXPECT_THROW(BlendEdges(buffer, v, h, VerticalEdge::Top, HorizontalEdge::Left), EngineError);
-    EXPECT_TRUE(sameBytes(buffer, before));
+    TestPicture picture = noisePicture(8, 8, 24);
+    const std::vector<std::uint8_t> before = picture.bytes;
+    for (const auto& [v, h] : {std::pair{101, 25}, std::pair{25, -1}, std::pair{400, 400}}) {
+        EXPECT_THROW(BlendEdges(picture.view(), v, h, VerticalEdge::Top, HorizontalEdge::Left), EngineError);
+        EXPECT_THROW(CheckBlendArguments(v, h, InstructionSet::Portable), EngineError);
+    }
+    EXPECT_EQ(picture.bytes, before);
+    EXPECT_NO_THROW(CheckBlendArguments(0, 100, InstructionSet::Portable));
 }
 
-TEST(BlendEdgesTest, BufferNeverFilledIsLeftAlone)
+TEST(BlendEdgesTest, ViewWithoutPixelsIsLeftAlone)
 {
-    BottomUpBgrxBuffer buffer;
-    EXPECT_NO_THROW(BlendEdges(buffer, 50, 50, VerticalEdge::Top, HorizontalEdge::Left));
-    EXPECT_FALSE(buffer.hasBounds());
+    std::uint8_t byte = 7;
+    for (const TopDownBgrxView view : {TopDownBgrxView(), TopDownBgrxView(&byte, 0, 1, 4), TopDownBgrxView(&byte, 1, 0, 4)})
+        EXPECT_NO_THROW(BlendEdges(view, 50, 50, VerticalEdge::Top, HorizontalEdge::Left));
+    EXPECT_EQ(byte, 7);
 }
 
-// Random pictures of odd and even sizes, every edge combination and strength.
+// Random pictures of odd and even sizes, every edge combination and strength, against
+// the formula written out.
 class BlendEdgesInvariants
     : public testing::TestWithParam<std::tuple<std::pair<int, int>, int, VerticalEdge, HorizontalEdge>> {};
 
@@ -211,31 +206,29 @@ TEST_P(BlendEdgesInvariants, MatchTheFormulaAndMeetWithoutASeam)
 {
     const auto [size, strength, v, h] = GetParam();
     const auto [width, height] = size;
-    const BottomUpBgrxBuffer original = randomBuffer(width, height, std::uint32_t(width * 1000 + height + strength));
-    BottomUpBgrxBuffer expected = copyOf(original);
+    const TestPicture original = noisePicture(width, height, std::uint32_t(width * 1000 + height + strength));
     // A different strength on each axis catches one axis reading the other's.
     const int strengthV = std::max(0, strength - 1);
-    referenceBlend(expected, strengthV, strength, v, h);
+    const std::vector<Bgrx> expected = referenceResult(original.view(), strengthV, strength, v, h);
 
     for (const InstructionSet set : availableSets()) {
-        BottomUpBgrxBuffer buffer = copyOf(original);
-        BlendEdges(buffer, strengthV, strength, v, h, set);
-        ASSERT_TRUE(sameBytes(buffer, expected)) << "instruction set " << int(set);
+        TestPicture picture = original;
+        BlendEdges(picture.view(), strengthV, strength, v, h, set);
+        ASSERT_EQ(pixelsOf(picture.view()), expected) << "instruction set " << int(set);
     }
 
-    const int maxX = width - 1, maxY = height - 1;
-    for (int y = 0; y <= maxY; ++y)
-        for (int x = 0; x <= maxX; ++x)
-            ASSERT_EQ(expected.at(3, x, y), original.at(3, x, y)) << "reserved byte at " << x << ',' << y;
+    const std::vector<Bgrx> originalPixels = pixelsOf(original.view());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(expected[i][3], originalPixels[i][3]) << "X byte of pixel " << i;
 
-    const int bandH = BandWidth(strength, maxX), bandV = BandWidth(strengthV, maxY);
-    if (bandH < 1 || bandV < 1)
+    if (referenceBand(strength, width - 1) < 1 || referenceBand(strengthV, height - 1) < 1)
         return;
+    const auto at = [&](int x, int y) { return expected[std::size_t(y) * std::size_t(width) + std::size_t(x)]; };
     for (int c = 0; c < 3; ++c) {
-        for (int y = 0; y <= maxY; ++y)
-            ASSERT_EQ(expected.at(c, 0, y), expected.at(c, maxX, y)) << "outer columns, row " << y;
-        for (int x = 0; x <= maxX; ++x)
-            ASSERT_EQ(expected.at(c, x, 0), expected.at(c, x, maxY)) << "outer rows, column " << x;
+        for (int y = 0; y < height; ++y)
+            ASSERT_EQ(at(0, y)[c], at(width - 1, y)[c]) << "outer columns, row " << y;
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(at(x, 0)[c], at(x, height - 1)[c]) << "outer rows, column " << x;
     }
 }
 
@@ -255,6 +248,30 @@ INSTANTIATE_TEST_SUITE_P(
                      testing::Values(VerticalEdge::Top, VerticalEdge::Bottom),
                      testing::Values(HorizontalEdge::Left, HorizontalEdge::Right)),
     invariantCaseName);
+
+// The same random pictures with padded rows and as rectangles inside larger pictures:
+// the blend follows the view's rows and writes nothing outside its pixels.
+class BlendEdgesLayouts : public testing::TestWithParam<std::tuple<Layout, VerticalEdge, HorizontalEdge>> {};
+
+TEST_P(BlendEdgesLayouts, FollowTheViewsRowsAndWriteNothingElse)
+{
+    const auto [layout, v, h] = GetParam();
+    for (const auto& [width, height] : {std::pair{1, 6}, std::pair{7, 1}, std::pair{13, 11}, std::pair{64, 33}}) {
+        const TestPicture original = noisePicture(width, height, std::uint32_t(width * 7 + height));
+        const std::vector<Bgrx> expected = referenceResult(original.view(), 60, 100, v, h);
+        for (const InstructionSet set : availableSets()) {
+            PlacedPicture picture(original, layout);
+            BlendEdges(picture.view(), 60, 100, v, h, set);
+            ASSERT_EQ(picture.hostBytes(), picture.hostHolding(expected))
+                << width << 'x' << height << ", instruction set " << int(set);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PaddedAndInside, BlendEdgesLayouts,
+                         testing::Combine(testing::Values(Layout::Padded, Layout::Inside),
+                                          testing::Values(VerticalEdge::Top, VerticalEdge::Bottom),
+                                          testing::Values(HorizontalEdge::Left, HorizontalEdge::Right)));
 
 } // namespace
 } // namespace tess::test

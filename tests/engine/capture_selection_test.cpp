@@ -3,6 +3,7 @@
 #include "engine/engine_error.h"
 #include "test_pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -146,6 +147,12 @@ TEST(CaptureSelectionTest, RefusesPicturesThatDoNotMatchThePlan)
     const TestPicture smallerInput = randomPicture(20, 30, 6);
     TestPicture work(40, 30);
     EXPECT_THROW(CaptureSelection(smallerInput.view(), plan, work.view()), EngineError);
+    EXPECT_THROW(CaptureSelection(input.view(), plan, TopDownBgrxView(work.bytes.data(), 40, 30, 80)), EngineError)
+        << "work rows overlapping";
+    EXPECT_THROW(CaptureSelection(ConstTopDownBgrxView(input.bytes.data(), 40, 30, 0), plan, work.view()), EngineError)
+        << "input rows overlapping";
+    EXPECT_TRUE(std::all_of(work.bytes.begin(), work.bytes.end(), [](std::uint8_t b) { return b == 0; }))
+        << "nothing written";
 }
 
 } // namespace

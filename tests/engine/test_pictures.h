@@ -1,8 +1,8 @@
 #pragma once
-// Pictures and buffers for the engine tests: top-down BGRX pictures in plain memory
-// (optionally with padding at the end of each row), random fills, and buffer helpers.
+// Pictures for the engine tests: top-down BGRX pictures in plain memory, optionally
+// with padding at the end of each row, random fills, views of parts of them, and
+// pictures placed where stride faults show.
 #include "engine/bgrx_views.h"
-#include "engine/pixel_buffer.h"
 
 #include <array>
 #include <cstdint>
@@ -27,6 +27,8 @@ struct TestPicture {
 
     TopDownBgrxView view() { return {bytes.data(), width, height, bytesPerLine}; }
     ConstTopDownBgrxView view() const { return {bytes.data(), width, height, bytesPerLine}; }
+    // The w x h rectangle whose top-left pixel is (left, top), with this picture's rows.
+    TopDownBgrxView region(int left, int top, int w, int h) { return {pixel(left, top), w, h, bytesPerLine}; }
     std::uint8_t* pixel(int x, int y) { return bytes.data() + y * bytesPerLine + x * 4; }
     Bgrx at(int x, int y) const
     {
@@ -51,32 +53,82 @@ inline TestPicture randomPicture(int width, int height, std::uint32_t seed, int 
     return picture;
 }
 
-// Every byte random, the reserved one included.
-inline BottomUpBgrxBuffer randomBuffer(int width, int height, std::uint32_t seed)
+// Every byte random, X bytes and row padding included, so that a write where none
+// belongs, or an X byte taken from the wrong place, shows.
+inline TestPicture noisePicture(int width, int height, std::uint32_t seed, int paddingBytes = 0)
 {
-    BottomUpBgrxBuffer buffer = BottomUpBgrxBuffer::allocate(width - 1, height - 1);
+    TestPicture picture(width, height, paddingBytes);
     std::mt19937 random(seed);
-    for (std::size_t i = 0; i < buffer.byteCount(); ++i)
-        buffer.data()[i] = std::uint8_t(random());
-    return buffer;
+    for (std::uint8_t& byte : picture.bytes)
+        byte = std::uint8_t(random());
+    return picture;
 }
 
-inline BottomUpBgrxBuffer copyOf(const BottomUpBgrxBuffer& source)
+inline Bgrx pixelOf(ConstTopDownBgrxView view, int x, int y)
 {
-    BottomUpBgrxBuffer copy = BottomUpBgrxBuffer::allocate(source.maxX(), source.maxY());
-    std::copy(source.data(), source.data() + source.byteCount(), copy.data());
-    return copy;
+    const std::uint8_t* p = view.row(y) + x * 4;
+    return {p[0], p[1], p[2], p[3]};
 }
 
-inline bool sameBytes(const BottomUpBgrxBuffer& a, const BottomUpBgrxBuffer& b)
+// The pixels of a view, row by row from its row 0, without padding.
+inline std::vector<Bgrx> pixelsOf(ConstTopDownBgrxView view)
 {
-    return a.width() == b.width() && a.height() == b.height()
-        && std::equal(a.data(), a.data() + a.byteCount(), b.data());
+    std::vector<Bgrx> pixels;
+    for (int y = 0; y < view.height; ++y)
+        for (int x = 0; x < view.width; ++x)
+            pixels.push_back(pixelOf(view, x, y));
+    return pixels;
 }
 
-inline Bgrx pixelOf(const BottomUpBgrxBuffer& buffer, int x, int y)
+// Where a test puts the picture an operation works on, so that stride faults show: on
+// its own, with padding after each row, or as a rectangle inside a larger picture.
+// Padding and surroundings are random bytes that the operation must leave alone.
+enum class Layout { Plain, Padded, Inside };
+
+inline const char* nameOf(Layout layout)
 {
-    return {buffer.at(0, x, y), buffer.at(1, x, y), buffer.at(2, x, y), buffer.at(3, x, y)};
+    switch (layout) {
+    case Layout::Plain: return "plain";
+    case Layout::Padded: return "padded";
+    case Layout::Inside: return "inside a larger picture";
+    }
+    return "?";
 }
+
+class PlacedPicture {
+public:
+    PlacedPicture(const TestPicture& content, Layout layout, std::uint32_t seed = 99)
+        : host_(layout == Layout::Plain    ? TestPicture(content.width, content.height)
+                : layout == Layout::Padded ? noisePicture(content.width, content.height, seed, 12)
+                                           : noisePicture(content.width + 5, content.height + 4, seed, 8)),
+          left_(layout == Layout::Inside ? 2 : 0), top_(layout == Layout::Inside ? 3 : 0),
+          width_(content.width), height_(content.height)
+    {
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x)
+                host_.set(left_ + x, top_ + y, content.at(x, y));
+        before_ = host_.bytes;
+    }
+
+    TopDownBgrxView view() { return host_.region(left_, top_, width_, height_); }
+    const std::vector<std::uint8_t>& hostBytes() const { return host_.bytes; }
+    // The host's bytes as they were when placed, with `pixels` (row by row) in the view.
+    std::vector<std::uint8_t> hostHolding(const std::vector<Bgrx>& pixels) const
+    {
+        TestPicture expected = host_;
+        expected.bytes = before_;
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x)
+                expected.set(left_ + x, top_ + y, pixels[std::size_t(y) * std::size_t(width_) + std::size_t(x)]);
+        return expected.bytes;
+    }
+
+private:
+    TestPicture host_;
+    int left_, top_, width_, height_;
+    std::vector<std::uint8_t> before_;
+};
+
+inline const Layout kLayouts[] = {Layout::Plain, Layout::Padded, Layout::Inside};
 
 } // namespace tess::test

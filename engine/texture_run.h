@@ -1,0 +1,44 @@
+#pragma once
+// The texture run: the selected region of the input picture made into a seamless
+// texture in one call, as the window, the command line and the tests all make it.
+//
+// PlanTexture is PlanCapture with the settings' resize flag and output size: the
+// region to copy and the size of the work picture and the texture, with its errors.
+//
+// MakeTexture captures the planned region of `input` into `work` (resampled when the
+// plan says so), copies `work` into `texture` and blends the texture's edges with the
+// settings' strengths and edges. Both views are the caller's memory, each exactly
+// plan.workWidth x plan.workHeight (any bytesPerLine, padding and bottom-up rows
+// included; nothing beyond their pixels is written). `work` ends holding the captured
+// region unblended; the X bytes of both are the input's (resampled with the rest when
+// resizing). Everything is checked before the first byte is written: a work size of
+// more than kMaxTransferPixels is "Overflow", a strength outside 0..100, an instruction
+// set the processor lacks, a view that does not match the plan or whose rows overlap,
+// and views that share memory are invalid arguments (EngineError). The one failure
+// left after the checks, the resampler finding no memory, also comes before anything
+// is written. Keeping the views alive and apart from other writers is the caller's.
+#include "engine/bgrx_views.h"
+#include "engine/blend_edges.h"
+#include "engine/capture_selection.h"
+
+#include <cstdint>
+
+namespace tess {
+
+struct TextureSettings {
+    std::int32_t verticalStrength = 25; // percent, 0..100
+    VerticalEdge verticalEdge = VerticalEdge::Bottom;
+    std::int32_t horizontalStrength = 25;
+    HorizontalEdge horizontalEdge = HorizontalEdge::Right;
+    bool resize = false; // resample the region to outputWidth x outputHeight
+    std::int32_t outputWidth = 0, outputHeight = 0;
+    bool operator==(const TextureSettings&) const = default;
+};
+
+CapturePlan PlanTexture(int inputWidth, int inputHeight, const SelectionRect& selection,
+                        const TextureSettings& settings);
+
+void MakeTexture(ConstTopDownBgrxView input, const CapturePlan& plan, const TextureSettings& settings,
+                 TopDownBgrxView work, TopDownBgrxView texture, InstructionSet set = BestInstructionSet());
+
+} // namespace tess

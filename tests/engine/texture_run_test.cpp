@@ -1,0 +1,234 @@
+#include "engine/texture_run.h"
+
+#include "blend_reference.h"
+#include "engine/engine_error.h"
+#include "test_pictures.h"
+
+#include <gtest/gtest.h>
+
+namespace tess::test {
+namespace {
+
+std::vector<InstructionSet> availableSets()
+{
+    std::vector<InstructionSet> sets{InstructionSet::Portable};
+    if (InstructionSetAvailable(InstructionSet::Avx2))
+        sets.push_back(InstructionSet::Avx2);
+    return sets;
+}
+
+TextureSettings settingsOf(int strengthV, VerticalEdge v, int strengthH, HorizontalEdge h, bool resize = false,
+                           int outputWidth = 0, int outputHeight = 0)
+{
+    return {strengthV, v, strengthH, h, resize, outputWidth, outputHeight};
+}
+
+// Work and texture pictures laid out as the plan asks.
+struct RunPictures {
+    PlacedPicture work;
+    PlacedPicture texture;
+
+    RunPictures(const CapturePlan& plan, Layout layout)
+        : work(noisePicture(plan.workWidth, plan.workHeight, 31), layout, 32),
+          texture(noisePicture(plan.workWidth, plan.workHeight, 33), layout, 34)
+    {
+    }
+};
+
+struct RunCase {
+    const char* name;
+    int inputWidth, inputHeight;
+    SelectionRect selection;
+    TextureSettings settings;
+};
+
+const RunCase kRunCases[] = {
+    {"start settings", 300, 200, {20, 10, 256, 128}, TextureSettings{}},
+    {"Top and Left", 300, 200, {0.5, 1.5, 99, 67}, settingsOf(40, VerticalEdge::Top, 70, HorizontalEdge::Left)},
+    {"full strength, odd sizes", 41, 23, {0, 0, 41, 23}, settingsOf(100, VerticalEdge::Top, 100, HorizontalEdge::Right)},
+    {"no blending", 64, 64, {8, 8, 32, 16}, settingsOf(0, VerticalEdge::Bottom, 0, HorizontalEdge::Left)},
+    {"one row", 50, 20, {3, 7, 40, 1}, settingsOf(100, VerticalEdge::Bottom, 50, HorizontalEdge::Left)},
+    {"one column", 50, 20, {9, 0, 1, 20}, settingsOf(50, VerticalEdge::Top, 100, HorizontalEdge::Right)},
+    {"resized up", 120, 90, {10, 20, 100, 50}, settingsOf(25, VerticalEdge::Bottom, 25, HorizontalEdge::Right, true, 256, 256)},
+    {"resized down, proportions not kept", 120, 90, {0, 0, 120, 90},
+     settingsOf(60, VerticalEdge::Top, 30, HorizontalEdge::Left, true, 37, 61)},
+    {"resize ticked, size unreadable", 120, 90, {5, 5, 70, 40},
+     settingsOf(25, VerticalEdge::Bottom, 25, HorizontalEdge::Right, true, 0, 256)},
+};
+
+// The texture is the captured region with the formula applied; the work picture is
+// the captured region as it was; nothing around either picture is written.
+TEST(MakeTextureTest, IsTheCapturedRegionBlendedByTheFormula)
+{
+    for (const RunCase& c : kRunCases) {
+        const TestPicture input = noisePicture(c.inputWidth, c.inputHeight, std::uint32_t(c.inputWidth + c.selection.width));
+        const CapturePlan plan = PlanTexture(c.inputWidth, c.inputHeight, c.selection, c.settings);
+        TestPicture captured(plan.workWidth, plan.workHeight);
+        CaptureSelection(input.view(), plan, captured.view());
+        const std::vector<Bgrx> expectedWork = pixelsOf(captured.view());
+        BottomUpPixels blended = bottomUpPixelsOf(captured.view());
+        referenceBlend(blended, c.settings.verticalStrength, c.settings.horizontalStrength, c.settings.verticalEdge,
+                       c.settings.horizontalEdge);
+        const std::vector<Bgrx> expectedTexture = topDownPixelsOf(blended);
+
+        for (const InstructionSet set : availableSets()) {
+            for (const Layout layout : kLayouts) {
+                PlacedPicture placedInput(input, layout, 35);
+                RunPictures run(plan, layout);
+                MakeTexture(placedInput.view(), plan, c.settings, run.work.view(), run.texture.view(), set);
+                const auto where = [&] {
+                    return std::string(c.name) + ", " + nameOf(layout) + ", instruction set " + std::to_string(int(set));
+                };
+                ASSERT_EQ(run.texture.hostBytes(), run.texture.hostHolding(expectedTexture)) << where();
+                ASSERT_EQ(run.work.hostBytes(), run.work.hostHolding(expectedWork)) << where() << ": work unblended";
+                ASSERT_EQ(placedInput.hostBytes(), placedInput.hostHolding(pixelsOf(input.view())))
+                    << where() << ": the input is only read";
+            }
+        }
+    }
+}
+
+// With "Bottom", "Right" and 25 on both a 256 x 256 region has bands of 32: only the
+// right 32 columns and the bottom 32 rows change, and opposite edges end equal.
+TEST(MakeTextureTest, StartSettingsChangeOnlyTheRightColumnsAndBottomRows)
+{
+    const TestPicture input = randomPicture(256, 256, 40);
+    const TextureSettings settings;
+    const CapturePlan plan = PlanTexture(256, 256, {0, 0, 256, 256}, settings);
+    TestPicture work(256, 256), texture(256, 256);
+    MakeTexture(input.view(), plan, settings, work.view(), texture.view());
+
+    EXPECT_EQ(work.bytes, input.bytes) << "the work picture is the region, unblended";
+    int changedInBands = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            if (x < 224 && y < 224)
+                ASSERT_EQ(texture.at(x, y), work.at(x, y)) << x << ',' << y;
+            else
+                changedInBands += texture.at(x, y) != work.at(x, y);
+        }
+    EXPECT_GT(changedInBands, 256 * 32) << "the bands were blended";
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) {
+            ASSERT_EQ(texture.at(255, i)[c], texture.at(0, i)[c]) << "rightmost column equals leftmost, row " << i;
+            ASSERT_EQ(texture.at(i, 255)[c], texture.at(i, 0)[c]) << "bottom row equals top row, column " << i;
+        }
+}
+
+TEST(MakeTextureTest, TwoRunsGiveTheSameBytes)
+{
+    const TestPicture input = noisePicture(90, 70, 41);
+    const TextureSettings settings = settingsOf(33, VerticalEdge::Top, 77, HorizontalEdge::Left, true, 45, 52);
+    const CapturePlan plan = PlanTexture(90, 70, {4, 6, 80, 60}, settings);
+    TestPicture work(plan.workWidth, plan.workHeight), texture(plan.workWidth, plan.workHeight);
+    MakeTexture(input.view(), plan, settings, work.view(), texture.view());
+    const TestPicture firstWork = work, firstTexture = texture;
+
+    // Again into the pictures of the first run, which now hold its results.
+    MakeTexture(input.view(), plan, settings, work.view(), texture.view());
+    EXPECT_EQ(work.bytes, firstWork.bytes);
+    EXPECT_EQ(texture.bytes, firstTexture.bytes);
+    // And into fresh ones.
+    TestPicture work2(plan.workWidth, plan.workHeight), texture2(plan.workWidth, plan.workHeight);
+    MakeTexture(input.view(), plan, settings, work2.view(), texture2.view());
+    EXPECT_EQ(texture2.bytes, firstTexture.bytes);
+}
+
+// Every refusal comes before the first byte of either picture is written.
+TEST(MakeTextureTest, RefusesBeforeWritingAnything)
+{
+    const TestPicture input = noisePicture(40, 30, 42);
+    const TextureSettings good = settingsOf(25, VerticalEdge::Bottom, 25, HorizontalEdge::Right);
+    const CapturePlan plan = PlanTexture(40, 30, {5, 5, 20, 10}, good);
+    TestPicture work = noisePicture(20, 10, 43), texture = noisePicture(20, 10, 44);
+    TestPicture wide = noisePicture(21, 10, 45);
+    const TestPicture workBefore = work, textureBefore = texture, wideBefore = wide;
+    CapturePlan tooLarge = plan;
+    tooLarge.workWidth = 4096;
+    tooLarge.workHeight = 131072; // 536,870,912 pixels, one more than the largest picture
+    CapturePlan outsideInput = plan;
+    outsideInput.left = 25;
+
+    struct Case {
+        const char* name;
+        ConstTopDownBgrxView input;
+        CapturePlan plan;
+        TextureSettings settings;
+        TopDownBgrxView work, texture;
+        int number;
+    };
+    const Case cases[] = {
+        {"work too large", input.view(), tooLarge, good, work.view(), texture.view(), 6},
+        {"vertical strength 101", input.view(), plan, settingsOf(101, VerticalEdge::Top, 25, HorizontalEdge::Left),
+         work.view(), texture.view(), 5},
+        {"horizontal strength -1", input.view(), plan, settingsOf(25, VerticalEdge::Top, -1, HorizontalEdge::Left),
+         work.view(), texture.view(), 5},
+        {"work wider than planned", input.view(), plan, good, wide.view(), texture.view(), 5},
+        {"texture wider than planned", input.view(), plan, good, work.view(), wide.view(), 5},
+        {"texture lower than planned", input.view(), plan, good, work.view(), texture.region(0, 0, 20, 9), 5},
+        {"texture without memory", input.view(), plan, good, work.view(), {nullptr, 20, 10, 80}, 5},
+        {"work rows overlap", input.view(), plan, good, {work.bytes.data(), 20, 10, 40}, texture.view(), 5},
+        {"work and texture the same", input.view(), plan, good, work.view(), work.view(), 5},
+        {"texture inside the work picture", input.view(), plan, good, wide.view(), wide.region(1, 0, 20, 10), 5},
+        {"input without pixels", {}, plan, good, work.view(), texture.view(), 5},
+        {"region outside the input", input.view(), outsideInput, good, work.view(), texture.view(), 5},
+    };
+    for (const Case& c : cases) {
+        try {
+            MakeTexture(c.input, c.plan, c.settings, c.work, c.texture);
+            ADD_FAILURE() << c.name << " was accepted";
+        } catch (const EngineError& error) {
+            EXPECT_EQ(error.number(), c.number) << c.name << ": " << error.what();
+        }
+        ASSERT_EQ(work.bytes, workBefore.bytes) << c.name;
+        ASSERT_EQ(texture.bytes, textureBefore.bytes) << c.name;
+        ASSERT_EQ(wide.bytes, wideBefore.bytes) << c.name;
+    }
+}
+
+TEST(PlanTextureTest, TakesTheSettingsResizeAndOutputSize)
+{
+    struct Case {
+        const char* name;
+        bool resize;
+        int outputWidth, outputHeight, workWidth, workHeight;
+    };
+    for (const Case c : {Case{"no resize", false, 256, 256, 100, 50}, Case{"resize", true, 256, 256, 256, 256},
+                         Case{"proportions not kept", true, 64, 300, 64, 300},
+                         Case{"output width unreadable", true, 0, 256, 100, 50}}) {
+        TextureSettings settings;
+        settings.resize = c.resize;
+        settings.outputWidth = c.outputWidth;
+        settings.outputHeight = c.outputHeight;
+        const CapturePlan plan = PlanTexture(200, 120, {10.5, 3.5, 100, 50}, settings);
+        EXPECT_EQ(plan.left, 10) << c.name;
+        EXPECT_EQ(plan.top, 4) << c.name;
+        EXPECT_EQ(plan.workWidth, c.workWidth) << c.name;
+        EXPECT_EQ(plan.workHeight, c.workHeight) << c.name;
+    }
+}
+
+TEST(PlanTextureTest, RefusesATextureLargerThanTheProgramHandles)
+{
+    TextureSettings settings;
+    settings.resize = true;
+    for (const auto& [width, height, accepted] :
+         {std::tuple{16384, 32767, true}, std::tuple{23170, 23170, true}, std::tuple{4096, 131072, false},
+          std::tuple{30000, 30000, false}}) {
+        settings.outputWidth = width;
+        settings.outputHeight = height;
+        if (accepted) {
+            EXPECT_NO_THROW(PlanTexture(100, 50, {0, 0, 10, 10}, settings)) << width << 'x' << height;
+            continue;
+        }
+        try {
+            PlanTexture(100, 50, {0, 0, 10, 10}, settings);
+            ADD_FAILURE() << width << 'x' << height << " was planned";
+        } catch (const EngineError& error) {
+            EXPECT_EQ(error.number(), 6) << width << 'x' << height;
+        }
+    }
+}
+
+} // namespace
+} // namespace tess::test
