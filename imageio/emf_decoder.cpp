@@ -1,5 +1,6 @@
 #include "imageio/emf_decoder.h"
 
+#include "imageio/byte_fields.h"
 #include "imageio/emf_units.h"
 
 #include <QPainter>
@@ -76,11 +77,13 @@ bool BitmapsInside(const Record& record)
     for (const DibFields& dib : kDibFields) {
         if (dib.type != record.type)
             continue;
-        std::uint32_t f[4]; // offset and size of the header, offset and size of the bits
-        if (dib.at + sizeof f > record.size)
+        // The offset and size of the header, then the offset and size of the bits.
+        if (dib.at + 16 > record.size)
             return false;
-        std::memcpy(f, record.data + dib.at, sizeof f);
-        if (std::uint64_t(f[0]) + f[1] > record.size || std::uint64_t(f[2]) + f[3] > record.size)
+        const QByteArrayView f(record.data + dib.at, 16);
+        const std::uint64_t headerEnd = std::uint64_t(U32(f, 0)) + U32(f, 4);
+        const std::uint64_t bitsEnd = std::uint64_t(U32(f, 8)) + U32(f, 12);
+        if (headerEnd > record.size || bitsEnd > record.size)
             return false;
     }
     return true;

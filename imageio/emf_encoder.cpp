@@ -1,13 +1,14 @@
 #include "imageio/emf_encoder.h"
 
+#include "imageio/byte_fields.h"
 #include "imageio/emf_units.h"
 
 #include <uemf.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -21,9 +22,7 @@ Owned Own(void* memory) { return Owned(static_cast<char*>(memory), &std::free); 
 
 std::uint32_t RecordSize(const char* record)
 {
-    std::uint32_t size;
-    std::memcpy(&size, record + offsetof(U_EMR, nSize), sizeof size);
-    return size;
+    return U32(QByteArrayView(record, sizeof(U_EMR)), offsetof(U_EMR, nSize));
 }
 
 constexpr U_SIZEL kDevicePixels{1920, 1440};

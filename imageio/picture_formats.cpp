@@ -1,5 +1,6 @@
 #include "imageio/picture_formats.h"
 
+#include "imageio/byte_fields.h"
 #include "imageio/picture_completeness.h"
 
 #include <QString>
@@ -10,11 +11,6 @@
 
 namespace tess {
 namespace {
-
-// Little-endian fields; every caller has checked that the bytes reach that far.
-std::uint32_t U8(QByteArrayView b, qsizetype at) { return std::uint8_t(b[at]); }
-std::uint32_t U16(QByteArrayView b, qsizetype at) { return U8(b, at) | U8(b, at + 1) << 8; }
-std::uint32_t U32(QByteArrayView b, qsizetype at) { return U16(b, at) | U16(b, at + 2) << 16; }
 
 bool IsBmp(QByteArrayView b) { return b.size() >= 26 && b.startsWith("BM"); }
 bool IsGif(QByteArrayView b) { return b.startsWith("GIF87a") || b.startsWith("GIF89a"); }

@@ -2,6 +2,7 @@
 // the current picture as it was, or opens by its real content when that is a format the
 // program lists. None reaches a decoder that would interpret it as a script.
 #include "format_fixtures.h"
+#include "imageio/byte_fields.h"
 #include "imageio/web_pic.h"
 #include "test_pictures.h"
 
@@ -72,8 +73,7 @@ QByteArray HugeTga(const QString&)
 QByteArray WrappingBitmapEmf(const QString&)
 {
     QByteArray emf = BitmapEmf(Detailed(4, 3), EmfBitmap::SetDibitsBottomUp24);
-    quint32 headerSize;
-    std::memcpy(&headerSize, emf.constData() + 4, 4);
+    const quint32 headerSize = U32(emf, 4);
     Put32(emf, headerSize + 48, 0xFFFFFF00); // offBmiSrc
     Put32(emf, headerSize + 52, 0x200);      // cbBmiSrc
     return emf;

@@ -2,6 +2,7 @@
 // by libemf2svg), decoded back by Qt or GraphicsMagick, shows what its flags ask for,
 // and reopens through the codec itself. Saving replaces an existing file only when the
 // new one is complete, and a failed save leaves the folder as it was.
+#include "imageio/byte_fields.h"
 #include "imageio/web_pic.h"
 #include "test_pictures.h"
 
@@ -52,7 +53,7 @@ bool PlainTga(const QByteArray& tga) { return TgaType(tga, 2); }
 // The interlace flag of the first image descriptor.
 bool GifInterlaced(const QByteArray& gif)
 {
-    const auto byte = [&gif](qsizetype at) { return at < gif.size() ? quint8(gif[at]) : 0x3B; };
+    const auto byte = [&gif](qsizetype at) { return at < gif.size() ? U8(gif, at) : 0x3B; };
     qsizetype at = 13 + (byte(10) & 0x80 ? 3 << ((byte(10) & 7) + 1) : 0);
     while (byte(at) == 0x21) { // extensions before the image
         at += 2;
@@ -64,30 +65,23 @@ bool GifInterlaced(const QByteArray& gif)
 }
 bool GifNotInterlaced(const QByteArray& gif) { return gif.startsWith("GIF8") && !GifInterlaced(gif); }
 
-std::uint32_t Field(const QByteArray& bytes, qsizetype at)
-{
-    std::uint32_t value;
-    std::memcpy(&value, bytes.constData() + at, sizeof value);
-    return value;
-}
-
 // A header, one EMR_STRETCHDIBITS of a 24-bit DIB and EMR_EOF, with the totals right,
 // a 96-dpi frame, and libemf2svg able to read it.
 bool OneBitmapEmf(const QByteArray& emf)
 {
-    const std::uint32_t headerSize = Field(emf, 4);
-    const std::uint32_t blitSize = Field(emf, headerSize + 4);
+    const std::uint32_t headerSize = U32(emf, 4);
+    const std::uint32_t blitSize = U32(emf, headerSize + 4);
     const qsizetype end = headerSize + blitSize;
-    const std::uint32_t endSize = Field(emf, end + 4);
+    const std::uint32_t endSize = U32(emf, end + 4);
     U_EMRHEADER header;
     std::memcpy(&header, emf.constData(), sizeof header);
     U_EMRSTRETCHDIBITS blit;
     std::memcpy(&blit, emf.constData() + headerSize, sizeof blit);
-    const bool layout = Field(emf, 0) == U_EMR_HEADER && Field(emf, headerSize) == U_EMR_STRETCHDIBITS &&
-                        Field(emf, end) == U_EMR_EOF && end + endSize == emf.size() &&
-                        Field(emf, emf.size() - 4) == endSize && header.nBytes == emf.size() &&
+    const bool layout = U32(emf, 0) == U_EMR_HEADER && U32(emf, headerSize) == U_EMR_STRETCHDIBITS &&
+                        U32(emf, end) == U_EMR_EOF && end + endSize == emf.size() &&
+                        U32(emf, emf.size() - 4) == endSize && header.nBytes == emf.size() &&
                         header.nRecords == 3 && blit.cDest.x == blit.cSrc.x && blit.cDest.y == blit.cSrc.y &&
-                        Field(emf, headerSize + blit.offBmiSrc + 14) == 24 && // biBitCount, biCompression 0
+                        U32(emf, headerSize + blit.offBmiSrc + 14) == 24 && // biBitCount, biCompression 0
                         header.rclFrame.right == std::lrint(blit.cSrc.x * 2540.0 / 96) - 1 &&
                         header.rclFrame.bottom == std::lrint(blit.cSrc.y * 2540.0 / 96) - 1;
     QByteArray input = emf;
