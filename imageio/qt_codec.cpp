@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <mutex>
+
 namespace tess {
 namespace {
 
@@ -11,6 +13,12 @@ namespace {
 // picture we accept may decode to 8 bytes a pixel (16-bit RGBA PNG) before it becomes
 // RGB32, so the limit must cover that much.
 constexpr int kAllocationLimitMiB = int(kMaxTransferPixels * 8 / (1024 * 1024) + 1);
+
+void RaiseAllocationLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMiB); });
+}
 
 struct Reader {
     QBuffer buffer;
@@ -36,7 +44,7 @@ bool QtCanRead(const QByteArray& bytes, const char* format)
 
 DecodedPicture DecodeWithQt(const QByteArray& bytes, const char* format)
 {
-    QImageReader::setAllocationLimit(kAllocationLimitMiB);
+    RaiseAllocationLimit();
     Reader r(bytes, format);
     const QSize size = r.reader.size();
     if (!size.isValid())

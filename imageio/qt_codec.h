@@ -5,6 +5,8 @@
 // only some variants (Qt's TGA reader wants TGA 2.0 files of uncompressed true colour).
 // DecodeWithQt: decodes with exactly the reader named, never one guessed from the
 // content; the declared size is checked against SizeRefusal before any pixel is decoded.
+// The first decode raises Qt's process-wide allocation limit for decoded pictures to
+// what the largest accepted picture needs; it is not touched again.
 // WriteWithQt: encodes the picture onto an open device; false with a reason when the
 // writer fails. Opening, committing or discarding the device is the caller's job.
 #include "imageio/decoded_picture.h"

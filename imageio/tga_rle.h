@@ -4,8 +4,9 @@
 // uncompressed files, so compressed TGA comes from here.
 //
 // Returns the whole file in memory, or an empty array and a reason. The caller checks
-// that both sides fit TGA's 16-bit fields and writes the bytes out. Not thread-safe:
-// stb's RLE switch is a process-wide variable.
+// that both sides fit TGA's 16-bit fields and writes the bytes out. stb's RLE switch,
+// a process-wide variable, is turned on once, on first use, and never changed again,
+// so writers on several threads agree.
 #include <QByteArray>
 #include <QImage>
 #include <QString>

@@ -8,8 +8,7 @@
 // operation leaves the current picture as it was and says why in lastError().
 //
 // PasteFromClipboard and the drawing of EMFs (their text needs fonts) require a
-// QGuiApplication. A WebPic is used from one thread at a time. Decoding sets Qt's
-// process-wide image allocation limit high enough for the largest picture accepted.
+// QGuiApplication. A WebPic is used from one thread at a time.
 #include <QImage>
 #include <QString>
 
