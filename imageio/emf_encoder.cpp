@@ -1,5 +1,6 @@
 #include "imageio/emf_encoder.h"
 
+#include "imageio/atomic_save.h"
 #include "imageio/byte_fields.h"
 #include "imageio/emf_units.h"
 
@@ -88,10 +89,8 @@ bool WriteEmf(const QImage& picture, QIODevice& device, QString& error)
     fields->nHandles = 1; // handle 0 is the metafile's own, and no object is created
     fields->nPalEntries = 0;
     for (const char* record : records) {
-        if (device.write(record, RecordSize(record)) != qint64(RecordSize(record))) {
-            error = QStringLiteral("The EMF file cannot be written: %1.").arg(device.errorString());
+        if (!WriteBytes(device, QByteArrayView(record, RecordSize(record)), error))
             return false;
-        }
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "imageio/tga_rle.h"
 
+#include "imageio/atomic_save.h"
+
 #include <stb_image_write.h>
 
 #include <cstdint>
@@ -22,7 +24,7 @@ void CompressTga()
 
 } // namespace
 
-QByteArray EncodeRleTga(const QImage& picture, QString& error)
+bool WriteRleTga(const QImage& picture, QIODevice& device, QString& error)
 {
     CompressTga();
     const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32);
@@ -41,9 +43,9 @@ QByteArray EncodeRleTga(const QImage& picture, QString& error)
     QByteArray file;
     if (!stbi_write_tga_to_func(Append, &file, width, height, 3, rgb.data())) {
         error = QStringLiteral("The TGA file cannot be encoded.");
-        return {};
+        return false;
     }
-    return file;
+    return WriteBytes(device, file, error);
 }
 
 } // namespace tess
