@@ -1,4 +1,4 @@
-// Opening a photo: WebPic::LoadFromFile against Qt's own JPEG reader on the same file.
+// Opening a photo: LoadPicture against Qt's own JPEG reader on the same file.
 //
 // At start, a 6000 x 4000 picture with detail at every scale (gradients, waves and
 // noise) is written with Qt as a quality-90 JPEG into a temporary folder. Each
@@ -11,7 +11,7 @@
 //
 // Run (Release build; about half a minute):
 //   build/bench/open_bench
-#include "imageio/web_pic.h"
+#include "imageio/picture_codec.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -83,10 +83,10 @@ void OpenJpeg(benchmark::State& state, const QString& path)
         if (!codecFirst)
             readWithQt();
         const double seconds = SecondsOf([&] {
-            tess::WebPic codec;
-            if (!codec.LoadFromFile(path))
-                Fail(qPrintable(codec.lastError()));
-            benchmark::DoNotOptimize(codec.Picture().constBits());
+            const tess::PictureResult opened = tess::LoadPicture(path);
+            if (!opened)
+                Fail(qPrintable(opened.error));
+            benchmark::DoNotOptimize(opened.picture.constBits());
         });
         if (codecFirst)
             readWithQt();

@@ -2,11 +2,11 @@
 //
 // The first byte of the input picks the name's suffix (one of the listed suffixes,
 // modulo their count); the rest is written to a temporary file under that suffix and
-// opened with WebPic::LoadFromFile. Most formats are recognised from their content
+// opened with LoadPicture. Most formats are recognised from their content
 // alone; the suffix matters for TGA and WBMP, which have no signature, and lets the
 // fuzzer steer between them. The seeds in fuzz/corpus/ carry that first byte.
 // With TESSELLARY_FUZZ_VERBOSE set, each input's outcome is printed (for checking seeds).
-#include "imageio/web_pic.h"
+#include "imageio/picture_codec.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -66,16 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (length > 0 && file.write(reinterpret_cast<const char*>(data + 1), length) != length)
             std::abort();
     }
-    tess::WebPic pic;
-    const bool ok = pic.LoadFromFile(path);
+    const tess::PictureResult opened = tess::LoadPicture(path);
     // A success must give a picture in the promised format; a failure must say why.
-    if (std::getenv("TESSELLARY_FUZZ_VERBOSE"))
-        std::fprintf(stderr, "%s: %s\n", suffix,
-                     ok ? qPrintable(QStringLiteral("%1 x %2").arg(pic.Picture().width()).arg(pic.Picture().height()))
-                        : qPrintable(pic.lastError()));
-    if (ok && (pic.Picture().isNull() || pic.Picture().format() != QImage::Format_RGB32))
+    if (std::getenv("TESSELLARY_FUZZ_VERBOSE")) {
+        const QImage& picture = opened.picture;
+        const QString outcome =
+            opened ? QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height()) : opened.error;
+        std::fprintf(stderr, "%s: %s\n", suffix, qPrintable(outcome));
+    }
+    if (opened && (opened.picture.format() != QImage::Format_RGB32 || !opened.error.isEmpty()))
         std::abort();
-    if (!ok && pic.lastError().isEmpty())
+    if (!opened && opened.error.isEmpty())
         std::abort();
     return 0;
 }

@@ -27,4 +27,12 @@ bool SaveAtomically(const QString& path, const FileWriter& write, QString& error
     return true;
 }
 
+bool WriteBytes(QIODevice& device, QByteArrayView bytes, QString& error)
+{
+    if (device.write(bytes.data(), bytes.size()) == bytes.size())
+        return true;
+    error = QStringLiteral("The file cannot be written: %1.").arg(device.errorString());
+    return false;
+}
+
 } // namespace tess

@@ -1,5 +1,6 @@
 #include "imageio/emf_decoder.h"
 
+#include "imageio/byte_fields.h"
 #include "imageio/emf_units.h"
 
 #include <QPainter>
@@ -76,11 +77,13 @@ bool BitmapsInside(const Record& record)
     for (const DibFields& dib : kDibFields) {
         if (dib.type != record.type)
             continue;
-        std::uint32_t f[4]; // offset and size of the header, offset and size of the bits
-        if (dib.at + sizeof f > record.size)
+        // The offset and size of the header, then the offset and size of the bits.
+        if (dib.at + 16 > record.size)
             return false;
-        std::memcpy(f, record.data + dib.at, sizeof f);
-        if (std::uint64_t(f[0]) + f[1] > record.size || std::uint64_t(f[2]) + f[3] > record.size)
+        const QByteArrayView f(record.data + dib.at, 16);
+        const std::uint64_t headerEnd = std::uint64_t(U32(f, 0)) + U32(f, 4);
+        const std::uint64_t bitsEnd = std::uint64_t(U32(f, 8)) + U32(f, 12);
+        if (headerEnd > record.size || bitsEnd > record.size)
             return false;
     }
     return true;
@@ -194,12 +197,12 @@ QImage CopyBitmap(const Record& record, const Blit& blit)
     return picture;
 }
 
-DecodedPicture Draw(const QByteArray& bytes, const U_EMRHEADER& header)
+PictureResult Draw(const QByteArray& bytes, const U_EMRHEADER& header)
 {
     const std::int64_t width = FramePixels(header.rclFrame.left, header.rclFrame.right);
     const std::int64_t height = FramePixels(header.rclFrame.top, header.rclFrame.bottom);
     if (QString refusal = SizeRefusal(width, height, kMaxDrawnPixels); !refusal.isEmpty())
-        return DecodeFailure(refusal);
+        return PictureFailure(refusal);
     char noNamespace[] = "";
     generatorOptions options{};
     options.nameSpace = noNamespace;
@@ -212,13 +215,13 @@ DecodedPicture Draw(const QByteArray& bytes, const U_EMRHEADER& header)
     const int converted = emf2svg(input.data(), std::size_t(input.size()), &svg, &svgLength, &options);
     const std::unique_ptr<char, decltype(&std::free)> owned(svg, &std::free);
     if (!converted || !svg)
-        return DecodeFailure(QStringLiteral("The EMF drawing cannot be converted."));
+        return PictureFailure(QStringLiteral("The EMF drawing cannot be converted."));
     QSvgRenderer renderer(QByteArray(svg, qsizetype(svgLength)));
     if (!renderer.isValid())
-        return DecodeFailure(QStringLiteral("The EMF drawing cannot be drawn."));
+        return PictureFailure(QStringLiteral("The EMF drawing cannot be drawn."));
     QImage picture(int(width), int(height), QImage::Format_RGB32);
     if (picture.isNull())
-        return DecodeFailure(QStringLiteral("There is not enough memory for the picture."));
+        return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
     picture.fill(Qt::white);
     QPainter painter(&picture);
     renderer.render(&painter, QRectF(0, 0, double(width), double(height)));
@@ -228,15 +231,15 @@ DecodedPicture Draw(const QByteArray& bytes, const U_EMRHEADER& header)
 
 } // namespace
 
-DecodedPicture DecodeEmf(const QByteArray& bytes)
+PictureResult DecodeEmf(const QByteArray& bytes)
 {
     QString error;
     const std::optional<Records> records = ReadRecords(bytes, error);
     if (!records)
-        return DecodeFailure(error);
+        return PictureFailure(error);
     if (const std::optional<Blit> blit = SoleBitmap(*records)) {
         if (QString refusal = SizeRefusal(blit->srcSize.x, blit->srcSize.y); !refusal.isEmpty())
-            return DecodeFailure(refusal);
+            return PictureFailure(refusal);
         if (QImage picture = CopyBitmap(records->drawing.front(), *blit); !picture.isNull())
             return {picture, {}};
     }

@@ -13,12 +13,12 @@
 // at the frame's size in pixels (emf_units.h). Both sizes pass SizeRefusal first.
 // EMF+ records are not drawn; a dual EMF+ file carries a plain EMF drawing too.
 // Drawing text needs a QGuiApplication, for the fonts.
-#include "imageio/decoded_picture.h"
+#include "imageio/picture_result.h"
 
 #include <QByteArray>
 
 namespace tess {
 
-DecodedPicture DecodeEmf(const QByteArray& bytes);
+PictureResult DecodeEmf(const QByteArray& bytes);
 
 } // namespace tess

@@ -1,13 +1,15 @@
 #include "imageio/emf_encoder.h"
 
+#include "imageio/atomic_save.h"
+#include "imageio/byte_fields.h"
 #include "imageio/emf_units.h"
 
 #include <uemf.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -21,9 +23,7 @@ Owned Own(void* memory) { return Owned(static_cast<char*>(memory), &std::free); 
 
 std::uint32_t RecordSize(const char* record)
 {
-    std::uint32_t size;
-    std::memcpy(&size, record + offsetof(U_EMR, nSize), sizeof size);
-    return size;
+    return U32(QByteArrayView(record, sizeof(U_EMR)), offsetof(U_EMR, nSize));
 }
 
 constexpr U_SIZEL kDevicePixels{1920, 1440};
@@ -89,10 +89,8 @@ bool WriteEmf(const QImage& picture, QIODevice& device, QString& error)
     fields->nHandles = 1; // handle 0 is the metafile's own, and no object is created
     fields->nPalEntries = 0;
     for (const char* record : records) {
-        if (device.write(record, RecordSize(record)) != qint64(RecordSize(record))) {
-            error = QStringLiteral("The EMF file cannot be written: %1.").arg(device.errorString());
+        if (!WriteBytes(device, QByteArrayView(record, RecordSize(record)), error))
             return false;
-        }
     }
     return true;
 }

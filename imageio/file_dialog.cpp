@@ -17,11 +17,11 @@ QStringList CommonDialog::NameFilters(const QString& filter)
     return filters;
 }
 
-void CommonDialog::ShowOpen() { show(FileDialogRequest::Kind::Open); }
+std::optional<QString> CommonDialog::ShowOpen() { return show(FileDialogRequest::Kind::Open); }
 
-void CommonDialog::ShowSave() { show(FileDialogRequest::Kind::Save); }
+std::optional<QString> CommonDialog::ShowSave() { return show(FileDialogRequest::Kind::Save); }
 
-void CommonDialog::show(FileDialogRequest::Kind kind)
+std::optional<QString> CommonDialog::show(FileDialogRequest::Kind kind)
 {
     QString suffix = DefaultExt;
     if (suffix.startsWith(QLatin1Char('.')))
@@ -29,15 +29,14 @@ void CommonDialog::show(FileDialogRequest::Kind kind)
     const FileDialogRequest request{kind, NameFilters(Filter), InitDir, FileName, suffix,
                                     (Flags & kOverwritePrompt) != 0};
     const std::optional<QString> chosen = answer_(request);
-    if (chosen) {
-        // A name typed without an extension gets the default one, whatever dialog asked.
-        const bool bare = !suffix.isEmpty() && QFileInfo(*chosen).suffix().isEmpty();
-        FileName = bare ? *chosen + QLatin1Char('.') + suffix : *chosen;
-        return;
+    if (!chosen) {
+        FileName.clear();
+        return std::nullopt;
     }
-    FileName.clear();
-    if (CancelError)
-        throw DialogCancelled();
+    // A name typed without an extension gets the default one, whatever dialog asked.
+    const bool bare = !suffix.isEmpty() && QFileInfo(*chosen).suffix().isEmpty();
+    FileName = bare ? *chosen + QLatin1Char('.') + suffix : *chosen;
+    return FileName;
 }
 
 } // namespace tess

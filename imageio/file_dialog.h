@@ -3,12 +3,12 @@
 // keep their values between dialogs (the name chosen last is where the next dialog
 // starts). Filter uses the "description|patterns|description|patterns|" form, patterns
 // separated by ";". The dialog itself is shown by whoever the program hands in: the
-// desktop's file dialog, or an answer from a test.
+// desktop's file dialog, or an answer from a test. A cancel is an ordinary result.
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
-#include <stdexcept>
+#include <utility>
 
 namespace tess {
 
@@ -26,12 +26,6 @@ struct FileDialogRequest {
 // Shows a dialog; the chosen full path, or nothing when the user cancelled.
 using FileDialogAnswer = std::function<std::optional<QString>(const FileDialogRequest&)>;
 
-// What a cancelled dialog raises when CancelError is set.
-class DialogCancelled : public std::runtime_error {
-public:
-    DialogCancelled() : std::runtime_error("Cancel was selected") {}
-};
-
 class CommonDialog {
 public:
     static constexpr int kHideReadOnly = 4;       // Flags: no read-only box (the desktop never shows one)
@@ -39,23 +33,23 @@ public:
 
     explicit CommonDialog(FileDialogAnswer answer) : answer_(std::move(answer)) {}
 
-    bool CancelError = false;
     QString Filter;
     int Flags = 0;
     QString InitDir;
     QString FileName;
     QString DefaultExt;
 
-    // Show the dialog. On success FileName is the chosen full path. A cancel raises
-    // DialogCancelled when CancelError is set, and otherwise leaves FileName empty.
-    void ShowOpen();
-    void ShowSave();
+    // Show the dialog: the chosen full path, which FileName then holds too (with
+    // DefaultExt added to a name typed without an extension), or nothing when the user
+    // cancelled, which leaves FileName empty.
+    std::optional<QString> ShowOpen();
+    std::optional<QString> ShowSave();
 
     // "Bitmaps (*.bmp;*.dib)|*.bmp;*.dib;|" gives "Bitmaps (*.bmp;*.dib) (*.bmp *.dib)".
     static QStringList NameFilters(const QString& filter);
 
 private:
-    void show(FileDialogRequest::Kind kind);
+    std::optional<QString> show(FileDialogRequest::Kind kind);
     FileDialogAnswer answer_;
 };
 

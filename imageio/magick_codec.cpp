@@ -1,5 +1,6 @@
 #include "imageio/magick_codec.h"
 
+#include "imageio/atomic_save.h"
 #include "imageio/emf_units.h"
 
 #include <Magick++.h>
@@ -57,21 +58,9 @@ Magick::Image FromPicture(const QImage& picture)
                          packed.constBits());
 }
 
-QByteArray Encode(Magick::Image& image, const char* coder)
-{
-    Magick::Blob blob;
-    image.write(&blob, coder);
-    return QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
-}
-
-QString EncodeFailure(const char* coder, const std::exception& e)
-{
-    return QStringLiteral("The %1 file cannot be encoded: %2.").arg(coder, Reason(e));
-}
-
 } // namespace
 
-DecodedPicture DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage)
+PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage)
 {
     InitialiseMagick();
     const qint64 maxPixels = std::strcmp(coder, "WMF") == 0 ? kMaxDrawnPixels : kMaxTransferPixels;
@@ -80,27 +69,28 @@ DecodedPicture DecodeWithMagick(const QByteArray& bytes, const char* coder, unsi
         Magick::Image header = Reader(coder, subImage);
         header.ping(blob);
         if (QString refusal = SizeRefusal(header.columns(), header.rows(), maxPixels); !refusal.isEmpty())
-            return DecodeFailure(refusal);
+            return PictureFailure(refusal);
         Magick::Image image = Reader(coder, subImage);
         image.read(blob);
         if (QString refusal = SizeRefusal(image.columns(), image.rows()); !refusal.isEmpty())
-            return DecodeFailure(refusal);
+            return PictureFailure(refusal);
         QImage picture(int(image.columns()), int(image.rows()), QImage::Format_RGB32);
         if (picture.isNull())
-            return DecodeFailure(QStringLiteral("There is not enough memory for the picture."));
+            return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
         image.matte(false); // RGB32 keeps no alpha: the colours stay, opaque
         image.write(0, 0, image.columns(), image.rows(), "BGRA", Magick::CharPixel, picture.bits());
         return {picture, {}};
     } catch (const Magick::ErrorResourceLimit& e) { // its pixel limit, or memory
-        return DecodeFailure(QStringLiteral("The %1 picture is too large to open: %2.").arg(coder, Reason(e)));
+        return PictureFailure(QStringLiteral("The %1 picture is too large to open: %2.").arg(coder, Reason(e)));
     } catch (const std::exception& e) {
-        return DecodeFailure(QStringLiteral("The %1 picture cannot be decoded: %2.").arg(coder, Reason(e)));
+        return PictureFailure(QStringLiteral("The %1 picture cannot be decoded: %2.").arg(coder, Reason(e)));
     }
 }
 
-QByteArray EncodeGif(const QImage& picture, bool interlaced, QString& error)
+bool WriteGif(const QImage& picture, QIODevice& device, QString& error)
 {
     InitialiseMagick();
+    Magick::Blob blob;
     try {
         Magick::Image image = FromPicture(picture);
         // Depth 8 keeps every distinct colour apart, so a picture of up to 256 colours
@@ -109,27 +99,13 @@ QByteArray EncodeGif(const QImage& picture, bool interlaced, QString& error)
         image.quantizeTreeDepth(8);
         image.quantizeDither(true);
         image.quantize();
-        if (interlaced)
-            image.interlaceType(Magick::LineInterlace);
-        return Encode(image, "GIF");
+        image.write(&blob, "GIF");
     } catch (const std::exception& e) {
-        error = EncodeFailure("GIF", e);
-        return {};
+        error = QStringLiteral("The GIF file cannot be encoded: %1.").arg(Reason(e));
+        return false;
     }
-}
-
-QByteArray EncodeUncompressedTga(const QImage& picture, QString& error)
-{
-    InitialiseMagick();
-    try {
-        Magick::Image image = FromPicture(picture);
-        image.type(Magick::TrueColorType);
-        image.compressType(Magick::NoCompression);
-        return Encode(image, "TGA");
-    } catch (const std::exception& e) {
-        error = EncodeFailure("TGA", e);
-        return {};
-    }
+    return WriteBytes(device, QByteArrayView(static_cast<const char*>(blob.data()), qsizetype(blob.length())),
+                      error);
 }
 
 } // namespace tess

@@ -1,12 +1,10 @@
 #pragma once
-// The rules of the Open command that need no window: the open dialog's filter, which
-// names count as a file to open, and the folder the first file dialog starts in.
+// The rules of the Open command that need no window: which names count as a file to
+// open, and the folder the first file dialog starts in. The open dialog's filter lives
+// with the format table (picture_formats.h).
 #include <QString>
 
 namespace tess {
-
-// The open dialog's filter: all supported formats first, then one entry per kind.
-QString OpenFilter();
 
 // True for an existing ordinary file that is not hidden (its name does not begin with
 // "."); folders, devices, pipes and hidden files count as missing, so Open never

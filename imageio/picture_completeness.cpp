@@ -1,17 +1,13 @@
 #include "imageio/picture_completeness.h"
 
+#include "imageio/byte_fields.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace tess {
 namespace {
-
-// Fields at `at`; every caller has checked that the bytes reach that far.
-std::uint32_t U8(QByteArrayView b, qsizetype at) { return std::uint8_t(b[at]); }
-std::uint32_t U16(QByteArrayView b, qsizetype at) { return U8(b, at) | U8(b, at + 1) << 8; }
-std::uint32_t U32(QByteArrayView b, qsizetype at) { return U16(b, at) | U16(b, at + 2) << 16; }
-std::uint32_t BigU16(QByteArrayView b, qsizetype at) { return U8(b, at) << 8 | U8(b, at + 1); }
 
 // BI_RLE8 and BI_RLE4 streams: two-byte codes, where a zero count starts an escape:
 // end of line, end of bitmap, a move (two more bytes), or a literal run padded to

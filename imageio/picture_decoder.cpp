@@ -9,15 +9,15 @@
 
 namespace tess {
 
-DecodedPicture DecodePicture(const QByteArray& bytes, QStringView suffix)
+PictureResult DecodePicture(const QByteArray& bytes, QStringView suffix)
 {
     if (bytes.isEmpty())
-        return DecodeFailure(QStringLiteral("The file is empty."));
+        return PictureFailure(QStringLiteral("The file is empty."));
     const PictureFormat* format = IdentifyPicture(bytes, suffix);
     if (!format)
-        return DecodeFailure(QStringLiteral("The file is not a picture in any format this program opens."));
+        return PictureFailure(QStringLiteral("The file is not a picture in any format this program opens."));
     if (format->complete && !format->complete(bytes))
-        return DecodeFailure(QStringLiteral("The %1 file is incomplete or damaged.").arg(format->name));
+        return PictureFailure(QStringLiteral("The %1 file is incomplete or damaged.").arg(format->name));
     try {
         if (format->metafile)
             return DecodeEmf(bytes);
@@ -25,7 +25,7 @@ DecodedPicture DecodePicture(const QByteArray& bytes, QStringView suffix)
             return DecodeWithMagick(bytes, format->magickCoder, format->magickSubImage);
         return DecodeWithQt(bytes, format->qtFormat);
     } catch (const std::bad_alloc&) {
-        return DecodeFailure(QStringLiteral("There is not enough memory for the %1 picture.").arg(format->name));
+        return PictureFailure(QStringLiteral("There is not enough memory for the %1 picture.").arg(format->name));
     }
 }
 

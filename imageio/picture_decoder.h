@@ -6,13 +6,13 @@
 // Input: the bytes, and the suffix of the name they came under (empty when they have
 // none, as on the clipboard). Output: the picture in Format_RGB32, or a null picture
 // and a short reason. Never throws: running out of memory is reported like any failure.
-#include "imageio/decoded_picture.h"
+#include "imageio/picture_result.h"
 
 #include <QByteArray>
 #include <QStringView>
 
 namespace tess {
 
-DecodedPicture DecodePicture(const QByteArray& bytes, QStringView suffix);
+PictureResult DecodePicture(const QByteArray& bytes, QStringView suffix);
 
 } // namespace tess

@@ -1,20 +1,20 @@
 #include "imageio/picture_formats.h"
 
+#include "imageio/byte_fields.h"
+#include "imageio/emf_encoder.h"
+#include "imageio/magick_codec.h"
 #include "imageio/picture_completeness.h"
+#include "imageio/qt_codec.h"
+#include "imageio/tga_rle.h"
 
-#include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace tess {
 namespace {
-
-// Little-endian fields; every caller has checked that the bytes reach that far.
-std::uint32_t U8(QByteArrayView b, qsizetype at) { return std::uint8_t(b[at]); }
-std::uint32_t U16(QByteArrayView b, qsizetype at) { return U8(b, at) | U8(b, at + 1) << 8; }
-std::uint32_t U32(QByteArrayView b, qsizetype at) { return U16(b, at) | U16(b, at + 2) << 16; }
 
 bool IsBmp(QByteArrayView b) { return b.size() >= 26 && b.startsWith("BM"); }
 bool IsGif(QByteArrayView b) { return b.startsWith("GIF87a") || b.startsWith("GIF89a"); }
@@ -104,21 +104,55 @@ bool IsTga(QByteArrayView b)
     return std::uint64_t(b.size()) >= 18 + idLength + map + pixels;
 }
 
+// Qt writes a Format_RGB32 picture as a 24-bit BMP and as a baseline (not progressive)
+// JPEG; the JPEG quality is 80.
+bool WriteJpeg(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "jpeg", 80, e); }
+bool WriteBmp(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "bmp", -1, e); }
+bool WritePng(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "png", -1, e); }
+bool WriteTiff(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "tiff", -1, e); }
+
+// TGA and GIF keep width and height in 16-bit fields.
+constexpr int kSixteenBitSide = 65535;
+constexpr int kAnySide = std::numeric_limits<int>::max();
+
 // Formats with a signature first; the two that need the suffix last, so a signature
 // always wins. Columns: name, signature, completeness, suffixes, Qt reader,
-// GraphicsMagick coder, PCD resolution, metafile.
+// GraphicsMagick coder, PCD resolution, metafile, and how a texture is saved: code,
+// extension, save filter, writer, longest side.
 constexpr PictureFormat kFormats[] = {
-    {"JPEG", IsJpeg, JpegComplete, nullptr, "jpeg", nullptr, 0, false},
-    {"PNG", IsPng, nullptr, nullptr, "png", nullptr, 0, false},
-    {"BMP", IsBmp, BmpComplete, nullptr, "bmp", nullptr, 0, false},
-    {"GIF", IsGif, GifComplete, nullptr, "gif", nullptr, 0, false},
-    {"TIFF", IsTiff, nullptr, nullptr, "tiff", nullptr, 0, false},
-    {"PCX", IsPcx, PcxComplete, nullptr, nullptr, "PCX", 0, false},
-    {"PCD", IsPcd, nullptr, nullptr, nullptr, "PCD", 3, false},
-    {"WMF", IsWmf, nullptr, nullptr, nullptr, "WMF", 0, false},
-    {"EMF", IsEmf, nullptr, nullptr, nullptr, nullptr, 0, true},
-    {"TGA", IsTga, nullptr, "tga targa", "tga", "TGA", 0, false},
-    {"WBMP", IsWbmp, nullptr, "wbmp", "wbmp", nullptr, 0, false},
+    {"JPEG", IsJpeg, JpegComplete, nullptr, "jpeg", nullptr, 0, false,
+     {"JPG", ".jpg", "JPG image (*.jpg)|*.jpg", WriteJpeg, kAnySide}},
+    {"PNG", IsPng, nullptr, nullptr, "png", nullptr, 0, false,
+     {"PNG", ".png", "PNG image (*.png)|*.png", WritePng, kAnySide}},
+    {"BMP", IsBmp, BmpComplete, nullptr, "bmp", nullptr, 0, false,
+     {"BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", WriteBmp, kAnySide}},
+    {"GIF", IsGif, GifComplete, nullptr, "gif", nullptr, 0, false,
+     {"GIF", ".gif", "GIF image (*.gif)|*.gif", WriteGif, kSixteenBitSide}},
+    {"TIFF", IsTiff, nullptr, nullptr, "tiff", nullptr, 0, false,
+     {"TIF", ".tif", "TIF image (*.tif)|*.tif", WriteTiff, kAnySide}},
+    {"PCX", IsPcx, PcxComplete, nullptr, nullptr, "PCX", 0, false, {}},
+    {"PCD", IsPcd, nullptr, nullptr, nullptr, "PCD", 3, false, {}},
+    {"WMF", IsWmf, nullptr, nullptr, nullptr, "WMF", 0, false, {}},
+    {"EMF", IsEmf, nullptr, nullptr, nullptr, nullptr, 0, true,
+     {"EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", WriteEmf, kAnySide}},
+    {"TGA", IsTga, nullptr, "tga targa", "tga", "TGA", 0, false,
+     {"TGA", ".tga", "TGA image (*.tga)|*.tga", WriteRleTga, kSixteenBitSide}},
+    {"WBMP", IsWbmp, nullptr, "wbmp", "wbmp", nullptr, 0, false, {}},
+};
+
+// The open dialog's entries group the formats by kind, so they are listed apart.
+constexpr const char* kOpenFilterPieces[] = {
+    "All supported formats|*.bmp;*.dib;*.emf;*.gif;*.jpeg;*.jpg;*.pcd;*.pcx;*.png;*.rle;*.tga;*.targa;*.tif;"
+    "*.tiff;*.wbmp;*.wmf|",
+    "Bitmaps (*.bmp;*.dib;*.rle;*.wbmp)|*.bmp;*.dib;*.rle;*.wbmp;|",
+    "GIF images (*.gif)|*.gif;|",
+    "JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg;|",
+    "Kodak Photo-CD (*.pcd)|*.pcd;|",
+    "Metafiles (*.emf;*.wmf)|*.emf;*.wmf;|",
+    "Portable network graphics (*.png)|*.png;|",
+    "Targa images (*.tga;*.targa)|*.tga;*.targa;|",
+    "TIFF images (*.tif;*.tiff)|*.tif;*.tiff;|",
+    "ZSoft Paintbrush (*.pcx)|*.pcx;|",
 };
 
 bool SuffixListed(QStringView suffix, const char* suffixes)
@@ -136,6 +170,23 @@ const PictureFormat* IdentifyPicture(QByteArrayView bytes, QStringView suffix)
             return &format;
     }
     return nullptr;
+}
+
+const SaveFormat* FindSaveFormat(QStringView code)
+{
+    for (const PictureFormat& format : kFormats) {
+        if (format.save.code && code.compare(QLatin1StringView(format.save.code)) == 0)
+            return &format.save;
+    }
+    return nullptr;
+}
+
+QString OpenFilter()
+{
+    QString filter;
+    for (const char* piece : kOpenFilterPieces)
+        filter += QLatin1StringView(piece);
+    return filter;
 }
 
 } // namespace tess

@@ -1,17 +1,42 @@
 #pragma once
-// The picture formats the program opens, as one table, and the rule that picks a file's
-// format from its content.
+// Every picture format the program knows, as one table: how a file of it is recognised
+// and decoded, and for the seven formats a texture is saved in, how it is written.
 //
-// Input: a file's bytes and its name's suffix (without the dot; any case). Output: the
-// table row whose signature the bytes carry, or null when they carry none of them. Most
-// formats begin with a signature of their own, and for those the suffix plays no part:
-// a PNG named "photo.bmp" is a PNG. TGA and WBMP have no signature; their header is only
-// checked for sense, so they count only when the suffix names them as well. Nothing here
-// decodes pixels: the row says which decoder the caller hands the bytes to.
+// IdentifyPicture. Input: a file's bytes and its name's suffix (without the dot; any
+// case). Output: the row whose signature the bytes carry, or null when they carry none
+// of them. Most formats begin with a signature of their own, and for those the suffix
+// plays no part: a PNG named "photo.bmp" is a PNG. TGA and WBMP have no signature; their
+// header is only checked for sense, so they count only when the suffix names them as
+// well. Nothing here decodes pixels: the row says which decoder the caller hands the
+// bytes to.
+//
+// FindSaveFormat. Input: a save code ("JPG", "BMP", "PNG", "TGA", "TIF", "GIF", "EMF"),
+// compared exactly, letter case included. Output: that format's save columns, or null
+// for any other text. Writing a picture with them is SavePicture's job
+// (picture_codec.h).
+//
+// OpenFilter: the open dialog's filter, all supported formats first, then one entry per
+// kind of file, in the "description|patterns|" form of file_dialog.h.
 #include <QByteArrayView>
+#include <QIODevice>
+#include <QImage>
+#include <QString>
 #include <QStringView>
 
 namespace tess {
+
+// Writes a picture onto an open device, with the format's settings fixed; false with a
+// reason. Opening, committing or discarding the device is the caller's job.
+using PictureWriter = bool (*)(const QImage& picture, QIODevice& device, QString& error);
+
+// How a texture is saved in one format. All null in the rows of formats only opened.
+struct SaveFormat {
+    const char* code;      // "JPG": what the save commands name the format
+    const char* extension; // ".jpg": given to a name typed without one
+    const char* filter;    // the save dialog's filter: "JPG image (*.jpg)|*.jpg"
+    PictureWriter write;
+    int maxSide;           // the longest side the format's size fields hold
+};
 
 struct PictureFormat {
     // For messages: "PNG".
@@ -32,9 +57,15 @@ struct PictureFormat {
     unsigned magickSubImage;
     // EMF: decoded by the metafile reader.
     bool metafile;
+    SaveFormat save;
 };
 
 // The row for these bytes, or null when they are not a picture in a format the program opens.
 const PictureFormat* IdentifyPicture(QByteArrayView bytes, QStringView suffix);
+
+// The save columns for this code, or null for an unknown code.
+const SaveFormat* FindSaveFormat(QStringView code);
+
+QString OpenFilter();
 
 } // namespace tess

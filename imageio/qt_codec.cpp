@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <mutex>
+
 namespace tess {
 namespace {
 
@@ -11,6 +13,12 @@ namespace {
 // picture we accept may decode to 8 bytes a pixel (16-bit RGBA PNG) before it becomes
 // RGB32, so the limit must cover that much.
 constexpr int kAllocationLimitMiB = int(kMaxTransferPixels * 8 / (1024 * 1024) + 1);
+
+void RaiseAllocationLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMiB); });
+}
 
 struct Reader {
     QBuffer buffer;
@@ -34,29 +42,27 @@ bool QtCanRead(const QByteArray& bytes, const char* format)
     return r.reader.canRead();
 }
 
-DecodedPicture DecodeWithQt(const QByteArray& bytes, const char* format)
+PictureResult DecodeWithQt(const QByteArray& bytes, const char* format)
 {
-    QImageReader::setAllocationLimit(kAllocationLimitMiB);
+    RaiseAllocationLimit();
     Reader r(bytes, format);
     const QSize size = r.reader.size();
     if (!size.isValid())
-        return DecodeFailure(QStringLiteral("The %1 picture's header cannot be read: %2.")
-                                 .arg(QString::fromLatin1(format).toUpper(), r.reader.errorString()));
+        return PictureFailure(QStringLiteral("The %1 picture's header cannot be read: %2.")
+                                  .arg(QString::fromLatin1(format).toUpper(), r.reader.errorString()));
     if (QString refusal = SizeRefusal(size.width(), size.height()); !refusal.isEmpty())
-        return DecodeFailure(refusal);
+        return PictureFailure(refusal);
     QImage picture = r.reader.read();
     if (picture.isNull())
-        return DecodeFailure(QStringLiteral("The %1 picture cannot be decoded: %2.")
-                                 .arg(QString::fromLatin1(format).toUpper(), r.reader.errorString()));
+        return PictureFailure(QStringLiteral("The %1 picture cannot be decoded: %2.")
+                                  .arg(QString::fromLatin1(format).toUpper(), r.reader.errorString()));
     return {picture.convertToFormat(QImage::Format_RGB32), {}};
 }
 
-bool WriteWithQt(const QImage& picture, QIODevice& device, const QtWriteSettings& settings,
-                 QString& error)
+bool WriteWithQt(const QImage& picture, QIODevice& device, const char* format, int quality, QString& error)
 {
-    QImageWriter writer(&device, settings.format);
-    writer.setQuality(settings.quality);
-    writer.setProgressiveScanWrite(settings.progressive);
+    QImageWriter writer(&device, format);
+    writer.setQuality(quality);
     if (writer.write(picture))
         return true;
     error = QStringLiteral("The picture cannot be encoded: %1.").arg(writer.errorString());

@@ -5,9 +5,13 @@
 // only some variants (Qt's TGA reader wants TGA 2.0 files of uncompressed true colour).
 // DecodeWithQt: decodes with exactly the reader named, never one guessed from the
 // content; the declared size is checked against SizeRefusal before any pixel is decoded.
-// WriteWithQt: encodes the picture onto an open device; false with a reason when the
-// writer fails. Opening, committing or discarding the device is the caller's job.
-#include "imageio/decoded_picture.h"
+// The first decode raises Qt's process-wide allocation limit for decoded pictures to
+// what the largest accepted picture needs; it is not touched again.
+// WriteWithQt: encodes the picture with Qt's writer `format` ("jpeg", "png", "bmp",
+// "tiff") onto an open device; `quality` is the JPEG quality 0..100, -1 the writer's
+// default. False with a reason when the writer fails. Opening, committing or discarding
+// the device is the caller's job.
+#include "imageio/picture_result.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -15,15 +19,8 @@
 namespace tess {
 
 bool QtCanRead(const QByteArray& bytes, const char* format);
-DecodedPicture DecodeWithQt(const QByteArray& bytes, const char* format);
+PictureResult DecodeWithQt(const QByteArray& bytes, const char* format);
 
-struct QtWriteSettings {
-    const char* format;       // Qt's writer: "jpeg", "png", "bmp", "tiff"
-    int quality = -1;         // JPEG quality 0..100; -1 keeps the writer's default
-    bool progressive = false; // JPEG: progressive scans
-};
-
-bool WriteWithQt(const QImage& picture, QIODevice& device, const QtWriteSettings& settings,
-                 QString& error);
+bool WriteWithQt(const QImage& picture, QIODevice& device, const char* format, int quality, QString& error);
 
 } // namespace tess

@@ -1,8 +1,11 @@
 #include "imageio/tga_rle.h"
 
+#include "imageio/atomic_save.h"
+
 #include <stb_image_write.h>
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace tess {
@@ -13,10 +16,17 @@ void Append(void* context, void* data, int size)
     static_cast<QByteArray*>(context)->append(static_cast<const char*>(data), size);
 }
 
+void CompressTga()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { stbi_write_tga_with_rle = 1; });
+}
+
 } // namespace
 
-QByteArray EncodeRleTga(const QImage& picture, QString& error)
+bool WriteRleTga(const QImage& picture, QIODevice& device, QString& error)
 {
+    CompressTga();
     const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32);
     const int width = rgb32.width(), height = rgb32.height();
     // stb takes packed R, G, B rows, top row first.
@@ -31,12 +41,11 @@ QByteArray EncodeRleTga(const QImage& picture, QString& error)
         }
     }
     QByteArray file;
-    stbi_write_tga_with_rle = 1;
     if (!stbi_write_tga_to_func(Append, &file, width, height, 3, rgb.data())) {
         error = QStringLiteral("The TGA file cannot be encoded.");
-        return {};
+        return false;
     }
-    return file;
+    return WriteBytes(device, file, error);
 }
 
 } // namespace tess

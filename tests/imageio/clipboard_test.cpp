@@ -1,7 +1,7 @@
 // Paste takes a picture from the clipboard in whatever form Qt offers it: a picture
 // held in the process, or the encoded bytes of a listed format. Anything else, or an
-// empty clipboard, fails and keeps the current picture.
-#include "imageio/web_pic.h"
+// empty clipboard, fails with a reason and no picture.
+#include "imageio/picture_codec.h"
 #include "test_pictures.h"
 
 #include <QClipboard>
@@ -58,7 +58,7 @@ const PasteCase kCases[] = {
 
 class Paste : public ::testing::TestWithParam<PasteCase> {};
 
-TEST_P(Paste, TakesThePictureOrKeepsTheCurrentOne)
+TEST_P(Paste, TakesThePictureOrSaysWhyNot)
 {
     const PasteCase& c = GetParam();
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -67,16 +67,14 @@ TEST_P(Paste, TakesThePictureOrKeepsTheCurrentOne)
     else
         clipboard->clear();
 
-    WebPic codec;
-    const QImage before = TwoTone(4, 4);
-    codec.SetPicture(before);
-    EXPECT_EQ(codec.PasteFromClipboard(), c.pastes) << codec.lastError().toStdString();
+    const PictureResult pasted = PastePicture();
+    EXPECT_EQ(bool(pasted), c.pastes) << pasted.error.toStdString();
     if (c.pastes) {
-        EXPECT_EQ(codec.Picture().format(), QImage::Format_RGB32);
-        EXPECT_EQ(MaxDifference(Picture(), codec.Picture()), 0);
+        EXPECT_EQ(pasted.picture.format(), QImage::Format_RGB32);
+        EXPECT_EQ(MaxDifference(Picture(), pasted.picture), 0);
+        EXPECT_TRUE(pasted.error.isEmpty());
     } else {
-        EXPECT_FALSE(codec.lastError().isEmpty());
-        EXPECT_EQ(codec.Picture(), before);
+        EXPECT_FALSE(pasted.error.isEmpty());
     }
     clipboard->clear();
 }

@@ -1,6 +1,6 @@
 // EMFs that are one bitmap open pixel for pixel, whichever way other programs store it;
 // drawn EMFs open at their frame's size at 96 dpi.
-#include "imageio/web_pic.h"
+#include "imageio/picture_codec.h"
 #include "test_pictures.h"
 
 namespace tess::test {
@@ -20,10 +20,10 @@ TEST_P(BitmapEmfOpens, PixelForPixel)
     const QImage picture = Detailed(33, 19);
     const QString path = Path(QStringLiteral("bitmap.emf"));
     WriteFile(path, BitmapEmf(picture, GetParam().kind));
-    WebPic codec;
-    ASSERT_TRUE(codec.LoadFromFile(path)) << codec.lastError().toStdString();
-    EXPECT_EQ(codec.Picture().format(), QImage::Format_RGB32);
-    EXPECT_EQ(MaxDifference(picture, codec.Picture()), 0);
+    const PictureResult opened = LoadPicture(path);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    EXPECT_EQ(opened.picture.format(), QImage::Format_RGB32);
+    EXPECT_EQ(MaxDifference(picture, opened.picture), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,10 +41,10 @@ TEST_F(DrawnEmf, OpensAtItsFrameSize)
     const std::vector<Box> boxes = {{0, 0, 143, 71, QColor(250, 200, 10)}};
     const QString path = Path(QStringLiteral("drawn.emf"));
     WriteFile(path, BoxesEmf(143, 71, boxes));
-    WebPic codec;
-    ASSERT_TRUE(codec.LoadFromFile(path)) << codec.lastError().toStdString();
-    EXPECT_EQ(codec.Picture().size(), QSize(143, 71));
-    EXPECT_EQ(MaxDifferenceInsideAreas(BoxesPicture(143, 71, boxes), codec.Picture()), 0);
+    const PictureResult opened = LoadPicture(path);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    EXPECT_EQ(opened.picture.size(), QSize(143, 71));
+    EXPECT_EQ(MaxDifferenceInsideAreas(BoxesPicture(143, 71, boxes), opened.picture), 0);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// Damaged, truncated, oversized and disguised files: each fails with a reason and leaves
-// the current picture as it was, or opens by its real content when that is a format the
-// program lists. None reaches a decoder that would interpret it as a script.
+// Damaged, truncated, oversized and disguised files: each fails with a reason and no
+// picture, or opens by its real content when that is a format the program lists. None
+// reaches a decoder that would interpret it as a script.
 #include "format_fixtures.h"
-#include "imageio/web_pic.h"
+#include "imageio/byte_fields.h"
+#include "imageio/picture_codec.h"
 #include "test_pictures.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ std::vector<TruncatedCase> TruncatedCases()
 
 class Truncated : public InTempFolder<::testing::TestWithParam<TruncatedCase>> {};
 
-TEST_P(Truncated, FailsAndKeepsThePicture)
+TEST_P(Truncated, FailsAndSaysWhy)
 {
     const TruncatedCase& c = GetParam();
     const QByteArray whole = c.fixture.file(c.fixture.picture());
@@ -40,12 +41,9 @@ TEST_P(Truncated, FailsAndKeepsThePicture)
     const QString path = Path(QStringLiteral("cut.") + QLatin1String(c.fixture.suffix));
     WriteFile(path, cut);
 
-    WebPic codec;
-    const QImage before = Detailed(7, 5);
-    codec.SetPicture(before);
-    EXPECT_FALSE(codec.LoadFromFile(path)) << cut.size() << " of " << whole.size() << " bytes";
-    EXPECT_FALSE(codec.lastError().isEmpty());
-    EXPECT_EQ(codec.Picture(), before);
+    const PictureResult opened = LoadPicture(path);
+    EXPECT_FALSE(opened) << cut.size() << " of " << whole.size() << " bytes";
+    EXPECT_FALSE(opened.error.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, Truncated, ::testing::ValuesIn(TruncatedCases()),
@@ -72,8 +70,7 @@ QByteArray HugeTga(const QString&)
 QByteArray WrappingBitmapEmf(const QString&)
 {
     QByteArray emf = BitmapEmf(Detailed(4, 3), EmfBitmap::SetDibitsBottomUp24);
-    quint32 headerSize;
-    std::memcpy(&headerSize, emf.constData() + 4, 4);
+    const quint32 headerSize = U32(emf, 4);
     Put32(emf, headerSize + 48, 0xFFFFFF00); // offBmiSrc
     Put32(emf, headerSize + 52, 0x200);      // cbBmiSrc
     return emf;
@@ -108,19 +105,16 @@ const FailCase kFailCases[] = {
 
 class FailsCleanly : public InTempFolder<::testing::TestWithParam<FailCase>> {};
 
-TEST_P(FailsCleanly, KeepsThePictureAndSaysWhy)
+TEST_P(FailsCleanly, SaysWhy)
 {
     const FailCase& c = GetParam();
     const QString path = Path(QLatin1String(c.fileName ? c.fileName : "missing.png"));
     if (c.bytes)
         WriteFile(path, c.bytes(Folder()));
 
-    WebPic codec;
-    const QImage before = Detailed(7, 5);
-    codec.SetPicture(before);
-    EXPECT_FALSE(codec.LoadFromFile(path));
-    EXPECT_TRUE(codec.lastError().contains(QLatin1String(c.reason))) << codec.lastError().toStdString();
-    EXPECT_EQ(codec.Picture(), before);
+    const PictureResult opened = LoadPicture(path);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(opened.error.contains(QLatin1String(c.reason))) << opened.error.toStdString();
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("written.png")))) << "a script was run";
 }
 
@@ -136,9 +130,9 @@ TEST_F(TgaWithLongId, OpensAsTga)
     const QImage picture = Detailed(13, 7);
     const QString path = Path(QStringLiteral("long_id.tga"));
     WriteFile(path, TgaFile(picture, QByteArray(40, 'i'), false));
-    WebPic codec;
-    ASSERT_TRUE(codec.LoadFromFile(path)) << codec.lastError().toStdString();
-    EXPECT_EQ(MaxDifference(picture, codec.Picture()), 0);
+    const PictureResult opened = LoadPicture(path);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    EXPECT_EQ(MaxDifference(picture, opened.picture), 0);
 }
 
 // The script above is live: run by GraphicsMagick, it writes its file.
@@ -156,15 +150,12 @@ TEST_F(ScriptFixture, MslWritesItsFileWhenRun)
 
 class FolderAsFile : public InTempFolder<> {};
 
-TEST_F(FolderAsFile, FailsAndKeepsThePicture)
+TEST_F(FolderAsFile, FailsAndSaysWhy)
 {
     ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("folder.png")));
-    WebPic codec;
-    const QImage before = Detailed(7, 5);
-    codec.SetPicture(before);
-    EXPECT_FALSE(codec.LoadFromFile(Path(QStringLiteral("folder.png"))));
-    EXPECT_TRUE(codec.lastError().contains(QLatin1String("not a file"))) << codec.lastError().toStdString();
-    EXPECT_EQ(codec.Picture(), before);
+    const PictureResult opened = LoadPicture(Path(QStringLiteral("folder.png")));
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(opened.error.contains(QLatin1String("not a file"))) << opened.error.toStdString();
 }
 
 // A file named for one format that holds another listed format opens by its content.
@@ -198,9 +189,9 @@ TEST_P(Disguised, OpensByContent)
     const QImage picture = c.picture();
     const QString path = Path(QLatin1String(c.fileName));
     WriteFile(path, c.bytes(picture));
-    WebPic codec;
-    ASSERT_TRUE(codec.LoadFromFile(path)) << codec.lastError().toStdString();
-    EXPECT_LE(MaxDifference(picture, codec.Picture()), c.tolerance);
+    const PictureResult opened = LoadPicture(path);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    EXPECT_LE(MaxDifference(picture, opened.picture), c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Disguised, ::testing::ValuesIn(kDisguisedCases),

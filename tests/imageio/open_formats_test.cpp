@@ -1,7 +1,7 @@
 // Every input suffix the program lists opens a file of that format, made here from a
 // known picture, and gives that picture back.
 #include "format_fixtures.h"
-#include "imageio/web_pic.h"
+#include "imageio/picture_codec.h"
 #include "test_pictures.h"
 
 namespace tess::test {
@@ -16,13 +16,12 @@ TEST_P(OpenFormat, GivesBackThePictureTheFileWasMadeFrom)
     const QString path = Path(QStringLiteral("picture.") + QLatin1String(fixture.suffix));
     WriteFile(path, fixture.file(expected));
 
-    WebPic codec;
-    ASSERT_TRUE(codec.LoadFromFile(path)) << codec.lastError().toStdString();
-    const QImage& opened = codec.Picture();
-    EXPECT_EQ(opened.format(), QImage::Format_RGB32);
-    ASSERT_EQ(opened.size(), expected.size());
-    EXPECT_LE(Difference(fixture, expected, opened), fixture.tolerance);
-    EXPECT_TRUE(codec.lastError().isEmpty());
+    const PictureResult opened = LoadPicture(path);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    EXPECT_EQ(opened.picture.format(), QImage::Format_RGB32);
+    ASSERT_EQ(opened.picture.size(), expected.size());
+    EXPECT_LE(Difference(fixture, expected, opened.picture), fixture.tolerance);
+    EXPECT_TRUE(opened.error.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySuffix, OpenFormat, ::testing::ValuesIn(FormatFixtures()),

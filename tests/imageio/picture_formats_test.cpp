@@ -1,9 +1,14 @@
-// Which format a file's bytes are taken for: the signature decides, whatever the name;
-// TGA and WBMP, which have none, count only under their own suffixes and with a header
-// that makes sense; scripts and text are no format at all.
+// The format table. Which format a file's bytes are taken for: the signature decides,
+// whatever the name; TGA and WBMP, which have none, count only under their own suffixes
+// and with a header that makes sense; scripts and text are no format at all. Which
+// format a save code names, and the texts the save and open dialogs show.
+#include "format_fixtures.h"
+#include "imageio/file_dialog.h"
 #include "imageio/picture_formats.h"
 #include "imageio/qt_codec.h"
 #include "test_pictures.h"
+
+#include <QSet>
 
 namespace tess::test {
 namespace {
@@ -80,6 +85,80 @@ TEST(QtTgaReader, TakesTga2FilesOnly)
 {
     EXPECT_TRUE(QtCanRead(TgaFile(Detailed(5, 4)), "tga"));
     EXPECT_FALSE(QtCanRead(EncodeWithGm(Detailed(5, 4), "TGA"), "tga"));
+}
+
+// The seven codes the save commands pass, with the extension and the filter the save
+// dialog shows for each.
+struct SaveRowCase {
+    const char* code;
+    const char* extension;
+    const char* filter;
+};
+
+void PrintTo(const SaveRowCase& c, std::ostream* out) { *out << c.code; }
+
+const SaveRowCase kSaveRows[] = {
+    {"JPG", ".jpg", "JPG image (*.jpg)|*.jpg"},
+    {"BMP", ".bmp", "Bitmap (*.bmp)|*.bmp"},
+    {"PNG", ".png", "PNG image (*.png)|*.png"},
+    {"TGA", ".tga", "TGA image (*.tga)|*.tga"},
+    {"TIF", ".tif", "TIF image (*.tif)|*.tif"},
+    {"GIF", ".gif", "GIF image (*.gif)|*.gif"},
+    {"EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf"},
+};
+
+class SaveRow : public ::testing::TestWithParam<SaveRowCase> {};
+
+TEST_P(SaveRow, IsFoundByItsCode)
+{
+    const SaveRowCase& c = GetParam();
+    const SaveFormat* format = FindSaveFormat(QString::fromLatin1(c.code));
+    ASSERT_NE(format, nullptr);
+    EXPECT_STREQ(format->code, c.code);
+    EXPECT_STREQ(format->extension, c.extension);
+    EXPECT_STREQ(format->filter, c.filter);
+    EXPECT_NE(format->write, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(SevenFormats, SaveRow, ::testing::ValuesIn(kSaveRows),
+                         [](const auto& info) { return std::string(info.param.code); });
+
+// Codes are compared exactly: other letter case, the formats only opened, and names
+// that merely resemble a code find nothing.
+class UnknownSaveCode : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnknownSaveCode, FindsNothing) { EXPECT_EQ(FindSaveFormat(QString::fromUtf8(GetParam())), nullptr); }
+
+INSTANTIATE_TEST_SUITE_P(Codes, UnknownSaveCode,
+                         ::testing::Values("jpg", "Png", "JPEG", "TIFF", "PCX", "WBMP", "JPG ", ".jpg", ""));
+
+QStringList Patterns(const QString& list) { return list.split(QLatin1Char(';'), Qt::SkipEmptyParts); }
+
+// The open filter offers exactly the suffixes that open: all of them in its first
+// entry, and each in one of the entries by kind.
+TEST(OpenFilter, OffersEverySuffixThatOpens)
+{
+    QSet<QString> opened;
+    for (const FormatFixture& fixture : FormatFixtures())
+        opened.insert(QStringLiteral("*.") + QLatin1StringView(fixture.suffix));
+
+    const QString filter = OpenFilter();
+    ASSERT_TRUE(filter.endsWith(QLatin1Char('|')));
+    const QStringList parts = filter.chopped(1).split(QLatin1Char('|'));
+    ASSERT_EQ(parts.size(), 20); // ten entries, each a description and a pattern list
+    EXPECT_EQ(parts[0], QStringLiteral("All supported formats"));
+    const QStringList all = Patterns(parts[1]);
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()), opened);
+    EXPECT_EQ(all.size(), opened.size());
+
+    QStringList byKind;
+    for (qsizetype i = 3; i < parts.size(); i += 2) {
+        EXPECT_TRUE(parts[i].endsWith(QLatin1Char(';'))) << parts[i].toStdString();
+        byKind += Patterns(parts[i]);
+    }
+    EXPECT_EQ(QSet<QString>(byKind.begin(), byKind.end()), opened);
+    EXPECT_EQ(byKind.size(), opened.size());
+    EXPECT_EQ(CommonDialog::NameFilters(filter).size(), 10);
 }
 
 } // namespace

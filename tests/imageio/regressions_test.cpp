@@ -1,7 +1,7 @@
 // Every file in tests/imageio/regressions/ is an input the fuzzer (fuzz/) once found
 // troublesome. Opening it must end cleanly: a picture in Format_RGB32, or a refusal that
 // says why. A crash, hang or sanitizer report fails the test run.
-#include "imageio/web_pic.h"
+#include "imageio/picture_codec.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,13 +24,12 @@ TEST(Regressions, EveryFileOpensOrIsRefusedCleanly)
     ASSERT_FALSE(files.isEmpty()) << "no regression files in " << folder.path().toStdString();
     for (const QFileInfo& file : files) {
         SCOPED_TRACE(file.fileName().toStdString());
-        WebPic pic;
-        if (pic.LoadFromFile(file.absoluteFilePath())) {
-            EXPECT_FALSE(pic.Picture().isNull());
-            EXPECT_EQ(pic.Picture().format(), QImage::Format_RGB32);
+        const PictureResult opened = LoadPicture(file.absoluteFilePath());
+        if (opened) {
+            EXPECT_EQ(opened.picture.format(), QImage::Format_RGB32);
+            EXPECT_TRUE(opened.error.isEmpty());
         } else {
-            EXPECT_FALSE(pic.lastError().isEmpty());
-            EXPECT_TRUE(pic.Picture().isNull()) << "a failed open must leave the picture as it was";
+            EXPECT_FALSE(opened.error.isEmpty());
         }
     }
 }
@@ -41,9 +40,9 @@ TEST(Regressions, HugeDrawingsAreRefusedBeforeDrawing)
 {
     for (const char* name : {"wmf-placeable-27745x4320.wmf", "emf-drawing-frame-24x20291200.emf"}) {
         SCOPED_TRACE(name);
-        WebPic pic;
-        EXPECT_FALSE(pic.LoadFromFile(RegressionsFolder().filePath(QLatin1String(name))));
-        EXPECT_TRUE(pic.lastError().contains(QStringLiteral("too large"))) << pic.lastError().toStdString();
+        const PictureResult opened = LoadPicture(RegressionsFolder().filePath(QLatin1String(name)));
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(opened.error.contains(QStringLiteral("too large"))) << opened.error.toStdString();
     }
 }
 

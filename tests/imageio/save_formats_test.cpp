@@ -1,10 +1,13 @@
-// Every encoder: its file is read by `gm identify` (or, for EMF, which gm cannot read,
-// by libemf2svg), decoded back by Qt or GraphicsMagick, shows what its flags ask for,
-// and reopens through the codec itself. Saving replaces an existing file only when the
+// Every format a texture is saved in: its file is read by `gm identify` (or, for EMF,
+// which gm cannot read, by libemf2svg), decoded back by Qt or GraphicsMagick, shows the
+// settings the format fixes, reopens through the codec itself, and is byte for byte the
+// file the program has always written. Saving replaces an existing file only when the
 // new one is complete, and a failed save leaves the folder as it was.
-#include "imageio/web_pic.h"
+#include "imageio/byte_fields.h"
+#include "imageio/picture_codec.h"
 #include "test_pictures.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSet>
 
@@ -13,6 +16,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace tess::test {
 namespace {
@@ -40,19 +45,17 @@ QImage DecodeWithQtReader(const QByteArray& bytes)
 
 bool HasMarker(const QByteArray& jpeg, char marker) { return jpeg.contains(QByteArray("\xFF") + marker); }
 bool Baseline(const QByteArray& jpeg) { return HasMarker(jpeg, '\xC0') && !HasMarker(jpeg, '\xC2'); }
-bool Progressive(const QByteArray& jpeg) { return HasMarker(jpeg, '\xC2'); }
 
 // 24 bits a pixel, uncompressed.
 bool PlainBmp(const QByteArray& bmp) { return bmp.at(28) == 24 && bmp.at(30) == 0; }
 
-bool TgaType(const QByteArray& tga, int type) { return tga.at(2) == type && tga.at(16) == 24; }
-bool RunLengthTga(const QByteArray& tga) { return TgaType(tga, 10); }
-bool PlainTga(const QByteArray& tga) { return TgaType(tga, 2); }
+// Type 10: run-length compressed true colour.
+bool RunLengthTga(const QByteArray& tga) { return tga.at(2) == 10 && tga.at(16) == 24; }
 
 // The interlace flag of the first image descriptor.
 bool GifInterlaced(const QByteArray& gif)
 {
-    const auto byte = [&gif](qsizetype at) { return at < gif.size() ? quint8(gif[at]) : 0x3B; };
+    const auto byte = [&gif](qsizetype at) { return at < gif.size() ? U8(gif, at) : 0x3B; };
     qsizetype at = 13 + (byte(10) & 0x80 ? 3 << ((byte(10) & 7) + 1) : 0);
     while (byte(at) == 0x21) { // extensions before the image
         at += 2;
@@ -64,30 +67,23 @@ bool GifInterlaced(const QByteArray& gif)
 }
 bool GifNotInterlaced(const QByteArray& gif) { return gif.startsWith("GIF8") && !GifInterlaced(gif); }
 
-std::uint32_t Field(const QByteArray& bytes, qsizetype at)
-{
-    std::uint32_t value;
-    std::memcpy(&value, bytes.constData() + at, sizeof value);
-    return value;
-}
-
 // A header, one EMR_STRETCHDIBITS of a 24-bit DIB and EMR_EOF, with the totals right,
 // a 96-dpi frame, and libemf2svg able to read it.
 bool OneBitmapEmf(const QByteArray& emf)
 {
-    const std::uint32_t headerSize = Field(emf, 4);
-    const std::uint32_t blitSize = Field(emf, headerSize + 4);
+    const std::uint32_t headerSize = U32(emf, 4);
+    const std::uint32_t blitSize = U32(emf, headerSize + 4);
     const qsizetype end = headerSize + blitSize;
-    const std::uint32_t endSize = Field(emf, end + 4);
+    const std::uint32_t endSize = U32(emf, end + 4);
     U_EMRHEADER header;
     std::memcpy(&header, emf.constData(), sizeof header);
     U_EMRSTRETCHDIBITS blit;
     std::memcpy(&blit, emf.constData() + headerSize, sizeof blit);
-    const bool layout = Field(emf, 0) == U_EMR_HEADER && Field(emf, headerSize) == U_EMR_STRETCHDIBITS &&
-                        Field(emf, end) == U_EMR_EOF && end + endSize == emf.size() &&
-                        Field(emf, emf.size() - 4) == endSize && header.nBytes == emf.size() &&
+    const bool layout = U32(emf, 0) == U_EMR_HEADER && U32(emf, headerSize) == U_EMR_STRETCHDIBITS &&
+                        U32(emf, end) == U_EMR_EOF && end + endSize == emf.size() &&
+                        U32(emf, emf.size() - 4) == endSize && header.nBytes == emf.size() &&
                         header.nRecords == 3 && blit.cDest.x == blit.cSrc.x && blit.cDest.y == blit.cSrc.y &&
-                        Field(emf, headerSize + blit.offBmiSrc + 14) == 24 && // biBitCount, biCompression 0
+                        U32(emf, headerSize + blit.offBmiSrc + 14) == 24 && // biBitCount, biCompression 0
                         header.rclFrame.right == std::lrint(blit.cSrc.x * 2540.0 / 96) - 1 &&
                         header.rclFrame.bottom == std::lrint(blit.cSrc.y * 2540.0 / 96) - 1;
     QByteArray input = emf;
@@ -111,101 +107,96 @@ QImage DecodeWithCodec(const QByteArray& bytes)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("again.emf"));
     WriteFile(path, bytes);
-    WebPic codec;
-    EXPECT_TRUE(codec.LoadFromFile(path)) << codec.lastError().toStdString();
-    return codec.Picture();
+    const PictureResult opened = LoadPicture(path);
+    EXPECT_TRUE(opened) << opened.error.toStdString();
+    return opened.picture;
+}
+
+const SaveFormat& Format(const char* code)
+{
+    const SaveFormat* format = FindSaveFormat(QString::fromLatin1(code));
+    if (!format)
+        throw std::invalid_argument(std::string("no save format ") + code);
+    return *format;
+}
+
+// A test folder's file named for the format.
+QString Saved(const QString& folder, const char* code)
+{
+    return folder + QStringLiteral("/saved") + QLatin1StringView(Format(code).extension);
 }
 
 struct SaveCase {
     const char* name;
-    const char* suffix;
-    bool (*save)(WebPic& codec, const QString& path);
+    const char* code;
     QImage (*picture)();
     const char* gmFormat;                 // what `gm identify` calls it; null: gm cannot read it
     QImage (*decode)(const QByteArray&); // a decoder of its own
     int tolerance;                        // the largest channel difference allowed
-    bool (*layout)(const QByteArray&);    // what the flags ask for, seen in the file
+    bool (*layout)(const QByteArray&);    // the settings the format fixes, seen in the file
 };
 
 void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
 
 const SaveCase kSaveCases[] = {
-    {"jpg", "jpg", [](WebPic& c, const QString& p) { return c.SaveAsJPG(p, 80, false); }, SmoothPicture,
-     "JPEG", DecodeWithQtReader, 10, Baseline},
-    {"jpg_progressive", "jpg", [](WebPic& c, const QString& p) { return c.SaveAsJPG(p, 80, true); },
-     SmoothPicture, "JPEG", DecodeWithQtReader, 10, Progressive},
-    {"bmp", "bmp", [](WebPic& c, const QString& p) { return c.SaveAsBMP(p); }, DetailedPicture, "BMP",
-     DecodeWithQtReader, 0, PlainBmp},
-    {"png", "png", [](WebPic& c, const QString& p) { return c.SaveAsPNG(p); }, DetailedPicture, "PNG",
-     DecodeWithQtReader, 0, [](const QByteArray& b) { return b.startsWith("\x89PNG"); }},
-    {"tif", "tif", [](WebPic& c, const QString& p) { return c.SaveAsTIF(p); }, DetailedPicture, "TIFF",
-     DecodeWithQtReader, 0, [](const QByteArray& b) { return b.startsWith("II*") || b.startsWith("MM"); }},
-    {"tga_compressed", "tga", [](WebPic& c, const QString& p) { return c.SaveAsTGA(p, true); },
-     DetailedPicture, "TGA", DecodeTga, 0, RunLengthTga},
-    {"tga_uncompressed", "tga", [](WebPic& c, const QString& p) { return c.SaveAsTGA(p, false); },
-     DetailedPicture, "TGA", DecodeTga, 0, PlainTga},
-    {"gif", "gif", [](WebPic& c, const QString& p) { return c.SaveAsGIF(p, false, 0, 0, 0); }, FewColours,
-     "GIF", DecodeGif, 0, GifNotInterlaced},
-    {"gif_256_colours", "gif", [](WebPic& c, const QString& p) { return c.SaveAsGIF(p, false, 0, 0, 0); },
-     AllGifColours, "GIF", DecodeGif, 0, GifNotInterlaced},
-    {"gif_interlaced", "gif", [](WebPic& c, const QString& p) { return c.SaveAsGIF(p, true, 0, 0, 0); },
-     FewColours, "GIF", DecodeGif, 0, GifInterlaced},
-    {"emf", "emf", [](WebPic& c, const QString& p) { return c.SaveAsEMF(p); }, DetailedPicture, nullptr,
-     DecodeWithCodec, 0, OneBitmapEmf},
+    {"jpg", "JPG", SmoothPicture, "JPEG", DecodeWithQtReader, 10, Baseline},
+    {"bmp", "BMP", DetailedPicture, "BMP", DecodeWithQtReader, 0, PlainBmp},
+    {"png", "PNG", DetailedPicture, "PNG", DecodeWithQtReader, 0,
+     [](const QByteArray& b) { return b.startsWith("\x89PNG"); }},
+    {"tif", "TIF", DetailedPicture, "TIFF", DecodeWithQtReader, 0,
+     [](const QByteArray& b) { return b.startsWith("II*") || b.startsWith("MM"); }},
+    {"tga", "TGA", DetailedPicture, "TGA", DecodeTga, 0, RunLengthTga},
+    {"gif", "GIF", FewColours, "GIF", DecodeGif, 0, GifNotInterlaced},
+    {"gif_256_colours", "GIF", AllGifColours, "GIF", DecodeGif, 0, GifNotInterlaced},
+    {"emf", "EMF", DetailedPicture, nullptr, DecodeWithCodec, 0, OneBitmapEmf},
 };
 
 class Save : public InTempFolder<::testing::TestWithParam<SaveCase>> {
 protected:
-    QString Target() const { return Path(QStringLiteral("saved.") + QLatin1String(GetParam().suffix)); }
+    const SaveFormat& Row() const { return Format(GetParam().code); }
+    QString Target() const { return Saved(Folder(), GetParam().code); }
 };
 
 TEST_P(Save, WritesAFileOthersRead)
 {
     const SaveCase& c = GetParam();
     const QImage picture = c.picture();
-    WebPic codec;
-    codec.SetPicture(picture);
-    ASSERT_TRUE(c.save(codec, Target())) << codec.lastError().toStdString();
-    EXPECT_TRUE(codec.lastError().isEmpty());
+    const QString error = SavePicture(picture, Target(), Row());
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(FolderEntries(Folder()), QStringList{QFileInfo(Target()).fileName()}); // no temporary left
 
     const QByteArray bytes = ReadFile(Target());
-    if (c.gmFormat)
+    if (c.gmFormat) {
         EXPECT_EQ(GmIdentify(Target()),
                   QStringLiteral("%1 %2 %3").arg(QLatin1String(c.gmFormat)).arg(picture.width()).arg(picture.height()));
+    }
     EXPECT_TRUE(c.layout(bytes));
     EXPECT_LE(MaxDifference(picture, c.decode(bytes)), c.tolerance);
 
-    WebPic reader;
-    ASSERT_TRUE(reader.LoadFromFile(Target())) << reader.lastError().toStdString();
-    EXPECT_LE(MaxDifference(picture, reader.Picture()), c.tolerance);
+    const PictureResult reopened = LoadPicture(Target());
+    ASSERT_TRUE(reopened) << reopened.error.toStdString();
+    EXPECT_LE(MaxDifference(picture, reopened.picture), c.tolerance);
 }
 
 TEST_P(Save, ReplacesAnExistingFile)
 {
     const SaveCase& c = GetParam();
     WriteFile(Target(), "the file that was there before");
-    WebPic codec;
-    codec.SetPicture(c.picture());
-    ASSERT_TRUE(c.save(codec, Target())) << codec.lastError().toStdString();
+    const QString error = SavePicture(c.picture(), Target(), Row());
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(FolderEntries(Folder()).size(), 1);
     EXPECT_LE(MaxDifference(c.picture(), c.decode(ReadFile(Target()))), c.tolerance);
 }
 
 TEST_P(Save, FailsWithoutAPicture)
 {
-    WebPic codec;
-    EXPECT_FALSE(GetParam().save(codec, Target()));
-    EXPECT_FALSE(codec.lastError().isEmpty());
+    EXPECT_FALSE(SavePicture(QImage(), Target(), Row()).isEmpty());
     EXPECT_TRUE(FolderEntries(Folder()).isEmpty());
 }
 
 TEST_P(Save, IntoAMissingFolderFailsAndCreatesNothing)
 {
-    WebPic codec;
-    codec.SetPicture(GetParam().picture());
-    EXPECT_FALSE(GetParam().save(codec, Path(QStringLiteral("missing/saved.x"))));
-    EXPECT_FALSE(codec.lastError().isEmpty());
+    EXPECT_FALSE(SavePicture(GetParam().picture(), Path(QStringLiteral("missing/saved.x")), Row()).isEmpty());
     EXPECT_TRUE(FolderEntries(Folder()).isEmpty());
 }
 
@@ -213,57 +204,38 @@ TEST_P(Save, OverAFolderFailsAndLeavesItAlone)
 {
     ASSERT_TRUE(QDir(Folder()).mkpath(Target()));
     WriteFile(Target() + QStringLiteral("/inside.txt"), "kept");
-    WebPic codec;
-    codec.SetPicture(GetParam().picture());
-    EXPECT_FALSE(GetParam().save(codec, Target()));
-    EXPECT_FALSE(codec.lastError().isEmpty());
+    EXPECT_FALSE(SavePicture(GetParam().picture(), Target(), Row()).isEmpty());
     EXPECT_EQ(FolderEntries(Folder()), QStringList{QFileInfo(Target()).fileName()});
     EXPECT_EQ(ReadFile(Target() + QStringLiteral("/inside.txt")), "kept");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEncoder, Save, ::testing::ValuesIn(kSaveCases),
+INSTANTIATE_TEST_SUITE_P(EveryFormat, Save, ::testing::ValuesIn(kSaveCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An encoder that refuses the picture leaves the file that was there, and nothing else.
-struct RefusedCase {
-    const char* name;
-    const char* suffix;
-    bool (*save)(WebPic& codec, const QString& path);
-};
+// A format whose size fields cannot hold the picture refuses it, and leaves the file
+// that was there, and nothing else.
+class TooWide : public InTempFolder<::testing::TestWithParam<const char*>> {};
 
-void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
-
-class RefusedSave : public InTempFolder<::testing::TestWithParam<RefusedCase>> {};
-
-TEST_P(RefusedSave, KeepsTheExistingFile)
+TEST_P(TooWide, KeepsTheExistingFile)
 {
-    const QString target = Path(QStringLiteral("saved.") + QLatin1String(GetParam().suffix));
+    const QString target = Saved(Folder(), GetParam());
     WriteFile(target, "the file that was there before");
-    WebPic codec;
-    codec.SetPicture(Smooth(70000, 1)); // wider than TGA's and GIF's 16-bit fields
-    EXPECT_FALSE(GetParam().save(codec, target));
-    EXPECT_FALSE(codec.lastError().isEmpty());
+    const QString error = SavePicture(Smooth(70000, 1), target, Format(GetParam())); // wider than 16 bits hold
+    EXPECT_TRUE(error.contains(QStringLiteral("65535"))) << error.toStdString();
     EXPECT_EQ(ReadFile(target), "the file that was there before");
     EXPECT_EQ(FolderEntries(Folder()).size(), 1);
 }
 
-const RefusedCase kRefusedCases[] = {
-    {"tga_compressed", "tga", [](WebPic& c, const QString& p) { return c.SaveAsTGA(p, true); }},
-    {"tga_uncompressed", "tga", [](WebPic& c, const QString& p) { return c.SaveAsTGA(p, false); }},
-    {"gif", "gif", [](WebPic& c, const QString& p) { return c.SaveAsGIF(p, false, 0, 0, 0); }},
-};
-
-INSTANTIATE_TEST_SUITE_P(TooWide, RefusedSave, ::testing::ValuesIn(kRefusedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SixteenBitSizes, TooWide, ::testing::Values("TGA", "GIF"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(SaveGif, OfAPhotoKeepsAtMost256ColoursCloseToTheOriginal)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("photo.gif"));
     const QImage photo = Smooth(120, 90);
-    WebPic codec;
-    codec.SetPicture(photo);
-    ASSERT_TRUE(codec.SaveAsGIF(path, false, 0, 0, 0)) << codec.lastError().toStdString();
+    const QString error = SavePicture(photo, path, Format("GIF"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const QImage decoded = DecodeGif(ReadFile(path));
     QSet<QRgb> colours;
     for (int y = 0; y < decoded.height(); ++y)
@@ -273,6 +245,81 @@ TEST(SaveGif, OfAPhotoKeepsAtMost256ColoursCloseToTheOriginal)
     EXPECT_GT(colours.size(), 64); // a gradient keeps a rich palette
     EXPECT_LE(MaxDifference(photo, decoded), 48);
 }
+
+// The files the program writes are pinned byte for byte, so that a change of encoder,
+// settings or library that alters what users get shows here. After a library upgrade
+// that changes a file, check the new file by eye and with `gm identify` before taking
+// its hash.
+struct BytesCase {
+    const char* name;
+    const char* code;
+    QImage (*picture)();
+    qsizetype size;
+    const char* sha256;
+};
+
+void PrintTo(const BytesCase& c, std::ostream* out) { *out << c.name; }
+
+const BytesCase kBytesCases[] = {
+    {"jpg_detailed", "JPG", DetailedPicture, 2356,
+     "8145d5370c3b4b0439cdd655850221363543f82f7d331b47165ff0db055f2efc"},
+    {"jpg_smooth", "JPG", SmoothPicture, 917,
+     "d20dcfe6731db3a740f5bb81591290c3920419f32641c598d389d6eb15aa3115"},
+    {"jpg_few_colours", "JPG", FewColours, 1023,
+     "a7b59e8747321c3231fbdb9eda30ff3892be1fb857157ae497b5d20b79f28a72"},
+    {"bmp_detailed", "BMP", DetailedPicture, 6862,
+     "99f86782ea261bc4fc96b7f4bc5ad16d0b39e48e5065aa1f8b05b30f5a279c20"},
+    {"bmp_smooth", "BMP", SmoothPicture, 9270,
+     "c993db9bd20bb70350db866a4ded22ebf487435dc72a4364f335e5e245344c28"},
+    {"bmp_few_colours", "BMP", FewColours, 3998,
+     "f27fb2d4e778c72ea341ae5d484b3ebce0ece444667681a0699f604f7052b041"},
+    {"png_detailed", "PNG", DetailedPicture, 4171,
+     "ed78c437a3cfba69142e8039f7eb0017f15ba6099453a1d09e80bace2f45df99"},
+    {"png_smooth", "PNG", SmoothPicture, 233,
+     "8670a1e97dff40e0841ba7200cc37a8f5ec64c70105e8a26308b031abbf3af38"},
+    {"png_few_colours", "PNG", FewColours, 212,
+     "d3d7c4a284701d4384c9b3a13201d53e306979c2e4de8f842ac7d93bbb31cbe6"},
+    {"tga_detailed", "TGA", DetailedPicture, 6826,
+     "7f8ccddc477ae8d8b2bc23e7dc2b04a9579f81dd48cfa0e3802f727fd73873ba"},
+    {"tga_smooth", "TGA", SmoothPicture, 9282,
+     "73b97afdc03103d58a115a639e5ad936c829fb7d6426f5250649e45154d1713e"},
+    {"tga_few_colours", "TGA", FewColours, 1062,
+     "5f4c875c4fa169f46f22eef2882f7c467f7d0f83520eb3fcbc91fe52ec8120e6"},
+    {"tif_detailed", "TIF", DetailedPicture, 6976,
+     "a596e1bf97ecb042692f0b92f4a17c63454b4a9fa7527256c1657c8c0d391a42"},
+    {"tif_smooth", "TIF", SmoothPicture, 9420,
+     "57510264e5855a6adffecbec727e38afceb663ff98ea75c1a9e9586b1c2ffab5"},
+    {"tif_few_colours", "TIF", FewColours, 4120,
+     "97e59a7ba460dff1743ea63823ed968e090eb016c73be3ab902aeba389578f8e"},
+    {"gif_detailed", "GIF", DetailedPicture, 3538,
+     "5063044cd87607eaaa6adb78e5134912d349adc57980107dd5abb8f85c73a856"},
+    {"gif_smooth", "GIF", SmoothPicture, 3382,
+     "0aad3344c786f7bb6507238b228f9f4da87e72eda78654910c654c0354c62058"},
+    {"gif_few_colours", "GIF", FewColours, 669,
+     "abf4b1457ba3a15f6d72f3c3a67d4f7bf7199c65358d44e11c133946075e3e86"},
+    {"emf_detailed", "EMF", DetailedPicture, 7056,
+     "7f094788c9af7aaa830b0f3d6b005cc275b8db52a2d00fae01883a113e4859b6"},
+    {"emf_smooth", "EMF", SmoothPicture, 9464,
+     "a7786cd09f94125f308e2fb307658dce49aab00aa146d80f26c0dee016946cbb"},
+    {"emf_few_colours", "EMF", FewColours, 4192,
+     "2e2e722d5c2864fe9c3ee3f5992e014e79de10cdc463502863f08ca367bf295a"},
+};
+
+class SameBytes : public InTempFolder<::testing::TestWithParam<BytesCase>> {};
+
+TEST_P(SameBytes, AsTheProgramHasAlwaysWritten)
+{
+    const BytesCase& c = GetParam();
+    const QString path = Saved(Folder(), c.code);
+    const QString error = SavePicture(c.picture(), path, Format(c.code));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QByteArray bytes = ReadFile(path);
+    EXPECT_EQ(bytes.size(), c.size);
+    EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), QByteArray(c.sha256));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, SameBytes, ::testing::ValuesIn(kBytesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tess::test

@@ -1,5 +1,6 @@
 #include "test_pictures.h"
 
+#include "imageio/byte_fields.h"
 #include "imageio/emf_units.h"
 
 #include <QBuffer>
@@ -13,8 +14,8 @@
 #include <uemf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace tess::test {
@@ -80,8 +81,7 @@ public:
 
     void Add(char* record)
     {
-        std::uint32_t size;
-        std::memcpy(&size, record + 4, 4);
+        const std::uint32_t size = U32(QByteArrayView(record, 8), 4);
         bytes_.append(record, size);
         ++records_;
         std::free(record);

@@ -1,10 +1,12 @@
 #pragma once
-// What every decoder hands back, and the one size rule they all apply before decoding.
+// What every way of making a picture hands back, and the one size rule every decoder
+// applies before decoding.
 //
-// A decoder returns either a picture in Format_RGB32 (the alpha byte set to 0xFF) or a
-// null picture with a short English reason. SizeRefusal says why a declared size must
-// not be decoded: no pixels, or more than the pixel transfers can take. It returns an
-// empty text for a size that may be decoded.
+// A PictureResult holds either a picture in Format_RGB32 (the alpha byte set to 0xFF) or
+// a null picture with a short English reason; whoever detects the failure writes the
+// reason. SizeRefusal says why a declared size must not be decoded: no pixels, or more
+// than the pixel transfers can take. It returns an empty text for a size that may be
+// decoded.
 #include "engine/mod_bitmap.h"
 
 #include <QImage>
@@ -13,12 +15,13 @@
 
 namespace tess {
 
-struct DecodedPicture {
-    QImage picture; // Format_RGB32; null when decoding failed
-    QString error;  // why, when it failed
+struct PictureResult {
+    QImage picture; // Format_RGB32; null on failure
+    QString error;  // why, on failure: a short English reason
+    explicit operator bool() const { return !picture.isNull(); }
 };
 
-inline DecodedPicture DecodeFailure(const QString& why) { return {QImage(), why}; }
+inline PictureResult PictureFailure(const QString& why) { return {QImage(), why}; }
 
 // A metafile is a drawing: a file of a few bytes can declare any size, and drawing it
 // costs time and memory by the pixel. Its frame is held to a size a texture source
