@@ -7,7 +7,7 @@
 // reason. SizeRefusal says why a declared size must not be decoded: no pixels, or more
 // than the pixel transfers can take. It returns an empty text for a size that may be
 // decoded.
-#include "engine/mod_bitmap.h"
+#include "engine/bgrx_views.h"
 
 #include <QImage>
 #include <QLocale>

@@ -75,8 +75,12 @@ struct Fixture {
         QVERIFY(image.save(path, "PNG"));
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
+        // The drop goes where the drag entered.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.get(), &drop);
+        QCOMPARE(shared.InputName, path.toStdString());
     }
 
     // A drag over the input picture with the left button, from one corner to the other.

@@ -1,7 +1,7 @@
 // Bringing a picture in through the Open and Paste commands, with the file dialog and
 // the message box answered by the test.
 #include "form_fixture.h"
-#include "imageio/open_rules.h"
+#include "imageio/picture_formats.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,7 @@
 // Taking the texture out: the seven "Save as" commands and Copy, with the file dialog
 // and the message box answered by the test.
 #include "form_fixture.h"
+#include "imageio/picture_codec.h"
 #include "picture_compare.h"
 
 #include <QClipboard>
@@ -149,10 +150,10 @@ private slots:
         QVERIFY(f.messages.empty());
         const QString written = f.path(QStringLiteral("texture.") + extension);
         QVERIFY(QFileInfo::exists(written));
-        WebPic reader;
-        QVERIFY2(reader.LoadFromFile(written), qPrintable(reader.lastError()));
-        QCOMPARE(reader.Picture().size(), QSize(64, 48));
-        const int difference = MaxDifference(reader.Picture(), blockTexture());
+        const PictureResult read = LoadPicture(written);
+        QVERIFY2(read, qPrintable(read.error));
+        QCOMPARE(read.picture.size(), QSize(64, 48));
+        const int difference = MaxDifference(read.picture, blockTexture());
         QVERIFY2(difference <= tolerance, qPrintable(QString::number(difference)));
         QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files).size(), 1); // nothing left beside it
     }
@@ -175,6 +176,7 @@ private slots:
         QCOMPARE(f.messages[0].icon, MessageIcon::Critical);
         QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
         QCOMPARE(f.messages[0].text, QStringLiteral("Unable to save to PNG"));
+        QVERIFY(!f.messages[0].detail.isEmpty()); // the system's reason, for the details
         QFile file(existing);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("the user's old file"));

@@ -1,7 +1,8 @@
 // The texture run: "Create Texture" from the selection to the texture and the tiles.
 #include "form_fixture.h"
 
-#include "blend_oracle.h"
+#include "engine/blend_reference.h"
+#include "imageio/picture_views.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -27,17 +28,14 @@ QImage noise(int width, int height, unsigned seed)
 // The texture the blend formula gives for a work picture, computed independently.
 QImage expectedTexture(const QImage& work, int strengthV, int strengthH, bool top, bool left)
 {
-    std::vector<std::uint8_t> pixels(std::size_t(work.width()) * std::size_t(work.height()) * 4);
-    for (int y = 0; y < work.height(); ++y)
-        std::memcpy(&pixels[std::size_t(y) * std::size_t(work.width()) * 4], work.constScanLine(y),
-                    std::size_t(work.width()) * 4);
-    pixels = OracleBlend(pixels, work.width(), work.height(), strengthV, strengthH,
-                         top ? OracleVertical::Top : OracleVertical::Bottom,
-                         left ? OracleHorizontal::Left : OracleHorizontal::Right);
+    BottomUpPixels pixels = bottomUpPixelsOf(viewOf(work));
+    referenceBlend(pixels, strengthV, strengthH, top ? VerticalEdge::Top : VerticalEdge::Bottom,
+                   left ? HorizontalEdge::Left : HorizontalEdge::Right);
+    const std::vector<Bgrx> rows = topDownPixelsOf(pixels);
     QImage texture(work.size(), QImage::Format_RGB32);
     for (int y = 0; y < work.height(); ++y)
-        std::memcpy(texture.scanLine(y), &pixels[std::size_t(y) * std::size_t(work.width()) * 4],
-                    std::size_t(work.width()) * 4);
+        std::memcpy(texture.scanLine(y), &rows[std::size_t(y) * std::size_t(work.width())],
+                    std::size_t(work.width()) * sizeof(Bgrx));
     return texture;
 }
 
