@@ -1,0 +1,48 @@
+// tessellary-cli: seamless textures from the command line, in batches, without a window.
+#include "cli/batch.h"
+#include "cli/cli_options.h"
+#include "cli/progress.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    // No window is ever shown; drawing metafiles still needs a GUI application, which the
+    // offscreen platform provides without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    using namespace tess;
+
+    const ParsedCommandLine parsed = ParseArguments(QGuiApplication::arguments().mid(1));
+    switch (parsed.action) {
+    case CliAction::Help: std::fputs(HelpText().toLocal8Bit().constData(), stdout); return 0;
+    case CliAction::Version: std::puts("tessellary-cli " TESSELLARY_VERSION); return 0;
+    case CliAction::Usage:
+        std::fprintf(stderr, "tessellary-cli: %s\nTry 'tessellary-cli --help'.\n", parsed.error.toLocal8Bit().constData());
+        return 2;
+    case CliAction::Run: break;
+    }
+    const CliOptions& options = parsed.options;
+    const BatchPlan plan = PlanBatch(options);
+    if (!plan.error.isEmpty()) {
+        std::fprintf(stderr, "tessellary-cli: %s\n", plan.error.toLocal8Bit().constData());
+        return 2;
+    }
+    if (!options.outDir.isEmpty())
+        QDir().mkpath(options.outDir); // a folder that cannot be made shows in each save's failure
+
+    const int threads = std::min<int>(options.jobs > 0 ? options.jobs : QThread::idealThreadCount(),
+                                      int(plan.jobs.size()));
+    const ProgressStyle style = options.quiet           ? ProgressStyle::Quiet
+                                : isatty(fileno(stderr)) ? ProgressStyle::Bar
+                                                         : ProgressStyle::Lines;
+    ConsoleProgress progress(style, plan.jobs.size());
+    const int failures = RunBatch(plan.jobs, options, std::max(threads, 1), progress);
+    progress.close();
+    return failures == 0 ? 0 : 1;
+}
