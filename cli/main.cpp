@@ -10,8 +10,21 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace {
+
+// Qt's notes about its own set-up (a missing runtime folder, fonts) mean nothing to a
+// batch's user and would mix with its report; only Qt's real errors are passed on.
+void keepErrorsOnly(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "tessellary-cli: %s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(keepErrorsOnly);
     // No window is ever shown; drawing metafiles still needs a GUI application, which the
     // offscreen platform provides without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
