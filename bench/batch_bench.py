@@ -3,8 +3,9 @@
 settings, in numpy, over the same files, one process per core.
 
   batch_bench.py make DIR COUNT SIDE        photo-like PNG pictures to work on
-  batch_bench.py blend IN_DIR OUT_DIR V H   each picture's texture, strengths V (bottom) and H (right)
-  batch_bench.py compare DIR_A DIR_B        the largest difference of any sample between same-named PNGs
+  batch_bench.py blend IN_DIR OUT_DIR V H EXT  each picture's texture, strengths V (bottom) and H (right),
+                                               written as EXT (png or bmp)
+  batch_bench.py compare DIR_A DIR_B           the largest difference of any sample between same-named files
 """
 import multiprocessing
 import os
@@ -53,9 +54,9 @@ def blend_file(job):
     Image.fromarray(blend(picture, strength_v, strength_h)).save(target)
 
 
-def blend_folder(source, target, strength_v, strength_h):
+def blend_folder(source, target, strength_v, strength_h, extension):
     os.makedirs(target, exist_ok=True)
-    jobs = [(os.path.join(source, name), os.path.join(target, name), strength_v, strength_h)
+    jobs = [(os.path.join(source, name), os.path.join(target, name[:-3] + extension), strength_v, strength_h)
             for name in sorted(os.listdir(source)) if name.endswith(".png")]
     with multiprocessing.Pool(os.cpu_count()) as pool:
         pool.map(blend_file, jobs)
@@ -75,7 +76,7 @@ if __name__ == "__main__":
     if command == "make":
         make(args[0], int(args[1]), int(args[2]))
     elif command == "blend":
-        blend_folder(args[0], args[1], int(args[2]), int(args[3]))
+        blend_folder(args[0], args[1], int(args[2]), int(args[3]), args[4])
     elif command == "compare":
         compare(args[0], args[1])
     else:

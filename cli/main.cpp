@@ -8,6 +8,9 @@
 #include <QThread>
 
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -25,6 +28,13 @@ void keepErrorsOnly(QtMsgType type, const QMessageLogContext&, const QString& me
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(keepErrorsOnly);
+#if defined(__GLIBC__)
+    // Every picture of a batch needs the same few large blocks. Kept by the allocator
+    // rather than handed back to the system and mapped anew, their pages are not faulted
+    // in again for each picture, and the threads do not queue for the address space.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+#endif
     // No window is ever shown; drawing metafiles still needs a GUI application, which the
     // offscreen platform provides without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
