@@ -1,54 +1,43 @@
-// The whole texture run in the window against the engine's run alone.
+// The first press of "Create Texture" in the window against the engine's texture run
+// alone and against a memcpy of the texture's bytes into fresh memory, in the same loop.
 //
-// "Window" times pressing "Create Texture" on a 4096 x 4096 selection in the real main
-// window (offscreen): the run into a new work picture and texture, and the tiling of
-// both into the preview boxes. "Engine" times the same work on plain pictures with no
-// window: MakeTexture and two TilePixels. The counter x_engine is the window's time over
-// the engine's, measured in the same loop: the window's overhead. Cases: no resize, and
-// resized to 2048 x 2048.
+// "Window" times, in a new main window (offscreen) showing the picture, from the press
+// to the moment the texture and both previews are shown: the run on its worker and the
+// swap. "Engine" times MakeTexturePictures: the two new pictures, capture, copy, blend.
+// "memcpy" copies the texture's bytes into a block allocated for it. Counters:
+// x_engine and x_memcpy (the window's time over each) and peak_bytes_per_pixel, the
+// rise of the process's peak resident memory during the press, per work pixel.
+// Regions: 1024 x 1024, 4096 x 4096, 6000 x 4000, each the whole picture, no resize.
 //
 // Run (Release build): build/bench/run_bench
-#include "engine/texture_run.h"
-#include "engine/tile_pixels.h"
-#include "imageio/picture_views.h"
 #include "imageio/texture_pictures.h"
 #include "ui/form_main.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include "run_benchmarks.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <random>
 
 namespace {
 
-constexpr int kSide = 4096;
-
-QImage photo()
+QImage photo(int width, int height)
 {
-    QImage image(kSide, kSide, QImage::Format_RGB32);
+    QImage image(width, height, QImage::Format_RGB32);
     std::mt19937 random(5);
-    for (int y = 0; y < kSide; ++y) {
+    for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kSide; ++x)
+        for (int x = 0; x < width; ++x)
             line[x] = qRgb((x / 7 + y / 5) & 255, (x * y) & 255, int(random() & 255));
     }
     return image;
-}
-
-// What the window does, without the window: new pictures each run, as the window makes.
-void engineRun(const QImage& input, const tess::TextureSettings& settings)
-{
-    const tess::CapturePlan plan = tess::PlanTexture(kSide, kSide, {0, 0, kSide, kSide}, settings);
-    const tess::TexturePictures made = tess::MakeTexturePictures(input, plan, settings);
-    for (const QImage* source : {&made.work, &made.texture}) {
-        QImage tiles(3 * source->size(), QImage::Format_RGB32);
-        tess::TilePixels(tess::viewOf(*source), tess::viewOf(tiles));
-        benchmark::DoNotOptimize(tiles.constBits());
-    }
 }
 
 double secondsOf(const std::function<void()>& work)
@@ -58,40 +47,77 @@ double secondsOf(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void wholeRun(benchmark::State& state, int outputSide)
+// Resident memory from /proc/self/status (Linux): "VmHWM" the peak, "VmRSS" now; the
+// peak is reset to now by writing 5 to clear_refs.
+std::int64_t residentBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(std::strlen(field) + 1).trimmed().split(' ').front().toLongLong() * 1024;
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void firstPress(benchmark::State& state, int width, int height)
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("bench.png"));
-    photo().save(path, "PNG");
-    tess::PublicDim shared;
+    const QString path = folder.filePath(QStringLiteral("bench.bmp"));
+    photo(width, height).save(path, "BMP");
     tess::FormMain::Services services = tess::FormMain::desktopServices();
     services.message = [](const tess::Message& message) {
         std::fprintf(stderr, "run_bench: %s\n", qPrintable(message.text));
         std::abort();
     };
-    tess::FormMain form(shared, services);
-    form.openFile(path);
-    tess::MainControls& c = form.controls();
-    const QImage input = c.inputPicture.Picture();
-    tess::TextureSettings settings;
-    if (outputSide > 0) {
-        c.resize->setCheckState(Qt::Checked);
-        c.outputWidth->setText(QString::number(outputSide));
-        c.outputHeight->setText(QString::number(outputSide));
-        settings.resize = true;
-        settings.outputWidth = settings.outputHeight = outputSide;
-    }
-    double windowSum = 0, engineSum = 0;
+    double windowSum = 0, engineSum = 0, memcpySum = 0, peakSum = 0;
     for (auto _ : state) {
-        const double window = secondsOf([&] { c.createTexture->click(); });
-        engineSum += secondsOf([&] { engineRun(input, settings); });
+        tess::PublicDim shared;
+        auto form = std::make_unique<tess::FormMain>(shared, services);
+        form->openFile(path);
+        const QImage input = form->controls().inputPicture.Picture();
+        QSignalSpy finished(form.get(), &tess::FormMain::runFinished);
+
+        const std::int64_t before = residentBytes("VmRSS:");
+        resetPeak();
+        const double window = secondsOf([&] {
+            form->controls().createTexture->click();
+            while (finished.isEmpty())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        });
+        peakSum += double(residentBytes("VmHWM:") - before) / (double(width) * height);
+        if (form->controls().statusBar.PanelText(2) != QStringLiteral("Texture created"))
+            state.SkipWithError("the run did not make a texture");
+        form.reset();
+
+        const tess::TextureSettings settings;
+        const tess::CapturePlan plan = tess::PlanTexture(width, height, {0, 0, double(width), double(height)}, settings);
+        engineSum += secondsOf([&] {
+            const tess::TexturePictures made = tess::MakeTexturePictures(input, plan, settings);
+            benchmark::DoNotOptimize(made.texture.constBits());
+        });
+        const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+        memcpySum += secondsOf([&] {
+            std::unique_ptr<std::uint8_t[]> target(new std::uint8_t[bytes]);
+            std::memcpy(target.get(), input.constBits(), bytes);
+            benchmark::DoNotOptimize(target.get());
+        });
         windowSum += window;
         state.SetIterationTime(window);
     }
-    if (c.statusBar.PanelText(2) != QStringLiteral("Texture created"))
-        state.SkipWithError("the run did not make a texture");
-    state.counters["engine_ms"] = 1e3 * engineSum / double(state.iterations());
+    const double n = double(state.iterations());
+    state.counters["engine_ms"] = 1e3 * engineSum / n;
+    state.counters["memcpy_ms"] = 1e3 * memcpySum / n;
     state.counters["x_engine"] = windowSum / engineSum;
+    state.counters["x_memcpy"] = windowSum / memcpySum;
+    state.counters["peak_bytes_per_pixel"] = peakSum / n;
 }
 
 } // namespace
@@ -100,9 +126,15 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::RegisterBenchmark("CreateTexture/4096", [](benchmark::State& s) { wholeRun(s, 0); })
-        ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("CreateTexture/4096to2048", [](benchmark::State& s) { wholeRun(s, 2048); })
-        ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+    const struct {
+        const char* name;
+        int width, height, iterations;
+    } regions[] = {{"FirstPress/1024x1024", 1024, 1024, 10},
+                   {"FirstPress/4096x4096", 4096, 4096, 5},
+                   {"FirstPress/6000x4000", 6000, 4000, 5}};
+    for (const auto& region : regions)
+        benchmark::RegisterBenchmark(region.name, [region](benchmark::State& s) {
+            firstPress(s, region.width, region.height);
+        })->Iterations(region.iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     return RunRegisteredBenchmarks(argc, argv);
 }

@@ -42,12 +42,17 @@ CapturePlan PlanCapture(int inputWidth, int inputHeight, const SelectionRect& se
     return plan;
 }
 
-void CaptureSelection(ConstTopDownBgrxView input, const CapturePlan& plan, TopDownBgrxView work)
+void CheckCaptureArguments(ConstTopDownBgrxView input, const CapturePlan& plan, TopDownBgrxView work)
 {
     if (plan.width < 1 || plan.height < 1 || plan.left < 0 || plan.top < 0 || !input.wellFormed()
         || std::int64_t(plan.left) + plan.width > input.width || std::int64_t(plan.top) + plan.height > input.height
         || !work.holds(plan.workWidth, plan.workHeight))
         throw EngineError::invalidArgument("The pictures do not match the capture plan");
+}
+
+void CaptureSelection(ConstTopDownBgrxView input, const CapturePlan& plan, TopDownBgrxView work)
+{
+    CheckCaptureArguments(input, plan, work);
 
     const std::uint8_t* region = input.row(plan.top) + std::ptrdiff_t(plan.left) * 4;
     if (!plan.resample()) {

@@ -45,4 +45,7 @@ CapturePlan PlanCapture(int inputWidth, int inputHeight, const SelectionRect& se
 
 void CaptureSelection(ConstTopDownBgrxView input, const CapturePlan& plan, TopDownBgrxView work);
 
+// CaptureSelection's refusal alone, for callers that must know before they write anything.
+void CheckCaptureArguments(ConstTopDownBgrxView input, const CapturePlan& plan, TopDownBgrxView work);
+
 } // namespace tess

@@ -29,6 +29,10 @@ bool shareMemory(ConstTopDownBgrxView a, ConstTopDownBgrxView b)
     return std::less<>()(sa.first, sb.end) && std::less<>()(sb.first, sa.end);
 }
 
+// Rows copied between two reports: a few megabytes, so a stop is quick and the reports
+// cost nothing against the copying.
+constexpr int kSliceBytes = 8 << 20;
+
 } // namespace
 
 CapturePlan PlanTexture(int inputWidth, int inputHeight, const SelectionRect& selection,
@@ -38,8 +42,8 @@ CapturePlan PlanTexture(int inputWidth, int inputHeight, const SelectionRect& se
                        settings.outputHeight);
 }
 
-void MakeTexture(ConstTopDownBgrxView input, const CapturePlan& plan, const TextureSettings& settings,
-                 TopDownBgrxView work, TopDownBgrxView texture, InstructionSet set)
+bool MakeTexture(ConstTopDownBgrxView input, const CapturePlan& plan, const TextureSettings& settings,
+                 TopDownBgrxView work, TopDownBgrxView texture, InstructionSet set, const RunProgress& progress)
 {
     if (std::int64_t(plan.workWidth) * plan.workHeight > kMaxTransferPixels)
         throw EngineError::overflow();
@@ -49,12 +53,38 @@ void MakeTexture(ConstTopDownBgrxView input, const CapturePlan& plan, const Text
     if (!input.wellFormed() || shareMemory(input, work) || shareMemory(input, texture) || shareMemory(work, texture))
         throw EngineError::invalidArgument("The input, work and texture pictures must be apart");
 
-    CaptureSelection(input, plan, work); // checks the input against the plan before it writes
+    const auto goOn = [&](std::int64_t done, std::int64_t of, int from, int to) {
+        return !progress || progress(from + int((to - from) * done / std::max<std::int64_t>(of, 1)));
+    };
     const std::size_t rowBytes = std::size_t(plan.workWidth) * 4;
-    for (int y = 0; y < plan.workHeight; ++y)
+    const int slice = std::max(1, int(kSliceBytes / std::max<std::size_t>(rowBytes, 1)));
+
+    // The capture, a slice of rows at a time when it copies one to one.
+    CheckCaptureArguments(input, plan, work);
+    if (plan.resample()) {
+        CaptureSelection(input, plan, work);
+    } else {
+        for (int y = 0; y < plan.workHeight; y += slice) {
+            if (!goOn(y, plan.workHeight, 0, 45))
+                return false;
+            CapturePlan rows = plan;
+            rows.top += y;
+            rows.height = rows.workHeight = std::min(slice, plan.workHeight - y);
+            CaptureSelection(input, rows, {work.row(y), work.width, rows.height, work.bytesPerLine});
+        }
+    }
+    for (int y = 0; y < plan.workHeight; ++y) {
+        if (y % slice == 0 && !goOn(y, plan.workHeight, 45, 90))
+            return false;
         std::memcpy(texture.row(y), work.row(y), rowBytes);
+    }
+    if (!goOn(0, 1, 90, 90))
+        return false;
     BlendEdges(texture, settings.verticalStrength, settings.horizontalStrength, settings.verticalEdge,
                settings.horizontalEdge, set);
+    if (progress)
+        progress(100);
+    return true;
 }
 
 } // namespace tess

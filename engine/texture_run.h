@@ -17,11 +17,18 @@
 // and views that share memory are invalid arguments (EngineError). The one failure
 // left after the checks, the resampler finding no memory, also comes before anything
 // is written. Keeping the views alive and apart from other writers is the caller's.
+//
+// A run may report its progress and be stopped: `progress` (when given) is called on the
+// running thread between slices of the work with the share done so far, 0 to 100, and
+// the run stops at once when it returns false. MakeTexture then returns false, and what
+// the two views hold is unspecified; true means the texture is whole. A resampled
+// capture is one slice: it is not stopped half-way.
 #include "engine/bgrx_views.h"
 #include "engine/blend_edges.h"
 #include "engine/capture_selection.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace tess {
 
@@ -38,7 +45,10 @@ struct TextureSettings {
 CapturePlan PlanTexture(int inputWidth, int inputHeight, const SelectionRect& selection,
                         const TextureSettings& settings);
 
-void MakeTexture(ConstTopDownBgrxView input, const CapturePlan& plan, const TextureSettings& settings,
-                 TopDownBgrxView work, TopDownBgrxView texture, InstructionSet set = BestInstructionSet());
+using RunProgress = std::function<bool(int percent)>;
+
+bool MakeTexture(ConstTopDownBgrxView input, const CapturePlan& plan, const TextureSettings& settings,
+                 TopDownBgrxView work, TopDownBgrxView texture, InstructionSet set = BestInstructionSet(),
+                 const RunProgress& progress = {});
 
 } // namespace tess

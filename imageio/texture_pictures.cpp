@@ -5,26 +5,28 @@
 
 namespace tess {
 
-TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings)
+TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
+                                    const RunProgress& progress)
 {
     TexturePictures made{QImage(plan.workWidth, plan.workHeight, QImage::Format_RGB32),
                          QImage(plan.workWidth, plan.workHeight, QImage::Format_RGB32), {}};
     try {
         if (made.work.isNull() || made.texture.isNull())
             throw EngineError::outOfMemory();
-        MakeTexture(viewOf(input), plan, settings, viewOf(made.work), viewOf(made.texture));
+        if (!MakeTexture(viewOf(input), plan, settings, viewOf(made.work), viewOf(made.texture),
+                         BestInstructionSet(), progress))
+            return {{}, {}, {}, true};
         return made;
     } catch (const EngineError& error) {
-        return {{}, {}, QString::fromStdString(error.message())};
+        return {{}, {}, QString::fromStdString(error.message()), false};
     }
 }
 
-// Four bytes a pixel each: the work picture and the texture being made, and the old
-// texture and work picture still shown until the new ones replace them; the two 3 x 3
-// previews, nine times a picture each, old and new.
+// Four bytes a pixel for each of the new work picture and texture. The previews are
+// painted from these two, and the resampler's own buffers are a few rows.
 std::uint64_t PeakBytes(const CapturePlan& plan)
 {
-    constexpr std::uint64_t kBytesPerWorkPixel = 4 * (1 + 1 + 1 + 1 + 9 + 9 + 9 + 9);
+    constexpr std::uint64_t kBytesPerWorkPixel = 4 * 2;
     return std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) * kBytesPerWorkPixel;
 }
 

@@ -6,8 +6,8 @@
 // Output: both pictures, or null pictures and the reason: "Out of memory" style when a
 // picture cannot be allocated, the engine's own message when it refuses. Nothing the
 // caller holds is touched, so a failed run leaves the old texture as it was.
-// PeakBytes tells what a run holds at its peak, for the caller's check against the
-// memory there is.
+// PeakBytes tells what a run adds at its peak while the caller still holds the work
+// picture and texture it replaces, for the caller's check against the memory there is.
 #include "engine/texture_run.h"
 
 #include <QImage>
@@ -17,13 +17,16 @@
 namespace tess {
 
 struct TexturePictures {
-    QImage work;    // the captured region, unblended
-    QImage texture; // the work picture with its edges blended
-    QString error;  // why there are none
+    QImage work;            // the captured region, unblended
+    QImage texture;         // the work picture with its edges blended
+    QString error;          // why there are none, unless the run was stopped
+    bool stopped = false;   // `progress` asked the run to stop
     explicit operator bool() const { return !texture.isNull(); }
 };
 
-TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings);
+// `progress` is MakeTexture's: reports between slices of the work, false to stop.
+TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
+                                    const RunProgress& progress = {});
 
 std::uint64_t PeakBytes(const CapturePlan& plan);
 

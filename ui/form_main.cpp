@@ -1,5 +1,6 @@
 #include "ui/form_main.h"
 
+#include "imageio/picture_codec.h"
 #include "ui/available_memory.h"
 #include "ui/form_flash.h"
 #include "ui/forms/steps.h"
@@ -9,6 +10,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
+#include <QShortcut>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -155,6 +159,12 @@ void FormMain::connectParts()
     connect(selection_, &SelectionTool::message, this,
             [this](const QString& text) { RunStep([&] { controls_->statusBar.SetPanelText(2, text); }); });
     connect(c.createTexture.get(), &QPushButton::clicked, this, &FormMain::createClicked);
+
+    connect(&runWatcher_, &QFutureWatcherBase::finished, this, &FormMain::finishRun);
+    connect(&runWatcher_, &QFutureWatcherBase::progressValueChanged, this,
+            [this](int percent) { controls_->statusBar.ShowProgress(percent); });
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &FormMain::cancelRun);
+    connect(&saveWatcher_, &QFutureWatcherBase::finished, this, &FormMain::finishSave);
 }
 
 void FormMain::load()
@@ -180,6 +190,13 @@ void FormMain::load()
         [&] { c.selectionOutline.Move(0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight()); },
         [&] { c.originalTiles.Move(0, 0, 10, 10); },
         [&] { c.seamlessTiles.Move(0, 0, 10, 10); },
+        [&] {
+            // The previews lay their picture 3 x 3 and take the size that needs.
+            for (forms::PictureBox* tiles : {&c.originalTiles, &c.seamlessTiles}) {
+                tiles->SetTiles(3);
+                tiles->SetAutoSize(true);
+            }
+        },
         [&] {
             for (forms::PictureBox* panel : {&c.settingsPanel, &c.previewPanel})
                 RunSteps(OnFailure::SkipStep, {[&] { panel->SetBackColor(buttonFace); },
@@ -209,6 +226,8 @@ void FormMain::showEvent(QShowEvent* event)
 
 void FormMain::execute(int id)
 {
+    // A command waits for the texture being made or saved, so it works on the result.
+    waitUntilIdle();
     static constexpr CommandRoute kRoutes[] = {
         {1021, [](FormMain& w) { w.open(); }},
         {1022, [](FormMain& w) { w.paste(); }},
@@ -443,7 +462,44 @@ void FormMain::showSelectionSize()
     RunStep([this] { controls_->statusBar.SetPanelText(1, SelectionTool::sizeText(selection_->selection())); });
 }
 
-void FormMain::save(QStringView code) { files_.save(controls_->texturePicture.Picture(), code); }
+// The file is written on a worker, the window live meanwhile; finishSave() tells a failure.
+void FormMain::save(QStringView code)
+{
+    const QImage texture = controls_->texturePicture.Picture();
+    saving_ = files_.chooseSaveTarget(texture, code);
+    if (!saving_)
+        return;
+    forms::SetMousePointer(this, forms::MousePointer::Hourglass);
+    saveWatcher_.setFuture(QtConcurrent::run(SavePicture, texture, saving_->path, *saving_->format));
+}
+
+void FormMain::finishSave()
+{
+    forms::SetMousePointer(this, forms::MousePointer::Default);
+    if (saving_)
+        files_.saved(*std::exchange(saving_, std::nullopt), saveWatcher_.result());
+    emit saveFinished();
+}
+
+// The window stays live meanwhile; the result has been taken when this returns.
+void FormMain::waitUntilIdle()
+{
+    while (busy()) {
+        QEventLoop loop;
+        connect(this, &FormMain::runFinished, &loop, &QEventLoop::quit);
+        connect(this, &FormMain::saveFinished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// Closing stops a run and lets a save finish: a file is never left half written.
+void FormMain::closeEvent(QCloseEvent* event)
+{
+    cancelRun();
+    runWatcher_.waitForFinished();
+    saveWatcher_.waitForFinished();
+    QWidget::closeEvent(event);
+}
 
 void FormMain::copy() { files_.copy(controls_->texturePicture.Picture()); }
 

@@ -8,12 +8,14 @@
 // steps with errors trapped, so a failing step never reaches the event loop.
 #include "common/public_dim.h"
 #include "imageio/file_dialog.h"
+#include "imageio/texture_pictures.h"
 #include "ui/command_bars.h"
 #include "ui/main_controls.h"
 #include "ui/messages.h"
 #include "ui/picture_files.h"
 #include "ui/skin_framework.h"
 
+#include <QFutureWatcher>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -60,7 +62,17 @@ public:
 
     double unitsPerPixel() const override { return forms::kTwipsPerPixel; }
 
+    // A texture run or a save is under way on a worker.
+    bool busy() const { return runActive_ || saving_.has_value(); }
+
+signals:
+    // A texture run ended (made, failed or stopped), and its result was taken.
+    void runFinished();
+    // A save ended, and a failure was told.
+    void saveFinished();
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -87,9 +99,12 @@ private:
     void showNewInput(NewInput input);
     void showSelectionSize();
     void createClicked();
-    bool createTexture();
-    void buildTilePreview();
+    void startRun();
+    void cancelRun();
+    void finishRun();
     void save(QStringView code);
+    void finishSave();
+    void waitUntilIdle();
     void copy();
     void quit();
     void showHelp();
@@ -105,6 +120,10 @@ private:
     SelectionTool* selection_;
     SettingsPanel* settings_;
     bool centred_ = false;
+    QFutureWatcher<TexturePictures> runWatcher_;
+    QFutureWatcher<QString> saveWatcher_;
+    bool runActive_ = false;
+    std::optional<SaveTarget> saving_;
 };
 
 } // namespace tess

@@ -1,18 +1,18 @@
 // The texture run of the main window: "Create Texture" captures the selected region
-// into the work picture, blends its edges into the texture, and builds the two tiled
-// previews. A run that cannot succeed (a selection without pixels, an output too large
-// to hold) is refused before anything changes; a run that fails keeps the texture that
-// was there before and says so.
+// into the work picture and blends its edges into the texture, on a worker, while the
+// window stays live; the previews then lay both 3 x 3. A run that cannot succeed (a
+// selection without pixels, an output too large to hold) is refused before anything
+// changes; a run that fails or is stopped (Esc, closing the window) keeps the texture
+// that was there before and says so.
 #include "ui/form_main.h"
 
 #include "engine/engine_error.h"
-#include "engine/tile_pixels.h"
-#include "imageio/picture_views.h"
 #include "imageio/texture_pictures.h"
 #include "ui/forms/steps.h"
 #include "ui/selection_tool.h"
 #include "ui/settings_panel.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <variant>
 
@@ -53,25 +53,25 @@ std::variant<CapturePlan, Refusal> planRun(const QImage& input, const SelectionR
 
 void FormMain::createClicked()
 {
+    if (runActive_)
+        return; // one run at a time
     if (shared_.InputName.empty()) {
         services_.message({MessageIcon::Information, kTitle, QStringLiteral("Please select a input file"), {}});
         open();
         return; // even when a picture was opened: the user presses the button again
     }
-    if (!createTexture())
-        return;
-    RunStep([this] {
-        if (controls_->tabs.SelectedIndex() == 1)
-            controls_->tabs.Select(2);
-    });
+    waitUntilIdle(); // a save under way ends first
+    startRun();
 }
 
-bool FormMain::createTexture()
+// The checks, then the run on a worker; the window stays live and shows its progress.
+// finishRun() takes the result.
+void FormMain::startRun()
 {
     MainControls& c = *controls_;
     const std::optional<TextureSettings> settings = settings_->settings();
-    const auto planned = planRun(c.inputPicture.Picture(), selection_->selection(), settings,
-                                 services_.availableMemory());
+    const QImage input = c.inputPicture.Picture();
+    const auto planned = planRun(input, selection_->selection(), settings, services_.availableMemory());
     if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
         switch (*refusal) {
         case Refusal::NoWidth: c.statusBar.SetPanelText(2, QStringLiteral("Width is not enough")); break;
@@ -82,56 +82,64 @@ bool FormMain::createTexture()
             services_.message({MessageIcon::Information, kTitle, QStringLiteral("Output size is too large"), {}});
             break;
         }
-        return false;
+        return;
     }
 
     RunSteps(OnFailure::SkipStep, {
         [&] { forms::SetMousePointer(this, forms::MousePointer::Hourglass); },
         [&] { c.statusBar.SetPanelText(2, QStringLiteral("Processing, please wait...")); },
+        [&] { c.statusBar.ShowProgress(0); },
         [&] { showSelectionSize(); },
     });
-    // Made aside; the old texture is replaced only by a whole new one.
-    TexturePictures made = MakeTexturePictures(c.inputPicture.Picture(), std::get<CapturePlan>(planned), *settings);
+    const CapturePlan plan = std::get<CapturePlan>(planned);
+    runActive_ = true;
+    runWatcher_.setFuture(QtConcurrent::run([input, plan, settings = *settings](QPromise<TexturePictures>& promise) {
+        promise.setProgressRange(0, 100);
+        promise.addResult(MakeTexturePictures(input, plan, settings, [&](int percent) {
+            promise.setProgressValue(percent);
+            return !promise.isCanceled();
+        }));
+    }));
+}
+
+void FormMain::cancelRun()
+{
+    if (runActive_)
+        runWatcher_.cancel();
+}
+
+// A whole new texture replaces the old one; a run that failed or was stopped leaves
+// everything as it was.
+void FormMain::finishRun()
+{
+    MainControls& c = *controls_;
+    runActive_ = false;
+    const QFuture<TexturePictures> future = runWatcher_.future();
+    TexturePictures made = future.resultCount() > 0 ? future.result() : TexturePictures{{}, {}, {}, true};
     if (made) {
         RunSteps(OnFailure::SkipStep, {
             [&] { c.workPicture.SetPicture(made.work); }, // each box takes its picture's size
             [&] { c.texturePicture.SetPicture(made.texture); },
             [&] { c.texturePicture.Refresh(); },
-            [&] { buildTilePreview(); },
+            [&] { c.originalTiles.SetPicture(made.work); }, // laid 3 x 3 at paint time
+            [&] { c.seamlessTiles.SetPicture(made.texture); },
         });
     }
     RunSteps(OnFailure::SkipStep, {
+        [&] { c.statusBar.HideProgress(); },
         [&] { forms::SetMousePointer(this, forms::MousePointer::Default); },
         [&] {
             c.statusBar.SetPanelText(2, made ? QStringLiteral("Texture created") : QStringLiteral("Texture not created"));
         },
         [&] { updateScrollRanges(); },
+        [&] {
+            if (made && c.tabs.SelectedIndex() == 1)
+                c.tabs.Select(2);
+        },
     });
-    if (!made)
+    if (!made && !made.stopped)
         services_.message({MessageIcon::None, kTitle, made.error, {}});
-    return true;
-}
-
-// Both tile boxes at three times the work picture's size: the work picture under
-// "Original" and the texture under "Seamless". A tiling that cannot be made leaves
-// that box as it was.
-void FormMain::buildTilePreview()
-{
-    MainControls& c = *controls_;
-    const std::pair<const QImage*, forms::PictureBox*> pairs[] = {{&c.workPicture.Picture(), &c.originalTiles},
-                                                                  {&c.texturePicture.Picture(), &c.seamlessTiles}};
-    for (const auto& [source, tiles] : pairs) {
-        RunStep([&] {
-            QImage tiled(3 * source->width(), 3 * source->height(), QImage::Format_RGB32);
-            if (tiled.isNull())
-                throw EngineError::outOfMemory();
-            TilePixels(viewOf(*source), viewOf(tiled));
-            tiles->SetWidth(tiled.width() * forms::kTwipsPerPixel);
-            tiles->SetHeight(tiled.height() * forms::kTwipsPerPixel);
-            tiles->SetPicture(tiled);
-            tiles->Refresh();
-        });
-    }
+    emit runFinished();
 }
 
 } // namespace tess

@@ -50,27 +50,32 @@ std::optional<NewInput> PictureFiles::paste()
     return NewInput{std::move(pasted.picture), "Clipboard"};
 }
 
-void PictureFiles::save(const QImage& texture, QStringView code)
+std::optional<SaveTarget> PictureFiles::chooseSaveTarget(const QImage& texture, QStringView code)
 {
     if (texture.isNull()) {
         message_({MessageIcon::Information, kErrorTitle, QStringLiteral("Please create the texture before you save it"),
                   {}});
-        return;
+        return std::nullopt;
     }
     dialog_.FileName = QString::fromStdString(GetBaseName(shared_.InputName));
     dialog_.Flags = CommonDialog::kOverwritePrompt;
     dialog_.InitDir = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.AppFolder));
     const SaveFormat* format = FindSaveFormat(code);
     if (!format)
-        return;
+        return std::nullopt;
     dialog_.Filter = QLatin1String(format->filter);
     dialog_.DefaultExt = QLatin1String(format->extension);
     const std::optional<QString> path = dialog_.ShowSave();
     if (!path)
-        return;
-    if (const QString error = SavePicture(texture, *path, *format); !error.isEmpty())
-        message_({MessageIcon::Critical, kErrorTitle, QStringLiteral("Unable to save to ") + QLatin1String(format->code),
-                  error});
+        return std::nullopt;
+    return SaveTarget{*path, format};
+}
+
+void PictureFiles::saved(const SaveTarget& target, const QString& error)
+{
+    if (!error.isEmpty())
+        message_({MessageIcon::Critical, kErrorTitle,
+                  QStringLiteral("Unable to save to ") + QLatin1String(target.format->code), error});
 }
 
 void PictureFiles::copy(const QImage& texture)

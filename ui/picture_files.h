@@ -16,6 +16,14 @@
 
 namespace tess {
 
+struct SaveFormat;
+
+// Where and how the texture is to be saved, once the user has chosen.
+struct SaveTarget {
+    QString path;
+    const SaveFormat* format;
+};
+
 struct NewInput {
     QImage picture;
     std::string name; // the file's path, or "Clipboard"
@@ -32,8 +40,11 @@ public:
     std::optional<NewInput> open(const QString& name);
     // The picture on the clipboard; nothing when it holds none the program can use.
     std::optional<NewInput> paste();
-    // Asks where to save the texture in the format `code`, then writes it.
-    void save(const QImage& texture, QStringView code);
+    // Asks where to save the texture in the format `code`; nothing when there is no
+    // texture (said so), no such format or the dialog was cancelled. The caller writes
+    // it with SavePicture and hands the outcome to saved(), which tells a failure.
+    std::optional<SaveTarget> chooseSaveTarget(const QImage& texture, QStringView code);
+    void saved(const SaveTarget& target, const QString& error);
     void copy(const QImage& texture);
 
 private:

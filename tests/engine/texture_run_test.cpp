@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tess::test {
 namespace {
 
@@ -132,6 +134,36 @@ TEST(MakeTextureTest, TwoRunsGiveTheSameBytes)
     TestPicture work2(plan.workWidth, plan.workHeight), texture2(plan.workWidth, plan.workHeight);
     MakeTexture(input.view(), plan, settings, work2.view(), texture2.view());
     EXPECT_EQ(texture2.bytes, firstTexture.bytes);
+}
+
+// A picture tall enough to be copied in several slices, so that reports come between them.
+TEST(MakeTextureTest, ReportsItsProgressAndStopsWhenAsked)
+{
+    const TestPicture input = noisePicture(64, 40000, 43);
+    const TextureSettings settings = settingsOf(50, VerticalEdge::Top, 50, HorizontalEdge::Left);
+    const CapturePlan plan = PlanTexture(64, 40000, {0, 0, 64, 40000}, settings);
+    TestPicture work(64, 40000), texture(64, 40000), quietWork(64, 40000), quietTexture(64, 40000);
+    ASSERT_TRUE(MakeTexture(input.view(), plan, settings, quietWork.view(), quietTexture.view()));
+
+    std::vector<int> reports;
+    ASSERT_TRUE(MakeTexture(input.view(), plan, settings, work.view(), texture.view(), BestInstructionSet(),
+                            [&](int percent) {
+                                reports.push_back(percent);
+                                return true;
+                            }));
+    EXPECT_EQ(texture.bytes, quietTexture.bytes);
+    ASSERT_GE(reports.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.front(), 0);
+    EXPECT_EQ(reports.back(), 100);
+
+    for (const int stopAt : {0, 1, 3}) {
+        int calls = 0;
+        EXPECT_FALSE(MakeTexture(input.view(), plan, settings, work.view(), texture.view(), BestInstructionSet(),
+                                 [&](int) { return calls++ < stopAt; }))
+            << stopAt;
+        EXPECT_EQ(calls, stopAt + 1); // not asked again once it said stop
+    }
 }
 
 // Every refusal comes before the first byte of either picture is written.

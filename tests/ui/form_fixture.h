@@ -83,6 +83,21 @@ struct Fixture {
         QCOMPARE(shared.InputName, path.toStdString());
     }
 
+    // Until the texture run or the save under way has ended and its result is shown.
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), 60000); }
+    // A command from the menu bar, and its work on the workers done.
+    void command(int id)
+    {
+        emit form->commandBars().Execute(id);
+        settle();
+    }
+    // "Create Texture" pressed, and the run done.
+    void create()
+    {
+        QTest::mouseClick(c().createTexture.get(), Qt::LeftButton);
+        settle();
+    }
+
     // A drag over the input picture with the left button, from one corner to the other.
     void dragSelection(QPointF from, QPointF to)
     {

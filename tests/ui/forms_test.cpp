@@ -109,12 +109,34 @@ private slots:
         box.SetScaleMode(ScaleMode::Pixel);
         box.SetBackColor(Qt::black);
         box.SetPicture(filled(4, 4, 0xffff0000));
-        QCOMPARE(box.Image().size(), QSize(10, 10));
-        QCOMPARE(box.Image().pixel(3, 3), 0xffff0000u); // the picture lies at the top left
-        QCOMPARE(box.Image().pixel(4, 4), 0xff000000u); // the background around it
-        box.Move(0, 0, 180, 180);                       // 12 pixels: the box grows
-        QCOMPARE(box.Image().size(), QSize(12, 12));
-        QCOMPARE(box.Image().pixel(11, 11), 0xff000000u);
+        const auto shown = [&] { return box.widget()->grab().toImage(); };
+        QCOMPARE(shown().size(), QSize(10, 10));
+        QCOMPARE(shown().pixel(3, 3), 0xffff0000u); // the picture lies at the top left
+        QCOMPARE(shown().pixel(4, 4), 0xff000000u); // the background around it
+        box.Move(0, 0, 180, 180);                   // 12 pixels: the box grows
+        QCOMPARE(shown().size(), QSize(12, 12));
+        QCOMPARE(shown().pixel(11, 11), 0xff000000u);
+    }
+
+    void tiledPictureIsLaidAcrossAndDown()
+    {
+        TwipsHost host;
+        auto* widget = static_cast<PictureBoxWidget*>(placed(new PictureBoxWidget(&host), {0, 0, 15, 15}));
+        widget->setProperty("autoSize", true);
+        PictureBox box(widget, host);
+        box.SetBackColor(Qt::black);
+        QImage picture(5, 3, QImage::Format_RGB32);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                picture.setPixel(x, y, qRgb(x * 50, y * 80, 7));
+        box.SetTiles(3);
+        box.SetPicture(picture);
+        QCOMPARE(box.Width(), 15 * 15.0); // the box takes the size of the tiling
+        QCOMPARE(box.Height(), 9 * 15.0);
+        const QImage shown = box.widget()->grab().toImage();
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 15; ++x)
+                QCOMPARE(shown.pixel(x, y), picture.pixel(x % 5, y % 3));
     }
 
     void scaleChangeKeepsChildrenWhereTheyAre()

@@ -164,7 +164,7 @@ private slots:
     {
         OpenFixture f;
         f.open(f.writePicture(QStringLiteral("old.png"), 7, 5));
-        f.c().createTexture->click();
+        f.create();
         const QImage texture = f.c().texturePicture.Picture();
         QCOMPARE(texture.size(), QSize(7, 5));
         f.c().tabs.Select(2);

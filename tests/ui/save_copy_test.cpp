@@ -36,7 +36,7 @@ struct SaveFixture : Fixture {
         openPicture(blockTexture(), QStringLiteral("brick.jpeg"));
         c().verticalStrengthText->setText(QStringLiteral("1"));
         c().horizontalStrengthText->setText(QStringLiteral("1"));
-        c().createTexture->click();
+        create();
         QCOMPARE(c().texturePicture.Picture(), blockTexture());
     }
     QString path(const QString& name) { return folder.filePath(name); }
@@ -53,7 +53,7 @@ private slots:
     {
         SaveFixture f;
         QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
-        emit f.form->commandBars().Execute(1026);
+        f.command(1026);
         QCOMPARE(f.messages.size(), std::size_t(1));
         QCOMPARE(f.messages[0].icon, MessageIcon::Information);
         QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
@@ -66,10 +66,10 @@ private slots:
     {
         SaveFixture f;
         QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
-        emit f.form->commandBars().Execute(1023); // no texture yet: nothing happens
+        f.command(1023); // no texture yet: nothing happens
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
         f.makeTexture();
-        emit f.form->commandBars().Execute(1023);
+        f.command(1023);
         QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), blockTexture());
         QVERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
         QVERIFY(f.messages.empty());
@@ -80,10 +80,10 @@ private slots:
         SaveFixture f;
         f.makeTexture();
         QGuiApplication::clipboard()->setText(QStringLiteral("the user's words"));
-        emit f.form->commandBars().Execute(1026); // cancelled
+        f.command(1026); // cancelled
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's words"));
         f.answers << f.path(QStringLiteral("saved.png"));
-        emit f.form->commandBars().Execute(1026);
+        f.command(1026);
         QVERIFY(QFileInfo::exists(f.path(QStringLiteral("saved.png"))));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's words"));
     }
@@ -104,7 +104,7 @@ private slots:
         SaveFixture f;
         f.makeTexture();
         f.shared.InputName = input.toStdString();
-        emit f.form->commandBars().Execute(1024);
+        f.command(1024);
         QCOMPARE(f.dialogs.size(), std::size_t(1));
         const FileDialogRequest& request = f.dialogs[0];
         QCOMPARE(request.kind, FileDialogRequest::Kind::Save);
@@ -118,8 +118,8 @@ private slots:
     {
         SaveFixture f;
         f.makeTexture();
-        emit f.form->commandBars().Execute(1025);
-        emit f.form->commandBars().Execute(1021); // then Open
+        f.command(1025);
+        f.command(1021); // then Open
         QCOMPARE(f.dialogs.size(), std::size_t(2));
         QCOMPARE(f.dialogs[0].initialFolder, QStringLiteral("/opt/tessellary/"));
         QCOMPARE(f.dialogs[1].initialFolder, QString());
@@ -146,7 +146,7 @@ private slots:
         SaveFixture f;
         f.makeTexture();
         f.answers << f.path(QStringLiteral("texture")); // typed without extension
-        emit f.form->commandBars().Execute(command);
+        f.command(command);
         QVERIFY(f.messages.empty());
         const QString written = f.path(QStringLiteral("texture.") + extension);
         QVERIFY(QFileInfo::exists(written));
@@ -171,7 +171,7 @@ private slots:
             file.write("the user's old file");
         }
         f.answers << existing;
-        emit f.form->commandBars().Execute(1026);
+        f.command(1026);
         QCOMPARE(f.messages.size(), std::size_t(1));
         QCOMPARE(f.messages[0].icon, MessageIcon::Critical);
         QCOMPARE(f.messages[0].title, QStringLiteral("Error"));

@@ -192,9 +192,9 @@ private slots:
     void outlineIsNeverDrawnIntoThePicture()
     {
         SelectionFixture f;
-        const QImage before = f.c().inputPicture.Image();
+        const QImage before = f.c().inputPicture.Picture();
         f.drag({{10, 10}, {100, 100}});
-        QCOMPARE(f.c().inputPicture.Image(), before);
+        QCOMPARE(f.c().inputPicture.Picture(), before);
         QCOMPARE(f.c().selectionOutline.widget()->parentWidget(), f.box());
     }
 };

@@ -3,11 +3,18 @@
 
 #include "engine/blend_reference.h"
 #include "imageio/picture_views.h"
+#include "imageio/texture_pictures.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+#include <QSignalSpy>
+#include <QTimer>
 #include <cstring>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 #include <random>
 
 using namespace tess;
@@ -51,7 +58,7 @@ struct RunFixture : Fixture {
         c().outputWidth->setText(width);
         c().outputHeight->setText(height);
     }
-    void run() { QTest::mouseClick(c().createTexture.get(), Qt::LeftButton); }
+    void run() { create(); }
     QImage work() { return c().workPicture.Picture(); }
     QImage texture() { return c().texturePicture.Picture(); }
     QString panel(int index) { return c().statusBar.PanelText(index); }
@@ -72,6 +79,17 @@ bool rowsEqual(const QImage& image, int a, int b)
             return false;
     return true;
 }
+
+#ifdef Q_OS_LINUX
+// The bytes of address space the process has mapped, from /proc/self/statm (pages).
+rlim_t addressSpaceInUse()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return rlim_t(statm.readAll().split(' ').front().toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+#endif
 
 } // namespace
 
@@ -174,12 +192,16 @@ private slots:
             QCOMPARE(tiles->ScaleWidth(), 768.0);
             QCOMPARE(tiles->ScaleHeight(), 768.0);
         }
-        const QImage original = f.c().originalTiles.Image();
-        const QImage seamless = f.c().seamlessTiles.Image();
-        for (int y = 0; y < 768; y += 37) {
-            QCOMPARE(original.pixel(256, y), f.work().pixel(0, y % 256));
-            QCOMPARE(seamless.pixel(256, y), f.texture().pixel(0, y % 256));
-            QCOMPARE(seamless.pixel(767, y), f.texture().pixel(255, y % 256));
+        // What each preview pane paints is the picture laid 3 x 3, pixel for pixel.
+        const std::pair<forms::PictureBox*, QImage> panes[] = {{&f.c().originalTiles, f.work()},
+                                                               {&f.c().seamlessTiles, f.texture()}};
+        for (const auto& [tiles, picture] : panes) {
+            const QImage shown = tiles->widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), QSize(768, 768));
+            for (int y = 0; y < 768; ++y)
+                for (int x = 0; x < 768; ++x)
+                    if (shown.pixel(x, y) != picture.pixel(x % 256, y % 256))
+                        QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs").arg(x).arg(y)));
         }
     }
 
@@ -245,7 +267,7 @@ private slots:
             << region << "30000" << "30000" << plenty << "" << "Output size is too large";
         QTest::newRow("eleven-digit width") << region << "99999999999" << "256" << plenty << ""
                                             << "Output size is too large";
-        QTest::newRow("more than the memory left") << region << "2000" << "2000" << quint64(100'000'000) << ""
+        QTest::newRow("more than the memory left") << region << "5000" << "5000" << quint64(100'000'000) << ""
                                                    << "Output size is too large";
     }
     void refusalsChangeNothing()
@@ -276,6 +298,88 @@ private slots:
         }
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
     }
+
+    void runOnAWorkerKeepsTheWindowLive()
+    {
+        RunFixture f;
+        f.resizeTo(QStringLiteral("4000"), QStringLiteral("4000"));
+        QSignalSpy finished(f.form.get(), &FormMain::runFinished);
+        QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton);
+        QVERIFY(f.form->busy());
+        QCOMPARE(f.panel(2), QStringLiteral("Processing, please wait..."));
+        QVERIFY(f.c().statusBar.ProgressShown());
+        QCOMPARE(f.form->cursor().shape(), Qt::WaitCursor);
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; }); // the window's own events still run
+        QTRY_VERIFY(ticked);
+        QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton); // no second run meanwhile
+        f.settle();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(f.texture().size(), QSize(4000, 4000));
+        QCOMPARE(f.panel(2), QStringLiteral("Texture created"));
+        QVERIFY(!f.c().statusBar.ProgressShown());
+        QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void escapeStopsTheRunAndKeepsTheOldTexture()
+    {
+        RunFixture f;
+        QVERIFY(f.showActive());
+        f.run();
+        const QImage before = f.texture();
+        f.resizeTo(QStringLiteral("4000"), QStringLiteral("4000"));
+        QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton);
+        QVERIFY(f.form->busy()); // still resampling: the stop comes after that slice
+        QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        f.settle();
+        QCOMPARE(f.texture(), before);
+        QCOMPARE(f.panel(2), QStringLiteral("Texture not created"));
+        QVERIFY(f.messages.empty()); // the user stopped it: nothing to tell
+        QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // Taller than a widget can be: the texture is read from the picture, never through
+    // a widget, and every row of it is made.
+    void tallTextureKeepsEveryRow()
+    {
+        RunFixture f;
+        f.select(QRectF(0, 0, 3, 40));
+        f.resizeTo(QStringLiteral("1"), QStringLiteral("9000000"));
+        f.run();
+        QCOMPARE(f.panel(2), QStringLiteral("Texture created"));
+        const QImage input = noise(400, 300, 7);
+        TextureSettings settings;
+        settings.resize = true;
+        settings.outputWidth = 1;
+        settings.outputHeight = 9000000;
+        const TexturePictures expected =
+            MakeTexturePictures(input, PlanTexture(400, 300, {0, 0, 3, 40}, settings), settings);
+        QVERIFY(expected);
+        QCOMPARE(f.texture(), expected.texture);
+        QCOMPARE(f.work(), expected.work);
+    }
+
+#ifdef Q_OS_LINUX
+    // The new pictures cannot be had: the old texture stays and the run says so.
+    void failedAllocationKeepsTheOldTexture()
+    {
+        RunFixture f;
+        f.run(); // also starts the worker thread while memory is plentiful
+        const QImage before = f.texture();
+        f.resizeTo(QStringLiteral("8000"), QStringLiteral("8000")); // 2 x 256 MB
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_AS, &old), 0);
+        rlimit tight = old;
+        tight.rlim_cur = addressSpaceInUse() + (300u << 20);
+        QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
+        f.run();
+        QCOMPARE(setrlimit(RLIMIT_AS, &old), 0);
+        QCOMPARE(f.texture(), before);
+        QCOMPARE(f.panel(2), QStringLiteral("Texture not created"));
+        QCOMPARE(f.messages.size(), std::size_t(1));
+        QVERIFY(f.messages[0].text.contains(QStringLiteral("Out of memory")));
+    }
+#endif
 };
 
 QTEST_MAIN(TextureRunTest)

@@ -1,6 +1,7 @@
 #include "ui/forms/picture_box.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -26,37 +27,23 @@ QSize PictureBoxWidget::innerSize() const
     return {std::max(0, width() - 2 * borderPixels), std::max(0, height() - 2 * borderPixels)};
 }
 
-QImage& PictureBoxWidget::image()
-{
-    const QSize size = innerSize();
-    if (!image_.isNull() && image_.size() == size)
-        return image_;
-    if (size.isEmpty()) {
-        image_ = QImage();
-        return image_;
-    }
-    if (picture.size() == size) {
-        image_ = picture; // shared: nothing is drawn over the picture
-        return image_;
-    }
-    QImage fresh(size, QImage::Format_RGB32);
-    fresh.fill(backColor);
-    QPainter painter(&fresh);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    if (!picture.isNull())
-        painter.drawImage(0, 0, picture);
-    painter.end();
-    image_ = fresh;
-    return image_;
-}
-
-void PictureBoxWidget::paintEvent(QPaintEvent*)
+// Only the tiles that meet the part being painted are drawn, each unscaled.
+void PictureBoxWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), backColor);
-    const QImage& shown = image();
-    if (!shown.isNull())
-        painter.drawImage(borderPixels, borderPixels, shown);
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, backColor);
+    const QRect inner(QPoint(borderPixels, borderPixels), innerSize());
+    if (!picture.isNull()) {
+        const QRect area = dirty & inner & QRect(inner.topLeft(), picture.size() * tiles);
+        const int w = picture.width(), h = picture.height();
+        for (int ty = (area.top() - inner.top()) / h; area.isValid() && ty * h + inner.top() <= area.bottom(); ++ty)
+            for (int tx = (area.left() - inner.left()) / w; tx * w + inner.left() <= area.right(); ++tx) {
+                const QRect tile(inner.left() + tx * w, inner.top() + ty * h, w, h);
+                const QRect part = tile & area;
+                painter.drawImage(part.topLeft(), picture, part.translated(-tile.topLeft()));
+            }
+    }
     if (borderPixels > 0) {
         QStyleOptionFrame frame;
         frame.initFrom(this);
@@ -90,7 +77,14 @@ PictureBox::PictureBox(PictureBoxWidget* widget, Container& container)
 void PictureBox::SetPicture(const QImage& picture)
 {
     box_->picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
-    box_->dropImage();
+    if (autoSize_)
+        fitPicture();
+    box_->update();
+}
+
+void PictureBox::SetTiles(int tiles)
+{
+    box_->tiles = std::max(1, tiles);
     if (autoSize_)
         fitPicture();
     box_->update();
@@ -145,8 +139,8 @@ void PictureBox::fitPicture()
         return;
     const double upp = containerUnitsPerPixel();
     const int border = 2 * box_->borderPixels;
-    SetWidth((box_->picture.width() + border) * upp);
-    SetHeight((box_->picture.height() + border) * upp);
+    SetWidth((double(box_->picture.width()) * box_->tiles + border) * upp);
+    SetHeight((double(box_->picture.height()) * box_->tiles + border) * upp);
 }
 
 } // namespace forms

@@ -1,9 +1,10 @@
 #pragma once
 // PictureBox: a box that holds a picture and a persistent drawing surface.
 //
-// Picture is the picture assigned to the box (a null QImage: none). Image is what the
-// box shows: the background colour with the Picture at the top left, Format_RGB32.
-// Refresh shows it at once. With AutoSize the box takes its Picture's size. A box is
+// Picture is the picture assigned to the box (a null QImage: none). The box shows the
+// background colour with the Picture at the top left, or laid `tiles` times across and
+// down (SetTiles); it paints only the part that shows, so a tiled picture costs no
+// memory beyond the picture itself. Refresh shows it at once. With AutoSize the box takes its Picture's size. A box is
 // also a container whose children count in its scale unit (twips or pixels).
 #include "ui/forms/control.h"
 
@@ -35,10 +36,7 @@ public:
     std::function<void(MouseAction, Qt::MouseButton, Qt::KeyboardModifiers, QPointF)> mouseHandler;
 
     QSize innerSize() const;
-    // What the box shows, made on first use: the background with the picture, shared
-    // with the picture where it fills the box.
-    QImage& image();
-    void dropImage() { image_ = QImage(); }
+    int tiles = 1; // copies of the picture across and down
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,7 +46,6 @@ protected:
 
 private:
     void deliver(MouseAction action, QMouseEvent* event);
-    QImage image_;
 };
 
 namespace forms {
@@ -62,7 +59,8 @@ public:
 
     const QImage& Picture() const { return box_->picture; }
     void SetPicture(const QImage& picture);
-    const QImage& Image() { return box_->image(); }
+    // The picture laid `tiles` x `tiles`; the box's size is its own (or AutoSize's).
+    void SetTiles(int tiles);
     void Refresh();
 
     ScaleMode scaleMode() const { return scaleMode_; }

@@ -3,6 +3,7 @@
 #include "ui/forms/forms_error.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QStatusBar>
 
 namespace tess::forms {
@@ -19,6 +20,12 @@ StatusBar::StatusBar(QStatusBar* widget, Container& container, const std::vector
         widget->addWidget(label, panelWidths[i] > 0 ? 0 : 1);
         panels_.push_back(label);
     }
+    progress_ = new QProgressBar(widget);
+    progress_->setObjectName(QStringLiteral("Progress"));
+    progress_->setRange(0, 100);
+    progress_->setMaximumWidth(200);
+    progress_->hide();
+    widget->addPermanentWidget(progress_);
 }
 
 QLabel* StatusBar::panel(int index) const
@@ -31,5 +38,15 @@ QLabel* StatusBar::panel(int index) const
 QString StatusBar::PanelText(int index) const { return panel(index)->text(); }
 
 void StatusBar::SetPanelText(int index, const QString& text) { panel(index)->setText(text); }
+
+void StatusBar::ShowProgress(int percent)
+{
+    progress_->setValue(percent);
+    progress_->show();
+}
+
+void StatusBar::HideProgress() { progress_->hide(); }
+
+bool StatusBar::ProgressShown() const { return progress_->isVisibleTo(progress_->parentWidget()); }
 
 } // namespace tess::forms

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QLabel;
+class QProgressBar;
 class QStatusBar;
 
 namespace tess::forms {
@@ -18,10 +19,15 @@ public:
 
     QString PanelText(int panel) const;
     void SetPanelText(int panel, const QString& text);
+    // A progress bar after the panels, for long work; hidden until shown.
+    void ShowProgress(int percent);
+    void HideProgress();
+    bool ProgressShown() const;
 
 private:
     QLabel* panel(int index) const;
     std::vector<QLabel*> panels_;
+    QProgressBar* progress_;
 };
 
 } // namespace tess::forms
