@@ -470,12 +470,14 @@ void FormMain::save(QStringView code)
     if (!saving_)
         return;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
+    controls_->statusBar.ShowProgress(-1);
     saveWatcher_.setFuture(QtConcurrent::run(SavePicture, texture, saving_->path, *saving_->format));
 }
 
 void FormMain::finishSave()
 {
     forms::SetMousePointer(this, forms::MousePointer::Default);
+    controls_->statusBar.HideProgress();
     if (saving_)
         files_.saved(*std::exchange(saving_, std::nullopt), saveWatcher_.result());
     emit saveFinished();

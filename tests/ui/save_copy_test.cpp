@@ -158,6 +158,24 @@ private slots:
         QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files).size(), 1); // nothing left beside it
     }
 
+    void saveRunsOnAWorkerAndTheNextCommandWaitsForIt()
+    {
+        SaveFixture f;
+        f.makeTexture();
+        f.answers << f.path(QStringLiteral("worker.png"));
+        emit f.form->commandBars().Execute(1026);
+        QVERIFY(f.form->busy());
+        QVERIFY(f.c().statusBar.ProgressShown());
+        QCOMPARE(f.form->cursor().shape(), Qt::WaitCursor);
+        emit f.form->commandBars().Execute(1023); // Copy, once the save has ended
+        QVERIFY(!f.form->busy());
+        QVERIFY(QFileInfo::exists(f.path(QStringLiteral("worker.png"))));
+        QVERIFY(!f.c().statusBar.ProgressShown());
+        QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), blockTexture());
+        QVERIFY(f.messages.empty());
+    }
+
     void failedSaveSaysSoAndKeepsTheFileThere()
     {
         SaveFixture f;

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
 #include <QStatusBar>
 
 namespace tess::forms {
@@ -41,7 +42,8 @@ void StatusBar::SetPanelText(int index, const QString& text) { panel(index)->set
 
 void StatusBar::ShowProgress(int percent)
 {
-    progress_->setValue(percent);
+    progress_->setRange(0, percent < 0 ? 0 : 100);
+    progress_->setValue(std::max(percent, 0));
     progress_->show();
 }
 

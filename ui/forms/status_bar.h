@@ -19,7 +19,8 @@ public:
 
     QString PanelText(int panel) const;
     void SetPanelText(int panel, const QString& text);
-    // A progress bar after the panels, for long work; hidden until shown.
+    // A progress bar after the panels, for long work; hidden until shown. A percent
+    // below 0 shows work going on without a measure.
     void ShowProgress(int percent);
     void HideProgress();
     bool ProgressShown() const;
