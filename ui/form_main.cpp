@@ -132,6 +132,7 @@ FormMain::FormMain(PublicDim& shared, Services services, QWidget* parent)
     selection_ = new SelectionTool(controls_->inputPicture, controls_->selectionOutline, this);
     settings_ = new SettingsPanel(*controls_, this);
     connectParts();
+    connectNavigation();
     dockStatusBar();
     load();
 }
@@ -351,13 +352,7 @@ void FormMain::scrollPane(Pane pane)
     MainControls& c = *controls_;
     const double left = -c.horizontalScrollOf(pane).Value() * forms::kTwipsPerPixel;
     const double top = -c.verticalScrollOf(pane).Value() * forms::kTwipsPerPixel;
-    std::vector<forms::PictureBox*> pictures;
-    switch (pane) {
-    case Pane::Input: pictures = {&c.inputPicture}; break;
-    case Pane::Output: pictures = {&c.texturePicture}; break;
-    case Pane::Preview: pictures = {&c.originalTiles, &c.seamlessTiles}; break;
-    }
-    for (forms::PictureBox* picture : pictures) {
+    for (forms::PictureBox* picture : picturesOf(pane)) {
         RunStep([&] { picture->SetLeft(left); });
         RunStep([&] { picture->SetTop(top); });
     }
@@ -393,6 +388,7 @@ void FormMain::showTab()
             showPreview(true);
         },
         [&] { (pane == Pane::Preview ? c.previewPanel : c.settingsPanel).SetVisible(true); },
+        [&] { showZoom(); },
     });
 }
 

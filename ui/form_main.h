@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace Ui {
 class FormMain;
@@ -72,6 +74,7 @@ signals:
     void saveFinished();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -93,6 +96,15 @@ private:
     void showTab();
     void showPreview(bool seamless);
     void scrollPane(Pane pane);
+    std::vector<forms::PictureBox*> picturesOf(Pane pane);
+    Pane currentPane() const;
+    void connectNavigation();
+    void zoomIn();
+    void zoomOut();
+    void zoomToFit();
+    void zoomToActualSize();
+    void zoomPane(Pane pane, double zoom, std::optional<QPointF> anchor);
+    void showZoom();
 
     void open();
     void paste();

@@ -4,8 +4,10 @@
 
 namespace tess {
 
-// Pixels of the status bar's first panel, which shows the selection's size.
+// Pixels of the status bar's first panel, which shows the selection's size, and of its
+// third, which shows the zoom of the pane in front.
 constexpr int kSizePanelPixels = 160;
+constexpr int kZoomPanelPixels = 60;
 
 MainControls::MainControls(Ui::FormMain& ui, forms::Container& form)
     : tabs(ui.TabStrip1, form), inputPane(ui.PicTab1, form), inputPicture(ui.PictureSrc, inputPane),
@@ -32,7 +34,7 @@ MainControls::MainControls(Ui::FormMain& ui, forms::Container& form)
       resize(ui.CheckResize, settingsPanel), outputWidth(ui.TextW, settingsPanel), outputHeight(ui.TextH, settingsPanel),
       createTexture(ui.CmdCreate, settingsPanel), previewPanel(ui.PicFrame2, form),
       previewFrame(ui.Shape3, previewPanel), showOriginal(ui.OptionPreview_0, previewPanel),
-      showSeamless(ui.OptionPreview_1, previewPanel), statusBar(ui.StatusBar1, form, {kSizePanelPixels, 0}),
+      showSeamless(ui.OptionPreview_1, previewPanel), statusBar(ui.StatusBar1, form, {kSizePanelPixels, 0, kZoomPanelPixels}),
       workPicture(ui.PictureTmp, form), probe(ui.PicBK, form)
 {
 }

@@ -1,6 +1,7 @@
 #include "ui/forms/picture_box.h"
 
 #include <QMouseEvent>
+#include <cmath>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
@@ -27,7 +28,8 @@ QSize PictureBoxWidget::innerSize() const
     return {std::max(0, width() - 2 * borderPixels), std::max(0, height() - 2 * borderPixels)};
 }
 
-// Only the tiles that meet the part being painted are drawn, each unscaled.
+// Only the tiles that meet the part being painted are drawn. At 100 % each is copied
+// as it is; zoomed out it is smoothed, zoomed in each picture pixel is a square.
 void PictureBoxWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -35,14 +37,24 @@ void PictureBoxWidget::paintEvent(QPaintEvent* event)
     painter.fillRect(dirty, backColor);
     const QRect inner(QPoint(borderPixels, borderPixels), innerSize());
     if (!picture.isNull()) {
-        const QRect area = dirty & inner & QRect(inner.topLeft(), picture.size() * tiles);
+        const QSizeF shown = QSizeF(picture.size()) * tiles * zoom;
+        const QRect area = dirty & inner & QRect(inner.topLeft(), shown.toSize());
+        painter.setClipRect(area);
+        painter.translate(inner.topLeft());
+        painter.scale(zoom, zoom);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom < 1);
+        // The part to paint in picture pixels, widened to whole pixels.
+        const QRectF wanted(QPointF(area.topLeft() - inner.topLeft()) / zoom, QSizeF(area.size()) / zoom);
+        const QRect needed = wanted.toAlignedRect();
         const int w = picture.width(), h = picture.height();
-        for (int ty = (area.top() - inner.top()) / h; area.isValid() && ty * h + inner.top() <= area.bottom(); ++ty)
-            for (int tx = (area.left() - inner.left()) / w; tx * w + inner.left() <= area.right(); ++tx) {
-                const QRect tile(inner.left() + tx * w, inner.top() + ty * h, w, h);
-                const QRect part = tile & area;
+        for (int ty = needed.top() / h; area.isValid() && ty * h <= needed.bottom() && ty < tiles; ++ty)
+            for (int tx = needed.left() / w; tx * w <= needed.right() && tx < tiles; ++tx) {
+                const QRect tile(tx * w, ty * h, w, h);
+                const QRect part = tile & needed;
                 painter.drawImage(part.topLeft(), picture, part.translated(-tile.topLeft()));
             }
+        painter.resetTransform();
+        painter.setClipping(false);
     }
     if (borderPixels > 0) {
         QStyleOptionFrame frame;
@@ -90,6 +102,15 @@ void PictureBox::SetTiles(int tiles)
     box_->update();
 }
 
+void PictureBox::SetZoom(double zoom)
+{
+    box_->zoom = zoom;
+    relayoutChildren(); // their places in picture pixels stay; the screen follows
+    if (autoSize_)
+        fitPicture();
+    box_->update();
+}
+
 void PictureBox::Refresh() { box_->repaint(); }
 
 void PictureBox::SetScaleMode(ScaleMode mode)
@@ -99,9 +120,26 @@ void PictureBox::SetScaleMode(ScaleMode mode)
     rescaleChildren(before, unitsPerPixel());
 }
 
-double PictureBox::ScaleWidth() const { return box_->innerSize().width() * unitsPerPixel(); }
+// A zoomed box that takes its picture's size counts exactly the picture's pixels, which
+// its screen size, rounded to whole pixels, may not.
+double PictureBox::ScaleWidth() const
+{
+    if (fitsZoomedPicture())
+        return double(box_->picture.width()) * box_->tiles;
+    return box_->innerSize().width() * unitsPerPixel();
+}
 
-double PictureBox::ScaleHeight() const { return box_->innerSize().height() * unitsPerPixel(); }
+double PictureBox::ScaleHeight() const
+{
+    if (fitsZoomedPicture())
+        return double(box_->picture.height()) * box_->tiles;
+    return box_->innerSize().height() * unitsPerPixel();
+}
+
+bool PictureBox::fitsZoomedPicture() const
+{
+    return autoSize_ && scaleMode_ == ScaleMode::Pixel && box_->zoom != 1 && !box_->picture.isNull();
+}
 
 void PictureBox::SetBorderStyle(BorderStyle style)
 {
@@ -129,7 +167,7 @@ void PictureBox::onMouse(MouseHandler handler)
     };
 }
 
-double PictureBox::unitsPerPixel() const { return scaleMode_ == ScaleMode::Pixel ? 1 : kTwipsPerPixel; }
+double PictureBox::unitsPerPixel() const { return scaleMode_ == ScaleMode::Pixel ? 1 / box_->zoom : kTwipsPerPixel; }
 
 void PictureBox::sizeChanged() { box_->update(); }
 
@@ -139,8 +177,8 @@ void PictureBox::fitPicture()
         return;
     const double upp = containerUnitsPerPixel();
     const int border = 2 * box_->borderPixels;
-    SetWidth((double(box_->picture.width()) * box_->tiles + border) * upp);
-    SetHeight((double(box_->picture.height()) * box_->tiles + border) * upp);
+    SetWidth((std::nearbyint(box_->picture.width() * box_->tiles * box_->zoom) + border) * upp);
+    SetHeight((std::nearbyint(box_->picture.height() * box_->tiles * box_->zoom) + border) * upp);
 }
 
 } // namespace forms

@@ -36,7 +36,8 @@ public:
     std::function<void(MouseAction, Qt::MouseButton, Qt::KeyboardModifiers, QPointF)> mouseHandler;
 
     QSize innerSize() const;
-    int tiles = 1; // copies of the picture across and down
+    int tiles = 1;     // copies of the picture across and down
+    double zoom = 1;   // screen pixels per picture pixel
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,6 +62,11 @@ public:
     void SetPicture(const QImage& picture);
     // The picture laid `tiles` x `tiles`; the box's size is its own (or AutoSize's).
     void SetTiles(int tiles);
+    // Screen pixels per picture pixel. In the pixel scale unit the box counts picture
+    // pixels at any zoom: its scale size, the mouse positions it reports and the
+    // places of its children stay the same, and only the screen follows.
+    double Zoom() const { return box_->zoom; }
+    void SetZoom(double zoom);
     void Refresh();
 
     ScaleMode scaleMode() const { return scaleMode_; }
@@ -88,6 +94,7 @@ protected:
 
 private:
     void fitPicture();
+    bool fitsZoomedPicture() const;
 
     PictureBoxWidget* box_;
     ScaleMode scaleMode_ = ScaleMode::Twip;

@@ -1,0 +1,130 @@
+// Moving about big pictures: the wheel, the zoom of each pane, and selections made at
+// any zoom, under real wheel, key and mouse events.
+#include "form_fixture.h"
+
+#include <QWheelEvent>
+#include <cmath>
+
+using namespace tess;
+using namespace tess::test;
+
+namespace {
+
+QImage gradient(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, (x * 7 + y * 3) % 256));
+    return image;
+}
+
+struct NavigationFixture : Fixture {
+    NavigationFixture()
+    {
+        showActive();
+        openPicture(gradient(1200, 900));
+    }
+    void wheel(QWidget* target, QPoint at, int notches, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWheelEvent event(at, target->mapToGlobal(at), {}, {0, notches * 120}, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    }
+    QString zoomText() { return c().statusBar.PanelText(3); }
+};
+
+} // namespace
+
+class NavigationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wheelScrollsThePaneUnderThePointer()
+    {
+        NavigationFixture f;
+        QWidget* picture = f.c().inputPicture.widget();
+        f.wheel(picture, {50, 50}, -2); // two notches towards the user: down
+        QCOMPARE(f.c().verticalScroll[0].Value(), 96);
+        QCOMPARE(f.c().inputPicture.Top(), -96 * 15.0);
+        f.wheel(picture, {50, 50}, 1);
+        QCOMPARE(f.c().verticalScroll[0].Value(), 48);
+        f.wheel(picture, {50, 50}, -1, Qt::ShiftModifier); // sideways
+        QCOMPARE(f.c().horizontalScroll[0].Value(), 48);
+        QCOMPARE(f.c().verticalScroll[0].Value(), 48);
+        f.wheel(picture, {50, 50}, 10); // never past the start
+        QCOMPARE(f.c().verticalScroll[0].Value(), 0);
+    }
+
+    void zoomKeysAndTheStatusBar()
+    {
+        NavigationFixture f;
+        QCOMPARE(f.zoomText(), QStringLiteral("100 %"));
+        QTest::keyClick(f.form.get(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(f.zoomText(), QStringLiteral("67 %"));
+        QCOMPARE(f.c().inputPicture.Zoom(), 2.0 / 3);
+        QTest::keyClick(f.form.get(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(f.c().inputPicture.Zoom(), 0.5);
+        QCOMPARE(f.c().inputPicture.widget()->width(), 600); // the screen follows
+        QCOMPARE(f.c().inputPicture.ScaleWidth(), 1200.0);   // picture pixels stay
+        QCOMPARE(placeOf(f.c().selectionOutline), QRectF(0, 0, 1200, 900));
+        QCOMPARE(f.c().selectionOutline.widget()->width(), 600);
+        QTest::keyClick(f.form.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(f.c().inputPicture.Zoom(), 2.0 / 3);
+        QTest::keyClick(f.form.get(), Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(f.zoomText(), QStringLiteral("100 %"));
+        QCOMPARE(f.c().inputPicture.widget()->width(), 1200);
+
+        QTest::keyClick(f.form.get(), Qt::Key_0, Qt::ControlModifier); // fit the pane
+        const QWidget* pane = f.c().inputPane.widget();
+        const QWidget* picture = f.c().inputPicture.widget();
+        QVERIFY(f.c().inputPicture.Zoom() < 1);
+        QVERIFY(picture->width() <= pane->width() - 16 && picture->height() <= pane->height() - 16);
+        QVERIFY(picture->width() >= pane->width() - 18 || picture->height() >= pane->height() - 18);
+        QCOMPARE(f.c().horizontalScroll[0].Max(), 0);
+    }
+
+    void ctrlWheelZoomsAboutThePointer()
+    {
+        NavigationFixture f;
+        QWidget* picture = f.c().inputPicture.widget();
+        f.wheel(picture, {40, 30}, -4); // scrolled down 192
+        const QPoint pointer(100, 80);  // in the pane; picture point (100, 272)
+        f.wheel(f.c().inputPane.widget(), pointer, 2, Qt::ControlModifier); // two notches in: 200 %
+        QCOMPARE(f.c().inputPicture.Zoom(), 2.0);
+        QCOMPARE(f.c().horizontalScroll[0].Value(), 100);  // 100 * 2 - 100
+        QCOMPARE(f.c().verticalScroll[0].Value(), 464);    // 272 * 2 - 80
+        QCOMPARE(f.zoomText(), QStringLiteral("200 %"));
+    }
+
+    // The same drag on the screen selects the picture pixels under it, rounded half to
+    // even, and the texture is exactly that region's.
+    void selectionAtAnyZoomIsInPicturePixels_data()
+    {
+        QTest::addColumn<int>("zoomOuts");
+        QTest::newRow("100 %") << 0;
+        QTest::newRow("67 %") << 1;
+        QTest::newRow("50 %") << 2;
+        QTest::newRow("33 %") << 4;
+    }
+    void selectionAtAnyZoomIsInPicturePixels()
+    {
+        QFETCH(int, zoomOuts);
+        NavigationFixture f;
+        for (int i = 0; i < zoomOuts; ++i)
+            QTest::keyClick(f.form.get(), Qt::Key_Minus, Qt::ControlModifier);
+        const double zoom = f.c().inputPicture.Zoom();
+        const QPointF from(31, 17), to(229, 141); // screen pixels on the picture
+        f.dragSelection(from, to);
+        const auto picturePixel = [&](double screen) { return std::nearbyint(float(screen / zoom)); };
+        const QRectF expected(picturePixel(from.x()), picturePixel(from.y()),
+                              picturePixel(to.x()) - picturePixel(from.x()), picturePixel(to.y()) - picturePixel(from.y()));
+        QCOMPARE(placeOf(f.c().selectionOutline), expected);
+        f.create();
+        QCOMPARE(f.c().workPicture.Picture(),
+                 gradient(1200, 900).copy(expected.toRect()));
+    }
+};
+
+QTEST_MAIN(NavigationTest)
+#include "navigation_test.moc"

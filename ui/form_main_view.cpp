@@ -1,0 +1,159 @@
+// Moving about big pictures: the wheel scrolls the pane under the pointer (Shift+wheel
+// sideways), and each pane has a zoom - Ctrl+wheel about the pointer, Ctrl+plus and
+// Ctrl+minus by steps, Ctrl+0 to fit the pane, Ctrl+1 for 100 % - shown in the status
+// bar. A zoomed picture box still counts picture pixels, so the selection, its size
+// and the texture stay the same at any zoom; only the screen and the scroll ranges
+// follow.
+#include "ui/form_main.h"
+
+#include "ui/forms/steps.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace tess {
+namespace {
+
+constexpr double kScrollBarPixels = 250 / forms::kTwipsPerPixel;
+constexpr int kWheelStepPixels = 48; // one notch of the wheel
+constexpr double kZoomSteps[] = {1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.0 / 3, 1, 1.5, 2, 3, 4, 6, 8};
+
+} // namespace
+
+std::vector<forms::PictureBox*> FormMain::picturesOf(Pane pane)
+{
+    MainControls& c = *controls_;
+    switch (pane) {
+    case Pane::Input: return {&c.inputPicture};
+    case Pane::Output: return {&c.texturePicture};
+    case Pane::Preview: break;
+    }
+    return {&c.originalTiles, &c.seamlessTiles}; // both previews share one offset and zoom
+}
+
+Pane FormMain::currentPane() const
+{
+    const int tab = controls_->tabs.SelectedIndex();
+    return tab >= 1 && tab <= 3 ? kPanes[std::size_t(tab - 1)] : Pane::Input;
+}
+
+void FormMain::connectNavigation()
+{
+    // The pictures too: a wheel event the program makes itself does not pass from a
+    // picture to its pane.
+    for (const Pane pane : kPanes) {
+        controls_->pane(pane).widget()->installEventFilter(this);
+        for (forms::PictureBox* picture : picturesOf(pane))
+            picture->widget()->installEventFilter(this);
+    }
+    const struct {
+        QKeySequence keys;
+        void (FormMain::*zoom)();
+    } shortcuts[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), &FormMain::zoomIn},
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), &FormMain::zoomIn},
+        {QKeySequence(Qt::CTRL | Qt::Key_Minus), &FormMain::zoomOut},
+        {QKeySequence(Qt::CTRL | Qt::Key_0), &FormMain::zoomToFit},
+        {QKeySequence(Qt::CTRL | Qt::Key_1), &FormMain::zoomToActualSize},
+    };
+    for (const auto& shortcut : shortcuts)
+        connect(new QShortcut(shortcut.keys, this), &QShortcut::activated, this, shortcut.zoom);
+}
+
+bool FormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel)
+        return QWidget::eventFilter(watched, event);
+    for (const Pane pane : kPanes) {
+        QWidget* box = controls_->pane(pane).widget();
+        const auto* target = qobject_cast<QWidget*>(watched);
+        if (!target || (target != box && target->parentWidget() != box))
+            continue;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        const double notches = double(delta.y() != 0 ? delta.y() : delta.x()) / 120;
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            zoomPane(pane, std::pow(std::sqrt(2.0), notches) * picturesOf(pane).front()->Zoom(),
+                     target->mapTo(box, wheel->position()));
+        } else {
+            const bool sideways = (wheel->modifiers() & Qt::ShiftModifier) || delta.y() == 0;
+            forms::ScrollBar& bar = sideways ? controls_->horizontalScrollOf(pane) : controls_->verticalScrollOf(pane);
+            bar.SetValue(std::clamp(bar.Value() - int(std::lround(notches * kWheelStepPixels)), 0, bar.Max()));
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FormMain::zoomIn()
+{
+    const double now = picturesOf(currentPane()).front()->Zoom();
+    const auto next = std::upper_bound(std::begin(kZoomSteps), std::end(kZoomSteps), now * 1.0001);
+    zoomPane(currentPane(), next == std::end(kZoomSteps) ? now : *next, std::nullopt);
+}
+
+void FormMain::zoomOut()
+{
+    const double now = picturesOf(currentPane()).front()->Zoom();
+    const auto below = std::lower_bound(std::begin(kZoomSteps), std::end(kZoomSteps), now * 0.9999);
+    zoomPane(currentPane(), below == std::begin(kZoomSteps) ? now : *(below - 1), std::nullopt);
+}
+
+void FormMain::zoomToActualSize() { zoomPane(currentPane(), 1, std::nullopt); }
+
+void FormMain::zoomToFit()
+{
+    const Pane pane = currentPane();
+    const forms::PictureBox& shown = *picturesOf(pane).front();
+    const QImage& picture = shown.Picture();
+    if (picture.isNull())
+        return;
+    const forms::PictureBox& box = controls_->pane(pane);
+    const double tiles = pane == Pane::Preview ? 3 : 1;
+    const double across = (box.Width() / forms::kTwipsPerPixel - kScrollBarPixels) / (picture.width() * tiles);
+    const double down = (box.Height() / forms::kTwipsPerPixel - kScrollBarPixels) / (picture.height() * tiles);
+    zoomPane(pane, std::min(across, down), std::nullopt);
+}
+
+// The picture point under `anchor` (pane pixels; the middle of the visible part when
+// there is none) stays where it is.
+void FormMain::zoomPane(Pane pane, double zoom, std::optional<QPointF> anchor)
+{
+    MainControls& c = *controls_;
+    const std::vector<forms::PictureBox*> pictures = picturesOf(pane);
+    forms::PictureBox& first = *pictures.front();
+    const forms::PictureBox& box = c.pane(pane);
+    const QSizeF visible(box.Width() / forms::kTwipsPerPixel - kScrollBarPixels,
+                         box.Height() / forms::kTwipsPerPixel - kScrollBarPixels);
+    zoom = std::clamp(zoom, kZoomSteps[0], kZoomSteps[std::size(kZoomSteps) - 1]);
+    if (!first.Picture().isNull()) {
+        // No further in than the scroll bars can reach across.
+        const double tiles = pane == Pane::Preview ? 3 : 1;
+        const double widest = (32767 + visible.width()) / (first.Picture().width() * tiles);
+        const double tallest = (32767 + visible.height()) / (first.Picture().height() * tiles);
+        zoom = std::min({zoom, widest, tallest});
+    }
+    const QPointF at = anchor.value_or(QPointF(visible.width() / 2, visible.height() / 2));
+    forms::ScrollBar& across = c.horizontalScrollOf(pane);
+    forms::ScrollBar& down = c.verticalScrollOf(pane);
+    const double before = first.Zoom();
+    const QPointF point((across.Value() + at.x()) / before, (down.Value() + at.y()) / before);
+    for (forms::PictureBox* picture : pictures)
+        forms::RunStep([&] { picture->SetZoom(zoom); });
+    updateScrollRanges();
+    across.SetValue(std::clamp(int(std::lround(point.x() * zoom - at.x())), 0, across.Max()));
+    down.SetValue(std::clamp(int(std::lround(point.y() * zoom - at.y())), 0, down.Max()));
+    scrollPane(pane);
+    showZoom();
+}
+
+void FormMain::showZoom()
+{
+    const double zoom = picturesOf(currentPane()).front()->Zoom();
+    forms::RunStep([&] { controls_->statusBar.SetPanelText(3, QStringLiteral("%1 %").arg(std::lround(zoom * 100))); });
+}
+
+} // namespace tess
