@@ -157,6 +157,8 @@ void FormMain::connectParts()
     connect(c.flashSelection.get(), &QCheckBox::toggled, selection_, &SelectionTool::setFlashing);
     connect(c.selectAll.get(), &QPushButton::clicked, selection_, &SelectionTool::selectAll);
     connect(selection_, &SelectionTool::selectionChanged, this, &FormMain::showSelectionSize);
+    connect(selection_, &SelectionTool::selectionChanged, this, &FormMain::showBands);
+    connect(settings_, &SettingsPanel::changed, this, &FormMain::showBands);
     connect(selection_, &SelectionTool::message, this,
             [this](const QString& text) { RunStep([&] { controls_->statusBar.SetPanelText(2, text); }); });
     connect(c.createTexture.get(), &QPushButton::clicked, this, &FormMain::createClicked);
@@ -445,6 +447,7 @@ void FormMain::showNewInput(NewInput input)
         [&] { c.inputPicture.Refresh(); },
         [&] { c.selectionOutline.Move(0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight()); },
         [&] { c.selectionOutline.SetVisible(true); },
+        [&] { showBands(); },
         [&] { updateScrollRanges(); },
         [&] {
             if (c.tabs.SelectedIndex() != 1)

@@ -105,6 +105,7 @@ private:
     void zoomToActualSize();
     void zoomPane(Pane pane, double zoom, std::optional<QPointF> anchor);
     void showZoom();
+    void showBands();
 
     void open();
     void paste();

@@ -1,4 +1,5 @@
-// Moving about big pictures: the wheel scrolls the pane under the pointer (Shift+wheel
+// Seeing what a run will do: the bands it will blend, shaded on the input picture as
+// the settings change. Moving about big pictures: the wheel scrolls the pane under the pointer (Shift+wheel
 // sideways), and each pane has a zoom - Ctrl+wheel about the pointer, Ctrl+plus and
 // Ctrl+minus by steps, Ctrl+0 to fit the pane, Ctrl+1 for 100 % - shown in the status
 // bar. A zoomed picture box still counts picture pixels, so the selection, its size
@@ -6,7 +7,11 @@
 // follow.
 #include "ui/form_main.h"
 
+#include "engine/engine_error.h"
+#include "engine/texture_run.h"
 #include "ui/forms/steps.h"
+#include "ui/selection_tool.h"
+#include "ui/settings_panel.h"
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -148,6 +153,30 @@ void FormMain::zoomPane(Pane pane, double zoom, std::optional<QPointF> anchor)
     down.SetValue(std::clamp(int(std::lround(point.y() * zoom - at.y())), 0, down.Max()));
     scrollPane(pane);
     showZoom();
+}
+
+// The bands the blend will mix, shaded inside the selection: the strength's share of
+// the work picture along each chosen edge, whatever the zoom or the output size.
+void FormMain::showBands()
+{
+    MainControls& c = *controls_;
+    std::vector<QRectF> bands;
+    const std::optional<TextureSettings> settings = settings_->settings();
+    const QImage& input = c.inputPicture.Picture();
+    if (settings && !input.isNull()) {
+        try {
+            const CapturePlan plan = PlanTexture(input.width(), input.height(), selection_->selection(), *settings);
+            const double across = double(BandWidth(settings->horizontalStrength, plan.workWidth - 1)) / plan.workWidth;
+            const double down = double(BandWidth(settings->verticalStrength, plan.workHeight - 1)) / plan.workHeight;
+            if (across > 0)
+                bands.emplace_back(settings->horizontalEdge == HorizontalEdge::Left ? 0 : 1 - across, 0, across, 1);
+            if (down > 0)
+                bands.emplace_back(0, settings->verticalEdge == VerticalEdge::Top ? 0 : 1 - down, 1, down);
+        } catch (const EngineError&) {
+            // A selection no texture can come from has no bands.
+        }
+    }
+    forms::RunStep([&] { c.selectionOutline.SetShading(std::move(bands)); });
 }
 
 void FormMain::showZoom()

@@ -74,6 +74,13 @@ SettingsPanel::SettingsPanel(MainControls& controls, QWidget* window)
         // window, rather than typing its path past the character filter.
         field->setAcceptDrops(false);
     }
+    for (QSlider* slider : {c_.verticalStrength.get(), c_.horizontalStrength.get()})
+        connect(slider, &QSlider::valueChanged, this, &SettingsPanel::changed);
+    for (QRadioButton* edge : {c_.topEdge.get(), c_.bottomEdge.get(), c_.leftEdge.get(), c_.rightEdge.get()})
+        connect(edge, &QRadioButton::toggled, this, &SettingsPanel::changed);
+    connect(c_.resize.get(), &QCheckBox::stateChanged, this, &SettingsPanel::changed);
+    for (QLineEdit* size : {c_.outputWidth.get(), c_.outputHeight.get()})
+        connect(size, &QLineEdit::textChanged, this, &SettingsPanel::changed);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
         connect(new QShortcut(QKeySequence(key), window_), &QShortcut::activated, this,
                 &SettingsPanel::pressDefaultButton);

@@ -29,6 +29,10 @@ public:
     // unticked). Nothing when "Resize:" is ticked and a size is too large to read.
     std::optional<TextureSettings> settings() const;
 
+signals:
+    // Any field that goes into the settings changed.
+    void changed();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

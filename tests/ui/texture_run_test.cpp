@@ -147,6 +147,39 @@ private slots:
         QCOMPARE(f.texture(), first); // captured anew from the input, never from the texture
     }
 
+    // The shaded bands over the selection are exactly the columns and rows the run changes.
+    void bandOverlayShowsWhatTheBlendChanges_data() { everyEdgeCombinationMeetsWithoutASeam_data(); }
+    void bandOverlayShowsWhatTheBlendChanges()
+    {
+        QFETCH(bool, top);
+        QFETCH(bool, left);
+        RunFixture f;
+        f.select(QRectF(5, 7, 101, 77));
+        (top ? f.c().topEdge : f.c().bottomEdge)->click();
+        (left ? f.c().leftEdge : f.c().rightEdge)->click();
+        f.c().verticalStrength->setValue(60);
+        f.c().horizontalStrength->setValue(30);
+        const std::vector<QRectF> shading = f.c().selectionOutline.Shading();
+        QCOMPARE(shading.size(), std::size_t(2));
+        const QRect columns = QRectF(shading[0].x() * 101, 0, shading[0].width() * 101, 77).toRect();
+        const QRect rows = QRectF(0, shading[1].y() * 77, 101, shading[1].height() * 77).toRect();
+        f.run();
+        const QImage work = f.work(), texture = f.texture();
+        const auto changed = [&](int x, int y) { return work.pixel(x, y) != texture.pixel(x, y); };
+        for (int x = 0; x < 101; ++x) {
+            bool any = false; // in the rows the vertical pass leaves alone
+            for (int y = 0; y < 77; ++y)
+                any = any || (!rows.contains(0, y) && changed(x, y));
+            QCOMPARE(any, columns.contains(x, 0));
+        }
+        for (int y = 0; y < 77; ++y) {
+            bool any = false;
+            for (int x = 0; x < 101; ++x)
+                any = any || (!columns.contains(x, 0) && changed(x, y));
+            QCOMPARE(any, rows.contains(0, y));
+        }
+    }
+
     void workPictureSize_data()
     {
         QTest::addColumn<bool>("resize");

@@ -12,6 +12,11 @@ ShapeWidget::ShapeWidget(QWidget* parent) : QWidget(parent)
 void ShapeWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const QSizeF size = this->size();
+    for (const QRectF& part : shading)
+        painter.fillRect(QRectF(part.x() * size.width(), part.y() * size.height(), part.width() * size.width(),
+                                part.height() * size.height()),
+                         QColor(255, 200, 0, 70));
     painter.setPen(QPen(borderColor, 1, borderStyle));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
@@ -30,6 +35,14 @@ Shape::Shape(ShapeWidget* widget, Container& container) : Control(widget, contai
 void Shape::SetBorderColor(const QColor& colour)
 {
     shape_->borderColor = colour;
+    shape_->update();
+}
+
+void Shape::SetShading(std::vector<QRectF> parts)
+{
+    if (parts == shape_->shading)
+        return;
+    shape_->shading = std::move(parts);
     shape_->update();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QWidget>
+#include <vector>
 
 namespace tess {
 
@@ -16,6 +17,7 @@ public:
 
     QColor borderColor = Qt::black;
     Qt::PenStyle borderStyle = Qt::SolidLine;
+    std::vector<QRectF> shading; // parts of the inside, as shares of its width and height
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,6 +33,10 @@ public:
     void SetBorderColor(const QColor& colour);
     Qt::PenStyle BorderStyle() const { return shape_->borderStyle; }
     void SetBorderStyle(Qt::PenStyle style);
+    // Parts of the inside shaded to stand out, each given as shares (0 to 1) of the
+    // shape's width and height, so they keep their place whatever its size on screen.
+    const std::vector<QRectF>& Shading() const { return shape_->shading; }
+    void SetShading(std::vector<QRectF> parts);
 
 private:
     ShapeWidget* shape_;
