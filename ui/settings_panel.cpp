@@ -52,7 +52,14 @@ bool typesACharacter(const QKeyEvent* key) { return !key->text().isEmpty() && ke
 
 bool allowedCharacter(QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('\b'); }
 
-bool refusedKey(const QKeyEvent* key) { return typesACharacter(key) && !allowedCharacter(key->text().front()); }
+// Tab and Shift+Tab move the focus on, as from any other control; leaving the field
+// then corrects it.
+bool movesTheFocus(const QKeyEvent* key) { return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab; }
+
+bool refusedKey(const QKeyEvent* key)
+{
+    return typesACharacter(key) && !movesTheFocus(key) && !allowedCharacter(key->text().front());
+}
 
 } // namespace
 
