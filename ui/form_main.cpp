@@ -3,16 +3,15 @@
 #include "ui/available_memory.h"
 #include "ui/form_flash.h"
 #include "ui/forms/steps.h"
+#include "ui/help_window.h"
 #include "ui/selection_tool.h"
 #include "ui/settings_panel.h"
 #include "ui_form_main.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QMimeData>
@@ -25,6 +24,7 @@ static void initResources()
 {
     Q_INIT_RESOURCE(ui);
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(help);
 }
 
 namespace tess {
@@ -104,10 +104,7 @@ FormMain::Services FormMain::desktopServices()
 {
     return {
         QCoreApplication::applicationDirPath(),
-        [](const QString& path) {
-            if (QFileInfo::exists(path))
-                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-        },
+        QStringLiteral(":/help/"),
         [] { QCoreApplication::exit(0); },
         desktopFileDialog(),
         desktopMessage,
@@ -453,9 +450,27 @@ void FormMain::quit()
     services_.endProgram();
 }
 
+HelpWindow* FormMain::helpWindow() const { return help_.data(); }
+
+// The help window shows the pages help.chm is made from, so help needs no viewer of the
+// desktop's. Missing pages are told, never passed over in silence; the window opens as
+// long as its contents and start page are there.
 void FormMain::showHelp()
 {
-    services_.openHelp(QString::fromStdString(shared_.AppFolder) + QStringLiteral("help.chm"));
+    const QString& folder = services_.helpFolder;
+    const QStringList missing = HelpWindow::missingFiles(folder);
+    if (!missing.isEmpty())
+        services_.message({MessageIcon::Information, QStringLiteral("Tessellary"),
+                           QStringLiteral("Some help pages cannot be found."),
+                           QStringLiteral("Missing from %1: %2").arg(folder, missing.join(QStringLiteral(", ")))});
+    if (missing.contains(QLatin1String(HelpWindow::kContentsFile)) ||
+        missing.contains(QLatin1String(HelpWindow::kDefaultTopic)))
+        return;
+    if (!help_)
+        help_ = new HelpWindow(folder, this);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void FormMain::showAbout()

@@ -14,6 +14,7 @@
 #include "ui/picture_files.h"
 #include "ui/skin_framework.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,7 @@ class FormMain;
 
 namespace tess {
 
+class HelpWindow;
 class SelectionTool;
 class SettingsPanel;
 
@@ -34,7 +36,7 @@ public:
     // What the window asks of the desktop; tests supply their own.
     struct Services {
         QString programFolder;                             // the folder of the executable
-        std::function<void(const QString& path)> openHelp; // shows a help file, if it exists
+        QString helpFolder;                                // the help pages and their contents, ending in "/"
         std::function<void()> endProgram;                  // ends the program at once
         FileDialogAnswer fileDialog;                       // shows the open or save dialog
         ShowMessage message;                               // a message box, until the user closes it
@@ -48,6 +50,7 @@ public:
     // The controls, for the window tests to reach them as a user would.
     MainControls& controls() { return *controls_; }
     CommandBars& commandBars() { return *commandBars_; }
+    HelpWindow* helpWindow() const; // the help window once opened
 
     // Opens a file as Open does once its dialog has given the name: from a drop or
     // from the command line.
@@ -104,6 +107,7 @@ private:
     PictureFiles files_;
     SelectionTool* selection_;
     SettingsPanel* settings_;
+    QPointer<HelpWindow> help_;
     bool centred_ = false;
 };
 

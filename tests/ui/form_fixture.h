@@ -40,11 +40,11 @@ inline void sendMouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseB
 }
 
 struct Fixture {
-    explicit Fixture(const QString& folder = QDir::tempPath())
+    explicit Fixture(const QString& folder = QDir::tempPath(), const QString& helpFolder = QStringLiteral(":/help/"))
     {
         FormMain::Services services{
             folder,
-            [this](const QString& path) { helpOpened << path; },
+            helpFolder,
             [this] { ++programEnded; },
             [this](const FileDialogRequest& request) -> std::optional<QString> {
                 dialogs.push_back(request);
@@ -99,7 +99,6 @@ struct Fixture {
     std::vector<FileDialogRequest> dialogs; // what they were asked
     std::vector<Message> messages;
     std::uint64_t availableMemory = std::uint64_t(1) << 40;
-    QStringList helpOpened;
     int programEnded = 0;
     std::unique_ptr<FormMain> form;
 };
