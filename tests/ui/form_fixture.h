@@ -40,10 +40,11 @@ inline void sendMouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseB
 }
 
 struct Fixture {
-    explicit Fixture(const QString& folder = QDir::tempPath(), const QString& helpFolder = QStringLiteral(":/help/"))
+    // Without a program folder, the window gets a fresh writable one of its own.
+    explicit Fixture(const QString& folder = {}, const QString& helpFolder = QStringLiteral(":/help/"))
     {
         FormMain::Services services{
-            folder,
+            folder.isEmpty() ? programFolder.path() : folder,
             helpFolder,
             [this] { ++programEnded; },
             [this](const FileDialogRequest& request) -> std::optional<QString> {
@@ -94,6 +95,7 @@ struct Fixture {
     void select(const QRectF& rect) { dragSelection(rect.topLeft(), rect.bottomRight()); }
 
     PublicDim shared;
+    QTemporaryDir programFolder;
     QTemporaryDir files;
     QStringList answers;                    // what the next file dialogs return
     std::vector<FileDialogRequest> dialogs; // what they were asked

@@ -160,7 +160,7 @@ private slots:
         QFETCH(QString, detail);
         QTemporaryDir dir;
         const QString folder = leftOut == QStringList{"*"} ? dir.path() + "/none/" : copyPages(dir, leftOut);
-        Fixture f(QDir::tempPath(), folder);
+        Fixture f({}, folder);
         QVERIFY(f.showActive());
         QTest::keyClick(f.form.get(), Qt::Key_F1);
         QCOMPARE(f.form->helpWindow() != nullptr && f.form->helpWindow()->isVisible(), opens);
