@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QIcon>
 #include <QMessageBox>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
@@ -118,6 +119,9 @@ FormMain::FormMain(PublicDim& shared, Services services, QWidget* parent)
 {
     initResources();
     ui_->setupUi(this);
+    // Menus, dialogs and message boxes are windows of their own; they take the window's
+    // typeface too.
+    QApplication::setFont(font());
     setWindowIcon(programIcon());
     setAcceptDrops(true);
     controls_ = std::make_unique<MainControls>(*ui_, *this);
@@ -127,6 +131,20 @@ FormMain::FormMain(PublicDim& shared, Services services, QWidget* parent)
     connectParts();
     dockStatusBar();
     load();
+    setMinimumWindowSize();
+}
+
+// Never so small that "Create Texture" is cut off at the bottom of the settings panel,
+// nor so narrow that the tab strip has no room beside the side panel.
+void FormMain::setMinimumWindowSize()
+{
+    constexpr double kBelowCreate = 30;
+    constexpr double kNarrowestTabStrip = 3000;
+    const forms::Control& create = controls_->createTexture;
+    const double panelHeight = create.Top() + create.Height() + kBelowCreate;
+    const int menuHeight = commandBars_->menuBar() ? commandBars_->menuBar()->sizeHint().height() : 0;
+    setMinimumSize(int(std::ceil((kNarrowestTabStrip + kSidePanelWidth + 50) / forms::kTwipsPerPixel)),
+                   menuHeight + int(std::ceil((panelHeight + kStatusBarHeight) / forms::kTwipsPerPixel)));
 }
 
 FormMain::~FormMain() = default;
@@ -298,6 +316,11 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
         steps.push_back(
             [&] { c.settingsPanel.Move(tabs.Left() + tabs.Width() + 20, top, kSidePanelWidth, tabs.Height()); });
         steps.push_back([&] { c.previewPanel.Move(c.settingsPanel.Left(), top, kSidePanelWidth, tabs.Height()); });
+        // The preview options frame was sized from the panel as it stood before this
+        // pass; it follows the panel's new height, or its bottom edge falls outside.
+        steps.push_back([&] {
+            c.previewFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.settingsPanel.Height() - 360);
+        });
     }
     // The menu bar's notification, the one caller that places the side panels, skips a
     // failing step; the window's Resize pass ends at it.
@@ -361,6 +384,7 @@ void FormMain::showTab()
     if (tab < 1 || tab > 3)
         return;
     const Pane pane = kPanes[std::size_t(tab - 1)];
+    QWidget* focused = focusWidget();
     RunSteps(OnFailure::SkipStep, {
         [&] { hideAllPanes(); },
         [&] { c.pane(pane).SetVisible(true); },
@@ -371,6 +395,13 @@ void FormMain::showTab()
             showPreview(true);
         },
         [&] { (pane == Pane::Preview ? c.previewPanel : c.settingsPanel).SetVisible(true); },
+        [&] {
+            // Hiding the panes passes the focus on (to the tab strip); a control shown
+            // again gets it back, so "Create Texture" keeps it when the run brings
+            // "Output" forward.
+            if (focused && focused != focusWidget() && focused->isVisible() && focused->isEnabled())
+                focused->setFocus(Qt::OtherFocusReason);
+        },
     });
 }
 

@@ -75,6 +75,7 @@ private:
     double heightInTwips() const { return height() * forms::kTwipsPerPixel; }
 
     void load();
+    void setMinimumWindowSize();
     void connectParts();
     void execute(int id);
     void layOutClientArea();
