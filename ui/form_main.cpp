@@ -140,10 +140,11 @@ void FormMain::setMinimumWindowSize()
 {
     constexpr double kBelowCreate = 30;
     constexpr double kNarrowestTabStrip = 3000;
+    constexpr double kBesideTabStrip = 3000; // what the layout leaves right of the tab strip
     const forms::Control& create = controls_->createTexture;
     const double panelHeight = create.Top() + create.Height() + kBelowCreate;
     const int menuHeight = commandBars_->menuBar() ? commandBars_->menuBar()->sizeHint().height() : 0;
-    setMinimumSize(int(std::ceil((kNarrowestTabStrip + kSidePanelWidth + 50) / forms::kTwipsPerPixel)),
+    setMinimumSize(int(std::ceil((kNarrowestTabStrip + kBesideTabStrip) / forms::kTwipsPerPixel)),
                    menuHeight + int(std::ceil((panelHeight + kStatusBarHeight) / forms::kTwipsPerPixel)));
 }
 
