@@ -1,6 +1,8 @@
 #include "imageio/open_rules.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace tess {
 
@@ -17,7 +19,11 @@ QString InitialFolder(bool& firstDialogDone, const QString& appFolder)
     if (firstDialogDone)
         return {};
     firstDialogDone = true;
-    return appFolder;
+    if (const QFileInfo program(appFolder); program.isDir() && program.isWritable())
+        return appFolder;
+    // A first save into a folder the user may not write to would fail.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
 } // namespace tess

@@ -11,9 +11,11 @@ namespace tess {
 // blocks on a pipe or reads a device.
 bool IsOrdinaryFile(const QString& path);
 
-// The folder a file dialog starts in: the program's folder for the very first dialog
-// since the program started, open or save, and the dialog's own last folder (empty
-// text) after that. Marks the first dialog as done.
+// The folder a file dialog starts in: for the very first dialog since the program
+// started, open or save, the program's folder when the user may write there, and
+// otherwise (an installed program) the user's Pictures folder, or the home folder when
+// there is none; the dialog's own last folder (empty text) after that. Marks the first
+// dialog as done.
 QString InitialFolder(bool& firstDialogDone, const QString& appFolder);
 
 } // namespace tess

@@ -4,21 +4,21 @@
 #include "ui/available_memory.h"
 #include "ui/form_flash.h"
 #include "ui/forms/steps.h"
+#include "ui/help_window.h"
 #include "ui/selection_tool.h"
 #include "ui/settings_panel.h"
 #include "ui_form_main.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QShortcut>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
@@ -29,6 +29,7 @@ static void initResources()
 {
     Q_INIT_RESOURCE(ui);
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(help);
 }
 
 namespace tess {
@@ -108,10 +109,7 @@ FormMain::Services FormMain::desktopServices()
 {
     return {
         QCoreApplication::applicationDirPath(),
-        [](const QString& path) {
-            if (QFileInfo::exists(path))
-                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-        },
+        QStringLiteral(":/help/"),
         [] { QCoreApplication::exit(0); },
         desktopFileDialog(),
         desktopMessage,
@@ -125,6 +123,9 @@ FormMain::FormMain(PublicDim& shared, Services services, QWidget* parent)
 {
     initResources();
     ui_->setupUi(this);
+    // Menus, dialogs and message boxes are windows of their own; they take the window's
+    // typeface too.
+    QApplication::setFont(font());
     setWindowIcon(programIcon());
     setAcceptDrops(true);
     controls_ = std::make_unique<MainControls>(*ui_, *this);
@@ -135,6 +136,21 @@ FormMain::FormMain(PublicDim& shared, Services services, QWidget* parent)
     connectNavigation();
     dockStatusBar();
     load();
+    setMinimumWindowSize();
+}
+
+// Never so small that "Create Texture" is cut off at the bottom of the settings panel,
+// nor so narrow that the tab strip has no room beside the side panel.
+void FormMain::setMinimumWindowSize()
+{
+    constexpr double kBelowCreate = 30;
+    constexpr double kNarrowestTabStrip = 3000;
+    constexpr double kBesideTabStrip = 3000; // what the layout leaves right of the tab strip
+    const forms::Control& create = controls_->createTexture;
+    const double panelHeight = create.Top() + create.Height() + kBelowCreate;
+    const int menuHeight = commandBars_->menuBar() ? commandBars_->menuBar()->sizeHint().height() : 0;
+    setMinimumSize(int(std::ceil((kNarrowestTabStrip + kBesideTabStrip) / forms::kTwipsPerPixel)),
+                   menuHeight + int(std::ceil((panelHeight + kStatusBarHeight) / forms::kTwipsPerPixel)));
 }
 
 FormMain::~FormMain() = default;
@@ -323,6 +339,11 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
         steps.push_back(
             [&] { c.settingsPanel.Move(tabs.Left() + tabs.Width() + 20, top, kSidePanelWidth, tabs.Height()); });
         steps.push_back([&] { c.previewPanel.Move(c.settingsPanel.Left(), top, kSidePanelWidth, tabs.Height()); });
+        // The preview options frame was sized from the panel as it stood before this
+        // pass; it follows the panel's new height, or its bottom edge falls outside.
+        steps.push_back([&] {
+            c.previewFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.settingsPanel.Height() - 360);
+        });
     }
     // The menu bar's notification, the one caller that places the side panels, skips a
     // failing step; the window's Resize pass ends at it.
@@ -380,6 +401,7 @@ void FormMain::showTab()
     if (tab < 1 || tab > 3)
         return;
     const Pane pane = kPanes[std::size_t(tab - 1)];
+    QWidget* focused = focusWidget();
     RunSteps(OnFailure::SkipStep, {
         [&] { hideAllPanes(); },
         [&] { c.pane(pane).SetVisible(true); },
@@ -391,6 +413,13 @@ void FormMain::showTab()
         },
         [&] { (pane == Pane::Preview ? c.previewPanel : c.settingsPanel).SetVisible(true); },
         [&] { showZoom(); },
+        [&] {
+            // Hiding the panes passes the focus on (to the tab strip); a control shown
+            // again gets it back, so "Create Texture" keeps it when the run brings
+            // "Output" forward.
+            if (focused && focused != focusWidget() && focused->isVisible() && focused->isEnabled())
+                focused->setFocus(Qt::OtherFocusReason);
+        },
     });
 }
 
@@ -510,9 +539,27 @@ void FormMain::quit()
     services_.endProgram();
 }
 
+HelpWindow* FormMain::helpWindow() const { return help_.data(); }
+
+// The help window shows the pages help.chm is made from, so help needs no viewer of the
+// desktop's. Missing pages are told, never passed over in silence; the window opens as
+// long as its contents and start page are there.
 void FormMain::showHelp()
 {
-    services_.openHelp(QString::fromStdString(shared_.AppFolder) + QStringLiteral("help.chm"));
+    const QString& folder = services_.helpFolder;
+    const QStringList missing = HelpWindow::missingFiles(folder);
+    if (!missing.isEmpty())
+        services_.message({MessageIcon::Information, QStringLiteral("Tessellary"),
+                           QStringLiteral("Some help pages cannot be found."),
+                           QStringLiteral("Missing from %1: %2").arg(folder, missing.join(QStringLiteral(", ")))});
+    if (missing.contains(QLatin1String(HelpWindow::kContentsFile)) ||
+        missing.contains(QLatin1String(HelpWindow::kDefaultTopic)))
+        return;
+    if (!help_)
+        help_ = new HelpWindow(folder, this);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void FormMain::showAbout()

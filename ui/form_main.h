@@ -16,6 +16,7 @@
 #include "ui/skin_framework.h"
 
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,7 @@ class FormMain;
 
 namespace tess {
 
+class HelpWindow;
 class SelectionTool;
 class SettingsPanel;
 
@@ -38,7 +40,7 @@ public:
     // What the window asks of the desktop; tests supply their own.
     struct Services {
         QString programFolder;                             // the folder of the executable
-        std::function<void(const QString& path)> openHelp; // shows a help file, if it exists
+        QString helpFolder;                                // the help pages and their contents, ending in "/"
         std::function<void()> endProgram;                  // ends the program at once
         FileDialogAnswer fileDialog;                       // shows the open or save dialog
         ShowMessage message;                               // a message box, until the user closes it
@@ -52,6 +54,7 @@ public:
     // The controls, for the window tests to reach them as a user would.
     MainControls& controls() { return *controls_; }
     CommandBars& commandBars() { return *commandBars_; }
+    HelpWindow* helpWindow() const; // the help window once opened
 
     // Opens a file as Open does once its dialog has given the name: from a drop or
     // from the command line.
@@ -87,6 +90,7 @@ private:
     double heightInTwips() const { return height() * forms::kTwipsPerPixel; }
 
     void load();
+    void setMinimumWindowSize();
     void connectParts();
     void execute(int id);
     void layOutClientArea();
@@ -132,6 +136,7 @@ private:
     PictureFiles files_;
     SelectionTool* selection_;
     SettingsPanel* settings_;
+    QPointer<HelpWindow> help_;
     bool centred_ = false;
     QFutureWatcher<TexturePictures> runWatcher_;
     QFutureWatcher<QString> saveWatcher_;

@@ -52,7 +52,25 @@ bool typesACharacter(const QKeyEvent* key) { return !key->text().isEmpty() && ke
 
 bool allowedCharacter(QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('\b'); }
 
-bool refusedKey(const QKeyEvent* key) { return typesACharacter(key) && !allowedCharacter(key->text().front()); }
+// Tab and Shift+Tab move the focus on, as from any other control; leaving the field
+// then corrects it.
+bool movesTheFocus(const QKeyEvent* key) { return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab; }
+
+// A caption wider than its design place (the typeface is not the design's) would run
+// under its field and lose its end; the field then starts just after it and keeps its
+// right edge.
+void makeRoomFor(const forms::Label& caption, forms::Control& field)
+{
+    constexpr double kGap = 30;
+    const double start = caption.Left() + caption.Width() + kGap;
+    if (start > field.Left())
+        field.Move(start, field.Top(), field.Left() + field.Width() - start, field.Height());
+}
+
+bool refusedKey(const QKeyEvent* key)
+{
+    return typesACharacter(key) && !movesTheFocus(key) && !allowedCharacter(key->text().front());
+}
 
 } // namespace
 
@@ -61,6 +79,8 @@ SettingsPanel::SettingsPanel(MainControls& controls, QWidget* window)
       strengths_{{c_.verticalStrengthText.get(), c_.verticalStrength.get()},
                  {c_.horizontalStrengthText.get(), c_.horizontalStrength.get()}}
 {
+    RunStep([&] { makeRoomFor(c_.verticalStrengthCaption, c_.verticalStrengthText); });
+    RunStep([&] { makeRoomFor(c_.horizontalStrengthCaption, c_.horizontalStrengthText); });
     for (const Strength& strength : strengths_) {
         connect(strength.text, &QLineEdit::textChanged, this, [this, strength] { strengthTyped(strength); });
         connect(strength.slider, &QSlider::valueChanged, this,

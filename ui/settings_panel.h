@@ -3,7 +3,8 @@
 // strength (a number field and a slider that follow each other), "Resize:" with an
 // output width and height - turned into one TextureSettings.
 //
-// The number fields take only digits and Backspace; an emptied field shows a selected
+// The number fields take only digits and Backspace (Tab and Shift+Tab still move the
+// focus on, as from any control); an emptied field shows a selected
 // "0"; a strength is held to 1..100 as it is typed and when the field is left; an
 // output size is raised to at least 6 when its field is left. Leaving means the focus
 // moving inside the window, not the window losing it. Enter presses the focused

@@ -40,11 +40,12 @@ inline void sendMouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseB
 }
 
 struct Fixture {
-    explicit Fixture(const QString& folder = QDir::tempPath())
+    // Without a program folder, the window gets a fresh writable one of its own.
+    explicit Fixture(const QString& folder = {}, const QString& helpFolder = QStringLiteral(":/help/"))
     {
         FormMain::Services services{
-            folder,
-            [this](const QString& path) { helpOpened << path; },
+            folder.isEmpty() ? programFolder.path() : folder,
+            helpFolder,
             [this] { ++programEnded; },
             [this](const FileDialogRequest& request) -> std::optional<QString> {
                 dialogs.push_back(request);
@@ -109,12 +110,12 @@ struct Fixture {
     void select(const QRectF& rect) { dragSelection(rect.topLeft(), rect.bottomRight()); }
 
     PublicDim shared;
+    QTemporaryDir programFolder;
     QTemporaryDir files;
     QStringList answers;                    // what the next file dialogs return
     std::vector<FileDialogRequest> dialogs; // what they were asked
     std::vector<Message> messages;
     std::uint64_t availableMemory = std::uint64_t(1) << 40;
-    QStringList helpOpened;
     int programEnded = 0;
     std::unique_ptr<FormMain> form;
 };

@@ -2,6 +2,7 @@
 // skin, Help and Quit.
 #include "form_fixture.h"
 #include "ui/form_flash.h"
+#include "ui/help_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,27 +107,25 @@ private slots:
     {
         QTest::addColumn<int>("id");
         QTest::addColumn<int>("ended");
-        QTest::addColumn<int>("helpOpened");
-        QTest::newRow("Quit") << 1031 << 1 << 0;
-        QTest::newRow("Contents") << 1034 << 0 << 1;
-        QTest::newRow("Open, cancelled") << 1021 << 0 << 0;
-        QTest::newRow("File itself") << 1020 << 0 << 0;
-        QTest::newRow("Help itself") << 1033 << 0 << 0;
-        QTest::newRow("no such id") << 1032 << 0 << 0;
-        QTest::newRow("zero") << 0 << 0 << 0;
+        QTest::addColumn<bool>("helpShown");
+        QTest::newRow("Quit") << 1031 << 1 << false;
+        QTest::newRow("Contents") << 1034 << 0 << true;
+        QTest::newRow("Open, cancelled") << 1021 << 0 << false;
+        QTest::newRow("File itself") << 1020 << 0 << false;
+        QTest::newRow("Help itself") << 1033 << 0 << false;
+        QTest::newRow("no such id") << 1032 << 0 << false;
+        QTest::newRow("zero") << 0 << 0 << false;
     }
     void dispatchRunsTheHandlerOfTheId()
     {
         QFETCH(int, id);
         QFETCH(int, ended);
-        QFETCH(int, helpOpened);
+        QFETCH(bool, helpShown);
         Fixture f(QStringLiteral("/opt/tessellary"));
         f.form->show();
         emit f.form->commandBars().Execute(id);
         QCOMPARE(f.programEnded, ended);
-        QCOMPARE(f.helpOpened.size(), helpOpened);
-        if (helpOpened)
-            QCOMPARE(f.helpOpened[0], QStringLiteral("/opt/tessellary/help.chm"));
+        QCOMPARE(f.form->helpWindow() && f.form->helpWindow()->isVisible(), helpShown);
         QCOMPARE(f.form->isVisible(), ended == 0); // Quit unloads the window first
     }
 
@@ -146,7 +145,7 @@ private slots:
         for (const QList<QVariant>& call : executed)
             ids << call[0].toInt();
         QCOMPARE(ids, (QList<int>{1026, 1021, 1022, 1023, 1034}));
-        QCOMPARE(f.helpOpened.size(), 1); // F1 ran Contents
+        QVERIFY(f.form->helpWindow() && f.form->helpWindow()->isVisible()); // F1 ran Contents
     }
 
     void layoutFollowsTheStepTable()

@@ -19,7 +19,7 @@ using namespace tess::test;
 namespace {
 
 struct OpenFixture : Fixture {
-    OpenFixture() : Fixture(QStringLiteral("/opt/tessellary")) {}
+    QString programFolderName() const { return programFolder.path() + QLatin1Char('/'); }
 
     QString writePicture(const QString& name, int width, int height)
     {
@@ -79,11 +79,50 @@ private slots:
         QCOMPARE(f.dialogs.size(), std::size_t(2));
         const FileDialogRequest& first = f.dialogs[0];
         QCOMPARE(first.kind, FileDialogRequest::Kind::Open);
-        QCOMPARE(first.initialFolder, QStringLiteral("/opt/tessellary/")); // the very first dialog
+        QCOMPARE(first.initialFolder, f.programFolderName()); // the very first dialog
         QCOMPARE(first.nameFilters, CommonDialog::NameFilters(OpenFilter()));
         QCOMPARE(first.nameFilters.size(), 10);
         QCOMPARE(f.dialogs[1].initialFolder, QString()); // later ones start where the last one was
         QCOMPARE(f.dialogs[1].fileName, path);           // with the name chosen last
+    }
+
+    // An installed program's folder is not the user's to write to: the first dialog
+    // starts in the Pictures folder then, or in the home folder when there is none.
+    void firstDialogOfAProgramInAFolderNotWritable_data()
+    {
+        QTest::addColumn<bool>("programFolderWritable");
+        QTest::addColumn<bool>("picturesExists");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("writable") << true << true << "program";
+        QTest::newRow("not writable") << false << true << "Pictures";
+        QTest::newRow("not writable, no Pictures") << false << false << "home";
+    }
+    void firstDialogOfAProgramInAFolderNotWritable()
+    {
+        QFETCH(bool, programFolderWritable);
+        QFETCH(bool, picturesExists);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit()); // no user-dirs.dirs
+        if (picturesExists)
+            QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Pictures")));
+        // A folder that does not exist is one nobody may write to, the superuser included.
+        OpenFixture f;
+        Fixture installed(home.path() + QStringLiteral("/opt/tessellary"));
+        Fixture& used = programFolderWritable ? f : installed;
+        emit used.form->commandBars().Execute(1021);
+        emit used.form->commandBars().Execute(1021);
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+
+        QCOMPARE(used.dialogs.size(), std::size_t(2));
+        const QString folder = expected == "program"    ? f.programFolder.path() + QLatin1Char('/')
+                               : expected == "Pictures" ? home.path() + QStringLiteral("/Pictures")
+                                                        : home.path();
+        QCOMPARE(used.dialogs[0].initialFolder, folder);
+        QCOMPARE(used.dialogs[1].initialFolder, QString());
     }
 
     void firstDialogAlreadyShownStartsWithoutAFolder()
@@ -94,7 +133,7 @@ private slots:
         f.c().createTexture->click(); // no input: the message, then the open dialog
         emit f.form->commandBars().Execute(1021);
         QCOMPARE(f.dialogs.size(), std::size_t(2));
-        QCOMPARE(f.dialogs[0].initialFolder, QStringLiteral("/opt/tessellary/"));
+        QCOMPARE(f.dialogs[0].initialFolder, f.programFolderName());
         QCOMPARE(f.dialogs[1].initialFolder, QString());
     }
 

@@ -29,7 +29,6 @@ QImage blockTexture()
 }
 
 struct SaveFixture : Fixture {
-    SaveFixture() : Fixture(QStringLiteral("/opt/tessellary")) {}
     // A run at strength 1, whose bands are 0 on this size: the texture is the picture.
     void makeTexture()
     {
@@ -121,7 +120,7 @@ private slots:
         f.command(1025);
         f.command(1021); // then Open
         QCOMPARE(f.dialogs.size(), std::size_t(2));
-        QCOMPARE(f.dialogs[0].initialFolder, QStringLiteral("/opt/tessellary/"));
+        QCOMPARE(f.dialogs[0].initialFolder, f.programFolder.path() + QLatin1Char('/'));
         QCOMPARE(f.dialogs[1].initialFolder, QString());
     }
 

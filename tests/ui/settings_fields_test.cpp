@@ -186,6 +186,59 @@ private slots:
         QCOMPARE(placeOf(f.c().selectionOutline), QRectF(0, 0, 40, 30));
     }
 
+    // Tab and Shift+Tab leave a number field for the next or previous control, and
+    // leaving corrects the field.
+    void tabLeavesAField_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("afterLeaving");
+        for (const auto& [key, name] : {std::pair{Qt::Key_Tab, "Tab"}, std::pair{Qt::Key_Backtab, "Shift+Tab"}}) {
+            const QByteArray suffix = QByteArray(", ") + name;
+            QTest::newRow("strength 0" + suffix) << int(Field::Strength0) << int(key) << "40" << "40";
+            QTest::newRow("strength 1" + suffix) << int(Field::Strength1) << int(key) << "150" << "100";
+            QTest::newRow("width 3" + suffix) << int(Field::Width) << int(key) << "3" << "6";
+            QTest::newRow("height cleared" + suffix) << int(Field::Height) << int(key) << "\b" << "6";
+        }
+    }
+    void tabLeavesAField()
+    {
+        QFETCH(int, which);
+        QFETCH(int, key);
+        QFETCH(QString, keys);
+        QFETCH(QString, afterLeaving);
+        SettingsFixture f;
+        QLineEdit* field = f.field(Field(which));
+        f.focus(field);
+        f.type(field, keys);
+        QTest::keyClick(field, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QVERIFY(QApplication::focusWidget() != field);
+        QCOMPARE(field->text(), afterLeaving);
+    }
+
+    // A click toggles "Resize:" between unticked and ticked only; grey is the program's.
+    void resizeClickNeverTurnsGrey()
+    {
+        SettingsFixture f;
+        QCheckBox* resize = f.c().resize.get();
+        QVERIFY(resize->isTristate());
+        QList<Qt::CheckState> seen;
+        for (int click = 0; click < 4; ++click) {
+            QTest::mouseClick(resize, Qt::LeftButton);
+            seen << resize->checkState();
+        }
+        QCOMPARE(seen, (QList<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked, Qt::Unchecked}));
+
+        resize->setCheckState(Qt::PartiallyChecked); // the program may still show grey
+        QCOMPARE(resize->checkState(), Qt::PartiallyChecked);
+        QTest::mouseClick(resize, Qt::LeftButton);
+        QCOMPARE(resize->checkState(), Qt::Checked);
+        resize->setFocus();
+        QTest::keyClick(resize, Qt::Key_Space);
+        QCOMPARE(resize->checkState(), Qt::Unchecked);
+    }
+
     void commandKeysInAFieldReachTheWindow()
     {
         SettingsFixture f;

@@ -12,8 +12,6 @@
 namespace tess::forms {
 namespace {
 
-int toPixels(double units, double unitsPerPixel) { return int(std::nearbyint(units / unitsPerPixel)); }
-
 void requireSize(double width, double height)
 {
     if (width < 0 || height < 0 || std::isnan(width) || std::isnan(height))
@@ -90,12 +88,27 @@ void Control::SetMousePointer(MousePointer pointer) { forms::SetMousePointer(wid
 
 void Control::relayout()
 {
-    // Edges are rounded, not sizes, so that controls laid edge to edge meet exactly.
+    // Edges are rounded, not sizes, so that controls laid edge to edge meet exactly; and
+    // they are rounded where they lie on the window, so that a control reaching its
+    // container's edge ends on the container's pixel edge, not one pixel short of it.
     const double upp = container_.unitsPerPixel();
-    const int x0 = toPixels(left_, upp), y0 = toPixels(top_, upp);
-    const int x1 = toPixels(left_ + width_, upp), y1 = toPixels(top_ + height_, upp);
+    const QPointF exact = container_.pixelFraction() + QPointF(left_ / upp, top_ / upp);
+    const int x0 = int(std::nearbyint(exact.x())), y0 = int(std::nearbyint(exact.y()));
+    const int x1 = int(std::nearbyint(exact.x() + width_ / upp)), y1 = int(std::nearbyint(exact.y() + height_ / upp));
     const QPoint origin = container_.innerOrigin();
     widget_->setGeometry(origin.x() + x0, origin.y() + y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    const QPointF fraction = exact - QPointF(x0, y0);
+    if (fraction == fraction_)
+        return;
+    fraction_ = fraction;
+    if (auto* inner = dynamic_cast<Container*>(this))
+        inner->relayoutChildren();
+}
+
+QPointF Container::pixelFraction() const
+{
+    const auto* self = dynamic_cast<const Control*>(this);
+    return self ? self->fraction_ : QPointF();
 }
 
 } // namespace tess::forms

@@ -7,6 +7,7 @@
 // on. The design place of a control comes from its widget's "place" property (a QRectF
 // in the container's units, set in the .ui file).
 #include <QPoint>
+#include <QPointF>
 #include <vector>
 
 class QWidget;
@@ -28,6 +29,9 @@ public:
     virtual double unitsPerPixel() const = 0;
     // Where the area for children begins inside the container's widget, in pixels.
     virtual QPoint innerOrigin() const { return {}; }
+    // How far, in pixels, the container's exact place lies from the pixel its widget
+    // starts at; its children are rounded from there.
+    QPointF pixelFraction() const;
 
 protected:
     // A change of scale re-expresses the children's places in the new unit, so that
@@ -74,6 +78,7 @@ private:
     QWidget* widget_;
     Container& container_;
     double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    QPointF fraction_;
 };
 
 } // namespace tess::forms

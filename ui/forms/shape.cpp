@@ -1,5 +1,6 @@
 #include "ui/forms/shape.h"
 
+#include <QLabel>
 #include <QPainter>
 
 namespace tess {
@@ -17,6 +18,14 @@ void ShapeWidget::paintEvent(QPaintEvent*)
         painter.fillRect(QRectF(part.x() * size.width(), part.y() * size.height(), part.width() * size.width(),
                                 part.height() * size.height()),
                          QColor(255, 200, 0, 70));
+    // A caption laid over the outline (a group's title on its frame's top line) hides
+    // the line behind it, whatever background the skin gives the caption.
+    QRegion shown(rect());
+    if (parentWidget())
+        for (const QLabel* caption : parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (caption->isVisible())
+                shown -= QRect(mapFromParent(caption->pos()), caption->size());
+    painter.setClipRegion(shown);
     painter.setPen(QPen(borderColor, 1, borderStyle));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Shape: a rectangle outline drawn over its container (a frame round a group of
-// controls, or the selection rectangle over a picture). It never takes the mouse, so
+// controls, or the selection rectangle over a picture). Captions of the same container
+// lying over the outline hide it behind them. It never takes the mouse, so
 // the container below it gets every mouse event.
 #include "ui/forms/control.h"
 

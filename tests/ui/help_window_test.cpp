@@ -1,0 +1,176 @@
+// The help window: its contents, its pages and links, and F1 when pages are missing.
+#include "form_fixture.h"
+#include "ui/help_window.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+using namespace tess;
+using namespace tess::test;
+
+namespace {
+
+const QString kPages = QStringLiteral(":/help/");
+
+// Each entry as "depth title=page", in order.
+QStringList flatten(const std::vector<HelpTopic>& topics, int depth = 0)
+{
+    QStringList lines;
+    for (const HelpTopic& topic : topics) {
+        lines << QStringLiteral("%1 %2=%3").arg(depth).arg(topic.title, topic.page);
+        lines << flatten(topic.children, depth + 1);
+    }
+    return lines;
+}
+
+// The help pages copied to a folder of files, less `left out`.
+QString copyPages(const QTemporaryDir& dir, const QStringList& leftOut)
+{
+    const QString folder = dir.path() + QLatin1Char('/');
+    for (QDirIterator it(kPages, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next().mid(kPages.size());
+        if (leftOut.contains(file))
+            continue;
+        QDir().mkpath(QFileInfo(folder + file).path());
+        QFile::copy(kPages + file, folder + file);
+    }
+    return folder;
+}
+
+} // namespace
+
+class HelpWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsTheContents_data()
+    {
+        QTest::addColumn<QString>("sitemap");
+        QTest::addColumn<QStringList>("entries");
+        const QString entry = QStringLiteral(
+            R"(<LI><OBJECT type="text/sitemap"><param name="Name" value="%1"><param name="Local" value="%2"></OBJECT>)");
+        QTest::newRow("empty") << QString() << QStringList();
+        QTest::newRow("one level") << "<UL>" + entry.arg("A", "a.html") + entry.arg("B", "b.html") + "</UL>"
+                                   << QStringList{"0 A=a.html", "0 B=b.html"};
+        QTest::newRow("nested, then back out")
+            << "<ul>" + entry.arg("A", "a.html") + "<ul>" + entry.arg("A1", "a1.html") + "<UL>" +
+                   entry.arg("A1x", "x.html") + "</UL></ul>" + entry.arg("B", "b.html") + "</ul>"
+            << QStringList{"0 A=a.html", "1 A1=a1.html", "2 A1x=x.html", "0 B=b.html"};
+        QTest::newRow("a heading without a page, properties passed over")
+            << R"(<OBJECT type="text/site properties"><param name="Window Styles" value="0x800025"></OBJECT><UL>)" +
+                   entry.arg("Heading", "") + "</UL>"
+            << QStringList{"0 Heading="};
+        QTest::newRow("entries outside any list are dropped") << entry.arg("A", "a.html") << QStringList();
+    }
+    void readsTheContents()
+    {
+        QFETCH(QString, sitemap);
+        QFETCH(QStringList, entries);
+        QCOMPARE(flatten(ReadHelpContents(sitemap)), entries);
+    }
+
+    void showsThePagesWithContentsAndLinks()
+    {
+        HelpWindow help(kPages);
+        help.show();
+        QCOMPARE(help.currentPage(), QStringLiteral("index.html"));
+        QVERIFY(help.browser()->toPlainText().contains(QStringLiteral("seamless texture")));
+        QCOMPARE(help.contents()->topLevelItemCount(), 1);
+        QTreeWidgetItem* top = help.contents()->topLevelItem(0);
+        QCOMPARE(top->text(0), QStringLiteral("Tessellary Help"));
+        QCOMPARE(top->childCount(), 7);
+        QCOMPARE(help.contents()->currentItem(), top);
+
+        // Choosing an entry shows its page.
+        QTreeWidgetItem* keyboard = top->child(5);
+        QCOMPARE(keyboard->text(0), QStringLiteral("Keyboard shortcuts"));
+        help.contents()->setCurrentItem(keyboard);
+        QCOMPARE(help.currentPage(), QStringLiteral("keyboard.html"));
+        QVERIFY(help.browser()->toPlainText().contains(QStringLiteral("Ctrl+O")));
+
+        // A link between pages marks its page in the contents; Back returns.
+        // (as the browser follows a link: relative to the page shown)
+        help.browser()->setSource(help.browser()->source().resolved(QUrl(QStringLiteral("tips.html"))));
+        QCOMPARE(help.currentPage(), QStringLiteral("tips.html"));
+        QCOMPARE(help.contents()->currentItem()->text(0), QStringLiteral("Tips for good textures"));
+        help.browser()->backward();
+        QCOMPARE(help.currentPage(), QStringLiteral("keyboard.html"));
+        QCOMPARE(help.contents()->currentItem(), keyboard);
+
+        // The pages' pictures load.
+        help.showPage(QStringLiteral("index.html"));
+        const QVariant image = help.browser()->loadResource(QTextDocument::ImageResource,
+                                                            QUrl(QStringLiteral("images/tessellary-48.png")));
+        QVERIFY(!image.toByteArray().isEmpty() || !image.value<QImage>().isNull());
+    }
+
+    // Every page the contents name, and every page a page links to, is there.
+    void theHelpIsComplete()
+    {
+        QCOMPARE(HelpWindow::missingFiles(kPages), QStringList());
+        static const QRegularExpression link(QStringLiteral("(?:href|src)=\"([^\"#:]+)\""));
+        for (QDirIterator it(kPages, {QStringLiteral("*.html")}, QDir::Files); it.hasNext();) {
+            const QString page = it.next();
+            QFile file(page);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromLatin1(file.readAll());
+            for (auto m = link.globalMatch(text); m.hasNext();) {
+                const QString target = m.next().captured(1);
+                QVERIFY2(QFileInfo::exists(kPages + target), qPrintable(page + " -> " + target));
+            }
+        }
+    }
+
+    void missingFiles_data()
+    {
+        QTest::addColumn<QStringList>("leftOut");
+        QTest::addColumn<QStringList>("missing");
+        QTest::newRow("complete") << QStringList() << QStringList();
+        QTest::newRow("one page") << QStringList{"tips.html"} << QStringList{"tips.html"};
+        QTest::newRow("start page") << QStringList{"index.html"} << QStringList{"index.html"};
+        QTest::newRow("contents") << QStringList{"help.hhc"} << QStringList{"help.hhc"};
+    }
+    void missingFiles()
+    {
+        QFETCH(QStringList, leftOut);
+        QFETCH(QStringList, missing);
+        QTemporaryDir dir;
+        QCOMPARE(HelpWindow::missingFiles(copyPages(dir, leftOut)), missing);
+    }
+
+    // F1 never does nothing: the help opens, or the user learns which pages are missing.
+    void f1_data()
+    {
+        QTest::addColumn<QStringList>("leftOut");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("detail"); // empty: no message
+        QTest::newRow("complete") << QStringList() << true << QString();
+        QTest::newRow("a page missing") << QStringList{"tips.html"} << true << "tips.html";
+        QTest::newRow("start page missing") << QStringList{"index.html"} << false << "index.html";
+        QTest::newRow("no folder") << QStringList{"*"} << false << "help.hhc, index.html";
+    }
+    void f1()
+    {
+        QFETCH(QStringList, leftOut);
+        QFETCH(bool, opens);
+        QFETCH(QString, detail);
+        QTemporaryDir dir;
+        const QString folder = leftOut == QStringList{"*"} ? dir.path() + "/none/" : copyPages(dir, leftOut);
+        Fixture f({}, folder);
+        QVERIFY(f.showActive());
+        QTest::keyClick(f.form.get(), Qt::Key_F1);
+        QCOMPARE(f.form->helpWindow() != nullptr && f.form->helpWindow()->isVisible(), opens);
+        QCOMPARE(f.messages.size(), detail.isEmpty() ? 0u : 1u);
+        if (!detail.isEmpty()) {
+            QCOMPARE(f.messages[0].text, QStringLiteral("Some help pages cannot be found."));
+            QVERIFY(f.messages[0].detail.endsWith(detail));
+        }
+    }
+};
+
+QTEST_MAIN(HelpWindowTest)
+#include "help_window_test.moc"

@@ -1,0 +1,159 @@
+// How the window looks: frames and captions, fields beside their captions, the smallest
+// window, scroll bars at the panes' edges, one typeface, and where the focus stays.
+#include "form_fixture.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+using namespace tess;
+using namespace tess::test;
+
+namespace {
+
+QRect rectIn(QWidget* widget, QWidget* ancestor)
+{
+    return {widget->mapTo(ancestor, QPoint(0, 0)), widget->size()};
+}
+
+} // namespace
+
+class WindowLookTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A group caption hides its frame's top line behind its text.
+    void captionsHideTheirFrameLine_data()
+    {
+        QTest::addColumn<int>("group");
+        for (int group = 0; group < 4; ++group)
+            QTest::newRow(QByteArray::number(group)) << group;
+    }
+    void captionsHideTheirFrameLine()
+    {
+        QFETCH(int, group);
+        Fixture f;
+        // Whatever background the skin gives a caption.
+        f.form->setStyleSheet(QStringLiteral("QLabel { background: transparent; }"));
+        f.form->show();
+        MainControls& c = f.c();
+        const std::pair<forms::Label*, forms::Shape*> groups[] = {{&c.selectionCaption, &c.selectionFrame},
+                                                                  {&c.verticalCaption, &c.verticalFrame},
+                                                                  {&c.horizontalCaption, &c.horizontalFrame},
+                                                                  {&c.outputSizeCaption, &c.outputSizeFrame}};
+        const auto [caption, frame] = groups[group];
+        QWidget* panel = c.settingsPanel.widget();
+        const QImage look = panel->grab().toImage();
+        const QRect text = caption->widget()->geometry();
+        const int line = frame->widget()->geometry().top();
+        QVERIFY(text.top() <= line && line <= text.bottom()); // the caption lies over the line
+        const QColor lineColour = frame->BorderColor();
+        const QColor outside = look.pixelColor(text.left() - 4, line);
+        QCOMPARE(outside, lineColour); // the line runs up to the caption
+        for (int x = text.left() + 1; x < text.left() + 3; ++x) // the caption's leading blank
+            QVERIFY(look.pixelColor(x, line) != lineColour);
+    }
+
+    // "Seamless strength:" keeps its colon: the number field starts after it, and keeps
+    // its right edge.
+    void strengthCaptionsEndBeforeTheirFields()
+    {
+        Fixture f;
+        f.form->show();
+        MainControls& c = f.c();
+        for (const auto& [caption, field] : {std::pair{&c.verticalStrengthCaption, c.verticalStrengthText.get()},
+                                             std::pair{&c.horizontalStrengthCaption, c.horizontalStrengthText.get()}}) {
+            QVERIFY(caption->widget()->geometry().right() < field->geometry().left());
+            QVERIFY(field->width() * 1.0 >= field->fontMetrics().horizontalAdvance(QStringLiteral("100")) + 8);
+        }
+        QCOMPARE(c.verticalStrengthText.Left() + c.verticalStrengthText.Width(), 1440.0 + 555);
+        QCOMPARE(c.horizontalStrengthText.Left() + c.horizontalStrengthText.Width(), 1455.0 + 555);
+    }
+
+    // However small the user makes the window, "Create Texture" stays whole above the
+    // status bar, and the tab strip keeps room beside the side panel.
+    void smallestWindowShowsCreateTexture()
+    {
+        Fixture f;
+        QVERIFY(f.showActive());
+        f.form->resize(50, 50);
+        QCoreApplication::processEvents();
+        QVERIFY(f.form->width() >= f.form->minimumWidth() && f.form->minimumHeight() > 300);
+        MainControls& c = f.c();
+        const QRect create = rectIn(c.createTexture.get(), f.form.get());
+        const QRect status = rectIn(c.statusBar.widget(), f.form.get());
+        QVERIFY2(create.bottom() < status.top(), qPrintable(QStringLiteral("%1 %2").arg(create.bottom()).arg(status.top())));
+        QVERIFY(c.tabs.Width() > 0);
+        QVERIFY(rectIn(c.settingsPanel.widget(), f.form.get()).right() < f.form->width());
+    }
+
+    // The scroll bars end on their pane's edges, wherever the layout puts the pane, so no
+    // column or row of the picture shows beyond them.
+    void scrollBarsReachThePaneEdges_data()
+    {
+        QTest::addColumn<double>("left");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        for (const double left : {0.0, 7.0, 11.0})
+            for (const double width : {11880.0, 11887.0, 11893.0, 12001.0})
+                QTest::addRow("%g, %g", left, width) << left << width << width * 0.61;
+    }
+    void scrollBarsReachThePaneEdges()
+    {
+        QFETCH(double, left);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        Fixture f;
+        f.openPicture(picture(2000, 1500));
+        f.form->layoutWorkspace(left, 300, width, height, true);
+        MainControls& c = f.c();
+        for (const Pane pane : kPanes) {
+            QWidget* box = c.pane(pane).widget();
+            QCOMPARE(c.verticalScrollOf(pane).widget()->geometry().right(), box->width() - 1);
+            QCOMPARE(c.horizontalScrollOf(pane).widget()->geometry().bottom(), box->height() - 1);
+            QCOMPARE(c.horizontalScrollOf(pane).widget()->geometry().right() + 1,
+                     c.verticalScrollOf(pane).widget()->geometry().left());
+        }
+    }
+
+    // The preview options frame is whole inside its panel after every layout.
+    void previewFrameKeepsItsBottomEdge()
+    {
+        Fixture f;
+        MainControls& c = f.c();
+        for (const double height : {7455.0, 6000.0, 9000.0}) {
+            f.form->layoutWorkspace(0, 300, 11880, height, true);
+            const QRect frame = c.previewFrame.widget()->geometry();
+            QVERIFY(frame.bottom() < c.previewPanel.widget()->height());
+            QCOMPARE(c.previewFrame.Top() + c.previewFrame.Height(), c.previewPanel.Height() - 30);
+        }
+    }
+
+    void menusAndDialogsUseTheWindowsTypeface()
+    {
+        Fixture f;
+        const QFont window = f.form->font();
+        QCOMPARE(QApplication::font().family(), window.family());
+        QCOMPARE(QApplication::font().pointSizeF(), window.pointSizeF());
+        QMenu* file = f.form->commandBars().menuBar()->actions().front()->menu();
+        QCOMPARE(file->font().family(), window.family());
+        QCOMPARE(file->font().pointSizeF(), window.pointSizeF());
+    }
+
+    // After a run from the "Input" tab brings "Output" forward, the focus is still on
+    // "Create Texture", not on the tab strip.
+    void focusStaysOnCreateTexture()
+    {
+        Fixture f;
+        QVERIFY(f.showActive());
+        f.openPicture(picture(64, 48));
+        QPushButton* create = f.c().createTexture.get();
+        create->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(create, Qt::Key_Space);
+        QTRY_COMPARE(f.c().tabs.SelectedIndex(), 2);
+        QCOMPARE(QApplication::focusWidget(), create);
+    }
+};
+
+QTEST_MAIN(WindowLookTest)
+#include "window_look_test.moc"
