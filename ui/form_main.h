@@ -17,6 +17,7 @@
 
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -110,6 +111,8 @@ private:
     void zoomPane(Pane pane, double zoom, std::optional<QPointF> anchor);
     void showZoom();
     void showBands();
+    void followDrag(QEvent* event);
+    void scrollTowardsDrag();
 
     void open();
     void paste();
@@ -141,6 +144,9 @@ private:
     QFutureWatcher<TexturePictures> runWatcher_;
     QFutureWatcher<QString> saveWatcher_;
     bool runActive_ = false;
+    QTimer dragScroll_;     // scrolls the input pane while a drag is past its edge
+    QPointF dragPointer_;   // where that drag's pointer is, on the screen
+    Qt::MouseButtons dragButtons_;
     std::optional<SaveTarget> saving_;
 };
 

@@ -14,6 +14,8 @@
 #include "ui/settings_panel.h"
 
 #include <QKeySequence>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QWheelEvent>
 #include <algorithm>
@@ -47,6 +49,8 @@ Pane FormMain::currentPane() const
 
 void FormMain::connectNavigation()
 {
+    dragScroll_.setInterval(40);
+    connect(&dragScroll_, &QTimer::timeout, this, &FormMain::scrollTowardsDrag);
     // The pictures too: a wheel event the program makes itself does not pass from a
     // picture to its pane.
     for (const Pane pane : kPanes) {
@@ -70,6 +74,8 @@ void FormMain::connectNavigation()
 
 bool FormMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == controls_->inputPicture.widget())
+        followDrag(event);
     if (event->type() != QEvent::Wheel)
         return QWidget::eventFilter(watched, event);
     for (const Pane pane : kPanes) {
@@ -91,6 +97,50 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// A drag that leaves the visible part of the input pane scrolls it that way, by the
+// distance it went past, as long as it stays out; the selection follows as if the
+// pointer had moved.
+void FormMain::followDrag(QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        dragScroll_.stop();
+        return;
+    }
+    const auto* mouse = event->type() == QEvent::MouseMove ? static_cast<QMouseEvent*>(event) : nullptr;
+    if (!mouse || mouse->buttons() == Qt::NoButton)
+        return;
+    dragPointer_ = mouse->globalPosition();
+    dragButtons_ = mouse->buttons();
+    if (!dragScroll_.isActive())
+        scrollTowardsDrag(); // at once, then while the pointer stays out
+}
+
+void FormMain::scrollTowardsDrag()
+{
+    MainControls& c = *controls_;
+    QWidget* pane = c.inputPane.widget();
+    QWidget* picture = c.inputPicture.widget();
+    const QPointF at = pane->mapFromGlobal(dragPointer_);
+    const QSizeF visible(pane->width() - kScrollBarPixels, pane->height() - kScrollBarPixels);
+    const auto past = [](double position, double size) {
+        return position < 0 ? position : position > size ? position - size : 0.0;
+    };
+    const int dx = int(std::clamp(past(at.x(), visible.width()), -40.0, 40.0));
+    const int dy = int(std::clamp(past(at.y(), visible.height()), -40.0, 40.0));
+    if (dx == 0 && dy == 0) {
+        dragScroll_.stop();
+        return;
+    }
+    dragScroll_.start();
+    forms::ScrollBar& across = c.horizontalScrollOf(Pane::Input);
+    forms::ScrollBar& down = c.verticalScrollOf(Pane::Input);
+    across.SetValue(std::clamp(across.Value() + dx, 0, across.Max()));
+    down.SetValue(std::clamp(down.Value() + dy, 0, down.Max()));
+    const QPointF local = picture->mapFromGlobal(dragPointer_);
+    QMouseEvent move(QEvent::MouseMove, local, dragPointer_, Qt::NoButton, dragButtons_, Qt::NoModifier);
+    QApplication::sendEvent(picture, &move);
 }
 
 void FormMain::zoomIn()

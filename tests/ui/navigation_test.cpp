@@ -97,6 +97,24 @@ private slots:
         QCOMPARE(f.zoomText(), QStringLiteral("200 %"));
     }
 
+    void dragPastTheEdgeScrollsThePane()
+    {
+        NavigationFixture f;
+        QWidget* picture = f.c().inputPicture.widget();
+        const int visibleWidth = f.c().inputPane.widget()->width() - 17;
+        QVERIFY(visibleWidth < 1100);
+        sendMouse(picture, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+        const QPoint outside(visibleWidth + 60, 150); // 60 pixels past the right edge
+        sendMouse(picture, QEvent::MouseMove, outside, Qt::NoButton, Qt::LeftButton);
+        QTRY_VERIFY(f.c().horizontalScroll[0].Value() >= 120); // goes on while the pointer stays out
+        sendMouse(picture, QEvent::MouseButtonRelease, outside, Qt::LeftButton, Qt::NoButton);
+        const int scrolled = f.c().horizontalScroll[0].Value();
+        QTest::qWait(100);
+        QCOMPARE(f.c().horizontalScroll[0].Value(), scrolled); // and stops with the drag
+        // The selection reaches to the picture pixel under the pointer.
+        QVERIFY(f.c().selectionOutline.Left() + f.c().selectionOutline.Width() > visibleWidth + 60);
+    }
+
     // The same drag on the screen selects the picture pixels under it, rounded half to
     // even, and the texture is exactly that region's.
     void selectionAtAnyZoomIsInPicturePixels_data()
