@@ -1,6 +1,8 @@
 #include "imageio/picture_codec.h"
 
 #include "imageio/atomic_save.h"
+#include "imageio/available_memory.h"
+#include "imageio/decode_budget.h"
 #include "imageio/picture_decoder.h"
 
 #include <QClipboard>
@@ -16,6 +18,14 @@ namespace {
 
 const QString kNoClipboardPicture = QStringLiteral("The clipboard holds no picture.");
 
+// The header decides first whether the decode fits in the memory there is.
+PictureResult DecodeWithinMemory(const QByteArray& bytes, QStringView suffix)
+{
+    if (QString refusal = DecodeMemoryRefusal(bytes, suffix, AvailableMemoryBytes()); !refusal.isEmpty())
+        return PictureFailure(refusal);
+    return DecodePicture(bytes, suffix);
+}
+
 } // namespace
 
 PictureResult LoadPicture(const QString& path)
@@ -28,6 +38,12 @@ PictureResult LoadPicture(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return PictureFailure(QStringLiteral("%1 cannot be opened: %2.").arg(path, file.errorString()));
+    // Mapped, the file costs no memory of its own: the header is read first, and the
+    // decoder reads only the pages it needs. The mapping lives as long as `file`.
+    const qint64 size = file.size();
+    if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr)
+        return DecodeWithinMemory(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size), info.suffix());
+    // Where the file system cannot map it, the file is read.
     QByteArray bytes;
     try {
         bytes = file.readAll();
@@ -36,11 +52,14 @@ PictureResult LoadPicture(const QString& path)
     }
     if (file.error() != QFileDevice::NoError)
         return PictureFailure(QStringLiteral("%1 cannot be read: %2.").arg(path, file.errorString()));
-    return DecodePicture(bytes, info.suffix());
+    return DecodeWithinMemory(bytes, info.suffix());
 }
 
-// The encoded forms on the clipboard come first, since their declared size is checked
-// before they are decoded; then a picture Qt already holds decoded.
+// The encoded forms on the clipboard in the formats the program lists come first, each
+// held to the memory there is before it is decoded. Qt's clipboard would decode any
+// form it has a plug-in for, unchecked, when asked for a picture; so it is asked only
+// when every encoded form has passed the same check (or there is none: a picture held
+// in this process, already decoded).
 PictureResult PastePicture()
 {
     if (!qGuiApp)
@@ -49,22 +68,35 @@ PictureResult PastePicture()
     if (!data)
         return PictureFailure(kNoClipboardPicture);
     QString firstError;
+    const auto note = [&firstError](const QString& error) {
+        if (firstError.isEmpty())
+            firstError = error;
+    };
     for (const QString& type : data->formats()) {
         if (!type.startsWith(QStringLiteral("image/")))
             continue;
-        PictureResult decoded = DecodePicture(data->data(type), {});
+        const QByteArray bytes = data->data(type);
+        if (!bytes.isEmpty() && !IdentifyPicture(bytes, {})) {
+            if (QString refusal = ForeignPictureRefusal(bytes, AvailableMemoryBytes()); !refusal.isEmpty())
+                note(refusal);
+            continue;
+        }
+        PictureResult decoded = DecodeWithinMemory(bytes, {});
         if (decoded)
             return decoded;
-        if (firstError.isEmpty())
-            firstError = decoded.error;
+        note(decoded.error);
     }
-    if (data->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(data->imageData());
-        if (QString refusal = SizeRefusal(image.width(), image.height()); !refusal.isEmpty())
-            return PictureFailure(refusal);
-        return {image.convertToFormat(QImage::Format_RGB32), {}};
-    }
-    return PictureFailure(firstError.isEmpty() ? kNoClipboardPicture : firstError);
+    if (!firstError.isEmpty())
+        return PictureFailure(firstError);
+    if (!data->hasImage())
+        return PictureFailure(kNoClipboardPicture);
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    if (QString refusal = SizeRefusal(image.width(), image.height()); !refusal.isEmpty())
+        return PictureFailure(image.isNull() ? QStringLiteral("The clipboard's picture cannot be decoded.") : refusal);
+    QImage rgb32 = image.convertToFormat(QImage::Format_RGB32);
+    if (rgb32.isNull())
+        return PictureFailure(QStringLiteral("There is not enough memory for the clipboard's picture."));
+    return {std::move(rgb32), {}};
 }
 
 QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format)

@@ -1,9 +1,4 @@
 #pragma once
-// How much memory the program may still take, in bytes, as the system sees it now.
-#include <cstdint>
-
-namespace tess {
-
-std::uint64_t AvailableMemoryBytes();
-
-} // namespace tess
+// The window checks a run against the same measure of free memory the codec checks a
+// decode against.
+#include "imageio/available_memory.h"

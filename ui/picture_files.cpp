@@ -26,17 +26,22 @@ std::optional<QString> PictureFiles::chooseFile()
     dialog_.Filter = OpenFilter();
     dialog_.Flags = CommonDialog::kHideReadOnly;
     dialog_.InitDir = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.AppFolder));
-    return dialog_.ShowOpen();
+    std::optional<QString> name = dialog_.ShowOpen();
+    // A choice in the dialog that is no ordinary file is taken as no choice at all.
+    if (name && !IsOrdinaryFile(*name))
+        return std::nullopt;
+    return name;
 }
 
 std::optional<NewInput> PictureFiles::open(const QString& name)
 {
-    if (name.isEmpty() || !IsOrdinaryFile(name))
+    if (name.isEmpty())
         return std::nullopt;
     PictureResult decoded = LoadPicture(name);
     if (!decoded) {
-        message_({MessageIcon::Critical, kErrorTitle, QStringLiteral("Unable to open ") + QFileInfo(name).fileName(),
-                  decoded.error});
+        const QString fileName = QFileInfo(name).fileName();
+        message_({MessageIcon::Critical, kErrorTitle,
+                  QStringLiteral("Unable to open ") + (fileName.isEmpty() ? name : fileName), decoded.error});
         return std::nullopt;
     }
     return NewInput{std::move(decoded.picture), name.toStdString()};
@@ -45,8 +50,11 @@ std::optional<NewInput> PictureFiles::open(const QString& name)
 std::optional<NewInput> PictureFiles::paste()
 {
     PictureResult pasted = PastePicture();
-    if (!pasted)
+    if (!pasted) {
+        message_({MessageIcon::Information, kErrorTitle,
+                  QStringLiteral("The clipboard holds no picture the program can use"), pasted.error});
         return std::nullopt;
+    }
     return NewInput{std::move(pasted.picture), "Clipboard"};
 }
 

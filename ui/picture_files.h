@@ -33,12 +33,15 @@ class PictureFiles {
 public:
     PictureFiles(const PublicDim& shared, FileDialogAnswer dialog, ShowMessage message);
 
-    // The open dialog; the chosen name, or nothing when it was cancelled.
+    // The open dialog; the chosen name, or nothing when it was cancelled or names no
+    // ordinary file (a folder, a pipe, a hidden or missing file), without a word.
     std::optional<QString> chooseFile();
-    // Decodes a file. A name that is not an ordinary file gives nothing and says
-    // nothing; a file that cannot be decoded says "Unable to open " + its name.
+    // Decodes a file, whatever gave its name (the dialog, the command line, a drop). A
+    // name that does not exist, is no file, or cannot be decoded says "Unable to open "
+    // + its name, with the codec's reason as the detail; an empty name says nothing.
     std::optional<NewInput> open(const QString& name);
-    // The picture on the clipboard; nothing when it holds none the program can use.
+    // The picture on the clipboard; when it holds none the program can use, says so,
+    // with the codec's reason as the detail, and gives nothing.
     std::optional<NewInput> paste();
     // Asks where to save the texture in the format `code`; nothing when there is no
     // texture (said so), no such format or the dialog was cancelled. The caller writes

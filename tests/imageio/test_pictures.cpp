@@ -32,23 +32,6 @@ void Put32(QByteArray& out, quint32 value)
     Put16(out, value >> 16);
 }
 
-void Put32BigEndian(QByteArray& out, quint32 value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.append(char(value >> shift & 0xFF));
-}
-
-quint32 Crc32(QByteArrayView bytes)
-{
-    quint32 crc = 0xFFFFFFFF;
-    for (char c : bytes) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
-    }
-    return ~crc;
-}
-
 void InitialiseGm()
 {
     static const bool done = [] {
@@ -339,25 +322,6 @@ QByteArray BitmapEmf(const QImage& picture, EmfBitmap kind)
         emf.Add(U_EMRRESTOREDC_set(-1));
     }
     return emf.Finish();
-}
-
-QByteArray PngDeclaring(quint32 width, quint32 height)
-{
-    QByteArray png("\x89PNG\r\n\x1A\n");
-    const auto chunk = [&png](const char* type, const QByteArray& data) {
-        const QByteArray body = QByteArray(type) + data;
-        Put32BigEndian(png, quint32(data.size()));
-        png += body;
-        Put32BigEndian(png, Crc32(body));
-    };
-    QByteArray header;
-    Put32BigEndian(header, width);
-    Put32BigEndian(header, height);
-    header.append(char(8)).append(char(2)).append(3, char(0)); // 8-bit RGB, deflate, no filter, no interlace
-    chunk("IHDR", header);
-    chunk("IDAT", QByteArray::fromHex("789c030000000001")); // an empty zlib stream
-    chunk("IEND", {});
-    return png;
 }
 
 QByteArray MvgScript()

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "declared_png.h"
 #include "picture_compare.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +59,6 @@ QByteArray BoxesEmf(int width, int height, const std::vector<Box>& boxes);
 enum class EmfBitmap { StretchBottomUp32, StretchTopDown24, SetDibitsBottomUp24 };
 QByteArray BitmapEmf(const QImage& picture, EmfBitmap kind);
 
-// A PNG whose header declares this size, with correct checksums and almost no pixels.
-QByteArray PngDeclaring(quint32 width, quint32 height);
 
 // Texts GraphicsMagick would run or draw if it were handed them: a Magick Vector
 // Graphics script, an SVG drawing, a Magick Scripting Language script that writes the

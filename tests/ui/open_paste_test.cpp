@@ -1,5 +1,6 @@
 // Bringing a picture in through the Open and Paste commands, with the file dialog and
 // the message box answered by the test.
+#include "declared_png.h"
 #include "form_fixture.h"
 #include "imageio/picture_formats.h"
 
@@ -12,11 +13,28 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 using namespace tess;
 using namespace tess::test;
 
 namespace {
+
+// A limit on the address space cannot be set under AddressSanitizer, whose shadow
+// memory alone takes terabytes of it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 struct OpenFixture : Fixture {
     QString programFolderName() const { return programFolder.path() + QLatin1Char('/'); }
@@ -41,6 +59,22 @@ struct OpenFixture : Fixture {
     {
         answers << answer;
         emit form->commandBars().Execute(1021);
+    }
+    void drop(const QString& path)
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &enter);
+        QDropEvent dropped(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &dropped);
+    }
+    // The window's input as it stands, to show that a refusal changed nothing.
+    void expectInput(const QString& path, double width, int tab)
+    {
+        QCOMPARE(shared.InputName, path.toStdString());
+        QCOMPARE(c().inputPicture.ScaleWidth(), width);
+        QCOMPARE(c().tabs.SelectedIndex(), tab);
     }
 
     QTemporaryDir folder;
@@ -179,6 +213,101 @@ private slots:
         QVERIFY(f.messages.empty());
     }
 
+    // Given on the command line or dropped, a name that is no picture file is named in
+    // the message; the dialog's own choices stay silent (above).
+    void namesGivenDirectlyThatAreNoFileSaySo_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dropped");
+        for (const char* kind : {"missing", "folder", "pipe"}) {
+            QTest::newRow(qPrintable(QStringLiteral("command line, %1").arg(QLatin1String(kind))))
+                << QString::fromLatin1(kind) << false;
+            QTest::newRow(qPrintable(QStringLiteral("dropped, %1").arg(QLatin1String(kind))))
+                << QString::fromLatin1(kind) << true;
+        }
+    }
+    void namesGivenDirectlyThatAreNoFileSaySo()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, dropped);
+        OpenFixture f;
+        const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
+        f.open(before);
+        f.c().tabs.Select(2);
+
+        const QString name = kind + QStringLiteral(".png");
+        const QString path = f.folder.filePath(name);
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(f.folder.path()).mkdir(name));
+#ifdef Q_OS_UNIX
+        else if (kind == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+#endif
+        if (dropped)
+            f.drop(path);
+        else
+            f.form->openFile(path); // as main() does with the name it was started with
+        QCOMPARE(f.messages.size(), std::size_t(1));
+        QCOMPARE(f.messages[0].icon, MessageIcon::Critical);
+        QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
+        QCOMPARE(f.messages[0].text, QStringLiteral("Unable to open ") + name);
+        QVERIFY(!f.messages[0].detail.isEmpty());
+        f.expectInput(before, 20, 2);
+    }
+
+#ifdef Q_OS_LINUX
+    // A small file can declare a picture whose decode takes gigabytes; with less memory
+    // than that to spare, it is refused from its header, before any pixel is decoded.
+    void pictureTheMemoryCannotHoldIsRefusedFromItsHeader_data()
+    {
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("opened") << false;
+        QTest::newRow("pasted") << true;
+    }
+    void pictureTheMemoryCannotHoldIsRefusedFromItsHeader()
+    {
+        QFETCH(bool, pasted);
+        OpenFixture f;
+    if (kAddressSanitizer)
+        QSKIP("AddressSanitizer reserves more address space than any limit leaves");
+        const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
+        f.open(before);
+        f.c().tabs.Select(2);
+        // 23170 x 23170 16-bit RGBA: under the pixel cap, 6 GB to decode.
+        const QByteArray huge = PngDeclaring(23170, 23170, 16, 6);
+        const QString path = f.folder.filePath(QStringLiteral("huge.png"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(huge);
+        }
+        // Leave the process 1 GiB more address space than it uses now.
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_AS, &saved), 0);
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        QVERIFY(statm.open(QIODevice::ReadOnly));
+        const rlim_t used = statm.readAll().split(' ').front().toULongLong() * rlim_t(::sysconf(_SC_PAGESIZE));
+        rlimit tight = saved;
+        tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, used + (rlim_t(1) << 30));
+        QCOMPARE(::setrlimit(RLIMIT_AS, &tight), 0);
+        if (pasted) {
+            auto* data = new QMimeData;
+            data->setData(QStringLiteral("image/png"), huge);
+            QGuiApplication::clipboard()->setMimeData(data);
+            emit f.form->commandBars().Execute(1022);
+        } else {
+            f.form->openFile(path);
+        }
+        QCOMPARE(::setrlimit(RLIMIT_AS, &saved), 0);
+        QCOMPARE(f.messages.size(), std::size_t(1));
+        QCOMPARE(f.messages[0].text, pasted ? QStringLiteral("The clipboard holds no picture the program can use")
+                                            : QStringLiteral("Unable to open huge.png"));
+        QVERIFY2(f.messages[0].detail.contains(QStringLiteral("not enough memory")),
+                 qPrintable(f.messages[0].detail));
+        f.expectInput(before, 20, 2);
+    }
+#endif
+
     void fileThatCannotBeDecodedIsReportedAndChangesNothing()
     {
         OpenFixture f;
@@ -272,7 +401,44 @@ private slots:
         QCOMPARE(f.c().tabs.SelectedIndex(), 1);
     }
 
-    void pasteWithoutAPictureChangesNothing()
+    // Anything on the clipboard that gives no picture is said so, and changes nothing.
+    void pasteWithoutAUsablePictureSaysSo_data()
+    {
+        QTest::addColumn<QString>("type"); // "text" for plain text
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text") << "text" << QByteArray("words, not a picture");
+        QTest::newRow("empty picture") << "image/png" << QByteArray();
+        QTest::newRow("damaged picture") << "image/png" << QByteArray("\x89PNG\r\n\x1A\n damaged");
+        QTest::newRow("too large") << "image/png" << PngDeclaring(100000, 100000);
+        // A format the program does not list, which Qt alone would decode: a bitmap
+        // declaring 900 million pixels is refused from its header.
+        QTest::newRow("foreign, too large") << "image/x-portable-bitmap" << QByteArray("P4 30000 30000\n\0\0\0");
+        QTest::newRow("foreign, no size") << "image/x-portable-bitmap" << QByteArray("P4 ");
+    }
+    void pasteWithoutAUsablePictureSaysSo()
+    {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, bytes);
+        OpenFixture f;
+        const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
+        f.open(before);
+        f.c().tabs.Select(2);
+        auto* data = new QMimeData;
+        if (type == QLatin1String("text"))
+            data->setText(QString::fromLatin1(bytes));
+        else
+            data->setData(type, bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+
+        emit f.form->commandBars().Execute(1022);
+        QCOMPARE(f.messages.size(), std::size_t(1));
+        QCOMPARE(f.messages[0].icon, MessageIcon::Information);
+        QCOMPARE(f.messages[0].text, QStringLiteral("The clipboard holds no picture the program can use"));
+        QVERIFY(!f.messages[0].detail.isEmpty());
+        f.expectInput(before, 20, 2);
+    }
+
+    void pasteWithoutAPictureAtStartLeavesTheWindowEmpty()
     {
         OpenFixture f;
         QGuiApplication::clipboard()->setText(QStringLiteral("words, not a picture"));
@@ -280,7 +446,7 @@ private slots:
         QCOMPARE(f.shared.InputName, std::string());
         QVERIFY(f.c().inputPicture.Picture().isNull());
         QVERIFY(!f.c().selectionOutline.Visible());
-        QVERIFY(f.messages.empty());
+        QCOMPARE(f.messages.size(), std::size_t(1));
     }
 };
 

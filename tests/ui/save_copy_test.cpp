@@ -10,6 +10,9 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace tess;
 using namespace tess::test;
@@ -199,6 +202,27 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("the user's old file"));
         QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files).size(), 1);
     }
+
+#ifdef Q_OS_UNIX
+    // Replacing a pipe (or a device node) with a file would break whatever reads it.
+    void savingOntoAPipeIsRefusedAndLeavesIt()
+    {
+        SaveFixture f;
+        f.makeTexture();
+        const QString pipe = f.path(QStringLiteral("texture.tif"));
+        QCOMPARE(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+        f.answers << pipe;
+        emit f.form->commandBars().Execute(1028);
+        QCOMPARE(f.messages.size(), std::size_t(1));
+        QCOMPARE(f.messages[0].icon, MessageIcon::Critical);
+        QCOMPARE(f.messages[0].text, QStringLiteral("Unable to save to TIF"));
+        QVERIFY2(f.messages[0].detail.contains(QStringLiteral("not a regular file")), qPrintable(f.messages[0].detail));
+        struct stat status {};
+        QCOMPARE(::lstat(pipe.toLocal8Bit().constData(), &status), 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+        QCOMPARE(QDir(f.folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 1);
+    }
+#endif
 };
 
 QTEST_MAIN(SaveCopyTest)

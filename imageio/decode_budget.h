@@ -1,0 +1,30 @@
+#pragma once
+// What decoding a picture costs at its peak, told from its header alone, so that a
+// picture the memory cannot hold is refused before its body is decoded.
+//
+// DecodeMemoryRefusal. Input: the encoded bytes, the suffix of the name they came under
+// (empty on the clipboard), the memory there is in bytes (AvailableMemoryBytes). The
+// format is found as the decoder finds it (picture_formats.h); its header is read, by
+// Qt's reader for the formats Qt decodes and field by field for the others. The peak is
+// the declared pixels times the bytes a pixel takes in the decoder's own picture (a
+// 16-bit RGBA PNG: 8) plus the 4 of the program's Format_RGB32 copy. Output: empty text
+// when that fits, otherwise the reason. Bytes in no listed format, or with a header that
+// cannot be read, pass: the decoder refuses them with its own reason.
+//
+// ForeignPictureRefusal does the same for a picture in a format the program does not
+// list, which Qt's clipboard would decode on its own (any format Qt has a plug-in for):
+// its size and depth are read by Qt's reader from the header, and a picture whose size
+// cannot be read is refused too, since nothing would bound its decode.
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+
+namespace tess {
+
+QString DecodeMemoryRefusal(const QByteArray& bytes, QStringView suffix, std::uint64_t availableBytes);
+
+QString ForeignPictureRefusal(const QByteArray& bytes, std::uint64_t availableBytes);
+
+} // namespace tess
