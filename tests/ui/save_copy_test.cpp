@@ -212,7 +212,7 @@ private slots:
         const QString pipe = f.path(QStringLiteral("texture.tif"));
         QCOMPARE(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
         f.answers << pipe;
-        emit f.form->commandBars().Execute(1028);
+        f.command(1028);
         QCOMPARE(f.messages.size(), std::size_t(1));
         QCOMPARE(f.messages[0].icon, MessageIcon::Critical);
         QCOMPARE(f.messages[0].text, QStringLiteral("Unable to save to TIF"));
