@@ -2,6 +2,7 @@
 
 #include "imageio/atomic_save.h"
 #include "imageio/picture_decoder.h"
+#include "imageio/viewer_colours.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -62,7 +63,10 @@ PictureResult PastePicture()
         const QImage image = qvariant_cast<QImage>(data->imageData());
         if (QString refusal = SizeRefusal(image.width(), image.height()); !refusal.isEmpty())
             return PictureFailure(refusal);
-        return {image.convertToFormat(QImage::Format_RGB32), {}};
+        QImage shown = AsViewersShow(image);
+        if (shown.isNull())
+            return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
+        return {shown, {}};
     }
     return PictureFailure(firstError.isEmpty() ? kNoClipboardPicture : firstError);
 }

@@ -61,8 +61,11 @@ void InitialiseGm()
 Magick::Image ToGm(const QImage& picture)
 {
     InitialiseGm();
-    const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32).copy();
-    return Magick::Image(rgb32.width(), rgb32.height(), "BGRP", Magick::CharPixel, rgb32.constBits());
+    // A picture with alpha keeps it (straight, not premultiplied).
+    const bool alpha = picture.hasAlphaChannel();
+    const QImage packed = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32).copy();
+    return Magick::Image(packed.width(), packed.height(), alpha ? "BGRA" : "BGRP", Magick::CharPixel,
+                         packed.constBits());
 }
 
 // EMF records from libUEMF, gathered into one file with the header's totals filled in.
