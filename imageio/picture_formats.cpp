@@ -8,6 +8,7 @@
 #include "imageio/picture_completeness.h"
 #include "imageio/qt_codec.h"
 #include "imageio/tga_decoder.h"
+#include "imageio/tiff_decoder.h"
 #include "imageio/tga_rle.h"
 
 #include <QStringList>
@@ -133,7 +134,7 @@ constexpr PictureFormat kFormats[] = {
      {"BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", WriteBmp, kAnySide}},
     {"GIF", IsGif, GifComplete, nullptr, "gif", nullptr, 0, nullptr,
      {"GIF", ".gif", "GIF image (*.gif)|*.gif", WriteGif, kSixteenBitSide}},
-    {"TIFF", IsTiff, nullptr, nullptr, "tiff", nullptr, 0, nullptr,
+    {"TIFF", IsTiff, nullptr, nullptr, nullptr, nullptr, 0, DecodeTiff,
      {"TIF", ".tif", "TIF image (*.tif)|*.tif", WriteTiff, kAnySide}},
     {"PCX", IsPcx, PcxComplete, nullptr, nullptr, "PCX", 0, nullptr, {}},
     {"PCD", IsPcd, nullptr, nullptr, nullptr, "PCD", 3, nullptr, {}},

@@ -58,7 +58,7 @@ struct PictureFormat {
     const char* magickCoder;
     // PCD: the resolution to decode (3 = Base, 768 x 512); 0 for every other coder.
     unsigned magickSubImage;
-    // A decoder of the program's own (BMP, DIB, TGA, EMF), used instead of Qt and
+    // A decoder of the program's own (BMP, DIB, TGA, TIFF, EMF), used instead of Qt and
     // GraphicsMagick; null for the others.
     PictureResult (*decode)(const QByteArray& bytes);
     SaveFormat save;
