@@ -6,6 +6,8 @@
 #include "imageio/viewer_colours.h"
 
 #include <QColorSpace>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <Magick++.h>
 
@@ -17,10 +19,84 @@
 namespace tess {
 namespace {
 
+// The fonts metafile text is drawn with. GraphicsMagick names the PostScript base
+// fonts (a WMF's "Arial" becomes Helvetica) and finds their files through its type
+// map, which in Debian 12 points at a font package no longer shipped. These are the
+// metric-compatible Liberation fonts (fonts-liberation2) and DejaVu for symbols
+// (fonts-dejavu-core).
+struct FontFile {
+    const char* family; // as a metafile may name it, then GraphicsMagick's PostScript name
+    const char* name;
+    int weight;
+    const char* style;
+    const char* file;
+};
+
+constexpr const char* kLiberation = "/usr/share/fonts/truetype/liberation2/";
+constexpr FontFile kFonts[] = {
+    {"Helvetica", "Helvetica", 400, "normal", "LiberationSans-Regular.ttf"},
+    {"Helvetica", "Helvetica-Bold", 700, "normal", "LiberationSans-Bold.ttf"},
+    {"Helvetica", "Helvetica-Oblique", 400, "oblique", "LiberationSans-Italic.ttf"},
+    {"Helvetica", "Helvetica-BoldOblique", 700, "oblique", "LiberationSans-BoldItalic.ttf"},
+    {"Arial", "Arial", 400, "normal", "LiberationSans-Regular.ttf"},
+    {"Arial", "Arial-Bold", 700, "normal", "LiberationSans-Bold.ttf"},
+    {"Arial", "Arial-Italic", 400, "italic", "LiberationSans-Italic.ttf"},
+    {"Arial", "Arial-BoldItalic", 700, "italic", "LiberationSans-BoldItalic.ttf"},
+    {"Times", "Times-Roman", 400, "normal", "LiberationSerif-Regular.ttf"},
+    {"Times", "Times-Bold", 700, "normal", "LiberationSerif-Bold.ttf"},
+    {"Times", "Times-Italic", 400, "italic", "LiberationSerif-Italic.ttf"},
+    {"Times", "Times-BoldItalic", 700, "italic", "LiberationSerif-BoldItalic.ttf"},
+    {"Times New Roman", "TimesNewRoman", 400, "normal", "LiberationSerif-Regular.ttf"},
+    {"Times New Roman", "TimesNewRoman-Bold", 700, "normal", "LiberationSerif-Bold.ttf"},
+    {"Times New Roman", "TimesNewRoman-Italic", 400, "italic", "LiberationSerif-Italic.ttf"},
+    {"Times New Roman", "TimesNewRoman-BoldItalic", 700, "italic", "LiberationSerif-BoldItalic.ttf"},
+    {"Courier", "Courier", 400, "normal", "LiberationMono-Regular.ttf"},
+    {"Courier", "Courier-Bold", 700, "normal", "LiberationMono-Bold.ttf"},
+    {"Courier", "Courier-Oblique", 400, "oblique", "LiberationMono-Italic.ttf"},
+    {"Courier", "Courier-BoldOblique", 700, "oblique", "LiberationMono-BoldItalic.ttf"},
+    {"Courier New", "CourierNew", 400, "normal", "LiberationMono-Regular.ttf"},
+    {"Courier New", "CourierNew-Bold", 700, "normal", "LiberationMono-Bold.ttf"},
+    {"Courier New", "CourierNew-Italic", 400, "italic", "LiberationMono-Italic.ttf"},
+    {"Courier New", "CourierNew-BoldItalic", 700, "italic", "LiberationMono-BoldItalic.ttf"},
+    {"Symbol", "Symbol", 400, "normal", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+};
+
+QByteArray TypeMap()
+{
+    QByteArray map = "<?xml version=\"1.0\"?>\n<typemap>\n";
+    for (const FontFile& font : kFonts) {
+        const QByteArray file = font.file[0] == '/' ? QByteArray(font.file) : QByteArray(kLiberation) + font.file;
+        map += QStringLiteral("<type name=\"%1\" fullname=\"%1\" family=\"%2\" weight=\"%3\" style=\"%4\" "
+                              "stretch=\"normal\" format=\"truetype\" glyphs=\"%5\"/>\n")
+                   .arg(QLatin1StringView(font.name), QLatin1StringView(font.family))
+                   .arg(font.weight)
+                   .arg(QLatin1StringView(font.style), QString::fromLocal8Bit(file))
+                   .toUtf8();
+    }
+    return map + "</typemap>\n";
+}
+
+// GraphicsMagick reads its type map from the first folder of MAGICK_CONFIGURE_PATH that
+// has one, and its other settings from its own folder as before. The folder is made
+// once, before the library starts, and lives as long as the process.
+void PointFontMapAtDebianFonts()
+{
+    static QTemporaryDir folder;
+    QFile map(folder.filePath(QStringLiteral("type.mgk")));
+    if (!folder.isValid() || !map.open(QIODevice::WriteOnly) || map.write(TypeMap()) < 0)
+        return; // text then fails to draw, with GraphicsMagick's own reason
+    map.close();
+    QByteArray path = QFile::encodeName(folder.path());
+    if (const QByteArray before = qgetenv("MAGICK_CONFIGURE_PATH"); !before.isEmpty())
+        path += ':' + before;
+    qputenv("MAGICK_CONFIGURE_PATH", path);
+}
+
 void InitialiseMagick()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        PointFontMapAtDebianFonts();
         Magick::InitializeMagick(nullptr);
         MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, kMaxTransferPixels);
     });
