@@ -82,7 +82,7 @@ PictureResult DecodeBmp(const QByteArray& bytes)
     const std::uint32_t size = U32(bytes, kFileHeader);
     if (!KnownInfoSize(size) || bytes.size() < kFileHeader + size)
         return PictureFailure(QStringLiteral("The BMP file's header is of an unknown kind."));
-    const std::uint32_t compression = size == 12 ? 0 : U32(bytes, kFileHeader + 16);
+    const std::uint32_t compression = size >= 40 ? U32(bytes, kFileHeader + 16) : 0; // 12 and 16: none
     // In the 64-byte OS/2 header, 3 and 4 mean Huffman and 24-bit run-length coding,
     // which no maintained decoder reads.
     if (size == 64 && compression >= 3)

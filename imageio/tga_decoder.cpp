@@ -4,6 +4,7 @@
 #include "imageio/stb_reader.h"
 #include "imageio/viewer_colours.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tess {
@@ -34,10 +35,36 @@ TgaAlpha AlphaOf(QByteArrayView b)
     }
 }
 
+// stb_image fills a run-length picture cut short with black; the packets are walked
+// first. Each packet's header byte counts 1 to 128 pixels: a run holds one pixel value,
+// a raw packet all of them.
+bool RunsComplete(QByteArrayView b)
+{
+    if (!(U8(b, 2) & 8))
+        return true; // uncompressed: the header check saw every pixel present
+    const std::uint64_t pixelBytes = (U8(b, 16) + 7) / 8;
+    const std::uint64_t mapBytes = U8(b, 1) ? std::uint64_t(U16(b, 5)) * ((U8(b, 7) + 7) / 8) : 0;
+    std::uint64_t at = 18 + U8(b, 0) + mapBytes;
+    std::uint64_t left = std::uint64_t(U16(b, 12)) * U16(b, 14);
+    while (left > 0) {
+        if (at >= std::uint64_t(b.size()))
+            return false;
+        const std::uint32_t packet = U8(b, qsizetype(at++));
+        const std::uint64_t count = (packet & 0x7F) + 1;
+        at += packet & 0x80 ? pixelBytes : count * pixelBytes;
+        left -= std::min(left, count);
+    }
+    return at <= std::uint64_t(b.size());
+}
+
 } // namespace
 
 PictureResult DecodeTga(const QByteArray& bytes)
 {
+    if (QString refusal = SizeRefusal(U16(bytes, 12), U16(bytes, 14)); !refusal.isEmpty())
+        return PictureFailure(refusal);
+    if (!RunsComplete(bytes))
+        return PictureFailure(QStringLiteral("The TGA file is incomplete or damaged."));
     QString error;
     QImage picture = ReadWithStb(bytes, "TGA", error);
     if (picture.isNull())

@@ -7,6 +7,7 @@
 // Alpha counts only where the file says it does: alpha bits in the descriptor, and
 // when the 2.0 extension area is present, an attributes type of useful (3) or
 // premultiplied (4) alpha. It is then composited over white (viewer_colours.h).
+// A run-length file whose packets end before its last pixel is refused.
 // Input: the whole file, recognised as TGA (picture_formats.h). Output: RGB32 or a reason.
 #include "imageio/picture_result.h"
 

@@ -236,5 +236,20 @@ TEST_P(Variant, OpensAsViewersShowIt)
 INSTANTIATE_TEST_SUITE_P(BmpAndTga, Variant, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
 
+// stb_image would fill a run-length TGA cut short with black; it is refused instead.
+class CutRunLengthTga : public InTempFolder<> {};
+
+TEST_F(CutRunLengthTga, IsRefused)
+{
+    const QByteArray whole = Tga({10, 24, 0, 2, 0, -1}, Bgr);
+    for (const qsizetype keep : {qsizetype(19), whole.size() / 2, whole.size() - 1}) {
+        const QString path = Path(QStringLiteral("cut.tga"));
+        WriteFile(path, whole.left(keep));
+        const PictureResult opened = LoadPicture(path);
+        EXPECT_FALSE(opened) << keep << " of " << whole.size();
+        EXPECT_FALSE(opened.error.isEmpty());
+    }
+}
+
 } // namespace
 } // namespace tess::test
