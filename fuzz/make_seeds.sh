@@ -133,4 +133,9 @@ put seed-tiff-lzw tiff "$work/tiff-lzw"
 put seed-emf emf "$work/emf"
 put seed-emf-bitmap emf "$work/emf-bitmap"
 put seed-wmf wmf "$work/wmf"
+# A packed DIB (the BMP without its file header) and a grey + alpha TGA from the codec's
+# real-file tests.
+tail -c +15 "$work/bmp" > "$work/dib-packed"
+put seed-dib-packed dib "$work/dib-packed"
+put seed-tga-grey-alpha tga "$here/../tests/imageio/real/gtk-logo-gray-16bpp-top-left.tga"
 ls -l "$out"

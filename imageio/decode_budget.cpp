@@ -31,6 +31,11 @@ constexpr qint64 kResultBytesPerPixel = 4;
 constexpr qint64 kMagickBytesPerPixel = sizeof(MagickLib::PixelPacket);
 // A metafile is drawn into an ARGB32 picture.
 constexpr qint64 kDrawnBytesPerPixel = 4;
+// The program's own decoders (stb for BMP and TGA, libtiff for TIFF) hold the file's
+// pixels as 8-bit RGBA, and at most 16 bytes a pixel for wide or floating-point TIFF
+// samples, before the picture is made.
+constexpr qint64 kStbBytesPerPixel = 4;
+constexpr qint64 kWidestTiffBytesPerPixel = 16;
 // Qt's reader may not tell its picture's format before decoding; assume the widest it
 // makes for our formats (16-bit RGBA).
 constexpr qint64 kWidestQtBytesPerPixel = 8;
@@ -73,7 +78,18 @@ std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& 
         return Declared{width * qint64(kEmfDotsPerInch) / inch, height * qint64(kEmfDotsPerInch) / inch,
                         kMagickBytesPerPixel};
     }
-    if (format.metafile) { // the frame, as the reader draws it
+    if (name == "BMP" || name == "DIB") { // the information header, after the file header of a BMP
+        const qsizetype at = name == "BMP" ? 14 : 0;
+        if (b.size() < at + 12)
+            return std::nullopt;
+        if (U32(b, at) == 12)
+            return Declared{U16(b, at + 4), U16(b, at + 6), kStbBytesPerPixel};
+        if (b.size() < at + 12 || U32(b, at) < 16)
+            return std::nullopt;
+        const qint64 height = std::int32_t(U32(b, at + 8));
+        return Declared{std::int32_t(U32(b, at + 4)), height < 0 ? -height : height, kStbBytesPerPixel};
+    }
+    if (name == "EMF") { // the frame, as the reader draws it
         const auto field = [&b](qsizetype at) { return std::int32_t(U32(b, at)); };
         return Declared{FramePixels(field(24), field(32)), FramePixels(field(28), field(36)), kDrawnBytesPerPixel};
     }
@@ -107,9 +123,17 @@ QString DecodeMemoryRefusal(const QByteArray& bytes, QStringView suffix, std::ui
     const PictureFormat* format = IdentifyPicture(bytes, suffix);
     if (!format)
         return {};
-    const std::optional<Declared> declared = format->qtFormat && QtCanRead(bytes, format->qtFormat)
-                                                 ? ReadWithQt(bytes, format->qtFormat)
-                                                 : ReadHeaderFields(bytes, *format);
+    std::optional<Declared> declared;
+    if (format->qtFormat && QtCanRead(bytes, format->qtFormat)) {
+        declared = ReadWithQt(bytes, format->qtFormat);
+    } else if (QByteArrayView(format->name) == "TIFF") {
+        // Its size sits in the first directory, which Qt's TIFF reader finds for us.
+        declared = ReadWithQt(bytes, "tiff");
+        if (declared)
+            declared->decoderBytesPerPixel = kWidestTiffBytesPerPixel;
+    } else {
+        declared = ReadHeaderFields(bytes, *format);
+    }
     return declared ? PeakRefusal(*declared, availableBytes) : QString();
 }
 

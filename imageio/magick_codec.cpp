@@ -2,9 +2,16 @@
 
 #include "imageio/atomic_save.h"
 #include "imageio/emf_units.h"
+#include "imageio/gif_palette.h"
+#include "imageio/viewer_colours.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <Magick++.h>
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -12,10 +19,84 @@
 namespace tess {
 namespace {
 
+// The fonts metafile text is drawn with. GraphicsMagick names the PostScript base
+// fonts (a WMF's "Arial" becomes Helvetica) and finds their files through its type
+// map, which in Debian 12 points at a font package no longer shipped. These are the
+// metric-compatible Liberation fonts (fonts-liberation2) and DejaVu for symbols
+// (fonts-dejavu-core).
+struct FontFile {
+    const char* family; // as a metafile may name it, then GraphicsMagick's PostScript name
+    const char* name;
+    int weight;
+    const char* style;
+    const char* file;
+};
+
+constexpr const char* kLiberation = "/usr/share/fonts/truetype/liberation2/";
+constexpr FontFile kFonts[] = {
+    {"Helvetica", "Helvetica", 400, "normal", "LiberationSans-Regular.ttf"},
+    {"Helvetica", "Helvetica-Bold", 700, "normal", "LiberationSans-Bold.ttf"},
+    {"Helvetica", "Helvetica-Oblique", 400, "oblique", "LiberationSans-Italic.ttf"},
+    {"Helvetica", "Helvetica-BoldOblique", 700, "oblique", "LiberationSans-BoldItalic.ttf"},
+    {"Arial", "Arial", 400, "normal", "LiberationSans-Regular.ttf"},
+    {"Arial", "Arial-Bold", 700, "normal", "LiberationSans-Bold.ttf"},
+    {"Arial", "Arial-Italic", 400, "italic", "LiberationSans-Italic.ttf"},
+    {"Arial", "Arial-BoldItalic", 700, "italic", "LiberationSans-BoldItalic.ttf"},
+    {"Times", "Times-Roman", 400, "normal", "LiberationSerif-Regular.ttf"},
+    {"Times", "Times-Bold", 700, "normal", "LiberationSerif-Bold.ttf"},
+    {"Times", "Times-Italic", 400, "italic", "LiberationSerif-Italic.ttf"},
+    {"Times", "Times-BoldItalic", 700, "italic", "LiberationSerif-BoldItalic.ttf"},
+    {"Times New Roman", "TimesNewRoman", 400, "normal", "LiberationSerif-Regular.ttf"},
+    {"Times New Roman", "TimesNewRoman-Bold", 700, "normal", "LiberationSerif-Bold.ttf"},
+    {"Times New Roman", "TimesNewRoman-Italic", 400, "italic", "LiberationSerif-Italic.ttf"},
+    {"Times New Roman", "TimesNewRoman-BoldItalic", 700, "italic", "LiberationSerif-BoldItalic.ttf"},
+    {"Courier", "Courier", 400, "normal", "LiberationMono-Regular.ttf"},
+    {"Courier", "Courier-Bold", 700, "normal", "LiberationMono-Bold.ttf"},
+    {"Courier", "Courier-Oblique", 400, "oblique", "LiberationMono-Italic.ttf"},
+    {"Courier", "Courier-BoldOblique", 700, "oblique", "LiberationMono-BoldItalic.ttf"},
+    {"Courier New", "CourierNew", 400, "normal", "LiberationMono-Regular.ttf"},
+    {"Courier New", "CourierNew-Bold", 700, "normal", "LiberationMono-Bold.ttf"},
+    {"Courier New", "CourierNew-Italic", 400, "italic", "LiberationMono-Italic.ttf"},
+    {"Courier New", "CourierNew-BoldItalic", 700, "italic", "LiberationMono-BoldItalic.ttf"},
+    {"Symbol", "Symbol", 400, "normal", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+};
+
+QByteArray TypeMap()
+{
+    QByteArray map = "<?xml version=\"1.0\"?>\n<typemap>\n";
+    for (const FontFile& font : kFonts) {
+        const QByteArray file = font.file[0] == '/' ? QByteArray(font.file) : QByteArray(kLiberation) + font.file;
+        map += QStringLiteral("<type name=\"%1\" fullname=\"%1\" family=\"%2\" weight=\"%3\" style=\"%4\" "
+                              "stretch=\"normal\" format=\"truetype\" glyphs=\"%5\"/>\n")
+                   .arg(QLatin1StringView(font.name), QLatin1StringView(font.family))
+                   .arg(font.weight)
+                   .arg(QLatin1StringView(font.style), QString::fromLocal8Bit(file))
+                   .toUtf8();
+    }
+    return map + "</typemap>\n";
+}
+
+// GraphicsMagick reads its type map from the first folder of MAGICK_CONFIGURE_PATH that
+// has one, and its other settings from its own folder as before. The folder is made
+// once, before the library starts, and lives as long as the process.
+void PointFontMapAtDebianFonts()
+{
+    static QTemporaryDir folder;
+    QFile map(folder.filePath(QStringLiteral("type.mgk")));
+    if (!folder.isValid() || !map.open(QIODevice::WriteOnly) || map.write(TypeMap()) < 0)
+        return; // text then fails to draw, with GraphicsMagick's own reason
+    map.close();
+    QByteArray path = QFile::encodeName(folder.path());
+    if (const QByteArray before = qgetenv("MAGICK_CONFIGURE_PATH"); !before.isEmpty())
+        path += ':' + before;
+    qputenv("MAGICK_CONFIGURE_PATH", path);
+}
+
 void InitialiseMagick()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        PointFontMapAtDebianFonts();
         Magick::InitializeMagick(nullptr);
         MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, kMaxTransferPixels);
     });
@@ -48,14 +129,30 @@ Magick::Image Reader(const char* coder, unsigned subImage)
     return image;
 }
 
-// Rows must be contiguous for GraphicsMagick; a picture wrapping padded memory is copied.
-Magick::Image FromPicture(const QImage& picture)
+// The reduced picture as a GraphicsMagick palette image, which its GIF writer stores
+// as it is: palette and indices unchanged.
+Magick::Image PaletteImage(const IndexedPicture& reduced, int width, int height)
 {
-    const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32);
-    const QImage packed =
-        rgb32.bytesPerLine() == qsizetype(rgb32.width()) * 4 ? rgb32 : rgb32.copy();
-    return Magick::Image(packed.width(), packed.height(), "BGRP", Magick::CharPixel,
-                         packed.constBits());
+    Magick::Image image(Magick::Geometry(unsigned(width), unsigned(height)), Magick::Color(0, 0, 0));
+    image.modifyImage();
+    image.classType(Magick::PseudoClass);
+    image.colorMapSize(unsigned(reduced.palette.size()));
+    for (qsizetype i = 0; i < reduced.palette.size(); ++i) {
+        const QRgb c = reduced.palette[i];
+        image.colorMap(unsigned(i), Magick::ColorRGB(qRed(c) / 255.0, qGreen(c) / 255.0, qBlue(c) / 255.0));
+    }
+    Magick::Pixels view(image);
+    for (int y = 0; y < height; ++y) {
+        Magick::PixelPacket* pixels = view.get(0, y, unsigned(width), 1);
+        MagickLib::IndexPacket* indexes = view.indexes();
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t index = reduced.indices[std::size_t(y) * std::size_t(width) + x];
+            indexes[x] = index;
+            pixels[x] = image.colorMap(index);
+        }
+        view.sync();
+    }
+    return image;
 }
 
 } // namespace
@@ -74,11 +171,22 @@ PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsig
         image.read(blob);
         if (QString refusal = SizeRefusal(image.columns(), image.rows()); !refusal.isEmpty())
             return PictureFailure(refusal);
-        QImage picture(int(image.columns()), int(image.rows()), QImage::Format_RGB32);
+        // GraphicsMagick scales 16-bit samples to 8 bits by round(v / 257). Without a
+        // matte its alpha is not defined, so only a picture with one is read with alpha.
+        const bool alpha = image.matte();
+        QImage picture(int(image.columns()), int(image.rows()),
+                       alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (picture.isNull())
             return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
-        image.matte(false); // RGB32 keeps no alpha: the colours stay, opaque
-        image.write(0, 0, image.columns(), image.rows(), "BGRA", Magick::CharPixel, picture.bits());
+        image.write(0, 0, image.columns(), image.rows(), alpha ? "BGRA" : "BGRP", Magick::CharPixel,
+                    picture.bits());
+        const Magick::Blob profile = image.iccColorProfile();
+        if (profile.length() > 0)
+            picture.setColorSpace(QColorSpace::fromIccProfile(
+                QByteArray(static_cast<const char*>(profile.data()), qsizetype(profile.length()))));
+        picture = AsViewersShow(std::move(picture));
+        if (picture.isNull())
+            return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
         return {picture, {}};
     } catch (const Magick::ErrorResourceLimit& e) { // its pixel limit, or memory
         return PictureFailure(QStringLiteral("The %1 picture is too large to open: %2.").arg(coder, Reason(e)));
@@ -92,13 +200,8 @@ bool WriteGif(const QImage& picture, QIODevice& device, QString& error)
     InitialiseMagick();
     Magick::Blob blob;
     try {
-        Magick::Image image = FromPicture(picture);
-        // Depth 8 keeps every distinct colour apart, so a picture of up to 256 colours
-        // comes back exactly; dithering spreads the error of a photo's reduction.
-        image.quantizeColors(256);
-        image.quantizeTreeDepth(8);
-        image.quantizeDither(true);
-        image.quantize();
+        const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32);
+        Magick::Image image = PaletteImage(ReduceColours(rgb32), rgb32.width(), rgb32.height());
         image.write(&blob, "GIF");
     } catch (const std::exception& e) {
         error = QStringLiteral("The GIF file cannot be encoded: %1.").arg(Reason(e));

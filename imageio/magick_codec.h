@@ -1,6 +1,6 @@
 #pragma once
-// GraphicsMagick, for the formats Qt cannot read (PCD, PCX, WMF, and the TGA variants
-// Qt's reader declines) and for the GIF encoder.
+// GraphicsMagick, for the formats Qt cannot read (PCD, PCX, WMF) and for the GIF
+// encoder.
 //
 // GraphicsMagick is only ever given bytes in memory together with the exact coder to
 // use: it never sees a file name, so it cannot be steered to another coder, a script,
@@ -22,8 +22,8 @@ namespace tess {
 // `subImage` selects a PCD resolution (0 keeps the coder's default).
 PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage);
 
-// A GIF of the picture onto an open device: quantised to at most 256 colours (exact
-// when the picture has no more), with error-diffusion dithering, rows in order (not
+// A GIF of the picture onto an open device, its colours reduced by ReduceColours
+// (gif_palette.h): exact when the picture has at most 256. Rows in order (not
 // interlaced), no transparent colour. False with a reason when encoding or writing
 // fails. The caller checks that both sides fit GIF's 16-bit fields: the writer would
 // silently write a wrong size. Opening, committing or discarding the device is the

@@ -4,6 +4,7 @@
 #include "imageio/available_memory.h"
 #include "imageio/decode_budget.h"
 #include "imageio/picture_decoder.h"
+#include "imageio/viewer_colours.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -93,10 +94,10 @@ PictureResult PastePicture()
     const QImage image = qvariant_cast<QImage>(data->imageData());
     if (QString refusal = SizeRefusal(image.width(), image.height()); !refusal.isEmpty())
         return PictureFailure(image.isNull() ? QStringLiteral("The clipboard's picture cannot be decoded.") : refusal);
-    QImage rgb32 = image.convertToFormat(QImage::Format_RGB32);
-    if (rgb32.isNull())
+    QImage shown = AsViewersShow(image);
+    if (shown.isNull())
         return PictureFailure(QStringLiteral("There is not enough memory for the clipboard's picture."));
-    return {std::move(rgb32), {}};
+    return {std::move(shown), {}};
 }
 
 QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format)

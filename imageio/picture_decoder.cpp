@@ -1,6 +1,5 @@
 #include "imageio/picture_decoder.h"
 
-#include "imageio/emf_decoder.h"
 #include "imageio/magick_codec.h"
 #include "imageio/picture_formats.h"
 #include "imageio/qt_codec.h"
@@ -19,8 +18,8 @@ PictureResult DecodePicture(const QByteArray& bytes, QStringView suffix)
     if (format->complete && !format->complete(bytes))
         return PictureFailure(QStringLiteral("The %1 file is incomplete or damaged.").arg(format->name));
     try {
-        if (format->metafile)
-            return DecodeEmf(bytes);
+        if (format->decode)
+            return format->decode(bytes);
         if (format->magickCoder && !(format->qtFormat && QtCanRead(bytes, format->qtFormat)))
             return DecodeWithMagick(bytes, format->magickCoder, format->magickSubImage);
         return DecodeWithQt(bytes, format->qtFormat);

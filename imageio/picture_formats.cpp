@@ -1,10 +1,14 @@
 #include "imageio/picture_formats.h"
 
+#include "imageio/bmp_decoder.h"
 #include "imageio/byte_fields.h"
+#include "imageio/emf_decoder.h"
 #include "imageio/emf_encoder.h"
 #include "imageio/magick_codec.h"
 #include "imageio/picture_completeness.h"
 #include "imageio/qt_codec.h"
+#include "imageio/tga_decoder.h"
+#include "imageio/tiff_decoder.h"
 #include "imageio/tga_rle.h"
 
 #include <QStringList>
@@ -21,9 +25,11 @@ bool IsGif(QByteArrayView b) { return b.startsWith("GIF87a") || b.startsWith("GI
 bool IsJpeg(QByteArrayView b) { return b.startsWith("\xFF\xD8\xFF"); }
 bool IsPng(QByteArrayView b) { return b.startsWith("\x89PNG\r\n\x1A\n"); }
 
+// Classic TIFF (42) and BigTIFF (43), in either byte order.
 bool IsTiff(QByteArrayView b)
 {
-    return b.startsWith(QByteArrayView("II*\0", 4)) || b.startsWith(QByteArrayView("MM\0*", 4));
+    return b.startsWith(QByteArrayView("II*\0", 4)) || b.startsWith(QByteArrayView("MM\0*", 4)) ||
+           b.startsWith(QByteArrayView("II+\0", 4)) || b.startsWith(QByteArrayView("MM\0+", 4));
 }
 
 // ZSoft's header: the 0x0A tag, then version, encoding and bits per plane from short
@@ -115,29 +121,30 @@ bool WriteTiff(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p
 constexpr int kSixteenBitSide = 65535;
 constexpr int kAnySide = std::numeric_limits<int>::max();
 
-// Formats with a signature first; the two that need the suffix last, so a signature
+// Formats with a signature first; those that need the suffix last, so a signature
 // always wins. Columns: name, signature, completeness, suffixes, Qt reader,
-// GraphicsMagick coder, PCD resolution, metafile, and how a texture is saved: code,
+// GraphicsMagick coder, PCD resolution, own decoder, and how a texture is saved: code,
 // extension, save filter, writer, longest side.
 constexpr PictureFormat kFormats[] = {
-    {"JPEG", IsJpeg, JpegComplete, nullptr, "jpeg", nullptr, 0, false,
+    {"JPEG", IsJpeg, JpegComplete, nullptr, "jpeg", nullptr, 0, nullptr,
      {"JPG", ".jpg", "JPG image (*.jpg)|*.jpg", WriteJpeg, kAnySide}},
-    {"PNG", IsPng, nullptr, nullptr, "png", nullptr, 0, false,
+    {"PNG", IsPng, nullptr, nullptr, "png", nullptr, 0, nullptr,
      {"PNG", ".png", "PNG image (*.png)|*.png", WritePng, kAnySide}},
-    {"BMP", IsBmp, BmpComplete, nullptr, "bmp", nullptr, 0, false,
+    {"BMP", IsBmp, BmpComplete, nullptr, nullptr, nullptr, 0, DecodeBmp,
      {"BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", WriteBmp, kAnySide}},
-    {"GIF", IsGif, GifComplete, nullptr, "gif", nullptr, 0, false,
+    {"GIF", IsGif, GifComplete, nullptr, "gif", nullptr, 0, nullptr,
      {"GIF", ".gif", "GIF image (*.gif)|*.gif", WriteGif, kSixteenBitSide}},
-    {"TIFF", IsTiff, nullptr, nullptr, "tiff", nullptr, 0, false,
+    {"TIFF", IsTiff, nullptr, nullptr, nullptr, nullptr, 0, DecodeTiff,
      {"TIF", ".tif", "TIF image (*.tif)|*.tif", WriteTiff, kAnySide}},
-    {"PCX", IsPcx, PcxComplete, nullptr, nullptr, "PCX", 0, false, {}},
-    {"PCD", IsPcd, nullptr, nullptr, nullptr, "PCD", 3, false, {}},
-    {"WMF", IsWmf, nullptr, nullptr, nullptr, "WMF", 0, false, {}},
-    {"EMF", IsEmf, nullptr, nullptr, nullptr, nullptr, 0, true,
+    {"PCX", IsPcx, PcxComplete, nullptr, nullptr, "PCX", 0, nullptr, {}},
+    {"PCD", IsPcd, nullptr, nullptr, nullptr, "PCD", 3, nullptr, {}},
+    {"WMF", IsWmf, nullptr, nullptr, nullptr, "WMF", 0, nullptr, {}},
+    {"EMF", IsEmf, nullptr, nullptr, nullptr, nullptr, 0, DecodeEmf,
      {"EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", WriteEmf, kAnySide}},
-    {"TGA", IsTga, nullptr, "tga targa", "tga", "TGA", 0, false,
+    {"TGA", IsTga, nullptr, "tga targa", nullptr, nullptr, 0, DecodeTga,
      {"TGA", ".tga", "TGA image (*.tga)|*.tga", WriteRleTga, kSixteenBitSide}},
-    {"WBMP", IsWbmp, nullptr, "wbmp", "wbmp", nullptr, 0, false, {}},
+    {"WBMP", IsWbmp, nullptr, "wbmp", "wbmp", nullptr, 0, nullptr, {}},
+    {"DIB", IsPackedDib, nullptr, "dib", nullptr, nullptr, 0, DecodePackedDib, {}},
 };
 
 // The open dialog's entries group the formats by kind, so they are listed apart.

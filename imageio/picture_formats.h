@@ -17,6 +17,9 @@
 //
 // OpenFilter: the open dialog's filter, all supported formats first, then one entry per
 // kind of file, in the "description|patterns|" form of file_dialog.h.
+#include "imageio/picture_result.h"
+
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QImage>
@@ -55,8 +58,9 @@ struct PictureFormat {
     const char* magickCoder;
     // PCD: the resolution to decode (3 = Base, 768 x 512); 0 for every other coder.
     unsigned magickSubImage;
-    // EMF: decoded by the metafile reader.
-    bool metafile;
+    // A decoder of the program's own (BMP, DIB, TGA, TIFF, EMF), used instead of Qt and
+    // GraphicsMagick; null for the others.
+    PictureResult (*decode)(const QByteArray& bytes);
     SaveFormat save;
 };
 

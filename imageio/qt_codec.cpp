@@ -1,5 +1,7 @@
 #include "imageio/qt_codec.h"
 
+#include "imageio/viewer_colours.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -31,6 +33,7 @@ struct Reader {
         reader.setDevice(&buffer);
         reader.setFormat(format);
         reader.setDecideFormatFromContent(false);
+        reader.setAutoTransform(true); // EXIF and TIFF orientation, as viewers apply them
     }
 };
 
@@ -56,7 +59,10 @@ PictureResult DecodeWithQt(const QByteArray& bytes, const char* format)
     if (picture.isNull())
         return PictureFailure(QStringLiteral("The %1 picture cannot be decoded: %2.")
                                   .arg(QString::fromLatin1(format).toUpper(), r.reader.errorString()));
-    return {picture.convertToFormat(QImage::Format_RGB32), {}};
+    picture = AsViewersShow(std::move(picture));
+    if (picture.isNull())
+        return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
+    return {picture, {}};
 }
 
 bool WriteWithQt(const QImage& picture, QIODevice& device, const char* format, int quality, QString& error)

@@ -5,6 +5,8 @@
 // only some variants (Qt's TGA reader wants TGA 2.0 files of uncompressed true colour).
 // DecodeWithQt: decodes with exactly the reader named, never one guessed from the
 // content; the declared size is checked against SizeRefusal before any pixel is decoded.
+// The picture comes out upright (EXIF or TIFF orientation applied) and as viewers show
+// it (viewer_colours.h).
 // The first decode raises Qt's process-wide allocation limit for decoded pictures to
 // what the largest accepted picture needs; it is not touched again.
 // WriteWithQt: encodes the picture with Qt's writer `format` ("jpeg", "png", "bmp",

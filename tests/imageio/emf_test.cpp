@@ -47,5 +47,25 @@ TEST_F(DrawnEmf, OpensAtItsFrameSize)
     EXPECT_EQ(MaxDifferenceInsideAreas(BoxesPicture(143, 71, boxes), opened.picture), 0);
 }
 
+// A WMF with text draws it with the fonts the system has: dark pixels where the words
+// stand, white beyond them.
+class MetafileText : public InTempFolder<> {};
+
+TEST_F(MetafileText, WmfTextIsDrawn)
+{
+    const QString path = Path(QStringLiteral("text.wmf"));
+    WriteFile(path, BoxesWmf(200, 60, {{150, 40, 190, 55, Qt::blue}}, "Tessellate"));
+    const PictureResult opened = LoadPicture(path);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    ASSERT_EQ(opened.picture.size(), QSize(200, 60));
+    int dark = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (qGray(opened.picture.pixel(x, y)) < 96 && qBlue(opened.picture.pixel(x, y)) < 160)
+                ++dark;
+    EXPECT_GT(dark, 100); // ten letters of 24 pixels leave a few hundred
+    EXPECT_EQ(opened.picture.pixel(5, 55), qRgb(255, 255, 255));
+}
+
 } // namespace
 } // namespace tess::test

@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, Truncated, ::testing::ValuesIn(TruncatedCa
 
 void Put32(QByteArray& bytes, qsizetype at, quint32 value) { std::memcpy(bytes.data() + at, &value, 4); }
 
-// A TGA that declares 65535 x 65535 run-length pixels and holds a few: GraphicsMagick's
-// ping reads the size, and the picture is refused before decoding.
+// A TGA that declares 65535 x 65535 run-length pixels and holds a few: the header is
+// read first, and the picture is refused before decoding.
 QByteArray HugeTga(const QString&)
 {
     QByteArray tga(18, '\0');
@@ -121,8 +121,8 @@ TEST_P(FailsCleanly, SaysWhy)
 INSTANTIATE_TEST_SUITE_P(Files, FailsCleanly, ::testing::ValuesIn(kFailCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A TGA with a 40-byte image ID starts with the bytes GraphicsMagick takes for a headerless
-// DIB. It opens as the TGA it is only because GraphicsMagick is told the coder to use.
+// A TGA with a 40-byte image ID starts with the bytes a headerless DIB starts with. It
+// opens as the TGA it is: a DIB is taken only under its own suffix.
 class TgaWithLongId : public InTempFolder<> {};
 
 TEST_F(TgaWithLongId, OpensAsTga)

@@ -291,12 +291,12 @@ const BytesCase kBytesCases[] = {
      "57510264e5855a6adffecbec727e38afceb663ff98ea75c1a9e9586b1c2ffab5"},
     {"tif_few_colours", "TIF", FewColours, 4120,
      "97e59a7ba460dff1743ea63823ed968e090eb016c73be3ab902aeba389578f8e"},
-    {"gif_detailed", "GIF", DetailedPicture, 3538,
-     "5063044cd87607eaaa6adb78e5134912d349adc57980107dd5abb8f85c73a856"},
-    {"gif_smooth", "GIF", SmoothPicture, 3382,
-     "0aad3344c786f7bb6507238b228f9f4da87e72eda78654910c654c0354c62058"},
+    {"gif_detailed", "GIF", DetailedPicture, 3529,
+     "adf16e04d2aeefb5fd89abb0d5e05cacb85cbcebf0258ed15d3dc2a37be1494c"},
+    {"gif_smooth", "GIF", SmoothPicture, 3238,
+     "73d018cf1d294e5275dc6f56452cc7553a47d6726a785518624921079d67d9af"},
     {"gif_few_colours", "GIF", FewColours, 669,
-     "abf4b1457ba3a15f6d72f3c3a67d4f7bf7199c65358d44e11c133946075e3e86"},
+     "0a4149c087cf69a7ab58d015f30aff607e6b1b0e69ebec6f2afaee838467e602"},
     {"emf_detailed", "EMF", DetailedPicture, 7056,
      "7f094788c9af7aaa830b0f3d6b005cc275b8db52a2d00fae01883a113e4859b6"},
     {"emf_smooth", "EMF", SmoothPicture, 9464,
@@ -315,7 +315,7 @@ TEST_P(SameBytes, AsTheProgramHasAlwaysWritten)
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const QByteArray bytes = ReadFile(path);
     EXPECT_EQ(bytes.size(), c.size);
-    EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), QByteArray(c.sha256));
+    EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(), c.sha256);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, SameBytes, ::testing::ValuesIn(kBytesCases),

@@ -44,8 +44,11 @@ void InitialiseGm()
 Magick::Image ToGm(const QImage& picture)
 {
     InitialiseGm();
-    const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32).copy();
-    return Magick::Image(rgb32.width(), rgb32.height(), "BGRP", Magick::CharPixel, rgb32.constBits());
+    // A picture with alpha keeps it (straight, not premultiplied).
+    const bool alpha = picture.hasAlphaChannel();
+    const QImage packed = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32).copy();
+    return Magick::Image(packed.width(), packed.height(), alpha ? "BGRA" : "BGRP", Magick::CharPixel,
+                         packed.constBits());
 }
 
 // EMF records from libUEMF, gathered into one file with the header's totals filled in.
@@ -222,7 +225,7 @@ QImage BoxesPicture(int width, int height, const std::vector<Box>& boxes)
     return image;
 }
 
-QByteArray BoxesWmf(int width, int height, const std::vector<Box>& boxes)
+QByteArray BoxesWmf(int width, int height, const std::vector<Box>& boxes, const QByteArray& text)
 {
     QByteArray records;
     auto record = [&records](quint32 function, std::initializer_list<quint32> words) {
@@ -241,6 +244,28 @@ QByteArray BoxesWmf(int width, int height, const std::vector<Box>& boxes)
         record(0x012D, {1});
         record(0x041B, {quint32(box.bottom), quint32(box.right), quint32(box.top), quint32(box.left)});
         record(0x01F0, {1}); // DELETEOBJECT 1
+    }
+    if (!text.isEmpty()) {
+        // CREATEFONTINDIRECT: 24 pixels high, normal weight, face "Arial"; object 1.
+        std::vector<quint32> font = {0xFFE8, 0, 0, 0, 400, 0, 0, 0, 0};
+        QByteArray face("Arial");
+        face.resize(32, '\0');
+        for (int i = 0; i < 32; i += 2)
+            font.push_back(quint8(face[i]) | quint8(face[i + 1]) << 8);
+        Put32(records, quint32(3 + font.size()));
+        Put16(records, 0x02FB);
+        for (quint32 word : font)
+            Put16(records, word);
+        record(0x012D, {1});
+        // TEXTOUT: length, the string padded to whole words, y, x.
+        QByteArray padded = text;
+        padded.resize(text.size() + text.size() % 2, '\0');
+        Put32(records, quint32(3 + 1 + padded.size() / 2 + 2));
+        Put16(records, 0x0521);
+        Put16(records, quint32(text.size()));
+        records += padded;
+        Put16(records, 10);
+        Put16(records, 10);
     }
     record(0x0000, {}); // EOF
 
@@ -262,8 +287,8 @@ QByteArray BoxesWmf(int width, int height, const std::vector<Box>& boxes)
     Put16(file, 9);      // header words
     Put16(file, 0x0300); // version
     Put32(file, words);
-    Put16(file, 2); // objects
-    Put32(file, 8); // largest record, in words
+    Put16(file, 2); // objects: the pen and one brush or font at a time
+    Put32(file, text.isEmpty() ? 8 : 28); // largest record, in words: a brush, or the font
     Put16(file, 0);
     return file + records;
 }

@@ -50,8 +50,9 @@ struct Box {
     QColor colour;
 };
 QImage BoxesPicture(int width, int height, const std::vector<Box>& boxes);
-// A placeable WMF at 96 units an inch.
-QByteArray BoxesWmf(int width, int height, const std::vector<Box>& boxes);
+// A placeable WMF at 96 units an inch; `text`, when given, written in black 24-pixel
+// Arial at (10, 10) after the boxes.
+QByteArray BoxesWmf(int width, int height, const std::vector<Box>& boxes, const QByteArray& text = {});
 // An EMF drawn with brushes and rectangles, its frame the picture's size at 96 dpi.
 QByteArray BoxesEmf(int width, int height, const std::vector<Box>& boxes);
 

@@ -1,0 +1,43 @@
+#include "imageio/stb_reader.h"
+
+#include "imageio/picture_result.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace tess {
+
+QImage ReadWithStb(const QByteArray& bytes, const char* name, QString& error)
+{
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.constData());
+    const int length = int(std::min<qsizetype>(bytes.size(), INT_MAX));
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
+        error = QStringLiteral("The %1 picture's header cannot be read: %2.")
+                    .arg(QLatin1StringView(name), QString::fromLatin1(stbi_failure_reason()));
+        return {};
+    }
+    // A top-down BMP's height is negative, and stb_image's header reader passes it on.
+    height = std::abs(height);
+    if (QString refusal = SizeRefusal(width, height); !refusal.isEmpty()) {
+        error = refusal;
+        return {};
+    }
+    const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load_from_memory(data, length, &width, &height, &channels, 4), stbi_image_free);
+    if (!pixels) {
+        error = QStringLiteral("The %1 picture cannot be decoded: %2.")
+                    .arg(QLatin1StringView(name), QString::fromLatin1(stbi_failure_reason()));
+        return {};
+    }
+    QImage picture = QImage(pixels.get(), width, height, qsizetype(width) * 4, QImage::Format_RGBA8888).copy();
+    if (picture.isNull())
+        error = QStringLiteral("There is not enough memory for the picture.");
+    return picture;
+}
+
+} // namespace tess

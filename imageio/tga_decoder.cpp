@@ -1,0 +1,95 @@
+#include "imageio/tga_decoder.h"
+
+#include "imageio/byte_fields.h"
+#include "imageio/stb_reader.h"
+#include "imageio/viewer_colours.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tess {
+namespace {
+
+enum class TgaAlpha { None, Straight, Premultiplied };
+
+constexpr QByteArrayView kFooterTag("TRUEVISION-XFILE.\0", 18);
+constexpr qsizetype kFooterSize = 26;
+constexpr qsizetype kExtensionSize = 495;
+
+TgaAlpha AlphaOf(QByteArrayView b)
+{
+    if ((U8(b, 17) & 0x0F) == 0)
+        return TgaAlpha::None;
+    if (b.size() < 18 + kFooterSize || !b.endsWith(kFooterTag))
+        return TgaAlpha::Straight;
+    const qsizetype extension = U32(b, b.size() - kFooterSize);
+    if (extension < 18 || extension > b.size() - kFooterSize - kExtensionSize)
+        return TgaAlpha::Straight;
+    switch (U8(b, extension + kExtensionSize - 1)) {
+    case 3:
+        return TgaAlpha::Straight;
+    case 4:
+        return TgaAlpha::Premultiplied;
+    default: // none, or undefined data in the alpha channel
+        return TgaAlpha::None;
+    }
+}
+
+// stb_image fills a run-length picture cut short with black; the packets are walked
+// first. Each packet's header byte counts 1 to 128 pixels: a run holds one pixel value,
+// a raw packet all of them.
+bool RunsComplete(QByteArrayView b)
+{
+    if (!(U8(b, 2) & 8))
+        return true; // uncompressed: the header check saw every pixel present
+    const std::uint64_t pixelBytes = (U8(b, 16) + 7) / 8;
+    const std::uint64_t mapBytes = U8(b, 1) ? std::uint64_t(U16(b, 5)) * ((U8(b, 7) + 7) / 8) : 0;
+    std::uint64_t at = 18 + U8(b, 0) + mapBytes;
+    std::uint64_t left = std::uint64_t(U16(b, 12)) * U16(b, 14);
+    while (left > 0) {
+        if (at >= std::uint64_t(b.size()))
+            return false;
+        const std::uint32_t packet = U8(b, qsizetype(at++));
+        const std::uint64_t count = (packet & 0x7F) + 1;
+        at += packet & 0x80 ? pixelBytes : count * pixelBytes;
+        left -= std::min(left, count);
+    }
+    return at <= std::uint64_t(b.size());
+}
+
+} // namespace
+
+PictureResult DecodeTga(const QByteArray& bytes)
+{
+    if (QString refusal = SizeRefusal(U16(bytes, 12), U16(bytes, 14)); !refusal.isEmpty())
+        return PictureFailure(refusal);
+    if (!RunsComplete(bytes))
+        return PictureFailure(QStringLiteral("The TGA file is incomplete or damaged."));
+    QString error;
+    QImage picture = ReadWithStb(bytes, "TGA", error);
+    if (picture.isNull())
+        return PictureFailure(error);
+    const bool fromRight = U8(bytes, 17) & 0x10;
+    if (fromRight)
+        picture.mirror(true, false);
+    switch (AlphaOf(bytes)) {
+    case TgaAlpha::None: // whatever the fourth byte holds, the picture is opaque
+        for (int y = 0; y < picture.height(); ++y) {
+            uchar* row = picture.scanLine(y);
+            for (int x = 0; x < picture.width(); ++x)
+                row[4 * x + 3] = 0xFF;
+        }
+        break;
+    case TgaAlpha::Straight:
+        break;
+    case TgaAlpha::Premultiplied:
+        picture.reinterpretAsFormat(QImage::Format_RGBA8888_Premultiplied);
+        break;
+    }
+    picture = AsViewersShow(std::move(picture));
+    if (picture.isNull())
+        return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
+    return {picture, {}};
+}
+
+} // namespace tess
