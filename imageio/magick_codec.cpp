@@ -18,6 +18,9 @@ void InitialiseMagick()
     std::call_once(once, [] {
         Magick::InitializeMagick(nullptr);
         MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, kMaxTransferPixels);
+        // One thread: when memory is short, the OpenMP runtime cannot start its threads
+        // and ends the whole program instead of failing the call.
+        MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
     });
 }
 
