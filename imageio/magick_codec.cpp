@@ -99,6 +99,9 @@ void InitialiseMagick()
         PointFontMapAtDebianFonts();
         Magick::InitializeMagick(nullptr);
         MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, kMaxTransferPixels);
+        // One thread: when memory is short, the OpenMP runtime cannot start its threads
+        // and ends the whole program instead of failing the call.
+        MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
     });
 }
 

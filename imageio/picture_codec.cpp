@@ -6,18 +6,39 @@
 #include "imageio/picture_decoder.h"
 #include "imageio/viewer_colours.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QMimeData>
 
+#include <mutex>
 #include <new>
 
 namespace tess {
 namespace {
 
 const QString kNoClipboardPicture = QStringLiteral("The clipboard holds no picture.");
+
+// Qt finds its image plug-ins once, on their first use, and one it could not load then
+// (memory was short) stays unknown until the program ends: every later JPEG or TIFF
+// would be "Unsupported image format". So the codec's first call loads them all, while
+// memory is still to be had.
+void LoadImagePlugins()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QBuffer nothing;
+        nothing.open(QIODevice::ReadWrite);
+        for (const QByteArray& format : QImageReader::supportedImageFormats())
+            QImageReader(&nothing, format).canRead();
+        for (const QByteArray& format : QImageWriter::supportedImageFormats())
+            QImageWriter(&nothing, format).canWrite();
+    });
+}
 
 // The header decides first whether the decode fits in the memory there is.
 PictureResult DecodeWithinMemory(const QByteArray& bytes, QStringView suffix)
@@ -31,6 +52,7 @@ PictureResult DecodeWithinMemory(const QByteArray& bytes, QStringView suffix)
 
 PictureResult LoadPicture(const QString& path)
 {
+    LoadImagePlugins();
     const QFileInfo info(path);
     if (!info.exists())
         return PictureFailure(QStringLiteral("%1 does not exist.").arg(path));
@@ -65,6 +87,7 @@ PictureResult PastePicture()
 {
     if (!qGuiApp)
         return PictureFailure(QStringLiteral("The clipboard cannot be reached."));
+    LoadImagePlugins();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)
         return PictureFailure(kNoClipboardPicture);
@@ -102,6 +125,7 @@ PictureResult PastePicture()
 
 QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format)
 {
+    LoadImagePlugins();
     if (picture.isNull())
         return QStringLiteral("There is no picture to save.");
     if (picture.width() > format.maxSide || picture.height() > format.maxSide)
@@ -109,7 +133,18 @@ QString SavePicture(const QImage& picture, const QString& path, const SaveFormat
             .arg(QLatin1StringView(format.code))
             .arg(format.maxSide);
     const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32);
-    const auto write = [&](QIODevice& device, QString& why) { return format.write(rgb32, device, why); };
+    if (rgb32.isNull())
+        return QStringLiteral("There is not enough memory to save the picture.");
+    // An encoder that runs out of memory fails the save like any other failure; the
+    // temporary file goes with it.
+    const auto write = [&](QIODevice& device, QString& why) {
+        try {
+            return format.write(rgb32, device, why);
+        } catch (const std::bad_alloc&) {
+            why = QStringLiteral("There is not enough memory to encode the %1 file.").arg(QLatin1StringView(format.code));
+            return false;
+        }
+    };
     QString error;
     if (SaveAtomically(path, write, error))
         return {};

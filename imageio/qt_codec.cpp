@@ -6,6 +6,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace tess {
@@ -65,8 +67,27 @@ PictureResult DecodeWithQt(const QByteArray& bytes, const char* format)
     return {picture, {}};
 }
 
+namespace {
+
+// Qt's TIFF writer copies the picture in strips of up to 16 MiB and converts each; when
+// a strip cannot be allocated it retries the same strip for ever. So the room for one
+// strip, copied and converted, is taken and given back before the writer starts; when
+// memory is that short, the save fails here instead.
+bool RoomForTiffStrips(const QImage& picture)
+{
+    const qint64 strips = picture.sizeInBytes() / (qint64(16) << 20) + 1;
+    const int stripHeight = int(std::max<qint64>(picture.height() / strips, 1));
+    return !QImage(picture.width(), stripHeight * 2, QImage::Format_RGB32).isNull();
+}
+
+} // namespace
+
 bool WriteWithQt(const QImage& picture, QIODevice& device, const char* format, int quality, QString& error)
 {
+    if (std::strcmp(format, "tiff") == 0 && !RoomForTiffStrips(picture)) {
+        error = QStringLiteral("There is not enough memory to encode the TIFF file.");
+        return false;
+    }
     QImageWriter writer(&device, format);
     writer.setQuality(quality);
     if (writer.write(picture))

@@ -1,0 +1,102 @@
+// libFuzzer target over Save: random pictures of random sizes through every encoder,
+// each file read back through the codec.
+//
+// The input gives the format (first byte, modulo the seven codes), the width and height
+// (1 to 96 each), and the pixels (the remaining bytes, repeated to fill the picture).
+// The save must succeed and leave one file; the file must open again at the same size,
+// with the same pixels for the lossless formats (BMP, PNG, TIF, TGA, EMF; GIF when the
+// picture has at most 256 colours). Anything else aborts.
+#include "imageio/picture_codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kCodes[] = {"JPG", "BMP", "PNG", "TGA", "TIF", "GIF", "EMF"};
+constexpr int kMaxSide = 96;
+
+QTemporaryDir* g_folder = nullptr;
+
+void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+QImage PictureFrom(const std::uint8_t* data, std::size_t size, int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    std::size_t at = 0;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x, at += 3)
+            row[x] = size == 0 ? qRgb(x, y, x ^ y)
+                               : qRgb(data[at % size], data[(at + 1) % size], data[(at + 2) % size]);
+    }
+    return picture;
+}
+
+bool FewColours(const QImage& picture)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y));
+    return colours.size() <= 256;
+}
+
+[[noreturn]] void Fail(const char* code, const QString& why)
+{
+    std::fprintf(stderr, "%s: %s\n", code, qPrintable(why));
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(Quiet);
+    static int appArgc = 1;
+    static char* appArgv[] = {(*argv)[0], nullptr};
+    (void)argc;
+    // Reading an EMF back draws it when it is not a plain bitmap, which needs fonts.
+    static QGuiApplication* app = new QGuiApplication(appArgc, appArgv);
+    (void)app;
+    g_folder = new QTemporaryDir;
+    std::atexit([] { delete g_folder; });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 3)
+        return 0;
+    const char* code = kCodes[data[0] % (sizeof(kCodes) / sizeof(kCodes[0]))];
+    const int width = 1 + data[1] % kMaxSide;
+    const int height = 1 + data[2] % kMaxSide;
+    const QImage picture = PictureFrom(data + 3, size - 3, width, height);
+    const tess::SaveFormat& format = *tess::FindSaveFormat(QString::fromLatin1(code));
+    const QString path = g_folder->filePath(QStringLiteral("saved") + QLatin1String(format.extension));
+
+    if (const QString error = tess::SavePicture(picture, path, format); !error.isEmpty())
+        Fail(code, error);
+    if (QDir(g_folder->path()).entryList(QDir::Files).size() != 1)
+        Fail(code, QStringLiteral("a temporary file stayed behind"));
+    const tess::PictureResult opened = tess::LoadPicture(path);
+    if (!opened)
+        Fail(code, opened.error);
+    if (opened.picture.size() != picture.size())
+        Fail(code, QStringLiteral("read back at another size"));
+    const bool lossless = std::strcmp(code, "JPG") != 0 && (std::strcmp(code, "GIF") != 0 || FewColours(picture));
+    if (lossless && opened.picture != picture)
+        Fail(code, QStringLiteral("read back with other pixels"));
+    QFile::remove(path);
+    return 0;
+}
