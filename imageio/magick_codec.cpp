@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <Magick++.h>
+#include <cstdlib>
 
 #include <cstdint>
 #include <cstring>
@@ -158,6 +159,18 @@ Magick::Image PaletteImage(const IndexedPicture& reduced, int width, int height)
     return image;
 }
 
+// GraphicsMagick++ ends the program, rather than throwing, when it cannot allocate its
+// small records (an image's settings) - so it is started only with room to spare: its
+// pixels, their palette indices and the encoded file, and a few MiB besides.
+bool RoomToEncode(const QImage& picture)
+{
+    constexpr std::size_t kRecords = std::size_t(4) << 20;
+    const std::size_t pixels = std::size_t(picture.width()) * std::size_t(picture.height());
+    void* probe = std::malloc(pixels * (sizeof(MagickLib::PixelPacket) + 1 + 4) + kRecords);
+    std::free(probe);
+    return probe != nullptr;
+}
+
 } // namespace
 
 PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage)
@@ -201,6 +214,10 @@ PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsig
 bool WriteGif(const QImage& picture, QIODevice& device, QString& error)
 {
     InitialiseMagick();
+    if (!RoomToEncode(picture)) {
+        error = QStringLiteral("There is not enough memory to encode the GIF file.");
+        return false;
+    }
     Magick::Blob blob;
     try {
         const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32);
