@@ -4,6 +4,7 @@
 // memory.
 #include "imageio/decode_budget.h"
 #include "imageio/picture_codec.h"
+#include "address_space.h"
 #include "test_pictures.h"
 
 #include <QFile>
@@ -98,20 +99,6 @@ TEST(Budget, ForeignPicturesNeedASizeAndRoom)
 }
 
 #ifdef Q_OS_LINUX
-// A limit on the address space cannot be set under AddressSanitizer, whose shadow
-// memory alone takes terabytes of it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 long PeakResidentKiB()
 {
     rusage usage{};
@@ -147,15 +134,10 @@ TEST(LargeFile, DeclaringMoreThanTheMemoryIsRefusedBeforeDecoding)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("huge.png"));
     WriteFile(path, PngDeclaring(23170, 23170, 16, 6));
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-    rlimit tight = saved;
-    const rlim_t used = rlim_t(QByteArray(ReadFile(QStringLiteral("/proc/self/statm"))).split(' ').front().toULongLong()) *
-                        rlim_t(sysconf(_SC_PAGESIZE));
-    tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, used + (rlim_t(1) << 30));
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-    const PictureResult opened = LoadPicture(path);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+    const PictureResult opened = [&] {
+        const AddressSpaceRoom room(rlim_t(1) << 30);
+        return LoadPicture(path);
+    }();
     EXPECT_FALSE(opened);
     EXPECT_TRUE(opened.error.contains(QStringLiteral("not enough memory"))) << opened.error.toStdString();
 }

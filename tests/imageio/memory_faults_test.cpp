@@ -3,13 +3,13 @@
 // reason, never crashes, and a failed save leaves the old file byte for byte and no
 // temporary file.
 #include "imageio/picture_codec.h"
+#include "address_space.h"
 #include "test_pictures.h"
 
 #include <QFile>
 
 #include <string>
 #ifdef Q_OS_LINUX
-#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -17,39 +17,6 @@ namespace tess::test {
 namespace {
 
 #ifdef Q_OS_LINUX
-// A limit on the address space cannot be set under AddressSanitizer, whose shadow
-// memory alone takes terabytes of it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-// Holds the process to `room` bytes more address space than it uses, until destroyed.
-class AddressSpaceRoom {
-public:
-    explicit AddressSpaceRoom(rlim_t room)
-    {
-        getrlimit(RLIMIT_AS, &saved_);
-        QFile statm(QStringLiteral("/proc/self/statm"));
-        statm.open(QIODevice::ReadOnly);
-        const rlim_t used = rlim_t(statm.readAll().split(' ').front().toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
-        rlimit tight = saved_;
-        tight.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, used + room);
-        setrlimit(RLIMIT_AS, &tight);
-    }
-    ~AddressSpaceRoom() { setrlimit(RLIMIT_AS, &saved_); }
-
-private:
-    rlimit saved_{};
-};
-
 constexpr const char* kCodes[] = {"JPG", "BMP", "PNG", "TGA", "TIF", "GIF", "EMF"};
 
 constexpr rlim_t kKiB = 1024;

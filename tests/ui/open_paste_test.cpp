@@ -1,6 +1,7 @@
 // Bringing a picture in through the Open and Paste commands, with the file dialog and
 // the message box answered by the test.
 #include "declared_png.h"
+#include "address_space.h"
 #include "form_fixture.h"
 #include "imageio/picture_formats.h"
 
@@ -14,27 +15,12 @@
 #include <sys/stat.h>
 #endif
 #ifdef Q_OS_LINUX
-#include <sys/resource.h>
 #endif
 
 using namespace tess;
 using namespace tess::test;
 
 namespace {
-
-// A limit on the address space cannot be set under AddressSanitizer, whose shadow
-// memory alone takes terabytes of it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 struct OpenFixture : Fixture {
     QString programFolderName() const { return programFolder.path() + QLatin1Char('/'); }
@@ -268,8 +254,8 @@ private slots:
     {
         QFETCH(bool, pasted);
         OpenFixture f;
-    if (kAddressSanitizer)
-        QSKIP("AddressSanitizer reserves more address space than any limit leaves");
+        if (kAddressSanitizer)
+            QSKIP("AddressSanitizer reserves more address space than any limit leaves");
         const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
         f.open(before);
         f.c().tabs.Select(2);
@@ -281,24 +267,18 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(huge);
         }
-        // Leave the process 1 GiB more address space than it uses now.
-        rlimit saved{};
-        QCOMPARE(::getrlimit(RLIMIT_AS, &saved), 0);
-        QFile statm(QStringLiteral("/proc/self/statm"));
-        QVERIFY(statm.open(QIODevice::ReadOnly));
-        const rlim_t used = statm.readAll().split(' ').front().toULongLong() * rlim_t(::sysconf(_SC_PAGESIZE));
-        rlimit tight = saved;
-        tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, used + (rlim_t(1) << 30));
-        QCOMPARE(::setrlimit(RLIMIT_AS, &tight), 0);
         if (pasted) {
             auto* data = new QMimeData;
             data->setData(QStringLiteral("image/png"), huge);
             QGuiApplication::clipboard()->setMimeData(data);
-            emit f.form->commandBars().Execute(1022);
-        } else {
-            f.form->openFile(path);
         }
-        QCOMPARE(::setrlimit(RLIMIT_AS, &saved), 0);
+        {
+            const AddressSpaceRoom room(rlim_t(1) << 30); // 1 GiB more than the process uses now
+            if (pasted)
+                emit f.form->commandBars().Execute(1022);
+            else
+                f.form->openFile(path);
+        }
         QCOMPARE(f.messages.size(), std::size_t(1));
         QCOMPARE(f.messages[0].text, pasted ? QStringLiteral("The clipboard holds no picture the program can use")
                                             : QStringLiteral("Unable to open huge.png"));

@@ -1,6 +1,7 @@
 // The texture run: "Create Texture" from the selection to the texture and the tiles.
 #include "form_fixture.h"
 
+#include "address_space.h"
 #include "engine/blend_reference.h"
 #include "imageio/picture_views.h"
 #include "imageio/texture_pictures.h"
@@ -11,10 +12,6 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <cstring>
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 #include <random>
 
 using namespace tess;
@@ -59,6 +56,13 @@ struct RunFixture : Fixture {
         c().outputHeight->setText(height);
     }
     void run() { create(); }
+    void chooseEdges(bool top, bool left, int strengthV, int strengthH)
+    {
+        (top ? c().topEdge : c().bottomEdge)->click();
+        (left ? c().leftEdge : c().rightEdge)->click();
+        c().verticalStrength->setValue(strengthV);
+        c().horizontalStrength->setValue(strengthH);
+    }
     QImage work() { return c().workPicture.Picture(); }
     QImage texture() { return c().texturePicture.Picture(); }
     QString panel(int index) { return c().statusBar.PanelText(index); }
@@ -79,17 +83,6 @@ bool rowsEqual(const QImage& image, int a, int b)
             return false;
     return true;
 }
-
-#ifdef Q_OS_LINUX
-// The bytes of address space the process has mapped, from /proc/self/statm (pages).
-rlim_t addressSpaceInUse()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    return rlim_t(statm.readAll().split(' ').front().toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
-}
-#endif
 
 } // namespace
 
@@ -133,10 +126,7 @@ private slots:
         QFETCH(bool, left);
         RunFixture f;
         f.select(QRectF(5, 7, 101, 77));
-        (top ? f.c().topEdge : f.c().bottomEdge)->click();
-        (left ? f.c().leftEdge : f.c().rightEdge)->click();
-        f.c().verticalStrength->setValue(60);
-        f.c().horizontalStrength->setValue(90);
+        f.chooseEdges(top, left, 60, 90);
         f.run();
         const QImage texture = f.texture();
         QVERIFY(columnsEqual(texture, 0, texture.width() - 1));
@@ -155,10 +145,7 @@ private slots:
         QFETCH(bool, left);
         RunFixture f;
         f.select(QRectF(5, 7, 101, 77));
-        (top ? f.c().topEdge : f.c().bottomEdge)->click();
-        (left ? f.c().leftEdge : f.c().rightEdge)->click();
-        f.c().verticalStrength->setValue(60);
-        f.c().horizontalStrength->setValue(30);
+        f.chooseEdges(top, left, 60, 30);
         const std::vector<QRectF> shading = f.c().selectionOutline.Shading();
         QCOMPARE(shading.size(), std::size_t(2));
         const QRect columns = QRectF(shading[0].x() * 101, 0, shading[0].width() * 101, 77).toRect();
@@ -396,17 +383,16 @@ private slots:
     // The new pictures cannot be had: the old texture stays and the run says so.
     void failedAllocationKeepsTheOldTexture()
     {
+        if (kAddressSanitizer)
+            QSKIP("AddressSanitizer reserves more address space than any limit leaves");
         RunFixture f;
         f.run(); // also starts the worker thread while memory is plentiful
         const QImage before = f.texture();
         f.resizeTo(QStringLiteral("8000"), QStringLiteral("8000")); // 2 x 256 MB
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_AS, &old), 0);
-        rlimit tight = old;
-        tight.rlim_cur = addressSpaceInUse() + (300u << 20);
-        QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
-        f.run();
-        QCOMPARE(setrlimit(RLIMIT_AS, &old), 0);
+        {
+            const AddressSpaceRoom room(300u << 20);
+            f.run();
+        }
         QCOMPARE(f.texture(), before);
         QCOMPARE(f.panel(2), QStringLiteral("Texture not created"));
         QCOMPARE(f.messages.size(), std::size_t(1));
