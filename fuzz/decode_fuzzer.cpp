@@ -6,12 +6,12 @@
 // alone; the suffix matters for TGA and WBMP, which have no signature, and lets the
 // fuzzer steer between them. The seeds in fuzz/corpus/ carry that first byte.
 // With TESSELLARY_FUZZ_VERBOSE set, each input's outcome is printed (for checking seeds).
+#include "fuzz_application.h"
 #include "imageio/picture_codec.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QString>
 
 #include <cstddef>
@@ -30,22 +30,13 @@ constexpr std::size_t kSuffixCount = sizeof(kSuffixes) / sizeof(kSuffixes[0]);
 QString g_folder;
 
 // Qt's readers warn on stderr about every odd header; at fuzzing speed that is noise.
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!std::getenv("TESSELLARY_FUZZ_VERBOSE"))
-        qInstallMessageHandler(Quiet);
-    // Created once and kept for the whole run: EMF drawing needs fonts, hence a
-    // QGuiApplication. It is deliberately never destroyed.
-    static int appArgc = 1;
-    static char* appArgv[] = {(*argv)[0], nullptr};
     (void)argc;
-    static QGuiApplication* app = new QGuiApplication(appArgc, appArgv);
-    (void)app;
+    tess::fuzz::StartFuzzApplication((*argv)[0]);
     g_folder = QDir::tempPath() + QStringLiteral("/tessellary-fuzz-%1").arg(QCoreApplication::applicationPid());
     QDir().mkpath(g_folder);
     std::atexit([] { QDir(g_folder).removeRecursively(); });

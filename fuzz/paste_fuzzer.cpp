@@ -5,10 +5,10 @@
 // does not list, which only Qt's plug-ins read and which must be refused from their
 // header. The rest is put on the clipboard under that type and pasted with
 // PastePicture. A success must give a picture in Format_RGB32; a failure must say why.
+#include "fuzz_application.h"
 #include "imageio/picture_codec.h"
 
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QMimeData>
 
 #include <cstddef>
@@ -23,20 +23,13 @@ constexpr const char* kTypes[] = {"image/png",  "image/jpeg",    "image/bmp",   
                                   "image/x-xpixmap", "image/x-icon", "image/vnd.wap.wbmp", "image/x-xbitmap"};
 constexpr std::size_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qInstallMessageHandler(Quiet);
-    static int appArgc = 1;
-    static char* appArgv[] = {(*argv)[0], nullptr};
     (void)argc;
-    // Kept for the whole run, as the clipboard needs it; never destroyed.
-    static QGuiApplication* app = new QGuiApplication(appArgc, appArgv);
-    (void)app;
+    tess::fuzz::StartFuzzApplication((*argv)[0]);
     return 0;
 }
 

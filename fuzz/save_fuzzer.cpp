@@ -6,11 +6,11 @@
 // The save must succeed and leave one file; the file must open again at the same size,
 // with the same pixels for the lossless formats (BMP, PNG, TIF, TGA, EMF; GIF when the
 // picture has at most 256 colours). Anything else aborts.
+#include "fuzz_application.h"
 #include "imageio/picture_codec.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -27,7 +27,6 @@ constexpr int kMaxSide = 96;
 
 QTemporaryDir* g_folder = nullptr;
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 QImage PictureFrom(const std::uint8_t* data, std::size_t size, int width, int height)
 {
@@ -61,14 +60,8 @@ bool FewColours(const QImage& picture)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qInstallMessageHandler(Quiet);
-    static int appArgc = 1;
-    static char* appArgv[] = {(*argv)[0], nullptr};
     (void)argc;
-    // Reading an EMF back draws it when it is not a plain bitmap, which needs fonts.
-    static QGuiApplication* app = new QGuiApplication(appArgc, appArgv);
-    (void)app;
+    tess::fuzz::StartFuzzApplication((*argv)[0]);
     g_folder = new QTemporaryDir;
     std::atexit([] { delete g_folder; });
     return 0;
