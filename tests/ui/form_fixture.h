@@ -74,14 +74,18 @@ struct Fixture {
     {
         const QString path = files.filePath(name);
         QVERIFY(image.save(path, "PNG"));
+        drop(path);
+        QCOMPARE(shared.InputName, path.toStdString());
+    }
+    // A file dragged onto the window and dropped there; the drop goes where the drag entered.
+    void drop(const QString& path)
+    {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
-        // The drop goes where the drag entered.
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.get(), &enter);
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form.get(), &drop);
-        QCOMPARE(shared.InputName, path.toStdString());
+        QDropEvent dropped(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &dropped);
     }
 
     // Until the texture run or the save under way has ended and its result is shown.

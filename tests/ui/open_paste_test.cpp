@@ -46,15 +46,6 @@ struct OpenFixture : Fixture {
         answers << answer;
         emit form->commandBars().Execute(1021);
     }
-    void drop(const QString& path)
-    {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(form.get(), &enter);
-        QDropEvent dropped(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(form.get(), &dropped);
-    }
     // The window's input as it stands, to show that a refusal changed nothing.
     void expectInput(const QString& path, double width, int tab)
     {
