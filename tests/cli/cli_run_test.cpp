@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -113,6 +115,8 @@ struct SameCase {
     std::optional<SelectionRect> region;
     TextureSettings settings;
 };
+
+void PrintTo(const SameCase& c, std::ostream* out) { *out << c.name; }
 
 TextureSettings Settings(std::int32_t sv, VerticalEdge v, std::int32_t sh, HorizontalEdge h, int width = 0, int height = 0)
 {
@@ -224,6 +228,45 @@ TEST_F(CliFolder, AnExistingOutputIsReplacedOnlyWhenForced)
     EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
     EXPECT_TRUE(Bytes(output) == WindowSaves(input, nullptr, TextureSettings{}, "PNG"));
 }
+
+#ifdef Q_OS_LINUX
+// Killed while it writes the new file: the file it was replacing is still whole, since the
+// new one only takes its name once it is complete.
+TEST_F(CliFolder, AKillDuringTheSaveLeavesTheOldFileWhole)
+{
+    const QString input = Photo(QStringLiteral("big.jpg"), 4000, 3000);
+    const QString output = Path(QStringLiteral("out.png"));
+    QFile old(output);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the user's file");
+    old.close();
+
+    QProcess process;
+    process.start(QStringLiteral(TESSELLARY_CLI), {input, "-o", output, "--force", "-q"});
+    ASSERT_TRUE(process.waitForStarted());
+    // Until the new file is being written beside the old one: a file the program holds
+    // open in that folder (it may have no name yet).
+    const QString folder = QFileInfo(output).absolutePath() + QLatin1Char('/');
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(process.processId()));
+    const auto writingThere = [&] {
+        for (const QFileInfo& descriptor : descriptors.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+            if (descriptor.symLinkTarget().startsWith(folder) && !descriptor.symLinkTarget().endsWith(QLatin1String(".jpg")))
+                return true;
+        return false;
+    };
+    bool writing = false;
+    for (int wait = 0; wait < 60000 && !writing && process.state() == QProcess::Running; ++wait) {
+        writing = writingThere();
+        if (!writing)
+            QThread::usleep(500);
+    }
+    ASSERT_TRUE(writing) << "the save ended before it could be interrupted";
+    process.kill();
+    process.waitForFinished();
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(Bytes(output), QByteArray("the user's file"));
+}
+#endif
 
 TEST_F(CliFolder, AnOutputThatCannotBeWrittenFailsAloneAndLeavesNothing)
 {
