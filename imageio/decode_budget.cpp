@@ -84,7 +84,7 @@ std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& 
             return std::nullopt;
         if (U32(b, at) == 12)
             return Declared{U16(b, at + 4), U16(b, at + 6), kStbBytesPerPixel};
-        if (b.size() < at + 12 || U32(b, at) < 16)
+        if (U32(b, at) < 16)
             return std::nullopt;
         const qint64 height = std::int32_t(U32(b, at + 8));
         return Declared{std::int32_t(U32(b, at + 4)), height < 0 ? -height : height, kStbBytesPerPixel};

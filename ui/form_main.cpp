@@ -1,7 +1,7 @@
 #include "ui/form_main.h"
 
 #include "imageio/picture_codec.h"
-#include "ui/available_memory.h"
+#include "imageio/available_memory.h"
 #include "ui/form_flash.h"
 #include "ui/forms/steps.h"
 #include "ui/help_window.h"
@@ -40,7 +40,6 @@ using forms::RunStep;
 using forms::RunSteps;
 
 constexpr double kStatusBarHeight = 375;
-constexpr double kScrollBarThickness = 250;
 constexpr double kSidePanelWidth = 2950;
 
 // The command set's ids and what they run; any other id does nothing.
@@ -327,11 +326,11 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
     for (const Pane pane : kPanes) {
         forms::PictureBox& box = c.pane(pane);
         steps.push_back([&, pane] {
-            c.verticalScrollOf(pane).Move(box.Width() - kScrollBarThickness, 0, kScrollBarThickness, box.Height());
+            c.verticalScrollOf(pane).Move(box.Width() - kScrollBarTwips, 0, kScrollBarTwips, box.Height());
         });
         steps.push_back([&, pane] {
-            c.horizontalScrollOf(pane).Move(0, box.Height() - kScrollBarThickness, box.Width() - kScrollBarThickness,
-                                            kScrollBarThickness);
+            c.horizontalScrollOf(pane).Move(0, box.Height() - kScrollBarTwips, box.Width() - kScrollBarTwips,
+                                            kScrollBarTwips);
         });
     }
     steps.push_back([&] { updateScrollRanges(); });
@@ -360,7 +359,7 @@ void FormMain::updateScrollRanges()
     // The number of pixels by which the picture overhangs the part of the pane left
     // free by the scroll bars, or 0; a maximum a bar cannot take is not set.
     const auto overhang = [](double paneSize, double pictureSize) {
-        const double visible = paneSize - kScrollBarThickness;
+        const double visible = paneSize - kScrollBarTwips;
         return visible >= pictureSize ? 0.0 : std::nearbyint((pictureSize - visible) / forms::kTwipsPerPixel);
     };
     for (const auto& [pane, picture] : panes) {

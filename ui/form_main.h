@@ -86,6 +86,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    static constexpr double kScrollBarTwips = 250; // the thickness of each pane's scroll bars
+
     // The window's size in twips.
     double widthInTwips() const { return width() * forms::kTwipsPerPixel; }
     double heightInTwips() const { return height() * forms::kTwipsPerPixel; }
@@ -109,6 +111,8 @@ private:
     void zoomToFit();
     void zoomToActualSize();
     void zoomPane(Pane pane, double zoom, std::optional<QPointF> anchor);
+    QSizeF visibleSize(Pane pane);
+    static QSizeF shownPictureSize(const forms::PictureBox& box);
     void showZoom();
     void showBands();
     void followDrag(QEvent* event);

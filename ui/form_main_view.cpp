@@ -24,7 +24,6 @@
 namespace tess {
 namespace {
 
-constexpr double kScrollBarPixels = 250 / forms::kTwipsPerPixel;
 constexpr int kWheelStepPixels = 48; // one notch of the wheel
 constexpr double kZoomSteps[] = {1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.0 / 3, 1, 1.5, 2, 3, 4, 6, 8};
 
@@ -123,7 +122,7 @@ void FormMain::scrollTowardsDrag()
     QWidget* pane = c.inputPane.widget();
     QWidget* picture = c.inputPicture.widget();
     const QPointF at = pane->mapFromGlobal(dragPointer_);
-    const QSizeF visible(pane->width() - kScrollBarPixels, pane->height() - kScrollBarPixels);
+    const QSizeF visible = visibleSize(Pane::Input);
     const auto past = [](double position, double size) {
         return position < 0 ? position : position > size ? position - size : 0.0;
     };
@@ -162,15 +161,24 @@ void FormMain::zoomToActualSize() { zoomPane(currentPane(), 1, std::nullopt); }
 void FormMain::zoomToFit()
 {
     const Pane pane = currentPane();
-    const forms::PictureBox& shown = *picturesOf(pane).front();
-    const QImage& picture = shown.Picture();
-    if (picture.isNull())
+    const QSizeF shown = shownPictureSize(*picturesOf(pane).front());
+    if (shown.isEmpty())
         return;
+    const QSizeF visible = visibleSize(pane);
+    zoomPane(pane, std::min(visible.width() / shown.width(), visible.height() / shown.height()), std::nullopt);
+}
+
+// The part of a pane its scroll bars leave free, in pixels.
+QSizeF FormMain::visibleSize(Pane pane)
+{
     const forms::PictureBox& box = controls_->pane(pane);
-    const double tiles = pane == Pane::Preview ? 3 : 1;
-    const double across = (box.Width() / forms::kTwipsPerPixel - kScrollBarPixels) / (picture.width() * tiles);
-    const double down = (box.Height() / forms::kTwipsPerPixel - kScrollBarPixels) / (picture.height() * tiles);
-    zoomPane(pane, std::min(across, down), std::nullopt);
+    return QSizeF(box.Width() - kScrollBarTwips, box.Height() - kScrollBarTwips) / forms::kTwipsPerPixel;
+}
+
+// A box's picture as laid out at 100 %: the picture times its tiles, in picture pixels.
+QSizeF FormMain::shownPictureSize(const forms::PictureBox& box)
+{
+    return QSizeF(box.Picture().size()) * box.Tiles();
 }
 
 // The picture point under `anchor` (pane pixels; the middle of the visible part when
@@ -180,16 +188,11 @@ void FormMain::zoomPane(Pane pane, double zoom, std::optional<QPointF> anchor)
     MainControls& c = *controls_;
     const std::vector<forms::PictureBox*> pictures = picturesOf(pane);
     forms::PictureBox& first = *pictures.front();
-    const forms::PictureBox& box = c.pane(pane);
-    const QSizeF visible(box.Width() / forms::kTwipsPerPixel - kScrollBarPixels,
-                         box.Height() / forms::kTwipsPerPixel - kScrollBarPixels);
+    const QSizeF visible = visibleSize(pane);
     zoom = std::clamp(zoom, kZoomSteps[0], kZoomSteps[std::size(kZoomSteps) - 1]);
-    if (!first.Picture().isNull()) {
+    if (const QSizeF shown = shownPictureSize(first); !shown.isEmpty()) {
         // No further in than the scroll bars can reach across.
-        const double tiles = pane == Pane::Preview ? 3 : 1;
-        const double widest = (32767 + visible.width()) / (first.Picture().width() * tiles);
-        const double tallest = (32767 + visible.height()) / (first.Picture().height() * tiles);
-        zoom = std::min({zoom, widest, tallest});
+        zoom = std::min({zoom, (32767 + visible.width()) / shown.width(), (32767 + visible.height()) / shown.height()});
     }
     const QPointF at = anchor.value_or(QPointF(visible.width() / 2, visible.height() / 2));
     forms::ScrollBar& across = c.horizontalScrollOf(pane);

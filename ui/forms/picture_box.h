@@ -61,6 +61,7 @@ public:
     const QImage& Picture() const { return box_->picture; }
     void SetPicture(const QImage& picture);
     // The picture laid `tiles` x `tiles`; the box's size is its own (or AutoSize's).
+    int Tiles() const { return box_->tiles; }
     void SetTiles(int tiles);
     // Screen pixels per picture pixel. In the pixel scale unit the box counts picture
     // pixels at any zoom: its scale size, the mouse positions it reports and the
