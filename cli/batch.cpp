@@ -1,6 +1,5 @@
 #include "cli/batch.h"
 
-#include "engine/engine_error.h"
 #include "imageio/picture_codec.h"
 #include "imageio/texture_pictures.h"
 
@@ -61,18 +60,16 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options)
         return QStringLiteral("Unable to open ") + QFileInfo(job.input).fileName() + QStringLiteral(": ") + input.error;
     const SelectionRect region =
         options.region.value_or(SelectionRect{0, 0, double(input.picture.width()), double(input.picture.height())});
-    CapturePlan plan;
-    try {
-        plan = PlanTexture(input.picture.width(), input.picture.height(), region, options.settings);
-    } catch (const EngineError& error) {
-        if (error.number() == EngineError::overflow().number())
+    const auto planned = PlanTexturePictures(input.picture, region, options.settings);
+    if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned)) {
+        if (*refusal == PlanRefusal::TooLarge)
             return QStringLiteral("Output size is too large");
         return QStringLiteral("The region %1 does not lie on the picture (%2 x %3 pixels)")
             .arg(regionText(region))
             .arg(input.picture.width())
             .arg(input.picture.height());
     }
-    const TexturePictures made = MakeTexturePictures(input.picture, plan, options.settings);
+    const TexturePictures made = MakeTexturePictures(input.picture, std::get<CapturePlan>(planned), options.settings);
     if (!made)
         return made.error;
     const QString saveError = SavePicture(made.texture, job.output, *job.format);

@@ -5,6 +5,16 @@
 
 namespace tess {
 
+std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, const SelectionRect& selection,
+                                                           const TextureSettings& settings)
+{
+    try {
+        return PlanTexture(input.width(), input.height(), selection, settings);
+    } catch (const EngineError& error) {
+        return error.number() == EngineError::overflow().number() ? PlanRefusal::TooLarge : PlanRefusal::OffPicture;
+    }
+}
+
 TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
                                     const RunProgress& progress)
 {

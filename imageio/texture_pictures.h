@@ -13,8 +13,17 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <variant>
 
 namespace tess {
+
+// Why a texture cannot be planned: larger than the program makes, or a region that does
+// not lie on the picture.
+enum class PlanRefusal { TooLarge, OffPicture };
+
+// PlanTexture for this input, with its refusal given back rather than thrown.
+std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, const SelectionRect& selection,
+                                                           const TextureSettings& settings);
 
 struct TexturePictures {
     QImage work;            // the captured region, unblended

@@ -6,7 +6,6 @@
 // that was there before and says so.
 #include "ui/form_main.h"
 
-#include "engine/engine_error.h"
 #include "imageio/texture_pictures.h"
 #include "ui/forms/steps.h"
 #include "ui/selection_tool.h"
@@ -38,12 +37,10 @@ std::variant<CapturePlan, Refusal> planRun(const QImage& input, const SelectionR
         return Refusal::NoWidth;
     if (!settings)
         return Refusal::TooLarge;
-    CapturePlan plan;
-    try {
-        plan = PlanTexture(input.width(), input.height(), selection, *settings);
-    } catch (const EngineError& error) {
-        return error.number() == EngineError::overflow().number() ? Refusal::TooLarge : Refusal::OffPicture;
-    }
+    const auto planned = PlanTexturePictures(input, selection, *settings);
+    if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned))
+        return *refusal == PlanRefusal::TooLarge ? Refusal::TooLarge : Refusal::OffPicture;
+    const CapturePlan& plan = std::get<CapturePlan>(planned);
     if (PeakBytes(plan) > availableMemory)
         return Refusal::TooLarge;
     return plan;

@@ -7,8 +7,7 @@
 // follow.
 #include "ui/form_main.h"
 
-#include "engine/engine_error.h"
-#include "engine/texture_run.h"
+#include "imageio/texture_pictures.h"
 #include "ui/forms/steps.h"
 #include "ui/selection_tool.h"
 #include "ui/settings_panel.h"
@@ -216,18 +215,16 @@ void FormMain::showBands()
     std::vector<QRectF> bands;
     const std::optional<TextureSettings> settings = settings_->settings();
     const QImage& input = c.inputPicture.Picture();
-    if (settings && !input.isNull()) {
-        try {
-            const CapturePlan plan = PlanTexture(input.width(), input.height(), selection_->selection(), *settings);
-            const double across = double(BandWidth(settings->horizontalStrength, plan.workWidth - 1)) / plan.workWidth;
-            const double down = double(BandWidth(settings->verticalStrength, plan.workHeight - 1)) / plan.workHeight;
-            if (across > 0)
-                bands.emplace_back(settings->horizontalEdge == HorizontalEdge::Left ? 0 : 1 - across, 0, across, 1);
-            if (down > 0)
-                bands.emplace_back(0, settings->verticalEdge == VerticalEdge::Top ? 0 : 1 - down, 1, down);
-        } catch (const EngineError&) {
-            // A selection no texture can come from has no bands.
-        }
+    const auto planned = settings && !input.isNull() ? PlanTexturePictures(input, selection_->selection(), *settings)
+                                                     : std::variant<CapturePlan, PlanRefusal>(PlanRefusal::OffPicture);
+    // A selection no texture can come from has no bands.
+    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned)) {
+        const double across = double(BandWidth(settings->horizontalStrength, plan->workWidth - 1)) / plan->workWidth;
+        const double down = double(BandWidth(settings->verticalStrength, plan->workHeight - 1)) / plan->workHeight;
+        if (across > 0)
+            bands.emplace_back(settings->horizontalEdge == HorizontalEdge::Left ? 0 : 1 - across, 0, across, 1);
+        if (down > 0)
+            bands.emplace_back(0, settings->verticalEdge == VerticalEdge::Top ? 0 : 1 - down, 1, down);
     }
     forms::RunStep([&] { c.selectionOutline.SetShading(std::move(bands)); });
 }
