@@ -1,6 +1,7 @@
 #include "imageio/bmp_decoder.h"
 
 #include "imageio/byte_fields.h"
+#include "imageio/magick_codec.h"
 #include "imageio/picture_completeness.h"
 #include "imageio/qt_codec.h"
 #include "imageio/stb_reader.h"
@@ -9,14 +10,15 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <climits>
+#include <array>
+#include <bit>
 #include <cstdint>
-#include <memory>
 
 namespace tess {
 namespace {
 
 constexpr qsizetype kFileHeader = 14;
+constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpeg = 4, kPng = 5, kAlphaBitFields = 6;
 
 void Put32(QByteArray& b, qsizetype at, std::uint32_t v) { qToLittleEndian(v, b.data() + at); }
 
@@ -26,37 +28,131 @@ bool KnownInfoSize(std::uint32_t size)
            size == 124;
 }
 
-// stb_image reads the 12, 40, 108 and 124-byte headers right (it takes the masks of a
-// 56-byte one from the wrong place). The others carry the same leading fields: the
-// 16-byte OS/2 header is a 40-byte one cut short, the 52 and 56-byte ones a 108-byte one
-// cut short after the colour masks, the 64-byte OS/2 header a 40-byte one with fields of
-// its own after. Each is rewritten to the size that holds its fields, and the pixel
-// offset moved with it.
-QByteArray WithKnownHeader(const QByteArray& bytes)
+// What every kind of info header says, read in one place. The 12-byte OS/2 header has
+// 16-bit sizes and 3-byte palette entries; the 16 and 64-byte OS/2 headers are a 40-byte
+// one cut short or with fields of their own after; the 52 and 56-byte ones a 108-byte
+// one cut short after the colour masks. A 40-byte header keeps its masks after it.
+struct BmpHeader {
+    std::uint32_t size = 0, bits = 0, compression = kRgb, used = 0;
+    std::uint32_t width = 0, height = 0; // as stored: a negative height is two's complement
+    std::array<std::uint32_t, 4> masks{}; // red, green, blue, alpha, when the file gives them
+    qsizetype tableAt = 0;                // the palette's start
+    qsizetype pixelsAt = 0;
+    qsizetype entryBytes = 4;
+};
+
+BmpHeader ReadHeader(const QByteArray& b)
 {
-    const std::uint32_t size = U32(bytes, kFileHeader);
-    const std::uint32_t known = size == 16 || size == 64 ? 40 : size == 52 || size == 56 ? 108 : size;
-    if (known == size)
-        return bytes;
-    QByteArray info = bytes.mid(kFileHeader, std::min(size, known));
-    info.resize(known, '\0');
-    Put32(info, 0, known);
-    QByteArray file = bytes.left(kFileHeader) + info + bytes.mid(kFileHeader + size);
-    Put32(file, 10, U32(bytes, 10) + known - size);
+    BmpHeader h;
+    h.size = U32(b, kFileHeader);
+    h.pixelsAt = U32(b, 10);
+    const qsizetype info = kFileHeader;
+    h.tableAt = info + h.size;
+    if (h.size == 12) {
+        h.width = U16(b, info + 4);
+        h.height = U16(b, info + 6);
+        h.bits = U16(b, info + 10);
+        h.entryBytes = 3;
+        return h;
+    }
+    h.width = U32(b, info + 4);
+    h.height = U32(b, info + 8);
+    h.bits = U16(b, info + 14);
+    if (h.size >= 40) {
+        h.compression = U32(b, info + 16);
+        h.used = U32(b, info + 32);
+    }
+    if (h.size >= 52)
+        for (int i = 0; i < (h.size >= 56 ? 4 : 3); ++i)
+            h.masks[i] = U32(b, info + 40 + 4 * i);
+    if (h.size == 40 && (h.compression == kBitFields || h.compression == kAlphaBitFields)) {
+        const int count = h.compression == kAlphaBitFields ? 4 : 3;
+        if (b.size() >= h.tableAt + 4 * count)
+            for (int i = 0; i < count; ++i)
+                h.masks[i] = U32(b, h.tableAt + 4 * i);
+        h.tableAt += 4 * count;
+    }
+    return h;
+}
+
+qsizetype PaletteEntries(const BmpHeader& h) { return h.bits <= 8 ? qsizetype(1) << h.bits : 0; }
+
+// stb_image reads a mask of up to 8 bits; a wider one keeps its top 8.
+std::uint32_t Narrowed(std::uint32_t mask)
+{
+    while (std::popcount(mask) > 8)
+        mask &= mask - 1;
+    return mask;
+}
+
+bool MasksFit(const BmpHeader& h)
+{
+    return std::all_of(h.masks.begin(), h.masks.end(), [](std::uint32_t m) { return std::popcount(m) <= 8; });
+}
+
+// stb_image reads the 40, 108 and 124-byte headers, a palette it sizes by the distance
+// to the pixels, and pixels right after the masks of a deeper picture. A file it would
+// misread is rewritten: a 40-byte header (108 where the file gives masks), masks of at
+// most 8 bits, a whole palette of 4-byte entries (entries the file lacks are black, so
+// a stray index reads a known colour), and the pixels right after.
+bool StbReadsAsIs(const BmpHeader& h)
+{
+    if (!(h.size == 40 || h.size == 108 || h.size == 124) || h.compression == kAlphaBitFields || !MasksFit(h))
+        return false;
+    return h.pixelsAt == h.tableAt + 4 * PaletteEntries(h);
+}
+
+QByteArray Rewritten(const QByteArray& b, const BmpHeader& h)
+{
+    const bool masked = h.compression == kBitFields || h.compression == kAlphaBitFields;
+    const qsizetype info = masked ? 108 : 40, entries = PaletteEntries(h);
+    const qsizetype pixelsAt = kFileHeader + info + 4 * entries;
+    QByteArray file(pixelsAt, '\0');
+    file[0] = 'B';
+    file[1] = 'M';
+    Put32(file, 10, std::uint32_t(pixelsAt));
+    Put32(file, kFileHeader, std::uint32_t(info));
+    Put32(file, kFileHeader + 4, h.width);
+    Put32(file, kFileHeader + 8, h.height);
+    file[kFileHeader + 12] = 1; // planes
+    Put32(file, kFileHeader + 14, h.bits);
+    Put32(file, kFileHeader + 16, masked ? kBitFields : h.compression);
+    Put32(file, kFileHeader + 32, std::uint32_t(entries));
+    if (masked)
+        for (int i = 0; i < 4; ++i)
+            Put32(file, kFileHeader + 40 + 4 * i, Narrowed(h.masks[i]));
+    const qsizetype declared = h.used != 0 ? std::min<qsizetype>(h.used, entries) : entries;
+    const qsizetype present = std::min(declared, (h.pixelsAt - h.tableAt) / h.entryBytes);
+    for (qsizetype i = 0; i < present; ++i)
+        for (int c = 0; c < 3; ++c)
+            file[kFileHeader + info + 4 * i + c] = b[h.tableAt + h.entryBytes * i + c];
+    file += QByteArrayView(b).sliced(h.pixelsAt);
     Put32(file, 2, std::uint32_t(file.size()));
     return file;
 }
 
-PictureResult DecodeWithStb(const QByteArray& bytes)
+PictureResult DecodeWithStb(const QByteArray& bytes, bool opaque)
 {
     QString error;
     QImage picture = ReadWithStb(bytes, "BMP", error);
     if (picture.isNull())
         return PictureFailure(error);
+    // The fourth byte of a plain 32-bit pixel is reserved, whatever it holds.
+    if (opaque)
+        picture.convertTo(QImage::Format_RGBX8888);
     picture = AsViewersShow(std::move(picture));
     if (picture.isNull())
         return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
     return {picture, {}};
+}
+
+// A BMP may wrap a whole JPEG or PNG file (as printers take them); its own decoder reads it.
+PictureResult DecodeEmbedded(const QByteArray& bytes, const BmpHeader& h)
+{
+    PictureResult inner = DecodeWithQt(bytes.sliced(h.pixelsAt), h.compression == kJpeg ? "jpeg" : "png");
+    if (inner && (inner.picture.width() != qint32(h.width) || inner.picture.height() != std::abs(qint32(h.height))))
+        return PictureFailure(QStringLiteral("The BMP file is incomplete or damaged."));
+    return inner;
 }
 
 // How many bytes the colour masks and the palette take after an info header.
@@ -70,7 +166,7 @@ qint64 TableBytes(QByteArrayView dib)
     // The 16-byte OS/2 header ends before the compression and colour count fields.
     const bool full = size >= 40;
     const std::uint32_t bits = U16(dib, 14), compression = full ? U32(dib, 16) : 0, used = full ? U32(dib, 32) : 0;
-    const qint64 masks = size == 40 ? (compression == 3 ? 12 : compression == 6 ? 16 : 0) : 0;
+    const qint64 masks = size == 40 ? (compression == kBitFields ? 12 : compression == kAlphaBitFields ? 16 : 0) : 0;
     const qint64 colours = used != 0 ? used : bits <= 8 ? qint64(1) << bits : 0;
     return masks + 4 * colours;
 }
@@ -82,17 +178,27 @@ PictureResult DecodeBmp(const QByteArray& bytes)
     const std::uint32_t size = U32(bytes, kFileHeader);
     if (!KnownInfoSize(size) || bytes.size() < kFileHeader + size)
         return PictureFailure(QStringLiteral("The BMP file's header is of an unknown kind."));
-    const std::uint32_t compression = size >= 40 ? U32(bytes, kFileHeader + 16) : 0; // 12 and 16: none
+    const BmpHeader h = ReadHeader(bytes);
     // In the 64-byte OS/2 header, 3 and 4 mean Huffman and 24-bit run-length coding,
     // which no maintained decoder reads.
-    if (size == 64 && compression >= 3)
+    if (size == 64 && h.compression >= kBitFields)
         return PictureFailure(QStringLiteral("The BMP file uses OS/2 compression, which cannot be opened."));
-    // Run-length data is Qt's; stb_image decodes only plain rows.
-    if (compression == 1 || compression == 2)
-        return DecodeWithQt(bytes, "bmp");
-    return DecodeWithStb(WithKnownHeader(bytes));
+    if (h.compression > kAlphaBitFields)
+        return PictureFailure(QStringLiteral("The BMP file uses a compression of an unknown kind."));
+    if (h.pixelsAt < h.tableAt || h.pixelsAt > bytes.size())
+        return PictureFailure(QStringLiteral("The BMP file is incomplete or damaged."));
+    switch (h.compression) {
+    // GraphicsMagick leaves the pixels a run-length file skips at palette entry 0, as
+    // the system's own drawing does; Qt's reader leaves them undefined.
+    case kRle8:
+    case kRle4: return DecodeWithMagick(bytes, "BMP", 0);
+    case kJpeg:
+    case kPng: return DecodeEmbedded(bytes, h);
+    default: break;
+    }
+    const bool opaque = h.compression == kRgb && h.bits == 32;
+    return DecodeWithStb(StbReadsAsIs(h) ? bytes : Rewritten(bytes, h), opaque);
 }
-
 bool IsPackedDib(QByteArrayView b)
 {
     if (b.size() < 16 || !KnownInfoSize(U32(b, 0)) || b.size() < qsizetype(U32(b, 0)))

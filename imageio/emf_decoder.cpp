@@ -197,6 +197,21 @@ QImage CopyBitmap(const Record& record, const Blit& blit)
     return picture;
 }
 
+// The picture is the frame, whatever the drawing's bounds: a drawing may reach past
+// its frame, or not fill it. libemf2svg places the reference device's pixels with the
+// bounds' corner at the SVG's origin; the header tells how many of those pixels a
+// millimetre holds. Nothing when it does not.
+std::optional<QRectF> FrameInSvg(const U_EMRHEADER& header)
+{
+    const U_SIZEL device = header.szlDevice, millimetres = header.szlMillimeters;
+    if (device.cx <= 0 || device.cy <= 0 || millimetres.cx <= 0 || millimetres.cy <= 0)
+        return std::nullopt;
+    const double sx = double(device.cx) / (100.0 * millimetres.cx), sy = double(device.cy) / (100.0 * millimetres.cy);
+    const U_RECTL frame = header.rclFrame, bounds = header.rclBounds;
+    return QRectF(frame.left * sx - bounds.left, frame.top * sy - bounds.top,
+                  (double(frame.right) - frame.left + 1) * sx, (double(frame.bottom) - frame.top + 1) * sy);
+}
+
 PictureResult Draw(const QByteArray& bytes, const U_EMRHEADER& header)
 {
     const std::int64_t width = FramePixels(header.rclFrame.left, header.rclFrame.right);
@@ -204,11 +219,9 @@ PictureResult Draw(const QByteArray& bytes, const U_EMRHEADER& header)
     if (QString refusal = SizeRefusal(width, height, kMaxDrawnPixels); !refusal.isEmpty())
         return PictureFailure(refusal);
     char noNamespace[] = "";
-    generatorOptions options{};
+    generatorOptions options{}; // no image size: SVG units are the reference device's pixels
     options.nameSpace = noNamespace;
     options.svgDelimiter = true;
-    options.imgWidth = double(width);
-    options.imgHeight = double(height);
     QByteArray input = bytes; // emf2svg takes a writable buffer; this makes our own copy
     char* svg = nullptr;
     std::size_t svgLength = 0;
@@ -224,6 +237,8 @@ PictureResult Draw(const QByteArray& bytes, const U_EMRHEADER& header)
         return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
     picture.fill(Qt::white);
     QPainter painter(&picture);
+    if (const std::optional<QRectF> frame = FrameInSvg(header))
+        renderer.setViewBox(*frame);
     renderer.render(&painter, QRectF(0, 0, double(width), double(height)));
     painter.end();
     return {picture, {}};

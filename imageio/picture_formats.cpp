@@ -6,6 +6,7 @@
 #include "imageio/emf_encoder.h"
 #include "imageio/magick_codec.h"
 #include "imageio/picture_completeness.h"
+#include "imageio/png_decoder.h"
 #include "imageio/qt_codec.h"
 #include "imageio/tga_decoder.h"
 #include "imageio/tiff_decoder.h"
@@ -128,7 +129,7 @@ constexpr int kAnySide = std::numeric_limits<int>::max();
 constexpr PictureFormat kFormats[] = {
     {"JPEG", IsJpeg, JpegComplete, nullptr, "jpeg", nullptr, 0, nullptr,
      {"JPG", ".jpg", "JPG image (*.jpg)|*.jpg", WriteJpeg, kAnySide}},
-    {"PNG", IsPng, nullptr, nullptr, "png", nullptr, 0, nullptr,
+    {"PNG", IsPng, nullptr, nullptr, "png", nullptr, 0, DecodePng,
      {"PNG", ".png", "PNG image (*.png)|*.png", WritePng, kAnySide}},
     {"BMP", IsBmp, BmpComplete, nullptr, nullptr, nullptr, 0, DecodeBmp,
      {"BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", WriteBmp, kAnySide}},

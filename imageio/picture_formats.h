@@ -52,14 +52,15 @@ struct PictureFormat {
     // Space-separated suffixes one of which must name the file before `matches` is
     // asked; null when the content alone decides.
     const char* suffixes;
-    // Qt's reader, tried first; null when Qt has none.
+    // Qt's reader, tried first; null when Qt has none. With a decoder of the program's
+    // own, the reader that tells the picture's size from its header.
     const char* qtFormat;
     // GraphicsMagick's coder, for when Qt has no reader or its reader declines the variant.
     const char* magickCoder;
     // PCD: the resolution to decode (3 = Base, 768 x 512); 0 for every other coder.
     unsigned magickSubImage;
-    // A decoder of the program's own (BMP, DIB, TGA, TIFF, EMF), used instead of Qt and
-    // GraphicsMagick; null for the others.
+    // A decoder of the program's own (PNG, BMP, DIB, TGA, TIFF, EMF), used instead of Qt
+    // and GraphicsMagick; null for the others.
     PictureResult (*decode)(const QByteArray& bytes);
     SaveFormat save;
 };

@@ -260,6 +260,9 @@ PictureResult DecodeTiff(const QByteArray& bytes)
     };
     if (!tiff)
         return failure(QStringLiteral("its header cannot be read"));
+    // libtiff reports a tag it cannot read as an error and goes on without it; only an
+    // error while the pixels are read leaves the picture short.
+    error.clear();
     Fields f;
     TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &f.width);
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &f.height);
