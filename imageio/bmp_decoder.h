@@ -3,11 +3,16 @@
 // and some .dib files hold them).
 //
 // DecodeBmp: every info header size (12, 16, 40, 52, 56, 64, 108, 124), bottom-up and
-// top-down rows, 1 to 32 bits, bit-fields with exact widening (a 5-bit v becomes
-// v << 3 | v >> 2), run-length compression. The header is rewritten to a size
-// stb_image knows, which decodes the pixels; run-length files go to Qt's reader. Alpha
-// is composited over white (viewer_colours.h). Input: the whole file; the caller has
-// checked the signature and completeness. Output: RGB32, or a reason.
+// top-down rows, 1 to 32 bits, bit-fields (masks wider than 8 bits keep their top 8)
+// with exact widening (a 5-bit v becomes v << 3 | v >> 2), palettes shorter than the
+// depth allows (the missing entries are black) or set apart from the pixels. stb_image
+// decodes the pixels; a file it would misread is rewritten first to a form it reads.
+// Run-length files go to GraphicsMagick, which leaves skipped pixels at palette entry
+// 0; a JPEG or PNG inside a BMP to Qt's reader. The fourth byte of a plain 32-bit pixel
+// is not alpha; alpha from bit-fields is composited over white (viewer_colours.h).
+// Refused: 2-bit pixels (a Windows CE variant no maintained decoder reads), OS/2
+// Huffman and 24-bit run-length coding, unknown compressions. Input: the whole file;
+// the caller has checked the signature and completeness. Output: RGB32, or a reason.
 //
 // DecodePackedDib: puts the file header the DIB lacks in front of it and decodes that;
 // refuses a DIB whose data stops short.

@@ -212,8 +212,36 @@ std::optional<QRectF> FrameInSvg(const U_EMRHEADER& header)
                   (double(frame.right) - frame.left + 1) * sx, (double(frame.bottom) - frame.top + 1) * sy);
 }
 
-PictureResult Draw(const QByteArray& bytes, const U_EMRHEADER& header)
+// In a 32-bit BI_RGB bitmap the fourth byte of a pixel is unused, whatever it holds;
+// libemf2svg would take it as alpha and draw the bitmap faded or not at all. Only an
+// EMR_ALPHABLEND bitmap carries alpha.
+void MakeOpaque(QByteArray& copy, const QByteArray& original, const std::vector<Record>& drawing)
 {
+    for (const Record& record : drawing) {
+        if (record.type == U_EMR_ALPHABLEND)
+            continue;
+        for (const DibFields& dib : kDibFields) {
+            if (dib.type != record.type)
+                continue;
+            // Inside the record, as BitmapsInside has checked.
+            const QByteArrayView f(record.data + dib.at, 16);
+            const std::uint32_t offBmi = U32(f, 0), cbBmi = U32(f, 4), offBits = U32(f, 8), cbBits = U32(f, 12);
+            if (cbBmi < sizeof(U_BITMAPINFOHEADER))
+                continue;
+            const QByteArrayView info(record.data + offBmi, cbBmi);
+            if (U16(info, offsetof(U_BITMAPINFOHEADER, biBitCount)) != 32 ||
+                U32(info, offsetof(U_BITMAPINFOHEADER, biCompression)) != U_BI_RGB)
+                continue;
+            char* bits = copy.data() + (record.data - original.constData()) + offBits;
+            for (std::uint32_t i = 3; i < cbBits; i += 4)
+                bits[i] = char(0xFF);
+        }
+    }
+}
+
+PictureResult Draw(const QByteArray& bytes, const Records& records)
+{
+    const U_EMRHEADER& header = records.header;
     const std::int64_t width = FramePixels(header.rclFrame.left, header.rclFrame.right);
     const std::int64_t height = FramePixels(header.rclFrame.top, header.rclFrame.bottom);
     if (QString refusal = SizeRefusal(width, height, kMaxDrawnPixels); !refusal.isEmpty())
@@ -223,6 +251,7 @@ PictureResult Draw(const QByteArray& bytes, const U_EMRHEADER& header)
     options.nameSpace = noNamespace;
     options.svgDelimiter = true;
     QByteArray input = bytes; // emf2svg takes a writable buffer; this makes our own copy
+    MakeOpaque(input, bytes, records.drawing);
     char* svg = nullptr;
     std::size_t svgLength = 0;
     const int converted = emf2svg(input.data(), std::size_t(input.size()), &svg, &svgLength, &options);
@@ -258,7 +287,7 @@ PictureResult DecodeEmf(const QByteArray& bytes)
         if (QImage picture = CopyBitmap(records->drawing.front(), *blit); !picture.isNull())
             return {picture, {}};
     }
-    return Draw(bytes, records->header);
+    return Draw(bytes, *records);
 }
 
 } // namespace tess

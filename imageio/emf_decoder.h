@@ -10,7 +10,9 @@
 // EMR_STRETCHDIBITS or EMR_SETDIBITSTODEVICE of a 24- or 32-bit uncompressed DIB, with
 // no other record that could move or change it) gives that bitmap pixel for pixel.
 // Any other EMF is drawn: libemf2svg turns it into SVG, and Qt SVG paints that on white
-// at the frame's size in pixels (emf_units.h). Both sizes pass SizeRefusal first.
+// at the frame's size in pixels (emf_units.h). The frame, placed on the drawing through
+// the header's reference device, fills the picture as the system's own player shows
+// it, whatever the drawing's bounds. Both sizes pass SizeRefusal first.
 // EMF+ records are not drawn; a dual EMF+ file carries a plain EMF drawing too.
 // Drawing text needs a QGuiApplication, for the fonts.
 #include "imageio/picture_result.h"

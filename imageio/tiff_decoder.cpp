@@ -81,7 +81,7 @@ QImage Upright(const QImage& stored, std::uint16_t orientation)
     }
 }
 
-// Up to 8 bits a sample, any colour model: libtiff's RGBA reader, rows as stored.
+// Up to 8 bits a sample, any colour model, and LogLuv: libtiff's RGBA reader, rows as stored.
 QImage ReadRgba(TIFF* tiff, const Fields& f, QString& error)
 {
     char message[1024] = {};
@@ -235,8 +235,12 @@ QImage ReadWide(TIFF* tiff, const Fields& f, QString& error)
     return picture;
 }
 
+// LogLuv and LogL pictures store high-range light in 16 or 32 bits; libtiff's RGBA
+// reader maps it to 8-bit RGB itself.
 bool Wide(const Fields& f)
 {
+    if (f.photometric == PHOTOMETRIC_LOGLUV || f.photometric == PHOTOMETRIC_LOGL)
+        return false;
     return f.bits > 8 || f.format == SAMPLEFORMAT_IEEEFP;
 }
 

@@ -1,9 +1,14 @@
 // Real files other programs made (tests/imageio/real, README there): each opens at its
-// exact size, with every pixel within a stated tolerance of that project's reference
-// rendering, read by Qt's PNG reader and laid over white. The malformed ones fail with a
-// reason.
+// exact size, with every pixel within a stated tolerance of a reference rendering read
+// by Qt's PNG, JPEG or PNM reader and laid over white. A reference is the file's own
+// package's rendering where it ships one, otherwise an independent decoder's
+// (references.py). Drawings are compared as drawings: the reference scaled to the
+// picture's size, few pixels far apart. Valid files no maintained reader takes, and the
+// malformed ones, fail with a reason.
 #include "imageio/picture_codec.h"
 #include "test_pictures.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +34,8 @@ QImage OverWhite(const QImage& reference)
     return out;
 }
 
+QImage Reference(const char* name) { return OverWhite(QImage(RealPath(name))); }
+
 struct RealCase {
     const char* file;
     const char* reference;
@@ -37,40 +44,119 @@ struct RealCase {
 
 void PrintTo(const RealCase& c, std::ostream* out) { *out << c.file; }
 
-// 5-bit channels of 16-bit TGAs are widened by bit replication here, by v·255/31
-// rounded in the reference: one level apart at most.
+// Tolerances above 0, and why:
+//  1  bmpsuite's references give 5-bit channels as v·255/31 rounded, where the
+//     program widens them by bit replication; its 8-bit palette picture is one level
+//     off the file's own palette in a few entries.
+//  1  GdkPixbuf's reference widens 5-bit TGA channels the same way.
+//  1  Pillow makes 16-bit RGB samples 8-bit by v >> 8, the program by round(v / 257);
+//     the same for a mask wider than 8 bits, whose top 8 bits the program keeps.
+//  1  Pillow converts CMYK to RGB in 8-bit steps.
+//  3  Pillow takes premultiplied 16-bit samples to 8 bits before it divides by alpha.
 const RealCase kCases[] = {
-    {"gtk-logo-16bpp-bottom-right.tga", "gtk-logo-16bpp-bottom-right.tga.ref.png", 1},
-    {"gtk-logo-24bpp-top-right.tga", "gtk-logo-24bpp-top-right.tga.ref.png", 0},
-    {"gtk-logo-32bpp-bottom-left.tga", "gtk-logo-32bpp-bottom-left.tga.ref.png", 0},
-    {"gtk-logo-rle-32bpp-top-right.tga", "gtk-logo-rle-32bpp-top-right.tga.ref.png", 0},
-    {"gtk-logo-gray-16bpp-top-left.tga", "gtk-logo-gray-16bpp-top-left.tga.ref.png", 0},
-    {"gtk-logo-gray-rle-8bpp-bottom-right.tga", "gtk-logo-gray-rle-8bpp-bottom-right.tga.ref.png", 0},
-    {"gtk-logo-cmap-rle-8bpp-bottom-left.tga", "gtk-logo-cmap-rle-8bpp-bottom-left.tga.ref.png", 0},
-    {"gtk-logo-cmap-8bpp-top-right.tga", "gtk-logo-cmap-8bpp-top-right.tga.ref.png", 0},
-    {"animation.gif", "animation.0.png", 0},
-    {"interlace.gif", "all-reds.png", 0},
+    // GdkPixbuf (gdk-pixbuf-tests): TGA in every origin, depth, colour map and RLE; GIF.
+    {"gdk-pixbuf/gtk-logo-16bpp-bottom-right.tga", "gdk-pixbuf/gtk-logo-16bpp-bottom-right.tga.ref.png", 1},
+    {"gdk-pixbuf/gtk-logo-24bpp-top-right.tga", "gdk-pixbuf/gtk-logo-24bpp-top-right.tga.ref.png", 0},
+    {"gdk-pixbuf/gtk-logo-32bpp-bottom-left.tga", "gdk-pixbuf/gtk-logo-32bpp-bottom-left.tga.ref.png", 0},
+    {"gdk-pixbuf/gtk-logo-rle-32bpp-top-right.tga", "gdk-pixbuf/gtk-logo-rle-32bpp-top-right.tga.ref.png", 0},
+    {"gdk-pixbuf/gtk-logo-gray-16bpp-top-left.tga", "gdk-pixbuf/gtk-logo-gray-16bpp-top-left.tga.ref.png", 0},
+    {"gdk-pixbuf/gtk-logo-gray-rle-8bpp-bottom-right.tga", "gdk-pixbuf/gtk-logo-gray-rle-8bpp-bottom-right.tga.ref.png",
+     0},
+    {"gdk-pixbuf/gtk-logo-cmap-rle-8bpp-bottom-left.tga", "gdk-pixbuf/gtk-logo-cmap-rle-8bpp-bottom-left.tga.ref.png",
+     0},
+    {"gdk-pixbuf/gtk-logo-cmap-8bpp-top-right.tga", "gdk-pixbuf/gtk-logo-cmap-8bpp-top-right.tga.ref.png", 0},
+    {"gdk-pixbuf/animation.gif", "gdk-pixbuf/animation.0.png", 0},
+    {"gdk-pixbuf/interlace.gif", "gdk-pixbuf/all-reds.png", 0},
+    // bmpsuite, with its own references: every header, depth, compression and layout.
+    {"bmpsuite/pal1.bmp", "bmpsuite/pal1.ref.png", 0},
+    {"bmpsuite/pal1bg.bmp", "bmpsuite/pal1bg.ref.png", 0},
+    {"bmpsuite/pal1p1.bmp", "bmpsuite/pal1p1.ref.png", 0},
+    {"bmpsuite/pal4.bmp", "bmpsuite/pal4.ref.png", 0},
+    {"bmpsuite/pal4rle.bmp", "bmpsuite/pal4.ref.png", 0},
+    {"bmpsuite/pal4rletrns.bmp", "bmpsuite/pal4rletrns-0.ref.png", 0},
+    {"bmpsuite/pal8.bmp", "bmpsuite/pal8.ref.png", 1},
+    {"bmpsuite/pal8-0.bmp", "bmpsuite/pal8.ref.png", 1},
+    {"bmpsuite/pal8rle.bmp", "bmpsuite/pal8.ref.png", 1},
+    {"bmpsuite/pal8rletrns.bmp", "bmpsuite/pal8rletrns-0.ref.png", 0},
+    {"bmpsuite/pal8topdown.bmp", "bmpsuite/pal8.ref.png", 1},
+    {"bmpsuite/pal8offs.bmp", "bmpsuite/pal8.ref.png", 1},
+    {"bmpsuite/pal8oversizepal.bmp", "bmpsuite/pal8.ref.png", 1},
+    {"bmpsuite/pal8os2.bmp", "bmpsuite/pal8.ref.png", 1},
+    {"bmpsuite/pal8os2sp.bmp", "bmpsuite/pal8.ref.png", 1},
+    {"bmpsuite/pal8os2v2.bmp", "bmpsuite/pal8.ref.png", 1},
+    {"bmpsuite/pal8os2v2-16.bmp", "bmpsuite/pal8.ref.png", 1},
+    {"bmpsuite/pal8v4.bmp", "bmpsuite/pal8.ref.png", 1},
+    {"bmpsuite/pal8v5.bmp", "bmpsuite/pal8.ref.png", 1},
+    {"bmpsuite/pal8w124.bmp", "bmpsuite/pal8w124.ref.png", 1},
+    {"bmpsuite/pal8nonsquare.bmp", "bmpsuite/pal8nonsquare-e.ref.png", 1},
+    {"bmpsuite/rgb16.bmp", "bmpsuite/rgb16.ref.png", 1},
+    {"bmpsuite/rgb16-565.bmp", "bmpsuite/rgb16-565.ref.png", 1},
+    {"bmpsuite/rgb16-565pal.bmp", "bmpsuite/rgb16-565.ref.png", 1},
+    {"bmpsuite/rgb16-231.bmp", "bmpsuite/rgb16-231.ref.png", 0},
+    {"bmpsuite/rgba16-4444.bmp", "bmpsuite/rgba16-4444.ref.png", 0},
+    {"bmpsuite/rgb24.bmp", "bmpsuite/rgb24.ref.png", 0},
+    {"bmpsuite/rgb24pal.bmp", "bmpsuite/rgb24.ref.png", 0},
+    {"bmpsuite/rgb24largepal.bmp", "bmpsuite/rgb24.ref.png", 0},
+    {"bmpsuite/rgb24png.bmp", "bmpsuite/rgb24.ref.png", 0},
+    {"bmpsuite/rgb24jpeg.bmp", "bmpsuite/rgb24.ref.jpg", 0},
+    {"bmpsuite/rgb32.bmp", "bmpsuite/rgb24.ref.png", 0},
+    {"bmpsuite/rgb32bf.bmp", "bmpsuite/rgb24.ref.png", 0},
+    {"bmpsuite/rgb32fakealpha.bmp", "bmpsuite/rgb24.ref.png", 0},
+    {"bmpsuite/rgb32-111110.bmp", "bmpsuite/rgb24.ref.png", 1},
+    {"bmpsuite/rgba32.bmp", "bmpsuite/rgba32.ref.png", 0},
+    {"bmpsuite/rgba32abf.bmp", "bmpsuite/rgba32.ref.png", 0},
+    // PngSuite: every colour type and depth, interlaced, with transparent colours.
+    {"pngsuite/ftbbn0g01.png", "pngsuite/ftbbn0g01.png.ref.png", 0},
+    {"pngsuite/ibasn0g08.png", "pngsuite/ibasn0g08.png.ref.png", 0},
+    {"pngsuite/ibasn0g16.png", "pngsuite/ibasn0g16.png.ref.png", 0},
+    {"pngsuite/ibasn2c08.png", "pngsuite/ibasn2c08.png.ref.png", 0},
+    {"pngsuite/ibasn2c16.png", "pngsuite/ibasn2c16.png.ref.png", 1},
+    {"pngsuite/ibasn3p08.png", "pngsuite/ibasn3p08.png.ref.png", 0},
+    {"pngsuite/ibasn4a08.png", "pngsuite/ibasn4a08.png.ref.png", 0},
+    {"pngsuite/ibasn4a16.png", "pngsuite/ibasn4a16.png.ref.png", 1},
+    {"pngsuite/ibasn6a08.png", "pngsuite/ibasn6a08.png.ref.png", 0},
+    {"pngsuite/ibasn6a16.png", "pngsuite/ibasn6a16.png.ref.png", 1},
+    {"pngsuite/iftbbn2c16.png", "pngsuite/iftbbn2c16.png.ref.png", 0},
+    {"pngsuite/iftbwn0g16.png", "pngsuite/iftbwn0g16.png.ref.png", 0},
+    {"pngsuite/iftp1n3p08.png", "pngsuite/iftp1n3p08.png.ref.png", 0},
+    // libtiff's test pictures, two with the PNM files its tools made of them.
+    {"libtiff/minisblack-1c-8b.tiff", "libtiff/minisblack-1c-8b.pgm", 0},
+    {"libtiff/miniswhite-1c-1b.tiff", "libtiff/miniswhite-1c-1b.pbm", 0},
+    {"libtiff/palette-1c-4b.tiff", "libtiff/palette-1c-4b.tiff.ref.png", 0},
+    {"libtiff/quad-tile.jpg.tiff", "libtiff/quad-tile.jpg.tiff.ref.png", 0},
+    {"libtiff/testfax4.tiff", "libtiff/testfax4.tiff.ref.png", 0},
+    {"libtiff/ojpeg_zackthecat_subsamp22_single_strip.tiff",
+     "libtiff/ojpeg_zackthecat_subsamp22_single_strip.tiff.ref.png", 0},
+    // libjpeg-turbo's: baseline, progressive and arithmetic-coded.
+    {"libjpeg-turbo/testorig.jpg", "libjpeg-turbo/testorig.jpg.ref.png", 0},
+    {"libjpeg-turbo/testimgint.jpg", "libjpeg-turbo/testimgint.jpg.ref.png", 0},
+    {"libjpeg-turbo/testimgari.jpg", "libjpeg-turbo/testimgari.jpg.ref.png", 0},
+    // Pillow's: orientation, CMYK, ICC, BigTIFF, wide and planar TIFF, DIB, PCX, GIF,
+    // and GIMP's TGAs with their references.
+    {"pillow/hopper_orientation_3.jpg", "pillow/hopper_orientation_3.jpg.ref.png", 0},
+    {"pillow/hopper_orientation_6.jpg", "pillow/hopper_orientation_6.jpg.ref.png", 0},
+    {"pillow/hopper_orientation_8.jpg", "pillow/hopper_orientation_8.jpg.ref.png", 0},
+    {"pillow/hopper_gray.jpg", "pillow/hopper_gray.jpg.ref.png", 0},
+    {"pillow/pil_sample_cmyk.jpg", "pillow/pil_sample_cmyk.jpg.ref.png", 1},
+    {"pillow/g4_orientation_6.tif", "pillow/g4_orientation_6.tif.ref.png", 0},
+    {"pillow/hopper_bigtiff.tif", "pillow/hopper_bigtiff.tif.ref.png", 0},
+    {"pillow/hopper.iccprofile.tif", "pillow/hopper.iccprofile.tif.ref.png", 0},
+    {"pillow/tiff_16bit_RGB.tiff", "pillow/tiff_16bit_RGB.tiff.ref.png", 1},
+    {"pillow/tiff_tiled_planar_16bit_RGBa.tiff", "pillow/tiff_tiled_planar_16bit_RGBa.tiff.ref.png", 3},
+    {"pillow/tiff_strip_cmyk_jpeg.tif", "pillow/tiff_strip_cmyk_jpeg.tif.ref.png", 1},
+    {"pillow/12bit.cropped.tif", "pillow/12bit.cropped.tif.ref.png", 0},
+    {"pillow/multipage.tiff", "pillow/multipage.tiff.ref.png", 0},
+    {"pillow/clipboard.dib", "pillow/clipboard.dib.ref.png", 0},
+    {"pillow/odd_stride.pcx", "pillow/odd_stride.pcx.ref.png", 0},
+    {"pillow/pil184.pcx", "pillow/pil184.pcx.ref.png", 0},
+    {"pillow/transparent.gif", "pillow/transparent.gif.ref.png", 0},
+    {"pillow/dispose_bgnd.gif", "pillow/dispose_bgnd.gif.ref.png", 0},
+    {"pillow/text_mono.gif", "pillow/text_mono.gif.ref.png", 0},
+    {"pillow/200x32_l_bl_raw.tga", "pillow/200x32_l.ref.png", 0},
+    {"pillow/200x32_la_bl_rle.tga", "pillow/200x32_la.ref.png", 0},
+    {"pillow/200x32_p_tl_raw.tga", "pillow/200x32_p.ref.png", 0},
+    {"pillow/200x32_rgba_tl_rle.tga", "pillow/200x32_rgba.ref.png", 0},
 };
-
-TEST(RealFilesAreWhole, EveryFileHasItsReference)
-{
-    for (const RealCase& c : kCases) {
-        EXPECT_TRUE(QFile::exists(RealPath(c.file))) << c.file;
-        EXPECT_FALSE(QImage(RealPath(c.reference), "png").isNull()) << c.reference;
-    }
-}
-
-class RealFile : public ::testing::TestWithParam<RealCase> {};
-
-TEST_P(RealFile, OpensAsItsReferenceShowsIt)
-{
-    const RealCase& c = GetParam();
-    const PictureResult opened = LoadPicture(RealPath(c.file));
-    ASSERT_TRUE(opened) << opened.error.toStdString();
-    const QImage expected = OverWhite(QImage(RealPath(c.reference), "png"));
-    ASSERT_EQ(opened.picture.size(), expected.size());
-    EXPECT_LE(MaxDifference(expected, opened.picture), c.tolerance);
-}
 
 std::string CaseName(const char* file)
 {
@@ -81,25 +167,107 @@ std::string CaseName(const char* file)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(GdkPixbufSamples, RealFile, ::testing::ValuesIn(kCases),
+TEST(RealFilesAreWhole, EveryFileHasItsReference)
+{
+    for (const RealCase& c : kCases) {
+        EXPECT_TRUE(QFile::exists(RealPath(c.file))) << c.file;
+        EXPECT_FALSE(QImage(RealPath(c.reference)).isNull()) << c.reference;
+    }
+}
+
+class RealFile : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(RealFile, OpensAsItsReferenceShowsIt)
+{
+    const RealCase& c = GetParam();
+    const PictureResult opened = LoadPicture(RealPath(c.file));
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    const QImage expected = Reference(c.reference);
+    ASSERT_EQ(opened.picture.size(), expected.size());
+    EXPECT_LE(MaxDifference(expected, opened.picture), c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, RealFile, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return CaseName(info.param.file); });
 
-class MalformedRealFile : public ::testing::TestWithParam<const char*> {};
+// A drawing rendered by another program differs in its edges (smoothing, line ends,
+// font hinting) and its size may be another resolution's; what must hold is that every
+// element is there, in its place, in its colour.
+struct DrawnCase {
+    const char* file;
+    const char* reference;
+    QSize size;          // the frame at 96 dpi
+    double farPercent;   // pixels more than 64 levels apart in a channel, at most
+};
 
-TEST_P(MalformedRealFile, FailsWithAReason)
+void PrintTo(const DrawnCase& c, std::ostream* out) { *out << c.file; }
+
+// Pillow's references come from the system's own metafile player (the WMF at 144 dpi,
+// so its scaled edges differ most); libUEMF's are Inkscape 1.2's renderings, which
+// draw a one-pixel outline round each filled shape that libemf2svg leaves out.
+const DrawnCase kDrawn[] = {
+    {"pillow/drawing.emf", "pillow/drawing_emf_ref.png", {110, 110}, 1.0},
+    {"pillow/drawing.wmf", "pillow/drawing_wmf_ref_144.png", {110, 110}, 5.0},
+    {"libuemf/test_mm_twips_ref.emf", "libuemf/test_mm_twips_ref.emf.ref.png", {1123, 794}, 1.0},
+    {"libuemf/test_mm_isotropic_ref.emf", "libuemf/test_mm_isotropic_ref.emf.ref.png", {1123, 794}, 1.0},
+};
+
+double FarPercent(const QImage& expected, const QImage& actual)
 {
-    const PictureResult opened = LoadPicture(RealPath((std::string("malformed/") + GetParam()).c_str()));
+    qint64 far = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb e = expected.pixel(x, y), a = actual.pixel(x, y);
+            far += std::abs(qRed(e) - qRed(a)) > 64 || std::abs(qGreen(e) - qGreen(a)) > 64 ||
+                   std::abs(qBlue(e) - qBlue(a)) > 64;
+        }
+    return 100.0 * double(far) / (double(expected.width()) * expected.height());
+}
+
+class DrawnFile : public ::testing::TestWithParam<DrawnCase> {};
+
+TEST_P(DrawnFile, DrawsWhatItsReferenceShows)
+{
+    const DrawnCase& c = GetParam();
+    const PictureResult opened = LoadPicture(RealPath(c.file));
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    ASSERT_EQ(opened.picture.size(), c.size);
+    const QImage expected =
+        Reference(c.reference).scaled(c.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_LE(FarPercent(expected, opened.picture), c.farPercent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, DrawnFile, ::testing::ValuesIn(kDrawn),
+                         [](const auto& info) { return CaseName(info.param.file); });
+
+class RefusedRealFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RefusedRealFile, FailsWithAReason)
+{
+    const PictureResult opened = LoadPicture(RealPath(GetParam()));
     EXPECT_FALSE(opened);
     EXPECT_FALSE(opened.error.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(GdkPixbufFailures, MalformedRealFile,
-                         ::testing::Values("colormap-image-without-colormap.tga", "overflow.tga", "DoS.tga",
-                                           "bug776694.bmp", "invalid.1.bmp", "bug780269.tif",
-                                           "bug784903-overflow-dimensions.tiff", "CVE-2017-2862.jpg",
-                                           "invalid.1.gif", "invalid.1.png",
+// Valid files no maintained reader on the system takes: 2-bit BMP pixels (a Windows CE
+// variant), 12-bit JPEG samples (the system's libjpeg reads 8-bit ones), and a WMF whose
+// records libwmf cannot scan.
+INSTANTIATE_TEST_SUITE_P(Unreadable, RefusedRealFile,
+                         ::testing::Values("bmpsuite/pal2.bmp", "libjpeg-turbo/testorig12.jpg",
+                                           "libuemf/test_libuemf_ref.wmf"),
+                         [](const auto& info) { return CaseName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Malformed, RefusedRealFile,
+                         ::testing::Values("malformed/colormap-image-without-colormap.tga", "malformed/overflow.tga",
+                                           "malformed/DoS.tga", "malformed/bug776694.bmp", "malformed/invalid.1.bmp",
+                                           "malformed/bug780269.tif", "malformed/bug784903-overflow-dimensions.tiff",
+                                           "malformed/CVE-2017-2862.jpg", "malformed/invalid.1.gif",
+                                           "malformed/invalid.1.png",
                                            // its image data stops short; GdkPixbuf shows what there is
-                                           "bug696331.png"),
+                                           "malformed/bug696331.png", "malformed/bmpsuite-badbitcount.bmp",
+                                           "malformed/bmpsuite-badheadersize.bmp", "malformed/bmpsuite-badplanes.bmp",
+                                           "malformed/bmpsuite-badwidth.bmp", "malformed/bmpsuite-reallybig.bmp",
+                                           "malformed/bmpsuite-rletopdown.bmp", "malformed/bmpsuite-shortfile.bmp"),
                          [](const auto& info) { return CaseName(info.param); });
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "imageio/picture_formats.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
@@ -279,19 +281,35 @@ private slots:
     }
 #endif
 
+    // Text named as a picture, the damaged files of other projects' test sets, and valid
+    // files no reader on the system takes (tests/imageio/real).
+    void fileThatCannotBeDecodedIsReportedAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("text") << QString();
+        const QDir real(QStringLiteral(REAL_PICTURES_DIR));
+        for (const QFileInfo& file : QDir(real.filePath(QStringLiteral("malformed"))).entryInfoList(QDir::Files))
+            QTest::newRow(qPrintable(file.fileName())) << file.filePath();
+        for (const char* name : {"bmpsuite/pal2.bmp", "libjpeg-turbo/testorig12.jpg", "libuemf/test_libuemf_ref.wmf"})
+            QTest::newRow(name) << real.filePath(QLatin1String(name));
+    }
     void fileThatCannotBeDecodedIsReportedAndChangesNothing()
     {
+        QFETCH(QString, path);
         OpenFixture f;
         const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
         f.open(before);
         f.dragSelection({2, 3}, {6, 8});
         f.c().tabs.Select(3);
 
-        f.open(f.writeText(QStringLiteral("notes.png")));
+        if (path.isEmpty())
+            path = f.writeText(QStringLiteral("notes.png"));
+        f.open(path);
         QCOMPARE(f.messages.size(), std::size_t(1));
         QCOMPARE(f.messages[0].icon, MessageIcon::Critical);
         QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
-        QCOMPARE(f.messages[0].text, QStringLiteral("Unable to open notes.png"));
+        QCOMPARE(f.messages[0].text, QStringLiteral("Unable to open ") + QFileInfo(path).fileName());
+        QVERIFY(!f.messages[0].detail.isEmpty());
         QCOMPARE(f.shared.InputName, before.toStdString());
         QCOMPARE(f.c().inputPicture.ScaleWidth(), 20.0);
         QCOMPARE(placeOf(f.c().selectionOutline), QRectF(2, 3, 4, 5));
