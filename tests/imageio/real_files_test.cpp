@@ -203,13 +203,15 @@ struct DrawnCase {
 void PrintTo(const DrawnCase& c, std::ostream* out) { *out << c.file; }
 
 // Pillow's references come from the system's own metafile player (the WMF at 144 dpi,
-// so its scaled edges differ most); libUEMF's are Inkscape 1.2's renderings, which
-// draw a one-pixel outline round each filled shape that libemf2svg leaves out.
+// so its scaled edges differ most); the others are Inkscape 1.2's renderings, which
+// draw a one-pixel outline round the EMFs' filled shapes that libemf2svg leaves out,
+// and take the WMF one pixel smaller each way.
 const DrawnCase kDrawn[] = {
     {"pillow/drawing.emf", "pillow/drawing_emf_ref.png", {110, 110}, 1.0},
     {"pillow/drawing.wmf", "pillow/drawing_wmf_ref_144.png", {110, 110}, 5.0},
     {"libuemf/test_mm_twips_ref.emf", "libuemf/test_mm_twips_ref.emf.ref.png", {1123, 794}, 1.0},
     {"libuemf/test_mm_isotropic_ref.emf", "libuemf/test_mm_isotropic_ref.emf.ref.png", {1123, 794}, 1.0},
+    {"libreoffice/fish.wmf", "libreoffice/fish.wmf.ref.png", {289, 212}, 4.0},
 };
 
 double FarPercent(const QImage& expected, const QImage& actual)
