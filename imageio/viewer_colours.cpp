@@ -2,6 +2,10 @@
 
 #include <QColorSpace>
 
+#include <lcms2.h>
+
+#include <memory>
+
 namespace tess {
 namespace {
 
@@ -62,6 +66,31 @@ QImage FromEightBitAlpha(QImage argb)
     return argb;
 }
 
+using LcmsProfile = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
+using LcmsTransform = std::unique_ptr<void, decltype(&cmsDeleteTransform)>;
+
+// An RGB profile Qt's colour spaces do not read (one made of lookup tables), applied by
+// LittleCMS to 16-bit straight RGBA in place, with the profile's perceptual intent. A
+// profile LittleCMS cannot read either, or of another colour model (a CMYK picture's
+// profile, whose samples Qt has already made RGB), leaves the picture as it is, as
+// viewers do.
+void ApplyProfile(QImage& rgba64, const QByteArray& icc)
+{
+    const LcmsProfile source(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())), cmsCloseProfile);
+    const LcmsProfile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
+    if (!source || !srgb || cmsGetColorSpace(source.get()) != cmsSigRgbData)
+        return;
+    const LcmsTransform transform(cmsCreateTransform(source.get(), TYPE_RGBA_16, srgb.get(), TYPE_RGBA_16,
+                                                     INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA),
+                                  cmsDeleteTransform);
+    if (!transform)
+        return;
+    for (int y = 0; y < rgba64.height(); ++y) {
+        void* row = rgba64.scanLine(y);
+        cmsDoTransform(transform.get(), row, row, cmsUInt32Number(rgba64.width()));
+    }
+}
+
 } // namespace
 
 QImage AsViewersShow(QImage decoded)
@@ -70,8 +99,10 @@ QImage AsViewersShow(QImage decoded)
         return decoded;
     const QColorSpace space = decoded.colorSpace();
     const bool convert = space.isValid() && space != QColorSpace(QColorSpace::SRgb);
+    // Qt keeps the bytes of a profile it cannot read.
+    const QByteArray unread = space.isValid() ? QByteArray() : space.iccProfile();
     const bool wide = WideChannels(decoded.format());
-    if (convert || wide) {
+    if (convert || wide || !unread.isEmpty()) {
         // The profile's conversion runs on 16-bit channels, so that it adds no rounding
         // of its own before the one to 8 bits.
         decoded.convertTo(QImage::Format_RGBA64);
@@ -79,6 +110,8 @@ QImage AsViewersShow(QImage decoded)
             return decoded;
         if (convert)
             decoded.convertToColorSpace(QColorSpace::SRgb);
+        else if (!unread.isEmpty())
+            ApplyProfile(decoded, unread);
         return FromSixteenBit(decoded);
     }
     if (decoded.hasAlphaChannel()) {

@@ -3,7 +3,8 @@
 //
 // Input: a picture as a decoder gives it, in any QImage format, with the colour space
 // of its embedded profile when it has one. Output: Format_RGB32 in sRGB:
-//   - a picture with a colour space other than sRGB is converted to sRGB;
+//   - a picture with a colour space other than sRGB is converted to sRGB: by Qt, or
+//     by LittleCMS for the RGB profiles Qt does not read (lookup tables);
 //   - 16-bit channels become 8-bit by round(v / 257);
 //   - alpha is composited over white, round((c·a + 255·(255 − a)) / 255) per channel.
 // A null picture when there is not enough memory for the conversion; the caller words

@@ -53,6 +53,7 @@ void PrintTo(const RealCase& c, std::ostream* out) { *out << c.file; }
 //     the same for a mask wider than 8 bits, whose top 8 bits the program keeps.
 //  1  Pillow converts CMYK to RGB in 8-bit steps.
 //  3  Pillow takes premultiplied 16-bit samples to 8 bits before it divides by alpha.
+//  4  Pillow converts through a profile's lookup tables in 8 bits, the program in 16.
 const RealCase kCases[] = {
     // GdkPixbuf (gdk-pixbuf-tests): TGA in every origin, depth, colour map and RLE; GIF.
     {"gdk-pixbuf/gtk-logo-16bpp-bottom-right.tga", "gdk-pixbuf/gtk-logo-16bpp-bottom-right.tga.ref.png", 1},
@@ -131,13 +132,14 @@ const RealCase kCases[] = {
     {"libjpeg-turbo/testorig.jpg", "libjpeg-turbo/testorig.jpg.ref.png", 0},
     {"libjpeg-turbo/testimgint.jpg", "libjpeg-turbo/testimgint.jpg.ref.png", 0},
     {"libjpeg-turbo/testimgari.jpg", "libjpeg-turbo/testimgari.jpg.ref.png", 0},
-    // Pillow's: orientation, CMYK, ICC, BigTIFF, wide and planar TIFF, DIB, PCX, GIF,
+    // Pillow's: orientation, CMYK, ICC (one made of lookup tables), BigTIFF, wide and planar TIFF, DIB, PCX, GIF,
     // and GIMP's TGAs with their references.
     {"pillow/hopper_orientation_3.jpg", "pillow/hopper_orientation_3.jpg.ref.png", 0},
     {"pillow/hopper_orientation_6.jpg", "pillow/hopper_orientation_6.jpg.ref.png", 0},
     {"pillow/hopper_orientation_8.jpg", "pillow/hopper_orientation_8.jpg.ref.png", 0},
     {"pillow/hopper_gray.jpg", "pillow/hopper_gray.jpg.ref.png", 0},
     {"pillow/pil_sample_cmyk.jpg", "pillow/pil_sample_cmyk.jpg.ref.png", 1},
+    {"pillow/icc_profile_big.jpg", "pillow/icc_profile_big.jpg.ref.png", 4},
     {"pillow/g4_orientation_6.tif", "pillow/g4_orientation_6.tif.ref.png", 0},
     {"pillow/hopper_bigtiff.tif", "pillow/hopper_bigtiff.tif.ref.png", 0},
     {"pillow/hopper.iccprofile.tif", "pillow/hopper.iccprofile.tif.ref.png", 0},

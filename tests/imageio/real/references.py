@@ -18,15 +18,16 @@ FILES = [
     'pngsuite/ibasn0g08.png', 'pngsuite/ibasn0g16.png', 'pngsuite/ibasn2c08.png', 'pngsuite/ibasn2c16.png',
     'pngsuite/ibasn3p08.png', 'pngsuite/ibasn4a08.png', 'pngsuite/ibasn4a16.png', 'pngsuite/ibasn6a08.png',
     'pngsuite/ibasn6a16.png', 'pngsuite/iftbbn2c16.png', 'pngsuite/iftbwn0g16.png', 'pngsuite/iftp1n3p08.png',
-    'pngsuite/ftbbn0g01.png',
-    'libtiff/palette-1c-4b.tiff', 'libtiff/quad-tile.jpg.tiff', 'libtiff/testfax4.tiff',
-    'libtiff/ojpeg_zackthecat_subsamp22_single_strip.tiff',
+    'pngsuite/ftbbn0g01.png', 'libtiff/palette-1c-4b.tiff', 'libtiff/quad-tile.jpg.tiff',
+    'libtiff/testfax4.tiff', 'libtiff/ojpeg_zackthecat_subsamp22_single_strip.tiff',
     'libjpeg-turbo/testorig.jpg', 'libjpeg-turbo/testimgari.jpg', 'libjpeg-turbo/testimgint.jpg',
     'pillow/hopper_orientation_3.jpg', 'pillow/hopper_orientation_6.jpg', 'pillow/hopper_orientation_8.jpg',
-    'pillow/pil_sample_cmyk.jpg', 'pillow/hopper_gray.jpg', 'pillow/g4_orientation_6.tif', 'pillow/hopper_bigtiff.tif', 'pillow/hopper.iccprofile.tif',
-    'pillow/tiff_16bit_RGB.tiff', 'pillow/tiff_tiled_planar_16bit_RGBa.tiff', 'pillow/tiff_strip_cmyk_jpeg.tif',
-    'pillow/12bit.cropped.tif', 'pillow/multipage.tiff', 'pillow/clipboard.dib', 'pillow/odd_stride.pcx',
-    'pillow/pil184.pcx', 'pillow/transparent.gif', 'pillow/dispose_bgnd.gif', 'pillow/text_mono.gif',
+    'pillow/pil_sample_cmyk.jpg', 'pillow/icc_profile_big.jpg', 'pillow/hopper_gray.jpg',
+    'pillow/g4_orientation_6.tif', 'pillow/hopper_bigtiff.tif', 'pillow/hopper.iccprofile.tif',
+    'pillow/tiff_16bit_RGB.tiff', 'pillow/tiff_tiled_planar_16bit_RGBa.tiff',
+    'pillow/tiff_strip_cmyk_jpeg.tif', 'pillow/12bit.cropped.tif', 'pillow/multipage.tiff',
+    'pillow/clipboard.dib', 'pillow/odd_stride.pcx', 'pillow/pil184.pcx', 'pillow/transparent.gif',
+    'pillow/dispose_bgnd.gif', 'pillow/text_mono.gif',
 ]
 
 # EXIF and TIFF orientation 2..8 as Pillow transposes.
@@ -73,4 +74,6 @@ def viewed(im):
 
 if __name__ == '__main__':
     for name in sys.argv[1:] or FILES:
-        render(name).save(name + '.ref.png')
+        reference = render(name)
+        reference.info.pop('icc_profile', None)  # its pixels are sRGB already
+        reference.save(name + '.ref.png')
