@@ -87,7 +87,11 @@ std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& 
         if (U32(b, at) < 16)
             return std::nullopt;
         const qint64 height = std::int32_t(U32(b, at + 8));
-        return Declared{std::int32_t(U32(b, at + 4)), height < 0 ? -height : height, kStbBytesPerPixel};
+        // Run-length pictures are GraphicsMagick's to decode.
+        const std::uint32_t compression = U32(b, at) >= 20 && b.size() >= at + 20 ? U32(b, at + 16) : 0;
+        const bool runLength = compression == 1 || compression == 2;
+        return Declared{std::int32_t(U32(b, at + 4)), height < 0 ? -height : height,
+                        runLength ? kMagickBytesPerPixel : kStbBytesPerPixel};
     }
     if (name == "EMF") { // the frame, as the reader draws it
         const auto field = [&b](qsizetype at) { return std::int32_t(U32(b, at)); };

@@ -47,6 +47,26 @@ QByteArray HugeTga()
     return tga + QByteArray::fromHex("ff102030");
 }
 
+// A BMP header declaring 20000 x 10000 pixels of `bits`, with `compression`.
+QByteArray BmpDeclaring(quint16 bits, quint32 compression)
+{
+    QByteArray bmp(54, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    const auto put32 = [&bmp](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = char(value >> (8 * i) & 0xFF);
+    };
+    put32(10, 54 + 4 * 256);
+    put32(14, 40);
+    put32(18, 20000);
+    put32(22, 10000);
+    bmp[26] = 1;
+    bmp[28] = char(bits);
+    put32(30, compression);
+    return bmp;
+}
+
 struct BudgetCase {
     const char* name;
     QByteArray (*file)();
@@ -64,6 +84,9 @@ const BudgetCase kBudgetCases[] = {
     // GraphicsMagick keeps 8 bytes a pixel at any depth.
     {"pcx", [] { return PcxDeclaring(10000, 9000); }, "pcx", 10000ull * 9000 * 12},
     {"tga", HugeTga, "tga", 20000ull * 20000 * 12},
+    // stb_image decodes a BMP to 4 bytes a pixel; run-length BMPs are GraphicsMagick's.
+    {"bmp", [] { return BmpDeclaring(24, 0); }, "bmp", 20000ull * 10000 * 8},
+    {"bmp_run_length", [] { return BmpDeclaring(8, 1); }, "bmp", 20000ull * 10000 * 12},
     // A metafile is drawn into an ARGB32 picture at its frame's size.
     {"emf", [] { return BoxesEmf(3000, 2000, {}); }, "emf", 3000ull * 2000 * 8},
 };
