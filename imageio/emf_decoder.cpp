@@ -19,6 +19,13 @@
 #include <optional>
 #include <vector>
 
+// libemf2svg calls FcFini after it looks up the font file of glyph-index text. That
+// tears down fontconfig's state under Qt, which still holds it: Qt's next font lookup
+// reads freed state, and the process aborts when it ends. Fontconfig's state lives as
+// long as the process here, so the program's own FcFini, which the dynamic linker finds
+// before fontconfig's for every library, does nothing.
+extern "C" void FcFini() {}
+
 namespace tess {
 namespace {
 

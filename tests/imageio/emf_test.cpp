@@ -3,6 +3,10 @@
 #include "imageio/picture_codec.h"
 #include "test_pictures.h"
 
+#include <QDir>
+
+#include <fontconfig/fontconfig.h>
+
 namespace tess::test {
 namespace {
 
@@ -45,6 +49,18 @@ TEST_F(DrawnEmf, OpensAtItsFrameSize)
     ASSERT_TRUE(opened) << opened.error.toStdString();
     EXPECT_EQ(opened.picture.size(), QSize(143, 71));
     EXPECT_EQ(MaxDifferenceInsideAreas(BoxesPicture(143, 71, boxes), opened.picture), 0);
+}
+
+// Text given as glyph indices sends libemf2svg to fontconfig for the font's file, and
+// the library then shuts fontconfig down under Qt. Fontconfig must come out as it was:
+// the same configuration (marked here by its rescan interval), not a new one.
+TEST(GlyphIndexText, LeavesFontconfigAsItWas)
+{
+    ASSERT_TRUE(FcConfigSetRescanInterval(nullptr, 4321));
+    const PictureResult opened =
+        LoadPicture(QDir(QStringLiteral(REAL_PICTURES_DIR)).filePath(QStringLiteral("libemf2svg/test-183.emf")));
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    EXPECT_EQ(FcConfigGetRescanInterval(nullptr), 4321);
 }
 
 // A WMF with text draws it with the fonts the system has: dark pixels where the words

@@ -214,6 +214,7 @@ const DrawnCase kDrawn[] = {
     {"libuemf/test_mm_twips_ref.emf", "libuemf/test_mm_twips_ref.emf.ref.png", {1123, 794}, 1.0},
     {"libuemf/test_mm_isotropic_ref.emf", "libuemf/test_mm_isotropic_ref.emf.ref.png", {1123, 794}, 1.0},
     {"libreoffice/fish.wmf", "libreoffice/fish.wmf.ref.png", {289, 212}, 4.0},
+    {"libemf2svg/test-183.emf", "libemf2svg/test-183.emf.ref.png", {1279, 721}, 1.0},
 };
 
 double FarPercent(const QImage& expected, const QImage& actual)
