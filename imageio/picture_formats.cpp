@@ -4,6 +4,7 @@
 #include "imageio/byte_fields.h"
 #include "imageio/emf_decoder.h"
 #include "imageio/emf_encoder.h"
+#include "imageio/jpeg_decoder.h"
 #include "imageio/magick_codec.h"
 #include "imageio/picture_completeness.h"
 #include "imageio/png_decoder.h"
@@ -127,7 +128,7 @@ constexpr int kAnySide = std::numeric_limits<int>::max();
 // GraphicsMagick coder, PCD resolution, own decoder, and how a texture is saved: code,
 // extension, save filter, writer, longest side.
 constexpr PictureFormat kFormats[] = {
-    {"JPEG", IsJpeg, JpegComplete, nullptr, "jpeg", nullptr, 0, nullptr,
+    {"JPEG", IsJpeg, JpegComplete, nullptr, "jpeg", nullptr, 0, DecodeJpeg,
      {"JPG", ".jpg", "JPG image (*.jpg)|*.jpg", WriteJpeg, kAnySide}},
     {"PNG", IsPng, nullptr, nullptr, "png", nullptr, 0, DecodePng,
      {"PNG", ".png", "PNG image (*.png)|*.png", WritePng, kAnySide}},

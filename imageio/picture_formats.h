@@ -59,8 +59,8 @@ struct PictureFormat {
     const char* magickCoder;
     // PCD: the resolution to decode (3 = Base, 768 x 512); 0 for every other coder.
     unsigned magickSubImage;
-    // A decoder of the program's own (PNG, BMP, DIB, TGA, TIFF, EMF), used instead of Qt
-    // and GraphicsMagick; null for the others.
+    // A decoder of the program's own (JPEG, PNG, BMP, DIB, TGA, TIFF, EMF), used instead
+    // of Qt and GraphicsMagick; null for the others.
     PictureResult (*decode)(const QByteArray& bytes);
     SaveFormat save;
 };

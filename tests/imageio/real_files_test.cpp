@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cctype>
 #include <cmath>
@@ -158,6 +159,8 @@ const RealCase kCases[] = {
     {"pillow/200x32_la_bl_rle.tga", "pillow/200x32_la.ref.png", 0},
     {"pillow/200x32_p_tl_raw.tga", "pillow/200x32_p.ref.png", 0},
     {"pillow/200x32_rgba_tl_rle.tga", "pillow/200x32_rgba.ref.png", 0},
+    // Made here with Pillow: a CMYK JPEG through a print profile, turned by EXIF.
+    {"made/hopper_fogra39_cmyk.jpg", "made/hopper_fogra39_cmyk.jpg.ref.png", 0},
 };
 
 std::string CaseName(const char* file)
@@ -244,6 +247,30 @@ TEST_P(DrawnFile, DrawsWhatItsReferenceShows)
 
 INSTANTIATE_TEST_SUITE_P(Samples, DrawnFile, ::testing::ValuesIn(kDrawn),
                          [](const auto& info) { return CaseName(info.param.file); });
+
+// The CMYK JPEG with its print profile goes through libjpeg and LittleCMS; a fatal
+// libjpeg error there (a marker it does not know, ahead of the first scan) is a refusal
+// with libjpeg's words, not a crash.
+TEST(DamagedRealFile, CmykJpegWithAnUnknownMarkerIsRefused)
+{
+    QFile file(RealPath("made/hopper_fogra39_cmyk.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    // The frame header's marker, then the first Huffman table's, which follows it.
+    const qsizetype frame = bytes.indexOf(QByteArrayView("\xFF\xC0\x00\x14", 4));
+    ASSERT_GT(frame, 0);
+    const qsizetype huffmanTable = bytes.indexOf(QByteArrayView("\xFF\xC4", 2), frame);
+    ASSERT_GT(huffmanTable, 0);
+    bytes[huffmanTable + 1] = char(0xF6);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("damaged.jpg"));
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly) && damaged.write(bytes) == bytes.size());
+    damaged.close();
+    const PictureResult opened = LoadPicture(path);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(opened.error.startsWith(QStringLiteral("The JPEG picture cannot be decoded: "))) << opened.error.toStdString();
+}
 
 class RefusedRealFile : public ::testing::TestWithParam<const char*> {};
 

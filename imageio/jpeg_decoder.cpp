@@ -1,0 +1,203 @@
+#include "imageio/jpeg_decoder.h"
+
+#include "imageio/byte_fields.h"
+#include "imageio/qt_codec.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QTransform>
+
+#include <csetjmp>
+#include <cstdio> // jpeglib.h needs FILE
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+#include <lcms2.h>
+
+namespace tess {
+namespace {
+
+// What the markers before the first scan say: the number of components, and the ICC
+// profile when its APP2 chunks are all there.
+struct JpegHeader {
+    int components = 0;
+    QByteArray profile;
+};
+
+JpegHeader ReadHeader(QByteArrayView b)
+{
+    JpegHeader header;
+    std::map<std::uint32_t, QByteArrayView> chunks; // by sequence number, from 1
+    std::uint32_t chunkCount = 0;
+    for (qsizetype at = 2; at + 4 <= b.size();) {
+        if (U8(b, at) != 0xFF)
+            break;
+        const std::uint32_t marker = U8(b, at + 1);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) // the first scan, or the end
+            break;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // no length
+            at += 2;
+            continue;
+        }
+        const qsizetype length = BigU16(b, at + 2);
+        if (length < 2 || at + 2 + length > b.size())
+            break;
+        const QByteArrayView body = b.sliced(at + 4, length - 2);
+        if (marker == 0xE2 && body.size() > 14 && body.startsWith(QByteArrayView("ICC_PROFILE\0", 12))) {
+            chunks[U8(body, 12)] = body.sliced(14);
+            chunkCount = U8(body, 13);
+        }
+        // SOF0 to SOF15; C4, C8 and CC are other markers.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC &&
+            body.size() >= 6)
+            header.components = int(U8(body, 5));
+        at += 2 + length;
+    }
+    if (chunkCount > 0 && chunks.size() == chunkCount && chunks.begin()->first == 1 &&
+        chunks.rbegin()->first == chunkCount)
+        for (const auto& [sequence, data] : chunks)
+            header.profile += data;
+    return header;
+}
+
+// Format_RGB32 as bytes in memory: B G R A on a little-endian machine.
+constexpr cmsUInt32Number kRgb32Layout = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TYPE_BGRA_8 : TYPE_ARGB_8;
+
+using LcmsProfile = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
+using LcmsTransform = std::unique_ptr<void, decltype(&cmsDeleteTransform)>;
+
+LcmsProfile CmykProfile(const QByteArray& icc)
+{
+    LcmsProfile profile(icc.isEmpty() ? nullptr : cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())),
+                        cmsCloseProfile);
+    if (profile && cmsGetColorSpace(profile.get()) != cmsSigCmykData)
+        profile.reset();
+    return profile;
+}
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: it jumps
+// back to the phase that called libjpeg. Each phase keeps only plain locals, so the jump
+// skips no destructor.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void OnFatalError(j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+void IgnoreMessage(j_common_ptr, int) {}
+
+bool ReadJpegHeader(jpeg_decompress_struct* info, JpegErrors* errors, const QByteArray& bytes)
+{
+    if (setjmp(errors->jump))
+        return false;
+    jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(info, TRUE);
+    info->out_color_space = JCS_CMYK;
+    return true;
+}
+
+// Every row read as CMYK, then through the transform into the picture.
+bool ReadJpegRows(jpeg_decompress_struct* info, JpegErrors* errors, cmsHTRANSFORM transform, JSAMPLE* row,
+                  QImage* picture)
+{
+    if (setjmp(errors->jump))
+        return false;
+    jpeg_start_decompress(info);
+    while (info->output_scanline < info->output_height) {
+        const int y = int(info->output_scanline);
+        jpeg_read_scanlines(info, &row, 1);
+        cmsDoTransform(transform, row, picture->scanLine(y), info->output_width);
+    }
+    jpeg_finish_decompress(info);
+    return true;
+}
+
+// The EXIF orientation, read and applied as Qt's reader does for its own pictures.
+QImage Upright(QImage picture, const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QImageIOHandler::Transformations turn = QImageReader(&buffer, "jpeg").transformation();
+    if (turn == QImageIOHandler::TransformationRotate270)
+        return picture.transformed(QTransform().rotate(270));
+    if (turn & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
+        picture = picture.mirrored(turn & QImageIOHandler::TransformationMirror,
+                                   turn & QImageIOHandler::TransformationFlip);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        picture = picture.transformed(QTransform().rotate(90));
+    return picture;
+}
+
+PictureResult DecodeCmyk(const QByteArray& bytes, const LcmsProfile& profile)
+{
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = OnFatalError;
+    errors.manager.emit_message = IgnoreMessage;
+    jpeg_create_decompress(&info);
+    const std::unique_ptr<jpeg_decompress_struct, decltype(&jpeg_destroy_decompress)> owned(&info,
+                                                                                           jpeg_destroy_decompress);
+    const auto failure = [&errors] {
+        return PictureFailure(QStringLiteral("The JPEG picture cannot be decoded: %1.")
+                                  .arg(QString::fromLocal8Bit(errors.message)));
+    };
+    if (!ReadJpegHeader(&info, &errors, bytes))
+        return failure();
+    if (info.jpeg_color_space != JCS_CMYK && info.jpeg_color_space != JCS_YCCK)
+        return DecodeWithQt(bytes, "jpeg"); // four components of some other kind: Qt's reader judges
+    if (QString refusal = SizeRefusal(info.image_width, info.image_height); !refusal.isEmpty())
+        return PictureFailure(refusal);
+    // Adobe's files, and so most CMYK JPEGs, store each sample inverted (255 is no ink).
+    const LcmsProfile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
+    const LcmsTransform transform(srgb ? cmsCreateTransform(profile.get(),
+                                                            info.saw_Adobe_marker ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
+                                                            srgb.get(), kRgb32Layout, INTENT_PERCEPTUAL, 0)
+                                       : nullptr,
+                                  cmsDeleteTransform);
+    if (!transform) // a damaged profile: shown without it, as viewers do
+        return DecodeWithQt(bytes, "jpeg");
+    QImage picture(int(info.image_width), int(info.image_height), QImage::Format_RGB32);
+    std::vector<JSAMPLE> row;
+    try {
+        row.resize(std::size_t(info.image_width) * 4);
+    } catch (const std::bad_alloc&) {
+        picture = QImage();
+    }
+    if (picture.isNull())
+        return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
+    picture.fill(0xFFFFFFFF); // the transform writes blue, green and red; the fourth byte stays opaque
+    if (!ReadJpegRows(&info, &errors, transform.get(), row.data(), &picture))
+        return failure();
+    picture = Upright(std::move(picture), bytes);
+    if (picture.isNull())
+        return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
+    return {picture, {}};
+}
+
+} // namespace
+
+PictureResult DecodeJpeg(const QByteArray& bytes)
+{
+    const JpegHeader header = ReadHeader(bytes);
+    if (header.components == 4)
+        if (const LcmsProfile profile = CmykProfile(header.profile))
+            return DecodeCmyk(bytes, profile);
+    return DecodeWithQt(bytes, "jpeg");
+}
+
+} // namespace tess

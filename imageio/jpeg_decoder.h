@@ -1,0 +1,19 @@
+#pragma once
+// JPEG files. Qt's reader decodes them, except a CMYK picture with an embedded CMYK
+// profile (as print work leaves them): Qt's reader turns CMYK into RGB by the plain
+// formula, ignoring the profile, which leaves such photos darker and duller than
+// viewers show them. Those are read by libjpeg as CMYK and converted to sRGB through
+// their profile by LittleCMS (perceptual intent), with the Adobe marker's inverted
+// samples taken as such, and the EXIF orientation applied as Qt applies it.
+//
+// Input: the whole file; the caller has checked the signature and completeness.
+// Output: RGB32 as viewers show it, or a reason.
+#include "imageio/picture_result.h"
+
+#include <QByteArray>
+
+namespace tess {
+
+PictureResult DecodeJpeg(const QByteArray& bytes);
+
+} // namespace tess
