@@ -23,6 +23,7 @@ namespace {
 // profile when its APP2 chunks are all there.
 struct JpegHeader {
     int components = 0;
+    int precision = 8; // bits a sample
     QByteArray profile;
 };
 
@@ -55,8 +56,10 @@ JpegHeader ReadHeader(QByteArrayView b)
         }
         // SOF0 to SOF15; C4, C8 and CC are other markers.
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC &&
-            body.size() >= 6)
+            body.size() >= 6) {
+            header.precision = int(U8(body, 0));
             header.components = int(U8(body, 5));
+        }
         at += 2 + length;
     }
     if (chunkCount > 0 && chunks.size() == chunkCount && chunks.begin()->first == 1 &&
@@ -194,6 +197,10 @@ PictureResult DecodeCmyk(const QByteArray& bytes, const LcmsProfile& profile)
 PictureResult DecodeJpeg(const QByteArray& bytes)
 {
     const JpegHeader header = ReadHeader(bytes);
+    // The system's libjpeg reads 8-bit samples only; its own message names no reason.
+    if (header.precision != 8)
+        return PictureFailure(
+            QStringLiteral("The JPEG picture has %1-bit samples; only 8-bit JPEGs can be opened.").arg(header.precision));
     if (header.components == 4)
         if (const LcmsProfile profile = CmykProfile(header.profile))
             return DecodeCmyk(bytes, profile);

@@ -4,7 +4,8 @@
 // formula, ignoring the profile, which leaves such photos darker and duller than
 // viewers show them. Those are read by libjpeg as CMYK and converted to sRGB through
 // their profile by LittleCMS (perceptual intent), with the Adobe marker's inverted
-// samples taken as such, and the EXIF orientation applied as Qt applies it.
+// samples taken as such, and the EXIF orientation applied as Qt applies it. A JPEG of
+// 12-bit samples is refused with that reason: the system's libjpeg reads 8-bit ones.
 //
 // Input: the whole file; the caller has checked the signature and completeness.
 // Output: RGB32 as viewers show it, or a reason.

@@ -272,6 +272,12 @@ TEST(DamagedRealFile, CmykJpegWithAnUnknownMarkerIsRefused)
     EXPECT_TRUE(opened.error.startsWith(QStringLiteral("The JPEG picture cannot be decoded: "))) << opened.error.toStdString();
 }
 
+TEST(UnreadableRealFile, TwelveBitJpegSaysWhy)
+{
+    EXPECT_EQ(LoadPicture(RealPath("libjpeg-turbo/testorig12.jpg")).error.toStdString(),
+              "The JPEG picture has 12-bit samples; only 8-bit JPEGs can be opened.");
+}
+
 class RefusedRealFile : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RefusedRealFile, FailsWithAReason)
