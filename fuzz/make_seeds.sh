@@ -137,5 +137,19 @@ put seed-wmf wmf "$work/wmf"
 # real-file tests.
 tail -c +15 "$work/bmp" > "$work/dib-packed"
 put seed-dib-packed dib "$work/dib-packed"
-put seed-tga-grey-alpha tga "$here/../tests/imageio/real/gtk-logo-gray-16bpp-top-left.tga"
+real="$here/../tests/imageio/real"
+put seed-tga-grey-alpha tga "$real/gdk-pixbuf/gtk-logo-gray-16bpp-top-left.tga"
+# Real files that reach the decoders' rarer paths: BMPs rewritten before stb_image reads
+# them and one holding a PNG, a 16-bit PNG with a transparent colour, EMFs whose frame
+# lies inside their bounds or that hold text and a plain 32-bit bitmap or glyph-index
+# text, and a JPEG turned by its EXIF orientation.
+put seed-bmp-os2-short-palette bmp "$real/bmpsuite/pal8os2sp.bmp"
+put seed-bmp-alpha-bitfields bmp "$real/bmpsuite/rgba32abf.bmp"
+put seed-bmp-palette-gap bmp "$real/bmpsuite/pal8offs.bmp"
+put seed-bmp-png-inside bmp "$real/bmpsuite/rgb24png.bmp"
+put seed-png-16bit-transparent-colour png "$real/pngsuite/iftbbn2c16.png"
+put seed-emf-frame-inside-bounds emf "$real/pillow/drawing.emf"
+put seed-emf-text-and-bitmap emf "$real/libuemf/test_mm_twips_ref.emf"
+put seed-emf-glyph-index-text emf "$real/libemf2svg/test-183.emf"
+put seed-jpeg-exif-orientation jpeg "$real/pillow/hopper_orientation_6.jpg"
 ls -l "$out"
