@@ -1,9 +1,10 @@
 #include "imageio/bmp_decoder.h"
 
 #include "imageio/byte_fields.h"
+#include "imageio/jpeg_decoder.h"
 #include "imageio/magick_codec.h"
 #include "imageio/picture_completeness.h"
-#include "imageio/qt_codec.h"
+#include "imageio/png_decoder.h"
 #include "imageio/stb_reader.h"
 #include "imageio/viewer_colours.h"
 
@@ -149,7 +150,8 @@ PictureResult DecodeWithStb(const QByteArray& bytes, bool opaque)
 // A BMP may wrap a whole JPEG or PNG file (as printers take them); its own decoder reads it.
 PictureResult DecodeEmbedded(const QByteArray& bytes, const BmpHeader& h)
 {
-    PictureResult inner = DecodeWithQt(bytes.sliced(h.pixelsAt), h.compression == kJpeg ? "jpeg" : "png");
+    const QByteArray file = bytes.sliced(h.pixelsAt);
+    PictureResult inner = h.compression == kJpeg ? DecodeJpeg(file) : DecodePng(file);
     if (inner && (inner.picture.width() != qint32(h.width) || inner.picture.height() != std::abs(qint32(h.height))))
         return PictureFailure(QStringLiteral("The BMP file is incomplete or damaged."));
     return inner;
@@ -199,6 +201,7 @@ PictureResult DecodeBmp(const QByteArray& bytes)
     const bool opaque = h.compression == kRgb && h.bits == 32;
     return DecodeWithStb(StbReadsAsIs(h) ? bytes : Rewritten(bytes, h), opaque);
 }
+
 bool IsPackedDib(QByteArrayView b)
 {
     if (b.size() < 16 || !KnownInfoSize(U32(b, 0)) || b.size() < qsizetype(U32(b, 0)))

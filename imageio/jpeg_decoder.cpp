@@ -1,6 +1,7 @@
 #include "imageio/jpeg_decoder.h"
 
 #include "imageio/byte_fields.h"
+#include "imageio/lcms_handles.h"
 #include "imageio/qt_codec.h"
 
 #include <QBuffer>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <lcms2.h>
 
 namespace tess {
 namespace {
@@ -72,13 +72,9 @@ JpegHeader ReadHeader(QByteArrayView b)
 // Format_RGB32 as bytes in memory: B G R A on a little-endian machine.
 constexpr cmsUInt32Number kRgb32Layout = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TYPE_BGRA_8 : TYPE_ARGB_8;
 
-using LcmsProfile = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
-using LcmsTransform = std::unique_ptr<void, decltype(&cmsDeleteTransform)>;
-
 LcmsProfile CmykProfile(const QByteArray& icc)
 {
-    LcmsProfile profile(icc.isEmpty() ? nullptr : cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())),
-                        cmsCloseProfile);
+    LcmsProfile profile = OpenProfile(icc.constData(), cmsUInt32Number(icc.size()));
     if (profile && cmsGetColorSpace(profile.get()) != cmsSigCmykData)
         profile.reset();
     return profile;
@@ -166,12 +162,8 @@ PictureResult DecodeCmyk(const QByteArray& bytes, const LcmsProfile& profile)
     if (QString refusal = SizeRefusal(info.image_width, info.image_height); !refusal.isEmpty())
         return PictureFailure(refusal);
     // Adobe's files, and so most CMYK JPEGs, store each sample inverted (255 is no ink).
-    const LcmsProfile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
-    const LcmsTransform transform(srgb ? cmsCreateTransform(profile.get(),
-                                                            info.saw_Adobe_marker ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
-                                                            srgb.get(), kRgb32Layout, INTENT_PERCEPTUAL, 0)
-                                       : nullptr,
-                                  cmsDeleteTransform);
+    const LcmsTransform transform = MakeTransform(profile, info.saw_Adobe_marker ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
+                                                  SrgbProfile(), kRgb32Layout, 0);
     if (!transform) // a damaged profile: shown without it, as viewers do
         return DecodeWithQt(bytes, "jpeg");
     QImage picture(int(info.image_width), int(info.image_height), QImage::Format_RGB32);

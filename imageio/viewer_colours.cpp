@@ -1,10 +1,9 @@
 #include "imageio/viewer_colours.h"
 
+#include "imageio/lcms_handles.h"
+
 #include <QColorSpace>
 
-#include <lcms2.h>
-
-#include <memory>
 
 namespace tess {
 namespace {
@@ -66,9 +65,6 @@ QImage FromEightBitAlpha(QImage argb)
     return argb;
 }
 
-using LcmsProfile = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
-using LcmsTransform = std::unique_ptr<void, decltype(&cmsDeleteTransform)>;
-
 // An RGB profile Qt's colour spaces do not read (one made of lookup tables), applied by
 // LittleCMS to 16-bit straight RGBA in place, with the profile's perceptual intent. A
 // profile LittleCMS cannot read either, or of another colour model (a CMYK picture's
@@ -76,13 +72,11 @@ using LcmsTransform = std::unique_ptr<void, decltype(&cmsDeleteTransform)>;
 // viewers do.
 void ApplyProfile(QImage& rgba64, const QByteArray& icc)
 {
-    const LcmsProfile source(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())), cmsCloseProfile);
-    const LcmsProfile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
-    if (!source || !srgb || cmsGetColorSpace(source.get()) != cmsSigRgbData)
+    const LcmsProfile source = OpenProfile(icc.constData(), cmsUInt32Number(icc.size()));
+    if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData)
         return;
-    const LcmsTransform transform(cmsCreateTransform(source.get(), TYPE_RGBA_16, srgb.get(), TYPE_RGBA_16,
-                                                     INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA),
-                                  cmsDeleteTransform);
+    const LcmsTransform transform =
+        MakeTransform(source, TYPE_RGBA_16, SrgbProfile(), TYPE_RGBA_16, cmsFLAGS_COPY_ALPHA);
     if (!transform)
         return;
     for (int y = 0; y < rgba64.height(); ++y) {
