@@ -29,10 +29,12 @@ bool KnownInfoSize(std::uint32_t size)
            size == 124;
 }
 
-// What every kind of info header says, read in one place. The 12-byte OS/2 header has
-// 16-bit sizes and 3-byte palette entries; the 16 and 64-byte OS/2 headers are a 40-byte
-// one cut short or with fields of their own after; the 52 and 56-byte ones a 108-byte
-// one cut short after the colour masks. A 40-byte header keeps its masks after it.
+// What every kind of info header says, read in one place for BMP files and packed DIBs.
+// The 12-byte OS/2 header has 16-bit sizes and 3-byte palette entries; the 16 and
+// 64-byte OS/2 headers are a 40-byte one cut short or with fields of their own after;
+// the 52 and 56-byte ones a 108-byte one cut short after the colour masks. A 40-byte
+// header keeps its masks after it. Offsets count from the start of `b`; the pixels'
+// offset is the file header's, so a packed DIB leaves it 0.
 struct BmpHeader {
     std::uint32_t size = 0, bits = 0, compression = kRgb, used = 0;
     std::uint32_t width = 0, height = 0; // as stored: a negative height is two's complement
@@ -42,12 +44,12 @@ struct BmpHeader {
     qsizetype entryBytes = 4;
 };
 
-BmpHeader ReadHeader(const QByteArray& b)
+BmpHeader ReadHeader(QByteArrayView b, qsizetype info)
 {
     BmpHeader h;
-    h.size = U32(b, kFileHeader);
-    h.pixelsAt = U32(b, 10);
-    const qsizetype info = kFileHeader;
+    h.size = U32(b, info);
+    if (info == kFileHeader)
+        h.pixelsAt = U32(b, 10);
     h.tableAt = info + h.size;
     if (h.size == 12) {
         h.width = U16(b, info + 4);
@@ -157,20 +159,13 @@ PictureResult DecodeEmbedded(const QByteArray& bytes, const BmpHeader& h)
     return inner;
 }
 
-// How many bytes the colour masks and the palette take after an info header.
+// How many bytes the colour masks and the palette take after a packed DIB's info header:
+// all the colours it says it uses, or a whole palette when it names none.
 qint64 TableBytes(QByteArrayView dib)
 {
-    const std::uint32_t size = U32(dib, 0);
-    if (size == 12) {
-        const std::uint32_t bits = U16(dib, 10);
-        return bits <= 8 ? 3 * (qint64(1) << bits) : 0;
-    }
-    // The 16-byte OS/2 header ends before the compression and colour count fields.
-    const bool full = size >= 40;
-    const std::uint32_t bits = U16(dib, 14), compression = full ? U32(dib, 16) : 0, used = full ? U32(dib, 32) : 0;
-    const qint64 masks = size == 40 ? (compression == kBitFields ? 12 : compression == kAlphaBitFields ? 16 : 0) : 0;
-    const qint64 colours = used != 0 ? used : bits <= 8 ? qint64(1) << bits : 0;
-    return masks + 4 * colours;
+    const BmpHeader h = ReadHeader(dib, 0);
+    const qint64 colours = h.used != 0 ? h.used : PaletteEntries(h);
+    return h.tableAt - h.size + h.entryBytes * colours;
 }
 
 } // namespace
@@ -180,7 +175,7 @@ PictureResult DecodeBmp(const QByteArray& bytes)
     const std::uint32_t size = U32(bytes, kFileHeader);
     if (!KnownInfoSize(size) || bytes.size() < kFileHeader + size)
         return PictureFailure(QStringLiteral("The BMP file's header is of an unknown kind."));
-    const BmpHeader h = ReadHeader(bytes);
+    const BmpHeader h = ReadHeader(bytes, kFileHeader);
     // In the 64-byte OS/2 header, 3 and 4 mean Huffman and 24-bit run-length coding,
     // which no maintained decoder reads.
     if (size == 64 && h.compression >= kBitFields)

@@ -9,8 +9,6 @@ namespace {
 
 constexpr qsizetype kSignature = 8;
 
-std::uint32_t BigU32(QByteArrayView b, qsizetype at) { return BigU16(b, at) << 16 | BigU16(b, at + 2); }
-
 // Walks the chunks before the image data: IHDR says 16-bit RGB (colour type 2) and a
 // tRNS chunk follows. A file whose chunks run short is left to Qt's reader to refuse.
 bool SixteenBitRgbWithTransparentColour(QByteArrayView b)
