@@ -79,18 +79,28 @@ constexpr DibFields kDibFields[] = {
     {U_EMR_CREATEDIBPATTERNBRUSHPT, offsetof(U_EMRCREATEDIBPATTERNBRUSHPT, offBmi)},
 };
 
+// The offset and size of a bitmap's header, then the offset and size of its bits, as
+// the record holds them; the caller has checked they are in the record.
+struct DibPlace {
+    std::uint32_t offBmi, cbBmi, offBits, cbBits;
+};
+
+DibPlace ReadDibPlace(const Record& record, const DibFields& dib)
+{
+    const QByteArrayView f(record.data + dib.at, 16);
+    return {U32(f, 0), U32(f, 4), U32(f, 8), U32(f, 12)};
+}
+
 bool BitmapsInside(const Record& record)
 {
     for (const DibFields& dib : kDibFields) {
         if (dib.type != record.type)
             continue;
-        // The offset and size of the header, then the offset and size of the bits.
         if (dib.at + 16 > record.size)
             return false;
-        const QByteArrayView f(record.data + dib.at, 16);
-        const std::uint64_t headerEnd = std::uint64_t(U32(f, 0)) + U32(f, 4);
-        const std::uint64_t bitsEnd = std::uint64_t(U32(f, 8)) + U32(f, 12);
-        if (headerEnd > record.size || bitsEnd > record.size)
+        const DibPlace place = ReadDibPlace(record, dib);
+        if (std::uint64_t(place.offBmi) + place.cbBmi > record.size ||
+            std::uint64_t(place.offBits) + place.cbBits > record.size)
             return false;
     }
     return true;
@@ -230,17 +240,15 @@ void MakeOpaque(QByteArray& copy, const QByteArray& original, const std::vector<
         for (const DibFields& dib : kDibFields) {
             if (dib.type != record.type)
                 continue;
-            // Inside the record, as BitmapsInside has checked.
-            const QByteArrayView f(record.data + dib.at, 16);
-            const std::uint32_t offBmi = U32(f, 0), cbBmi = U32(f, 4), offBits = U32(f, 8), cbBits = U32(f, 12);
-            if (cbBmi < sizeof(U_BITMAPINFOHEADER))
+            const DibPlace place = ReadDibPlace(record, dib); // inside the record (BitmapsInside)
+            if (place.cbBmi < sizeof(U_BITMAPINFOHEADER))
                 continue;
-            const QByteArrayView info(record.data + offBmi, cbBmi);
+            const QByteArrayView info(record.data + place.offBmi, place.cbBmi);
             if (U16(info, offsetof(U_BITMAPINFOHEADER, biBitCount)) != 32 ||
                 U32(info, offsetof(U_BITMAPINFOHEADER, biCompression)) != U_BI_RGB)
                 continue;
-            char* bits = copy.data() + (record.data - original.constData()) + offBits;
-            for (std::uint32_t i = 3; i < cbBits; i += 4)
+            char* bits = copy.data() + (record.data - original.constData()) + place.offBits;
+            for (std::uint32_t i = 3; i < place.cbBits; i += 4)
                 bits[i] = char(0xFF);
         }
     }
