@@ -10,7 +10,7 @@
 // Regions: 1024 x 1024, 4096 x 4096, 6000 x 4000, each the whole picture, no resize.
 //
 // Run (Release build): build/bench/run_bench
-#include "imageio/texture_pictures.h"
+#include "imageio/run/texture_pictures.h"
 #include "ui/form_main.h"
 
 #include <QApplication>

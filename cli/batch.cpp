@@ -1,7 +1,7 @@
 #include "cli/batch.h"
 
 #include "imageio/picture_codec.h"
-#include "imageio/texture_pictures.h"
+#include "imageio/run/texture_pictures.h"
 
 #include <QDir>
 #include <QFileInfo>

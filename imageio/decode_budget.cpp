@@ -1,10 +1,10 @@
 #include "imageio/decode_budget.h"
 
 #include "imageio/byte_fields.h"
-#include "imageio/emf_units.h"
+#include "imageio/formats/emf_units.h"
 #include "imageio/picture_formats.h"
 #include "imageio/picture_result.h"
-#include "imageio/qt_codec.h"
+#include "imageio/libraries/qt_codec.h"
 
 #include <Magick++.h>
 #include <QBuffer>

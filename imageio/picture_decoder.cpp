@@ -1,8 +1,8 @@
 #include "imageio/picture_decoder.h"
 
-#include "imageio/magick_codec.h"
+#include "imageio/libraries/magick_codec.h"
 #include "imageio/picture_formats.h"
-#include "imageio/qt_codec.h"
+#include "imageio/libraries/qt_codec.h"
 
 #include <new>
 

@@ -1,17 +1,17 @@
 #include "imageio/picture_formats.h"
 
-#include "imageio/bmp_decoder.h"
+#include "imageio/formats/bmp_decoder.h"
 #include "imageio/byte_fields.h"
-#include "imageio/emf_decoder.h"
-#include "imageio/emf_encoder.h"
-#include "imageio/jpeg_decoder.h"
-#include "imageio/magick_codec.h"
+#include "imageio/formats/emf_decoder.h"
+#include "imageio/formats/emf_encoder.h"
+#include "imageio/formats/jpeg_decoder.h"
+#include "imageio/libraries/magick_codec.h"
 #include "imageio/picture_completeness.h"
-#include "imageio/png_decoder.h"
-#include "imageio/qt_codec.h"
-#include "imageio/tga_decoder.h"
-#include "imageio/tiff_decoder.h"
-#include "imageio/tga_rle.h"
+#include "imageio/formats/png_decoder.h"
+#include "imageio/libraries/qt_codec.h"
+#include "imageio/formats/tga_decoder.h"
+#include "imageio/formats/tiff_decoder.h"
+#include "imageio/formats/tga_rle.h"
 
 #include <QStringList>
 

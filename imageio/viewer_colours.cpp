@@ -1,6 +1,6 @@
 #include "imageio/viewer_colours.h"
 
-#include "imageio/lcms_handles.h"
+#include "imageio/libraries/lcms_handles.h"
 
 #include <QColorSpace>
 

@@ -7,8 +7,8 @@
 // with state of their own; the window wires them together. Each handler runs its
 // steps with errors trapped, so a failing step never reaches the event loop.
 #include "common/public_dim.h"
-#include "imageio/file_dialog.h"
-#include "imageio/texture_pictures.h"
+#include "ui/file_dialog.h"
+#include "imageio/run/texture_pictures.h"
 #include "ui/command_bars.h"
 #include "ui/main_controls.h"
 #include "ui/messages.h"

@@ -6,7 +6,7 @@
 // that was there before and says so.
 #include "ui/form_main.h"
 
-#include "imageio/texture_pictures.h"
+#include "imageio/run/texture_pictures.h"
 #include "ui/forms/steps.h"
 #include "ui/selection_tool.h"
 #include "ui/settings_panel.h"

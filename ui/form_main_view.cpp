@@ -7,7 +7,7 @@
 // follow.
 #include "ui/form_main.h"
 
-#include "imageio/texture_pictures.h"
+#include "imageio/run/texture_pictures.h"
 #include "ui/forms/steps.h"
 #include "ui/selection_tool.h"
 #include "ui/settings_panel.h"

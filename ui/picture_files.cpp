@@ -1,7 +1,7 @@
 #include "ui/picture_files.h"
 
 #include "common/base_name.h"
-#include "imageio/open_rules.h"
+#include "ui/open_rules.h"
 #include "imageio/picture_codec.h"
 #include "imageio/picture_formats.h"
 

@@ -6,7 +6,7 @@
 // the last one ended). Failures are told to the user here, with the codec's reason as
 // the detailed text; the caller only learns whether a picture came in.
 #include "common/public_dim.h"
-#include "imageio/file_dialog.h"
+#include "ui/file_dialog.h"
 #include "ui/messages.h"
 
 #include <QImage>

@@ -4,7 +4,7 @@
 // encoder); its failures against the exit status, the message and the files left.
 #include "engine/engine_error.h"
 #include "imageio/picture_codec.h"
-#include "imageio/texture_pictures.h"
+#include "imageio/run/texture_pictures.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,8 @@
 // and with a header that makes sense; scripts and text are no format at all. Which
 // format a save code names, and the texts the save and open dialogs show.
 #include "format_fixtures.h"
-#include "imageio/file_dialog.h"
 #include "imageio/picture_formats.h"
-#include "imageio/qt_codec.h"
+#include "imageio/libraries/qt_codec.h"
 #include "test_pictures.h"
 
 #include <QSet>
@@ -158,7 +157,6 @@ TEST(OpenFilter, OffersEverySuffixThatOpens)
     }
     EXPECT_EQ(QSet<QString>(byKind.begin(), byKind.end()), opened);
     EXPECT_EQ(byKind.size(), opened.size());
-    EXPECT_EQ(CommonDialog::NameFilters(filter).size(), 10);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "test_pictures.h"
 
 #include "imageio/byte_fields.h"
-#include "imageio/emf_units.h"
+#include "imageio/formats/emf_units.h"
 
 #include <QBuffer>
 #include <QDir>

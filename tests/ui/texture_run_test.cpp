@@ -3,8 +3,8 @@
 
 #include "address_space.h"
 #include "engine/blend_reference.h"
-#include "imageio/picture_views.h"
-#include "imageio/texture_pictures.h"
+#include "imageio/run/picture_views.h"
+#include "imageio/run/texture_pictures.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "imageio/file_dialog.h"
+#include "ui/file_dialog.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,11 @@
-#include "imageio/bmp_decoder.h"
+#include "imageio/formats/bmp_decoder.h"
 
 #include "imageio/byte_fields.h"
-#include "imageio/jpeg_decoder.h"
-#include "imageio/magick_codec.h"
+#include "imageio/formats/jpeg_decoder.h"
+#include "imageio/libraries/magick_codec.h"
 #include "imageio/picture_completeness.h"
-#include "imageio/png_decoder.h"
-#include "imageio/stb_reader.h"
+#include "imageio/formats/png_decoder.h"
+#include "imageio/libraries/stb_reader.h"
 #include "imageio/viewer_colours.h"
 
 #include <QtEndian>

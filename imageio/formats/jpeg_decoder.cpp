@@ -1,8 +1,8 @@
-#include "imageio/jpeg_decoder.h"
+#include "imageio/formats/jpeg_decoder.h"
 
 #include "imageio/byte_fields.h"
-#include "imageio/lcms_handles.h"
-#include "imageio/qt_codec.h"
+#include "imageio/libraries/lcms_handles.h"
+#include "imageio/libraries/qt_codec.h"
 
 #include <QBuffer>
 #include <QImageReader>

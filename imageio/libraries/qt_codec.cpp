@@ -1,4 +1,4 @@
-#include "imageio/qt_codec.h"
+#include "imageio/libraries/qt_codec.h"
 
 #include "imageio/viewer_colours.h"
 

@@ -1,7 +1,7 @@
-#include "imageio/tga_decoder.h"
+#include "imageio/formats/tga_decoder.h"
 
 #include "imageio/byte_fields.h"
-#include "imageio/stb_reader.h"
+#include "imageio/libraries/stb_reader.h"
 #include "imageio/viewer_colours.h"
 
 #include <algorithm>

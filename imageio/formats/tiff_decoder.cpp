@@ -1,4 +1,4 @@
-#include "imageio/tiff_decoder.h"
+#include "imageio/formats/tiff_decoder.h"
 
 #include "imageio/viewer_colours.h"
 

@@ -1,8 +1,8 @@
-#include "imageio/emf_encoder.h"
+#include "imageio/formats/emf_encoder.h"
 
 #include "imageio/atomic_save.h"
 #include "imageio/byte_fields.h"
-#include "imageio/emf_units.h"
+#include "imageio/formats/emf_units.h"
 
 #include <uemf.h>
 

@@ -1,7 +1,7 @@
-#include "imageio/texture_pictures.h"
+#include "imageio/run/texture_pictures.h"
 
 #include "engine/engine_error.h"
-#include "imageio/picture_views.h"
+#include "imageio/run/picture_views.h"
 
 namespace tess {
 

@@ -1,8 +1,8 @@
-#include "imageio/png_decoder.h"
+#include "imageio/formats/png_decoder.h"
 
 #include "imageio/byte_fields.h"
-#include "imageio/magick_codec.h"
-#include "imageio/qt_codec.h"
+#include "imageio/libraries/magick_codec.h"
+#include "imageio/libraries/qt_codec.h"
 
 namespace tess {
 namespace {

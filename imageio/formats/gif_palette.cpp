@@ -1,4 +1,4 @@
-#include "imageio/gif_palette.h"
+#include "imageio/formats/gif_palette.h"
 
 #include <QHash>
 

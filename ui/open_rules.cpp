@@ -1,4 +1,4 @@
-#include "imageio/open_rules.h"
+#include "ui/open_rules.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "imageio/tga_rle.h"
+#include "imageio/formats/tga_rle.h"
 
 #include "imageio/atomic_save.h"
 

@@ -1,7 +1,8 @@
 // The file dialog layer: what a dialog is asked to show, what comes back when the user
 // chooses a name (with the default extension added to a bare one), and a cancel, which
 // is an ordinary result that empties FileName.
-#include "imageio/file_dialog.h"
+#include "ui/file_dialog.h"
+#include "imageio/picture_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,7 @@ TEST(CommonDialog, NameFiltersTakePairsOfDescriptionAndPatterns)
     const QString filter = QStringLiteral("Bitmaps (*.bmp;*.dib)|*.bmp;*.dib;|GIF images (*.gif)|*.gif;|");
     EXPECT_EQ(CommonDialog::NameFilters(filter), (QStringList{QStringLiteral("Bitmaps (*.bmp;*.dib) (*.bmp *.dib)"),
                                                               QStringLiteral("GIF images (*.gif) (*.gif)")}));
+    EXPECT_EQ(CommonDialog::NameFilters(OpenFilter()).size(), 10); // the open filter's ten entries
 }
 
 } // namespace

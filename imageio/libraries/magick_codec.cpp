@@ -1,8 +1,8 @@
-#include "imageio/magick_codec.h"
+#include "imageio/libraries/magick_codec.h"
 
 #include "imageio/atomic_save.h"
-#include "imageio/emf_units.h"
-#include "imageio/gif_palette.h"
+#include "imageio/formats/emf_units.h"
+#include "imageio/formats/gif_palette.h"
 #include "imageio/viewer_colours.h"
 
 #include <QColorSpace>

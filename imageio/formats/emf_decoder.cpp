@@ -1,7 +1,7 @@
-#include "imageio/emf_decoder.h"
+#include "imageio/formats/emf_decoder.h"
 
 #include "imageio/byte_fields.h"
-#include "imageio/emf_units.h"
+#include "imageio/formats/emf_units.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

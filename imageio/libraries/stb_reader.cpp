@@ -1,4 +1,4 @@
-#include "imageio/stb_reader.h"
+#include "imageio/libraries/stb_reader.h"
 
 #include "imageio/picture_result.h"
 
