@@ -5,14 +5,14 @@
 #include "ui/form_flash.h"
 #include "ui/forms/steps.h"
 #include "ui/help_window.h"
+#include "ui/pane_view.h"
 #include "ui/selection_tool.h"
 #include "ui/settings_panel.h"
+#include "ui/texture_runner.h"
 #include "ui_form_main.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QShortcut>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <cmath>
+#include <variant>
 
 // The resources live in a static library, so the program registers them itself.
 static void initResources()
@@ -117,8 +118,7 @@ FormMain::Services FormMain::desktopServices()
 }
 
 FormMain::FormMain(PublicDim& shared, Services services, QWidget* parent)
-    : QWidget(parent), shared_(shared), services_(std::move(services)), ui_(std::make_unique<Ui::FormMain>()),
-      files_(shared_, services_.fileDialog, services_.message)
+    : QWidget(parent), shared_(shared), services_(std::move(services)), ui_(std::make_unique<Ui::FormMain>())
 {
     initResources();
     ui_->setupUi(this);
@@ -129,8 +129,22 @@ FormMain::FormMain(PublicDim& shared, Services services, QWidget* parent)
     setAcceptDrops(true);
     controls_ = std::make_unique<MainControls>(*ui_, *this);
     commandBars_ = new CommandBars(this);
+    files_ = new FileCommands(shared_, services_.fileDialog, services_.message, this);
     selection_ = new SelectionTool(controls_->inputPicture, controls_->selectionOutline, this);
     settings_ = new SettingsPanel(*controls_, this);
+    runner_ = new TextureRunner(services_.message, services_.availableMemory, this);
+    MainControls& c = *controls_;
+    for (const Pane pane : kPanes) {
+        // Both previews share one offset and zoom.
+        std::vector<forms::PictureBox*> pictures{&c.inputPicture};
+        if (pane == Pane::Output)
+            pictures = {&c.texturePicture};
+        if (pane == Pane::Preview)
+            pictures = {&c.originalTiles, &c.seamlessTiles};
+        views_[std::size_t(pane)] =
+            new PaneView(c.pane(pane), pictures, c.verticalScrollOf(pane), c.horizontalScrollOf(pane), this);
+    }
+    views_[std::size_t(Pane::Input)]->followDragsOn(c.inputPicture);
     connectParts();
     connectNavigation();
     dockStatusBar();
@@ -160,10 +174,6 @@ void FormMain::connectParts()
     connect(commandBars_, &CommandBars::Execute, this, &FormMain::execute);
     connect(commandBars_, &CommandBars::ResizeClient, this, &FormMain::layOutClientArea);
     c.tabs.onClick([this] { showTab(); });
-    for (const Pane pane : kPanes) {
-        c.verticalScrollOf(pane).onChange([this, pane](int) { scrollPane(pane); });
-        c.horizontalScrollOf(pane).onChange([this, pane](int) { scrollPane(pane); });
-    }
     connect(c.showOriginal.get(), &QRadioButton::clicked, this, [this] { showPreview(false); });
     connect(c.showSeamless.get(), &QRadioButton::clicked, this, [this] { showPreview(true); });
 
@@ -178,11 +188,17 @@ void FormMain::connectParts()
             [this](const QString& text) { RunStep([&] { controls_->statusBar.SetPanelText(2, text); }); });
     connect(c.createTexture.get(), &QPushButton::clicked, this, &FormMain::createClicked);
 
-    connect(&runWatcher_, &QFutureWatcherBase::finished, this, &FormMain::finishRun);
-    connect(&runWatcher_, &QFutureWatcherBase::progressValueChanged, this,
-            [this](int percent) { controls_->statusBar.ShowProgress(percent); });
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &FormMain::cancelRun);
-    connect(&saveWatcher_, &QFutureWatcherBase::finished, this, &FormMain::finishSave);
+    connect(runner_, &TextureRunner::started, this, &FormMain::showRunStarted);
+    connect(runner_, &TextureRunner::progress, this, [this](int percent) { controls_->statusBar.ShowProgress(percent); });
+    connect(runner_, &TextureRunner::status, this,
+            [this](const QString& text) { RunStep([&] { controls_->statusBar.SetPanelText(2, text); }); });
+    connect(runner_, &TextureRunner::finished, this, &FormMain::showRunResult);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, runner_, &TextureRunner::cancel);
+    connect(files_, &FileCommands::saveFinished, this, [this] {
+        forms::SetMousePointer(this, forms::MousePointer::Default);
+        controls_->statusBar.HideProgress();
+        afterWork();
+    });
 }
 
 void FormMain::load()
@@ -242,10 +258,16 @@ void FormMain::showEvent(QShowEvent* event)
         move(screen->availableGeometry().center() - rect().center());
 }
 
+bool FormMain::busy() const { return runner_->running() || files_->saving(); }
+
+// A command given while a run or a save is under way waits for it, so it works on the
+// result: the texture being made is the one saved or copied.
 void FormMain::execute(int id)
 {
-    // A command waits for the texture being made or saved, so it works on the result.
-    waitUntilIdle();
+    if (busy()) {
+        waiting_.push_back([this, id] { execute(id); });
+        return;
+    }
     static constexpr CommandRoute kRoutes[] = {
         {1021, [](FormMain& w) { w.open(); }},
         {1022, [](FormMain& w) { w.paste(); }},
@@ -326,11 +348,12 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
     for (const Pane pane : kPanes) {
         forms::PictureBox& box = c.pane(pane);
         steps.push_back([&, pane] {
-            c.verticalScrollOf(pane).Move(box.Width() - kScrollBarTwips, 0, kScrollBarTwips, box.Height());
+            c.verticalScrollOf(pane).Move(box.Width() - PaneView::kScrollBarTwips, 0, PaneView::kScrollBarTwips,
+                                          box.Height());
         });
         steps.push_back([&, pane] {
-            c.horizontalScrollOf(pane).Move(0, box.Height() - kScrollBarTwips, box.Width() - kScrollBarTwips,
-                                            kScrollBarTwips);
+            c.horizontalScrollOf(pane).Move(0, box.Height() - PaneView::kScrollBarTwips,
+                                            box.Width() - PaneView::kScrollBarTwips, PaneView::kScrollBarTwips);
         });
     }
     steps.push_back([&] { updateScrollRanges(); });
@@ -349,35 +372,10 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
     RunSteps(placeSidePanels ? OnFailure::SkipStep : OnFailure::EndSequence, steps);
 }
 
-// The picture each pane scrolls; the preview pane's two tilings share one offset and
-// the original's size.
 void FormMain::updateScrollRanges()
 {
-    MainControls& c = *controls_;
-    const std::pair<Pane, forms::PictureBox*> panes[] = {
-        {Pane::Input, &c.inputPicture}, {Pane::Output, &c.texturePicture}, {Pane::Preview, &c.originalTiles}};
-    // The number of pixels by which the picture overhangs the part of the pane left
-    // free by the scroll bars, or 0; a maximum a bar cannot take is not set.
-    const auto overhang = [](double paneSize, double pictureSize) {
-        const double visible = paneSize - kScrollBarTwips;
-        return visible >= pictureSize ? 0.0 : std::nearbyint((pictureSize - visible) / forms::kTwipsPerPixel);
-    };
-    for (const auto& [pane, picture] : panes) {
-        forms::PictureBox& box = c.pane(pane);
-        RunStep([&] { c.horizontalScrollOf(pane).SetMax(overhang(box.Width(), picture->Width())); });
-        RunStep([&] { c.verticalScrollOf(pane).SetMax(overhang(box.Height(), picture->Height())); });
-    }
-}
-
-void FormMain::scrollPane(Pane pane)
-{
-    MainControls& c = *controls_;
-    const double left = -c.horizontalScrollOf(pane).Value() * forms::kTwipsPerPixel;
-    const double top = -c.verticalScrollOf(pane).Value() * forms::kTwipsPerPixel;
-    for (forms::PictureBox* picture : picturesOf(pane)) {
-        RunStep([&] { picture->SetLeft(left); });
-        RunStep([&] { picture->SetTop(top); });
-    }
+    for (PaneView* view : views_)
+        view->updateScrollRange();
 }
 
 void FormMain::hideAllPanes()
@@ -431,14 +429,14 @@ void FormMain::showPreview(bool seamless)
 
 void FormMain::open()
 {
-    if (const std::optional<QString> name = files_.chooseFile())
+    if (const std::optional<QString> name = files_->chooseFile())
         openFile(*name);
 }
 
 void FormMain::openFile(const QString& name)
 {
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
-    std::optional<NewInput> input = files_.open(name);
+    std::optional<NewInput> input = files_->open(name);
     forms::SetMousePointer(this, forms::MousePointer::Default);
     if (input)
         showNewInput(std::move(*input));
@@ -461,7 +459,7 @@ void FormMain::dropEvent(QDropEvent* event)
 
 void FormMain::paste()
 {
-    if (std::optional<NewInput> input = files_.paste())
+    if (std::optional<NewInput> input = files_->paste())
         showNewInput(std::move(*input));
 }
 
@@ -484,53 +482,152 @@ void FormMain::showNewInput(NewInput input)
     });
 }
 
+PaneView& FormMain::currentView() const
+{
+    const int tab = controls_->tabs.SelectedIndex();
+    return *views_[tab >= 1 && tab <= 3 ? std::size_t(tab - 1) : 0];
+}
+
+// Ctrl+plus and Ctrl+minus zoom the pane shown by steps, Ctrl+0 fits it, Ctrl+1 shows
+// 100 %; the status bar shows the zoom of the pane shown.
+void FormMain::connectNavigation()
+{
+    for (PaneView* view : views_)
+        connect(view, &PaneView::zoomChanged, this, &FormMain::showZoom);
+    const struct {
+        QKeySequence keys;
+        void (PaneView::*zoom)();
+    } shortcuts[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), &PaneView::zoomIn},
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), &PaneView::zoomIn},
+        {QKeySequence(Qt::CTRL | Qt::Key_Minus), &PaneView::zoomOut},
+        {QKeySequence(Qt::CTRL | Qt::Key_0), &PaneView::zoomToFit},
+        {QKeySequence(Qt::CTRL | Qt::Key_1), &PaneView::zoomToActualSize},
+    };
+    for (const auto& shortcut : shortcuts)
+        connect(new QShortcut(shortcut.keys, this), &QShortcut::activated, this,
+                [this, zoom = shortcut.zoom] { (currentView().*zoom)(); });
+}
+
+void FormMain::showZoom()
+{
+    const long percent = std::lround(currentView().zoom() * 100);
+    RunStep([&] { controls_->statusBar.SetPanelText(3, QStringLiteral("%1 %").arg(percent)); });
+}
+
+// The bands the blend will mix, shaded inside the selection: the strength's share of
+// the work picture along each chosen edge, whatever the zoom or the output size.
+void FormMain::showBands()
+{
+    MainControls& c = *controls_;
+    std::vector<QRectF> bands;
+    const std::optional<TextureSettings> settings = settings_->settings();
+    const QImage& input = c.inputPicture.Picture();
+    const auto planned = settings && !input.isNull() ? PlanTexturePictures(input, selection_->selection(), *settings)
+                                                     : std::variant<CapturePlan, PlanRefusal>(PlanRefusal::OffPicture);
+    // A selection no texture can come from has no bands.
+    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned)) {
+        const double across = double(BandWidth(settings->horizontalStrength, plan->workWidth - 1)) / plan->workWidth;
+        const double down = double(BandWidth(settings->verticalStrength, plan->workHeight - 1)) / plan->workHeight;
+        if (across > 0)
+            bands.emplace_back(settings->horizontalEdge == HorizontalEdge::Left ? 0 : 1 - across, 0, across, 1);
+        if (down > 0)
+            bands.emplace_back(0, settings->verticalEdge == VerticalEdge::Top ? 0 : 1 - down, 1, down);
+    }
+    RunStep([&] { c.selectionOutline.SetShading(std::move(bands)); });
+}
+
+void FormMain::createClicked()
+{
+    if (runner_->running())
+        return; // one run at a time
+    if (shared_.InputName.empty()) {
+        services_.message(
+            {MessageIcon::Information, QStringLiteral("Tessellary"), QStringLiteral("Please select a input file"), {}});
+        open();
+        return; // even when a picture was opened: the user presses the button again
+    }
+    if (files_->saving()) {
+        waiting_.push_back([this] { createClicked(); }); // the save under way ends first
+        return;
+    }
+    runner_->start(controls_->inputPicture.Picture(), selection_->selection(), settings_->settings());
+}
+
+void FormMain::showRunStarted()
+{
+    RunSteps(OnFailure::SkipStep, {
+        [&] { forms::SetMousePointer(this, forms::MousePointer::Hourglass); },
+        [&] { controls_->statusBar.ShowProgress(0); },
+        [&] { showSelectionSize(); },
+    });
+}
+
+// A whole new texture replaces the old one; a run that failed or was stopped leaves
+// everything as it was.
+void FormMain::showRunResult(const TexturePictures& made)
+{
+    MainControls& c = *controls_;
+    if (made) {
+        RunSteps(OnFailure::SkipStep, {
+            [&] { c.workPicture.SetPicture(made.work); }, // each box takes its picture's size
+            [&] { c.texturePicture.SetPicture(made.texture); },
+            [&] { c.texturePicture.Refresh(); },
+            [&] { c.originalTiles.SetPicture(made.work); }, // laid 3 x 3 at paint time
+            [&] { c.seamlessTiles.SetPicture(made.texture); },
+        });
+    }
+    RunSteps(OnFailure::SkipStep, {
+        [&] { c.statusBar.HideProgress(); },
+        [&] { forms::SetMousePointer(this, forms::MousePointer::Default); },
+        [&] { updateScrollRanges(); },
+        [&] {
+            if (made && c.tabs.SelectedIndex() == 1)
+                c.tabs.Select(2);
+        },
+    });
+    emit runFinished();
+    afterWork();
+}
+
 void FormMain::showSelectionSize()
 {
     RunStep([this] { controls_->statusBar.SetPanelText(1, SelectionTool::sizeText(selection_->selection())); });
 }
 
-// The file is written on a worker, the window live meanwhile; finishSave() tells a failure.
+// The file is written on a worker, the window live meanwhile.
 void FormMain::save(QStringView code)
 {
-    const QImage texture = controls_->texturePicture.Picture();
-    saving_ = files_.chooseSaveTarget(texture, code);
-    if (!saving_)
+    if (!files_->save(controls_->texturePicture.Picture(), code))
         return;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
     controls_->statusBar.ShowProgress(-1);
-    saveWatcher_.setFuture(QtConcurrent::run(SavePicture, texture, saving_->path, *saving_->format));
 }
 
-void FormMain::finishSave()
+// After a run or a save: the commands that waited run in turn, each again waiting for
+// work it starts.
+void FormMain::afterWork()
 {
-    forms::SetMousePointer(this, forms::MousePointer::Default);
-    controls_->statusBar.HideProgress();
-    if (saving_)
-        files_.saved(*std::exchange(saving_, std::nullopt), saveWatcher_.result());
-    emit saveFinished();
-}
-
-// The window stays live meanwhile; the result has been taken when this returns.
-void FormMain::waitUntilIdle()
-{
-    while (busy()) {
-        QEventLoop loop;
-        connect(this, &FormMain::runFinished, &loop, &QEventLoop::quit);
-        connect(this, &FormMain::saveFinished, &loop, &QEventLoop::quit);
-        loop.exec();
+    while (!busy() && !waiting_.empty()) {
+        const std::function<void()> command = std::move(waiting_.front());
+        waiting_.pop_front();
+        command();
     }
+    if (!busy())
+        emit idle();
 }
 
 // Closing stops a run and lets a save finish: a file is never left half written.
 void FormMain::closeEvent(QCloseEvent* event)
 {
-    cancelRun();
-    runWatcher_.waitForFinished();
-    saveWatcher_.waitForFinished();
+    waiting_.clear();
+    runner_->cancel();
+    runner_->waitForStop();
+    files_->waitForSave();
     QWidget::closeEvent(event);
 }
 
-void FormMain::copy() { files_.copy(controls_->texturePicture.Picture()); }
+void FormMain::copy() { files_->copy(controls_->texturePicture.Picture()); }
 
 void FormMain::quit()
 {

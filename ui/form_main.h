@@ -1,29 +1,29 @@
 #pragma once
 // FormMain: the program's working window. Its design (every control, its place and
-// start value) is form_main.ui; this class is the window's behaviour: the load
-// sequence, the command dispatch, the layout of the work area when the window or its
-// menu bar changes size, the tabs, the scroll bars, the texture run and the Help
-// commands. The selection tool, the settings panel and the file commands are parts
-// with state of their own; the window wires them together. Each handler runs its
-// steps with errors trapped, so a failing step never reaches the event loop.
+// start value) is form_main.ui; this class wires the window's parts together and keeps
+// what belongs to the window as a whole: the load sequence, the command dispatch, the
+// layout of the work area when the window or its menu bar changes size, the tabs, the
+// bands shaded over the selection, drops, and the Help commands. The parts own their
+// state: a pane view per pane (zoom, scrolling), the selection tool, the settings
+// panel, the texture runner (the run's worker) and the file commands (Open, Paste,
+// Save with its worker, Copy). A command given while a run or a save is under way waits
+// for it, so it works on the result; the window never blocks meanwhile.
 #include "common/public_dim.h"
-#include "ui/file_dialog.h"
 #include "imageio/run/texture_pictures.h"
 #include "ui/command_bars.h"
+#include "ui/file_commands.h"
+#include "ui/file_dialog.h"
 #include "ui/main_controls.h"
 #include "ui/messages.h"
-#include "ui/picture_files.h"
 #include "ui/skin_framework.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 namespace Ui {
 class FormMain;
@@ -32,8 +32,10 @@ class FormMain;
 namespace tess {
 
 class HelpWindow;
+class PaneView;
 class SelectionTool;
 class SettingsPanel;
+class TextureRunner;
 
 class FormMain : public QWidget, public forms::Container {
     Q_OBJECT
@@ -69,16 +71,15 @@ public:
     double unitsPerPixel() const override { return forms::kTwipsPerPixel; }
 
     // A texture run or a save is under way on a worker.
-    bool busy() const { return runActive_ || saving_.has_value(); }
+    bool busy() const;
 
 signals:
     // A texture run ended (made, failed or stopped), and its result was taken.
     void runFinished();
-    // A save ended, and a failure was told.
-    void saveFinished();
+    // Nothing is under way any more and no command waits: every result is shown.
+    void idle();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -86,8 +87,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    static constexpr double kScrollBarTwips = 250; // the thickness of each pane's scroll bars
-
     // The window's size in twips.
     double widthInTwips() const { return width() * forms::kTwipsPerPixel; }
     double heightInTwips() const { return height() * forms::kTwipsPerPixel; }
@@ -102,33 +101,20 @@ private:
     void hideAllPanes();
     void showTab();
     void showPreview(bool seamless);
-    void scrollPane(Pane pane);
-    std::vector<forms::PictureBox*> picturesOf(Pane pane);
-    Pane currentPane() const;
+    PaneView& currentView() const;
     void connectNavigation();
-    void zoomIn();
-    void zoomOut();
-    void zoomToFit();
-    void zoomToActualSize();
-    void zoomPane(Pane pane, double zoom, std::optional<QPointF> anchor);
-    QSizeF visibleSize(Pane pane);
-    static QSizeF shownPictureSize(const forms::PictureBox& box);
     void showZoom();
     void showBands();
-    void followDrag(QEvent* event);
-    void scrollTowardsDrag();
 
     void open();
     void paste();
     void showNewInput(NewInput input);
     void showSelectionSize();
     void createClicked();
-    void startRun();
-    void cancelRun();
-    void finishRun();
+    void showRunStarted();
+    void showRunResult(const TexturePictures& made);
     void save(QStringView code);
-    void finishSave();
-    void waitUntilIdle();
+    void afterWork();
     void copy();
     void quit();
     void showHelp();
@@ -140,18 +126,14 @@ private:
     std::unique_ptr<MainControls> controls_;
     CommandBars* commandBars_;
     SkinFramework skin_;
-    PictureFiles files_;
+    FileCommands* files_;
     SelectionTool* selection_;
     SettingsPanel* settings_;
+    TextureRunner* runner_;
+    std::array<PaneView*, 3> views_; // in the order of kPanes
     QPointer<HelpWindow> help_;
     bool centred_ = false;
-    QFutureWatcher<TexturePictures> runWatcher_;
-    QFutureWatcher<QString> saveWatcher_;
-    bool runActive_ = false;
-    QTimer dragScroll_;     // scrolls the input pane while a drag is past its edge
-    QPointF dragPointer_;   // where that drag's pointer is, on the screen
-    Qt::MouseButtons dragButtons_;
-    std::optional<SaveTarget> saving_;
+    std::deque<std::function<void()>> waiting_; // commands given while busy, in order
 };
 
 } // namespace tess

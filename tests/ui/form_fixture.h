@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <cstdint>
@@ -88,8 +89,15 @@ struct Fixture {
         QApplication::sendEvent(form.get(), &dropped);
     }
 
-    // Until the texture run or the save under way has ended and its result is shown.
-    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), 60000); }
+    // Until the texture run or the save under way, and the commands that waited for it,
+    // have ended and their results are shown.
+    void settle()
+    {
+        if (!form->busy())
+            return;
+        QSignalSpy idle(form.get(), &FormMain::idle);
+        QVERIFY(idle.wait(60000));
+    }
     // A command from the menu bar, and its work on the workers done.
     void command(int id)
     {

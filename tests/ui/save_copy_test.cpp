@@ -169,8 +169,9 @@ private slots:
         QVERIFY(f.form->busy());
         QVERIFY(f.c().statusBar.ProgressShown());
         QCOMPARE(f.form->cursor().shape(), Qt::WaitCursor);
-        emit f.form->commandBars().Execute(1023); // Copy, once the save has ended
-        QVERIFY(!f.form->busy());
+        emit f.form->commandBars().Execute(1023); // Copy waits for the save
+        QVERIFY(f.form->busy());
+        f.settle();
         QVERIFY(QFileInfo::exists(f.path(QStringLiteral("worker.png"))));
         QVERIFY(!f.c().statusBar.ProgressShown());
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);

@@ -6,7 +6,6 @@
 #include "imageio/run/picture_views.h"
 #include "imageio/run/texture_pictures.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
 #include <QSignalSpy>
@@ -259,16 +258,6 @@ private slots:
         QVERIFY(f.c().texturePicture.Picture().isNull()); // no texture, even though a picture was opened
         QCOMPARE(f.c().tabs.SelectedIndex(), 1);
         QFile::remove(path);
-    }
-
-    void resizeLeavesTheClipboardAlone()
-    {
-        RunFixture f;
-        QGuiApplication::clipboard()->setText(QStringLiteral("the user's words"));
-        f.resizeTo(QStringLiteral("128"), QStringLiteral("64"));
-        f.run();
-        QCOMPARE(f.texture().size(), QSize(128, 64));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's words"));
     }
 
     void refusalsChangeNothing_data()

@@ -1,15 +1,18 @@
 #pragma once
-// PictureFiles: the file and clipboard commands of the main window - choosing and
+// FileCommands: the file and clipboard commands of the main window - choosing and
 // decoding a picture to open, taking one from the clipboard, saving the texture in one
 // of the seven formats, copying it. It owns the file dialog and remembers whether a
 // dialog was shown yet (the first one starts in the program's folder, later ones where
-// the last one ended). Failures are told to the user here, with the codec's reason as
-// the detailed text; the caller only learns whether a picture came in.
+// the last one ended), and the save's worker: the file is written while the window
+// stays live. Failures are told to the user here, with the codec's reason as the
+// detailed text; the caller only learns whether a picture came in or a save ended.
 #include "common/public_dim.h"
 #include "ui/file_dialog.h"
 #include "ui/messages.h"
 
+#include <QFutureWatcher>
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <optional>
 #include <string>
@@ -18,20 +21,15 @@ namespace tess {
 
 struct SaveFormat;
 
-// Where and how the texture is to be saved, once the user has chosen.
-struct SaveTarget {
-    QString path;
-    const SaveFormat* format;
-};
-
 struct NewInput {
     QImage picture;
     std::string name; // the file's path, or "Clipboard"
 };
 
-class PictureFiles {
+class FileCommands : public QObject {
+    Q_OBJECT
 public:
-    PictureFiles(const PublicDim& shared, FileDialogAnswer dialog, ShowMessage message);
+    FileCommands(const PublicDim& shared, FileDialogAnswer dialog, ShowMessage message, QObject* parent = nullptr);
 
     // The open dialog; the chosen name, or nothing when it was cancelled or names no
     // ordinary file (a folder, a pipe, a hidden or missing file), without a word.
@@ -43,18 +41,32 @@ public:
     // The picture on the clipboard; when it holds none the program can use, says so,
     // with the codec's reason as the detail, and gives nothing.
     std::optional<NewInput> paste();
-    // Asks where to save the texture in the format `code`; nothing when there is no
-    // texture (said so), no such format or the dialog was cancelled. The caller writes
-    // it with SavePicture and hands the outcome to saved(), which tells a failure.
-    std::optional<SaveTarget> chooseSaveTarget(const QImage& texture, QStringView code);
-    void saved(const SaveTarget& target, const QString& error);
+    // Asks where to save the texture in the format `code` and starts writing it; false
+    // when there is no texture (said so), no such format or the dialog was cancelled.
+    // saveFinished() follows once the file is written or the failure told.
+    bool save(const QImage& texture, QStringView code);
+    bool saving() const { return saving_.has_value(); }
+    // Until the save under way has written its file: closing never leaves one half written.
+    void waitForSave() { saveWatcher_.waitForFinished(); }
     void copy(const QImage& texture);
 
+signals:
+    void saveFinished();
+
 private:
+    struct SaveTarget {
+        QString path;
+        const SaveFormat* format;
+    };
+    std::optional<SaveTarget> chooseSaveTarget(const QImage& texture, QStringView code);
+    void finishSave();
+
     const PublicDim& shared_;
     CommonDialog dialog_;
     ShowMessage message_;
     bool firstDialogDone_ = false;
+    QFutureWatcher<QString> saveWatcher_;
+    std::optional<SaveTarget> saving_;
 };
 
 } // namespace tess

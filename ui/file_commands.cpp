@@ -1,4 +1,4 @@
-#include "ui/picture_files.h"
+#include "ui/file_commands.h"
 
 #include "common/base_name.h"
 #include "ui/open_rules.h"
@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tess {
 namespace {
@@ -16,12 +17,13 @@ const QString kErrorTitle = QStringLiteral("Error");
 
 } // namespace
 
-PictureFiles::PictureFiles(const PublicDim& shared, FileDialogAnswer dialog, ShowMessage message)
-    : shared_(shared), dialog_(std::move(dialog)), message_(std::move(message))
+FileCommands::FileCommands(const PublicDim& shared, FileDialogAnswer dialog, ShowMessage message, QObject* parent)
+    : QObject(parent), shared_(shared), dialog_(std::move(dialog)), message_(std::move(message))
 {
+    connect(&saveWatcher_, &QFutureWatcherBase::finished, this, &FileCommands::finishSave);
 }
 
-std::optional<QString> PictureFiles::chooseFile()
+std::optional<QString> FileCommands::chooseFile()
 {
     dialog_.Filter = OpenFilter();
     dialog_.Flags = CommonDialog::kHideReadOnly;
@@ -33,7 +35,7 @@ std::optional<QString> PictureFiles::chooseFile()
     return name;
 }
 
-std::optional<NewInput> PictureFiles::open(const QString& name)
+std::optional<NewInput> FileCommands::open(const QString& name)
 {
     if (name.isEmpty())
         return std::nullopt;
@@ -47,7 +49,7 @@ std::optional<NewInput> PictureFiles::open(const QString& name)
     return NewInput{std::move(decoded.picture), name.toStdString()};
 }
 
-std::optional<NewInput> PictureFiles::paste()
+std::optional<NewInput> FileCommands::paste()
 {
     PictureResult pasted = PastePicture();
     if (!pasted) {
@@ -58,7 +60,7 @@ std::optional<NewInput> PictureFiles::paste()
     return NewInput{std::move(pasted.picture), "Clipboard"};
 }
 
-std::optional<SaveTarget> PictureFiles::chooseSaveTarget(const QImage& texture, QStringView code)
+std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const QImage& texture, QStringView code)
 {
     if (texture.isNull()) {
         message_({MessageIcon::Information, kErrorTitle, QStringLiteral("Please create the texture before you save it"),
@@ -79,14 +81,27 @@ std::optional<SaveTarget> PictureFiles::chooseSaveTarget(const QImage& texture, 
     return SaveTarget{*path, format};
 }
 
-void PictureFiles::saved(const SaveTarget& target, const QString& error)
+bool FileCommands::save(const QImage& texture, QStringView code)
 {
-    if (!error.isEmpty())
-        message_({MessageIcon::Critical, kErrorTitle,
-                  QStringLiteral("Unable to save to ") + QLatin1String(target.format->code), error});
+    if (saving_)
+        return false; // one save at a time: the window waits for the first
+    saving_ = chooseSaveTarget(texture, code);
+    if (!saving_)
+        return false;
+    saveWatcher_.setFuture(QtConcurrent::run(SavePicture, texture, saving_->path, *saving_->format));
+    return true;
 }
 
-void PictureFiles::copy(const QImage& texture)
+void FileCommands::finishSave()
+{
+    const SaveTarget target = *std::exchange(saving_, std::nullopt);
+    if (const QString error = saveWatcher_.result(); !error.isEmpty())
+        message_({MessageIcon::Critical, kErrorTitle,
+                  QStringLiteral("Unable to save to ") + QLatin1String(target.format->code), error});
+    emit saveFinished();
+}
+
+void FileCommands::copy(const QImage& texture)
 {
     // Qt offers the picture to other programs as PNG, BMP and its own image format.
     if (!texture.isNull())

@@ -1,0 +1,92 @@
+#include "ui/texture_runner.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+#include <variant>
+
+namespace tess {
+namespace {
+
+const QString kTitle = QStringLiteral("Tessellary");
+
+enum class Refusal { NoWidth, NoHeight, OffPicture, TooLarge };
+
+// Whether a run may start, and if so its plan.
+std::variant<CapturePlan, Refusal> planRun(const QImage& input, const SelectionRect& selection,
+                                           const std::optional<TextureSettings>& settings,
+                                           std::uint64_t availableMemory)
+{
+    if (std::nearbyint(selection.height) < 1)
+        return Refusal::NoHeight;
+    if (std::nearbyint(selection.width) < 1)
+        return Refusal::NoWidth;
+    if (!settings)
+        return Refusal::TooLarge;
+    const auto planned = PlanTexturePictures(input, selection, *settings);
+    if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned))
+        return *refusal == PlanRefusal::TooLarge ? Refusal::TooLarge : Refusal::OffPicture;
+    const CapturePlan& plan = std::get<CapturePlan>(planned);
+    if (PeakBytes(plan) > availableMemory)
+        return Refusal::TooLarge;
+    return plan;
+}
+
+} // namespace
+
+TextureRunner::TextureRunner(ShowMessage message, std::function<std::uint64_t()> availableMemory, QObject* parent)
+    : QObject(parent), message_(std::move(message)), availableMemory_(std::move(availableMemory))
+{
+    connect(&watcher_, &QFutureWatcherBase::finished, this, &TextureRunner::finish);
+    connect(&watcher_, &QFutureWatcherBase::progressValueChanged, this, &TextureRunner::progress);
+}
+
+bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
+                          const std::optional<TextureSettings>& settings)
+{
+    if (running_)
+        return false; // one run at a time
+    const auto planned = planRun(input, selection, settings, availableMemory_());
+    if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
+        switch (*refusal) {
+        case Refusal::NoWidth: emit status(QStringLiteral("Width is not enough")); break;
+        case Refusal::NoHeight: emit status(QStringLiteral("Height is not enough")); break;
+        // A region off the picture: no texture can be made from it.
+        case Refusal::OffPicture: emit status(QStringLiteral("Texture not created")); break;
+        case Refusal::TooLarge:
+            message_({MessageIcon::Information, kTitle, QStringLiteral("Output size is too large"), {}});
+            break;
+        }
+        return false;
+    }
+    running_ = true;
+    emit status(QStringLiteral("Processing, please wait..."));
+    emit started();
+    const CapturePlan plan = std::get<CapturePlan>(planned);
+    watcher_.setFuture(QtConcurrent::run([input, plan, settings = *settings](QPromise<TexturePictures>& promise) {
+        promise.setProgressRange(0, 100);
+        promise.addResult(MakeTexturePictures(input, plan, settings, [&](int percent) {
+            promise.setProgressValue(percent);
+            return !promise.isCanceled();
+        }));
+    }));
+    return true;
+}
+
+void TextureRunner::cancel()
+{
+    if (running_)
+        watcher_.cancel();
+}
+
+void TextureRunner::finish()
+{
+    running_ = false;
+    const QFuture<TexturePictures> future = watcher_.future();
+    const TexturePictures made = future.resultCount() > 0 ? future.result() : TexturePictures{{}, {}, {}, true};
+    emit status(made ? QStringLiteral("Texture created") : QStringLiteral("Texture not created"));
+    if (!made && !made.stopped)
+        message_({MessageIcon::None, kTitle, made.error, {}});
+    emit finished(made);
+}
+
+} // namespace tess
