@@ -14,7 +14,7 @@ int wholePixels(double value)
 {
     const double whole = std::nearbyint(value);
     if (!(whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max()))
-        throw EngineError(9, "The selection reaches outside the picture");
+        throw EngineError::subscriptOutOfRange("The selection reaches outside the picture");
     return int(whole);
 }
 
@@ -32,13 +32,13 @@ CapturePlan PlanCapture(int inputWidth, int inputHeight, const SelectionRect& se
         throw EngineError::invalidArgument("The selection has no pixels");
     if (plan.left < 0 || plan.top < 0 || std::int64_t(plan.left) + plan.width > inputWidth
         || std::int64_t(plan.top) + plan.height > inputHeight)
-        throw EngineError(9, "The selection reaches outside the picture");
+        throw EngineError::subscriptOutOfRange("The selection reaches outside the picture");
 
     const bool toOutputSize = resize && outputWidth >= 1 && outputHeight >= 1;
     plan.workWidth = toOutputSize ? outputWidth : plan.width;
     plan.workHeight = toOutputSize ? outputHeight : plan.height;
     if (std::int64_t(plan.workWidth) * plan.workHeight > kMaxTransferPixels)
-        throw EngineError(6, "The texture would be too large");
+        throw EngineError::overflow("The texture would be too large");
     return plan;
 }
 

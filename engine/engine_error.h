@@ -1,33 +1,40 @@
 #pragma once
-// The engine's one failure type: a number and a description. The engine never shows a
-// message; callers catch this and show message() (or the description alone) through
-// their own means.
+// The engine's one failure type: a kind, told apart by callers, and a description
+// written where the failure is detected. The engine never shows a message; callers
+// catch this and show message() (or the description alone) through their own means.
 #include <stdexcept>
 #include <string>
 
 namespace tess {
 
+// Each kind keeps the number the program shows for it.
+enum class EngineErrorKind { InvalidArgument = 5, Overflow = 6, OutOfMemory = 7, SubscriptOutOfRange = 9 };
+
 class EngineError : public std::runtime_error {
 public:
-    EngineError(int number, const std::string& description)
-        : std::runtime_error(description), number_(number) {}
-    int number() const { return number_; }
+    EngineErrorKind kind() const { return kind_; }
+    int number() const { return int(kind_); }
 
     // The text the program shows for a failed run: "Error：7：Out of memory", the
     // colons U+FF1A FULLWIDTH COLON with no blank on either side.
     std::string message() const
     {
         static constexpr const char* kColon = "\xEF\xBC\x9A";
-        return std::string("Error") + kColon + std::to_string(number_) + kColon + what();
+        return std::string("Error") + kColon + std::to_string(number()) + kColon + what();
     }
 
-    static EngineError invalidArgument(const std::string& what) { return {5, what}; }
-    static EngineError overflow() { return {6, "Overflow"}; }
-    static EngineError outOfMemory() { return {7, "Out of memory"}; }
-    static EngineError subscriptOutOfRange() { return {9, "Subscript out of range"}; }
+    static EngineError invalidArgument(const std::string& what) { return {EngineErrorKind::InvalidArgument, what}; }
+    static EngineError overflow(const std::string& what = "Overflow") { return {EngineErrorKind::Overflow, what}; }
+    static EngineError outOfMemory() { return {EngineErrorKind::OutOfMemory, "Out of memory"}; }
+    static EngineError subscriptOutOfRange(const std::string& what = "Subscript out of range")
+    {
+        return {EngineErrorKind::SubscriptOutOfRange, what};
+    }
 
 private:
-    int number_;
+    EngineError(EngineErrorKind kind, const std::string& description) : std::runtime_error(description), kind_(kind) {}
+
+    EngineErrorKind kind_;
 };
 
 } // namespace tess

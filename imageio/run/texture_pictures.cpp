@@ -11,7 +11,7 @@ std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, 
     try {
         return PlanTexture(input.width(), input.height(), selection, settings);
     } catch (const EngineError& error) {
-        return error.number() == EngineError::overflow().number() ? PlanRefusal::TooLarge : PlanRefusal::OffPicture;
+        return error.kind() == EngineErrorKind::Overflow ? PlanRefusal::TooLarge : PlanRefusal::OffPicture;
     }
 }
 

@@ -249,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
                      testing::Values(HorizontalEdge::Left, HorizontalEdge::Right)),
     invariantCaseName);
 
-// The same random pictures with padded rows and as rectangles inside larger pictures:
-// the blend follows the view's rows and writes nothing outside its pixels.
+// The same random pictures with padded rows, as rectangles inside larger pictures, and
+// stored bottom-up: the blend follows the view's rows and writes nothing outside its pixels.
 class BlendEdgesLayouts : public testing::TestWithParam<std::tuple<Layout, VerticalEdge, HorizontalEdge>> {};
 
 TEST_P(BlendEdgesLayouts, FollowTheViewsRowsAndWriteNothingElse)
@@ -268,8 +268,8 @@ TEST_P(BlendEdgesLayouts, FollowTheViewsRowsAndWriteNothingElse)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PaddedAndInside, BlendEdgesLayouts,
-                         testing::Combine(testing::Values(Layout::Padded, Layout::Inside),
+INSTANTIATE_TEST_SUITE_P(Layouts, BlendEdgesLayouts,
+                         testing::Combine(testing::Values(Layout::Padded, Layout::Inside, Layout::BottomUp),
                                           testing::Values(VerticalEdge::Top, VerticalEdge::Bottom),
                                           testing::Values(HorizontalEdge::Left, HorizontalEdge::Right)));
 

@@ -29,6 +29,24 @@ TestPicture constantPicture(int width, int height, Bgrx colour)
     return picture;
 }
 
+// Where the input and the work picture lie in memory changes nothing: padded rows, a
+// rectangle of a larger picture, rows stored bottom-up, copied and resampled alike.
+TEST(CaptureSelectionTest, AnyLayoutGivesTheSamePixels)
+{
+    const TestPicture input = randomPicture(90, 70, 5);
+    for (const bool resize : {false, true}) {
+        const CapturePlan plan = PlanCapture(input.width, input.height, {7, 9, 61, 43}, resize, 40, 52);
+        const std::vector<Bgrx> expected = pixelsOf(capture(input, {7, 9, 61, 43}, resize, 40, 52).view());
+        for (const Layout layout : kLayouts) {
+            PlacedPicture placedInput(input, layout, 7);
+            PlacedPicture work(TestPicture(plan.workWidth, plan.workHeight), layout, 8);
+            CaptureSelection(placedInput.view(), plan, work.view());
+            ASSERT_EQ(work.hostBytes(), work.hostHolding(expected)) << nameOf(layout) << (resize ? ", resized" : "");
+            ASSERT_EQ(placedInput.hostBytes(), placedInput.hostHolding(pixelsOf(input.view()))) << nameOf(layout);
+        }
+    }
+}
+
 TEST(CaptureSelectionTest, HalfPixelPositionsRoundToEven)
 {
     const TestPicture input = randomPicture(200, 200, 1, 8);
@@ -109,23 +127,25 @@ TEST(CaptureSelectionTest, ShrinkingAveragesEveryInputPixel)
 TEST(CaptureSelectionTest, RefusesRegionsWithoutPixelsOrOutsideThePicture)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto Invalid = EngineErrorKind::InvalidArgument;
+    constexpr auto Outside = EngineErrorKind::SubscriptOutOfRange;
     struct Case {
         const char* name;
         SelectionRect selection;
-        int number;
+        EngineErrorKind kind;
     };
-    for (const Case c : {Case{"no width", {0, 0, 0, 10}, 5}, Case{"no height", {0, 0, 10, 0}, 5},
-                         Case{"width rounds to 0", {0, 0, 0.5, 10}, 5}, Case{"negative width", {5, 5, -3, 10}, 5},
-                         Case{"left of the picture", {-1, 0, 10, 10}, 9},
-                         Case{"above the picture", {0, -0.6, 10, 10}, 9},
-                         Case{"past the right edge", {91, 0, 10, 10}, 9},
-                         Case{"past the bottom edge", {0, 41, 10, 10}, 9},
-                         Case{"far outside", {2e9, 0, 2e9, 10}, 9}, Case{"not a number", {nan, 0, 10, 10}, 9}}) {
+    for (const Case c : {Case{"no width", {0, 0, 0, 10}, Invalid}, Case{"no height", {0, 0, 10, 0}, Invalid},
+                         Case{"width rounds to 0", {0, 0, 0.5, 10}, Invalid}, Case{"negative width", {5, 5, -3, 10}, Invalid},
+                         Case{"left of the picture", {-1, 0, 10, 10}, Outside},
+                         Case{"above the picture", {0, -0.6, 10, 10}, Outside},
+                         Case{"past the right edge", {91, 0, 10, 10}, Outside},
+                         Case{"past the bottom edge", {0, 41, 10, 10}, Outside},
+                         Case{"far outside", {2e9, 0, 2e9, 10}, Outside}, Case{"not a number", {nan, 0, 10, 10}, Outside}}) {
         try {
             PlanCapture(100, 50, c.selection, false, 256, 256);
             ADD_FAILURE() << c.name << " was accepted";
         } catch (const EngineError& error) {
-            EXPECT_EQ(error.number(), c.number) << c.name;
+            EXPECT_EQ(error.kind(), c.kind) << c.name;
         }
     }
     EXPECT_NO_THROW(PlanCapture(100, 50, {90, 40, 10, 10}, false, 256, 256)) << "the last pixel is inside";

@@ -5,8 +5,7 @@
 namespace tess::test {
 namespace {
 
-// Fullwidth colons (U+FF1A) with no blank on either side; a negative number keeps its
-// minus sign.
+// Fullwidth colons (U+FF1A) with no blank on either side; each kind keeps its number.
 TEST(EngineErrorTest, MessageQuotesNumberAndDescription)
 {
     struct Case {
@@ -16,7 +15,7 @@ TEST(EngineErrorTest, MessageQuotesNumberAndDescription)
     for (const Case& c : {Case{EngineError::subscriptOutOfRange(), "Error：9：Subscript out of range"},
                           Case{EngineError::outOfMemory(), "Error：7：Out of memory"},
                           Case{EngineError::overflow(), "Error：6：Overflow"},
-                          Case{EngineError(-2147467259, "Unspecified"), "Error：-2147467259：Unspecified"}})
+                          Case{EngineError::invalidArgument("No pixels"), "Error：5：No pixels"}})
         EXPECT_EQ(c.error.message(), c.message);
     EXPECT_STREQ(EngineError::overflow().what(), "Overflow") << "the description alone";
 }

@@ -81,9 +81,11 @@ inline std::vector<Bgrx> pixelsOf(ConstTopDownBgrxView view)
 }
 
 // Where a test puts the picture an operation works on, so that stride faults show: on
-// its own, with padding after each row, or as a rectangle inside a larger picture.
-// Padding and surroundings are random bytes that the operation must leave alone.
-enum class Layout { Plain, Padded, Inside };
+// its own, with padding after each row, as a rectangle inside a larger picture, or
+// there with its rows stored bottom row first and seen through a negative stride (as a
+// bottom-up DIB is). Padding and surroundings are random bytes that the operation must
+// leave alone.
+enum class Layout { Plain, Padded, Inside, BottomUp };
 
 inline const char* nameOf(Layout layout)
 {
@@ -91,6 +93,7 @@ inline const char* nameOf(Layout layout)
     case Layout::Plain: return "plain";
     case Layout::Padded: return "padded";
     case Layout::Inside: return "inside a larger picture";
+    case Layout::BottomUp: return "bottom-up inside a larger picture";
     }
     return "?";
 }
@@ -101,16 +104,20 @@ public:
         : host_(layout == Layout::Plain    ? TestPicture(content.width, content.height)
                 : layout == Layout::Padded ? noisePicture(content.width, content.height, seed, 12)
                                            : noisePicture(content.width + 5, content.height + 4, seed, 8)),
-          left_(layout == Layout::Inside ? 2 : 0), top_(layout == Layout::Inside ? 3 : 0),
-          width_(content.width), height_(content.height)
+          left_(layout >= Layout::Inside ? 2 : 0), top_(layout >= Layout::Inside ? 3 : 0),
+          width_(content.width), height_(content.height), bottomUp_(layout == Layout::BottomUp)
     {
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x)
-                host_.set(left_ + x, top_ + y, content.at(x, y));
+                host_.set(left_ + x, hostRow(y), content.at(x, y));
         before_ = host_.bytes;
     }
 
-    TopDownBgrxView view() { return host_.region(left_, top_, width_, height_); }
+    TopDownBgrxView view()
+    {
+        const TopDownBgrxView stored = host_.region(left_, top_, width_, height_);
+        return bottomUp_ ? stored.flipped() : stored;
+    }
     const std::vector<std::uint8_t>& hostBytes() const { return host_.bytes; }
     // The host's bytes as they were when placed, with `pixels` (row by row) in the view.
     std::vector<std::uint8_t> hostHolding(const std::vector<Bgrx>& pixels) const
@@ -119,16 +126,20 @@ public:
         expected.bytes = before_;
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x)
-                expected.set(left_ + x, top_ + y, pixels[std::size_t(y) * std::size_t(width_) + std::size_t(x)]);
+                expected.set(left_ + x, hostRow(y), pixels[std::size_t(y) * std::size_t(width_) + std::size_t(x)]);
         return expected.bytes;
     }
 
 private:
+    // The host row that holds row y of the picture as seen.
+    int hostRow(int y) const { return bottomUp_ ? top_ + height_ - 1 - y : top_ + y; }
+
     TestPicture host_;
     int left_, top_, width_, height_;
+    bool bottomUp_;
     std::vector<std::uint8_t> before_;
 };
 
-inline const Layout kLayouts[] = {Layout::Plain, Layout::Padded, Layout::Inside};
+inline const Layout kLayouts[] = {Layout::Plain, Layout::Padded, Layout::Inside, Layout::BottomUp};
 
 } // namespace tess::test

@@ -187,30 +187,31 @@ TEST(MakeTextureTest, RefusesBeforeWritingAnything)
         CapturePlan plan;
         TextureSettings settings;
         TopDownBgrxView work, texture;
-        int number;
+        EngineErrorKind kind;
     };
+    constexpr auto Invalid = EngineErrorKind::InvalidArgument;
     const Case cases[] = {
-        {"work too large", input.view(), tooLarge, good, work.view(), texture.view(), 6},
+        {"work too large", input.view(), tooLarge, good, work.view(), texture.view(), EngineErrorKind::Overflow},
         {"vertical strength 101", input.view(), plan, settingsOf(101, VerticalEdge::Top, 25, HorizontalEdge::Left),
-         work.view(), texture.view(), 5},
+         work.view(), texture.view(), Invalid},
         {"horizontal strength -1", input.view(), plan, settingsOf(25, VerticalEdge::Top, -1, HorizontalEdge::Left),
-         work.view(), texture.view(), 5},
-        {"work wider than planned", input.view(), plan, good, wide.view(), texture.view(), 5},
-        {"texture wider than planned", input.view(), plan, good, work.view(), wide.view(), 5},
-        {"texture lower than planned", input.view(), plan, good, work.view(), texture.region(0, 0, 20, 9), 5},
-        {"texture without memory", input.view(), plan, good, work.view(), {nullptr, 20, 10, 80}, 5},
-        {"work rows overlap", input.view(), plan, good, {work.bytes.data(), 20, 10, 40}, texture.view(), 5},
-        {"work and texture the same", input.view(), plan, good, work.view(), work.view(), 5},
-        {"texture inside the work picture", input.view(), plan, good, wide.view(), wide.region(1, 0, 20, 10), 5},
-        {"input without pixels", {}, plan, good, work.view(), texture.view(), 5},
-        {"region outside the input", input.view(), outsideInput, good, work.view(), texture.view(), 5},
+         work.view(), texture.view(), Invalid},
+        {"work wider than planned", input.view(), plan, good, wide.view(), texture.view(), Invalid},
+        {"texture wider than planned", input.view(), plan, good, work.view(), wide.view(), Invalid},
+        {"texture lower than planned", input.view(), plan, good, work.view(), texture.region(0, 0, 20, 9), Invalid},
+        {"texture without memory", input.view(), plan, good, work.view(), {nullptr, 20, 10, 80}, Invalid},
+        {"work rows overlap", input.view(), plan, good, {work.bytes.data(), 20, 10, 40}, texture.view(), Invalid},
+        {"work and texture the same", input.view(), plan, good, work.view(), work.view(), Invalid},
+        {"texture inside the work picture", input.view(), plan, good, wide.view(), wide.region(1, 0, 20, 10), Invalid},
+        {"input without pixels", {}, plan, good, work.view(), texture.view(), Invalid},
+        {"region outside the input", input.view(), outsideInput, good, work.view(), texture.view(), Invalid},
     };
     for (const Case& c : cases) {
         try {
             MakeTexture(c.input, c.plan, c.settings, c.work, c.texture);
             ADD_FAILURE() << c.name << " was accepted";
         } catch (const EngineError& error) {
-            EXPECT_EQ(error.number(), c.number) << c.name << ": " << error.what();
+            EXPECT_EQ(error.kind(), c.kind) << c.name << ": " << error.what();
         }
         ASSERT_EQ(work.bytes, workBefore.bytes) << c.name;
         ASSERT_EQ(texture.bytes, textureBefore.bytes) << c.name;
@@ -257,7 +258,7 @@ TEST(PlanTextureTest, RefusesATextureLargerThanTheProgramHandles)
             PlanTexture(100, 50, {0, 0, 10, 10}, settings);
             ADD_FAILURE() << width << 'x' << height << " was planned";
         } catch (const EngineError& error) {
-            EXPECT_EQ(error.number(), 6) << width << 'x' << height;
+            EXPECT_EQ(error.kind(), EngineErrorKind::Overflow) << width << 'x' << height;
         }
     }
 }
