@@ -15,9 +15,11 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <map>
 
 namespace tess {
 namespace {
@@ -123,51 +125,50 @@ bool WriteTiff(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p
 constexpr int kSixteenBitSide = 65535;
 constexpr int kAnySide = std::numeric_limits<int>::max();
 
+// The seven formats a texture is saved in, in the order the save commands list them.
+// Columns: code, menu caption, extension, save filter, writer, longest side.
+constexpr SaveFormat kSaveFormats[] = {
+    {"JPG", "Save as &JPG", ".jpg", "JPG image (*.jpg)|*.jpg", WriteJpeg, kAnySide},
+    {"BMP", "Save as &BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", WriteBmp, kAnySide},
+    {"PNG", "Save as &PNG", ".png", "PNG image (*.png)|*.png", WritePng, kAnySide},
+    {"TGA", "Save as &TGA", ".tga", "TGA image (*.tga)|*.tga", WriteRleTga, kSixteenBitSide},
+    {"TIF", "Save as T&IF", ".tif", "TIF image (*.tif)|*.tif", WriteTiff, kAnySide},
+    {"GIF", "Save as &GIF", ".gif", "GIF image (*.gif)|*.gif", WriteGif, kSixteenBitSide},
+    {"EMF", "Save as &EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", WriteEmf, kAnySide},
+};
+constexpr const SaveFormat* kJpg = &kSaveFormats[0];
+constexpr const SaveFormat* kBmp = &kSaveFormats[1];
+constexpr const SaveFormat* kPng = &kSaveFormats[2];
+constexpr const SaveFormat* kTga = &kSaveFormats[3];
+constexpr const SaveFormat* kTif = &kSaveFormats[4];
+constexpr const SaveFormat* kGif = &kSaveFormats[5];
+constexpr const SaveFormat* kEmf = &kSaveFormats[6];
+
 // Formats with a signature first; those that need the suffix last, so a signature
-// always wins. Columns: name, signature, completeness, suffixes, Qt reader,
-// GraphicsMagick coder, PCD resolution, own decoder, and how a texture is saved: code,
-// extension, save filter, writer, longest side.
+// always wins. Columns: name, signature, completeness, the suffixes the open dialog
+// offers, whether one of them must name the file, the open dialog's entry, Qt reader,
+// GraphicsMagick coder, PCD resolution, own decoder, how a texture is saved.
 constexpr PictureFormat kFormats[] = {
-    {"JPEG", IsJpeg, JpegComplete, nullptr, "jpeg", nullptr, 0, DecodeJpeg,
-     {"JPG", ".jpg", "JPG image (*.jpg)|*.jpg", WriteJpeg, kAnySide}},
-    {"PNG", IsPng, nullptr, nullptr, "png", nullptr, 0, DecodePng,
-     {"PNG", ".png", "PNG image (*.png)|*.png", WritePng, kAnySide}},
-    {"BMP", IsBmp, BmpComplete, nullptr, nullptr, nullptr, 0, DecodeBmp,
-     {"BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", WriteBmp, kAnySide}},
-    {"GIF", IsGif, GifComplete, nullptr, "gif", nullptr, 0, nullptr,
-     {"GIF", ".gif", "GIF image (*.gif)|*.gif", WriteGif, kSixteenBitSide}},
-    {"TIFF", IsTiff, nullptr, nullptr, nullptr, nullptr, 0, DecodeTiff,
-     {"TIF", ".tif", "TIF image (*.tif)|*.tif", WriteTiff, kAnySide}},
-    {"PCX", IsPcx, PcxComplete, nullptr, nullptr, "PCX", 0, nullptr, {}},
-    {"PCD", IsPcd, nullptr, nullptr, nullptr, "PCD", 3, nullptr, {}},
-    {"WMF", IsWmf, nullptr, nullptr, nullptr, "WMF", 0, nullptr, {}},
-    {"EMF", IsEmf, nullptr, nullptr, nullptr, nullptr, 0, DecodeEmf,
-     {"EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", WriteEmf, kAnySide}},
-    {"TGA", IsTga, nullptr, "tga targa", nullptr, nullptr, 0, DecodeTga,
-     {"TGA", ".tga", "TGA image (*.tga)|*.tga", WriteRleTga, kSixteenBitSide}},
-    {"WBMP", IsWbmp, nullptr, "wbmp", "wbmp", nullptr, 0, nullptr, {}},
-    {"DIB", IsPackedDib, nullptr, "dib", nullptr, nullptr, 0, DecodePackedDib, {}},
+    {"JPEG", IsJpeg, JpegComplete, "jpg jpeg", false, "JPEG images", "jpeg", nullptr, 0, DecodeJpeg, kJpg},
+    {"PNG", IsPng, nullptr, "png", false, "Portable network graphics", "png", nullptr, 0, DecodePng, kPng},
+    {"BMP", IsBmp, BmpComplete, "bmp rle", false, "Bitmaps", nullptr, nullptr, 0, DecodeBmp, kBmp},
+    {"GIF", IsGif, GifComplete, "gif", false, "GIF images", "gif", nullptr, 0, nullptr, kGif},
+    {"TIFF", IsTiff, nullptr, "tif tiff", false, "TIFF images", nullptr, nullptr, 0, DecodeTiff, kTif},
+    {"PCX", IsPcx, PcxComplete, "pcx", false, "ZSoft Paintbrush", nullptr, "PCX", 0, nullptr, nullptr},
+    {"PCD", IsPcd, nullptr, "pcd", false, "Kodak Photo-CD", nullptr, "PCD", 3, nullptr, nullptr},
+    {"WMF", IsWmf, nullptr, "wmf", false, "Metafiles", nullptr, "WMF", 0, nullptr, nullptr},
+    {"EMF", IsEmf, nullptr, "emf", false, "Metafiles", nullptr, nullptr, 0, DecodeEmf, kEmf},
+    {"TGA", IsTga, nullptr, "tga targa", true, "Targa images", nullptr, nullptr, 0, DecodeTga, kTga},
+    {"WBMP", IsWbmp, nullptr, "wbmp", true, "Bitmaps", "wbmp", nullptr, 0, nullptr, nullptr},
+    {"DIB", IsPackedDib, nullptr, "dib", true, "Bitmaps", nullptr, nullptr, 0, DecodePackedDib, nullptr},
 };
 
-// The open dialog's entries group the formats by kind, so they are listed apart.
-constexpr const char* kOpenFilterPieces[] = {
-    "All supported formats|*.bmp;*.dib;*.emf;*.gif;*.jpeg;*.jpg;*.pcd;*.pcx;*.png;*.rle;*.tga;*.targa;*.tif;"
-    "*.tiff;*.wbmp;*.wmf|",
-    "Bitmaps (*.bmp;*.dib;*.rle;*.wbmp)|*.bmp;*.dib;*.rle;*.wbmp;|",
-    "GIF images (*.gif)|*.gif;|",
-    "JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg;|",
-    "Kodak Photo-CD (*.pcd)|*.pcd;|",
-    "Metafiles (*.emf;*.wmf)|*.emf;*.wmf;|",
-    "Portable network graphics (*.png)|*.png;|",
-    "Targa images (*.tga;*.targa)|*.tga;*.targa;|",
-    "TIFF images (*.tif;*.tiff)|*.tif;*.tiff;|",
-    "ZSoft Paintbrush (*.pcx)|*.pcx;|",
-};
+QStringList SuffixesOf(const PictureFormat& format) { return QString::fromLatin1(format.suffixes).split(' '); }
 
-bool SuffixListed(QStringView suffix, const char* suffixes)
+bool SuffixListed(QStringView suffix, const PictureFormat& format)
 {
     const QString lower = suffix.toString().toLower();
-    return !lower.isEmpty() && QString::fromLatin1(suffixes).split(' ').contains(lower);
+    return !lower.isEmpty() && SuffixesOf(format).contains(lower);
 }
 
 } // namespace
@@ -175,7 +176,7 @@ bool SuffixListed(QStringView suffix, const char* suffixes)
 const PictureFormat* IdentifyPicture(QByteArrayView bytes, QStringView suffix)
 {
     for (const PictureFormat& format : kFormats) {
-        if ((!format.suffixes || SuffixListed(suffix, format.suffixes)) && format.matches(bytes))
+        if ((!format.suffixRequired || SuffixListed(suffix, format)) && format.matches(bytes))
             return &format;
     }
     return nullptr;
@@ -183,18 +184,40 @@ const PictureFormat* IdentifyPicture(QByteArrayView bytes, QStringView suffix)
 
 const SaveFormat* FindSaveFormat(QStringView code)
 {
-    for (const PictureFormat& format : kFormats) {
-        if (format.save.code && code.compare(QLatin1StringView(format.save.code)) == 0)
-            return &format.save;
+    for (const SaveFormat& format : kSaveFormats) {
+        if (code.compare(QLatin1StringView(format.code)) == 0)
+            return &format;
     }
     return nullptr;
 }
 
+std::span<const SaveFormat> SaveFormats() { return kSaveFormats; }
+
+// The first entry lists every suffix in alphabetical order; then one entry per kind of
+// file, in alphabetical order of their descriptions, each listing its suffixes shortest
+// first ("*.jpg;*.jpeg"), and naming them in its description as well.
 QString OpenFilter()
 {
-    QString filter;
-    for (const char* piece : kOpenFilterPieces)
-        filter += QLatin1StringView(piece);
+    QStringList all;
+    struct CaseInsensitive {
+        bool operator()(const QString& a, const QString& b) const { return a.compare(b, Qt::CaseInsensitive) < 0; }
+    };
+    std::map<QString, QStringList, CaseInsensitive> kinds;
+    for (const PictureFormat& format : kFormats) {
+        for (const QString& suffix : SuffixesOf(format)) {
+            all += QStringLiteral("*.") + suffix;
+            kinds[QLatin1String(format.kind)] += QStringLiteral("*.") + suffix;
+        }
+    }
+    all.sort();
+    QString filter = QStringLiteral("All supported formats|") + all.join(QLatin1Char(';')) + QLatin1Char('|');
+    for (auto& [kind, patterns] : kinds) {
+        std::sort(patterns.begin(), patterns.end(), [](const QString& a, const QString& b) {
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        });
+        const QString list = patterns.join(QLatin1Char(';'));
+        filter += kind + QStringLiteral(" (") + list + QStringLiteral(")|") + list + QStringLiteral(";|");
+    }
     return filter;
 }
 

@@ -15,8 +15,11 @@
 // for any other text. Writing a picture with them is SavePicture's job
 // (picture_codec.h).
 //
-// OpenFilter: the open dialog's filter, all supported formats first, then one entry per
-// kind of file, in the "description|patterns|" form of file_dialog.h.
+// SaveFormats: the seven, in the order the save commands list them.
+//
+// OpenFilter: the open dialog's filter, made from the rows' suffixes and kinds: all
+// supported formats first, then one entry per kind of file, in the
+// "description|patterns|" form of the file dialog layer.
 #include "imageio/picture_result.h"
 
 #include <QByteArray>
@@ -25,6 +28,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringView>
+#include <span>
 
 namespace tess {
 
@@ -32,9 +36,10 @@ namespace tess {
 // reason. Opening, committing or discarding the device is the caller's job.
 using PictureWriter = bool (*)(const QImage& picture, QIODevice& device, QString& error);
 
-// How a texture is saved in one format. All null in the rows of formats only opened.
+// How a texture is saved in one format.
 struct SaveFormat {
     const char* code;      // "JPG": what the save commands name the format
+    const char* caption;   // "Save as &JPG": the save command's menu entry, & before its access key
     const char* extension; // ".jpg": given to a name typed without one
     const char* filter;    // the save dialog's filter: "JPG image (*.jpg)|*.jpg"
     PictureWriter write;
@@ -49,9 +54,13 @@ struct PictureFormat {
     // Whether all the data is there, for the formats whose decoders fill a short file
     // in (picture_completeness.h); null for the others.
     bool (*complete)(QByteArrayView bytes);
-    // Space-separated suffixes one of which must name the file before `matches` is
-    // asked; null when the content alone decides.
+    // Space-separated suffixes the open dialog offers for the format, shortest first.
     const char* suffixes;
+    // One of the suffixes must name the file before `matches` is asked (formats without
+    // a signature); otherwise the content alone decides.
+    bool suffixRequired;
+    // The open dialog's entry that lists the format: "Bitmaps".
+    const char* kind;
     // Qt's reader, tried first; null when Qt has none. With a decoder of the program's
     // own, the reader that tells the picture's size from its header.
     const char* qtFormat;
@@ -62,7 +71,8 @@ struct PictureFormat {
     // A decoder of the program's own (JPEG, PNG, BMP, DIB, TGA, TIFF, EMF), used instead
     // of Qt and GraphicsMagick; null for the others.
     PictureResult (*decode)(const QByteArray& bytes);
-    SaveFormat save;
+    // How a texture is saved in the format; null for the formats only opened.
+    const SaveFormat* save;
 };
 
 // The row for these bytes, or null when they are not a picture in a format the program opens.
@@ -70,6 +80,8 @@ const PictureFormat* IdentifyPicture(QByteArrayView bytes, QStringView suffix);
 
 // The save columns for this code, or null for an unknown code.
 const SaveFormat* FindSaveFormat(QStringView code);
+
+std::span<const SaveFormat> SaveFormats();
 
 QString OpenFilter();
 

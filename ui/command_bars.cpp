@@ -1,6 +1,7 @@
 #include "ui/command_bars.h"
 
 #include "ui/forms/control.h"
+#include "imageio/picture_formats.h"
 
 #include <QAction>
 #include <QFile>
@@ -49,6 +50,17 @@ void CommandBars::LoadDesignerBars()
             const QJsonObject item = itemValue.toObject();
             if (item[QStringLiteral("separatorAbove")].toBool())
                 menu->addSeparator();
+            if (item[QStringLiteral("saveFormats")].toBool()) {
+                firstSaveId_ = item[QStringLiteral("firstId")].toInt();
+                for (std::size_t i = 0; i < SaveFormats().size(); ++i) {
+                    const SaveFormat& format = SaveFormats()[i];
+                    addEntry(menu->addAction(QLatin1String(format.caption)),
+                             {{QStringLiteral("id"), firstSaveId_ + int(i)},
+                              {QStringLiteral("name"), QStringLiteral("ID_SAVEAS") + QLatin1String(format.code)},
+                              {QStringLiteral("caption"), QLatin1String(format.caption)}});
+                }
+                continue;
+            }
             // The text after a tab is shown as the item's shortcut; the keys that run
             // commands are the accelerators below.
             QString text = item[QStringLiteral("caption")].toString();
@@ -68,6 +80,12 @@ void CommandBars::LoadDesignerBars()
     }
     bar_->show();
     dock();
+}
+
+const SaveFormat* CommandBars::saveFormat(int id) const
+{
+    const std::size_t index = std::size_t(id - firstSaveId_);
+    return firstSaveId_ != 0 && id >= firstSaveId_ && index < SaveFormats().size() ? &SaveFormats()[index] : nullptr;
 }
 
 QAction* CommandBars::action(int id) const

@@ -14,6 +14,8 @@ class QWidget;
 
 namespace tess {
 
+struct SaveFormat;
+
 // The edges of the free client area, in twips.
 struct ClientRect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -34,6 +36,8 @@ public:
 
     QMenuBar* menuBar() const { return bar_; }
     QAction* action(int id) const;
+    // The format a Save command writes; null for every other command.
+    const SaveFormat* saveFormat(int id) const;
     static QString description(const QString& caption);
 
 signals:
@@ -43,6 +47,7 @@ signals:
 private:
     QWidget* window_;
     QMenuBar* bar_ = nullptr;
+    int firstSaveId_ = 0;
 };
 
 } // namespace tess

@@ -2,6 +2,7 @@
 
 #include "imageio/picture_codec.h"
 #include "imageio/available_memory.h"
+#include "imageio/picture_formats.h"
 #include "ui/form_flash.h"
 #include "ui/forms/steps.h"
 #include "ui/help_window.h"
@@ -43,7 +44,8 @@ using forms::RunSteps;
 constexpr double kStatusBarHeight = 375;
 constexpr double kSidePanelWidth = 2950;
 
-// The command set's ids and what they run; any other id does nothing.
+// The command set's ids and what they run, beside the Save commands, which the menu
+// bar makes from the format table; any other id does nothing.
 struct CommandRoute {
     int id;
     void (*run)(FormMain& window);
@@ -272,13 +274,6 @@ void FormMain::execute(int id)
         {1021, [](FormMain& w) { w.open(); }},
         {1022, [](FormMain& w) { w.paste(); }},
         {1023, [](FormMain& w) { w.copy(); }},
-        {1024, [](FormMain& w) { w.save(u"JPG"); }},
-        {1025, [](FormMain& w) { w.save(u"BMP"); }},
-        {1026, [](FormMain& w) { w.save(u"PNG"); }},
-        {1027, [](FormMain& w) { w.save(u"TGA"); }},
-        {1028, [](FormMain& w) { w.save(u"TIF"); }},
-        {1029, [](FormMain& w) { w.save(u"GIF"); }},
-        {1030, [](FormMain& w) { w.save(u"EMF"); }},
         {1031, [](FormMain& w) { w.quit(); }},
         {1034, [](FormMain& w) { w.showHelp(); }},
         {1035, [](FormMain& w) { w.showAbout(); }},
@@ -286,6 +281,8 @@ void FormMain::execute(int id)
     for (const CommandRoute& route : kRoutes)
         if (route.id == id)
             RunStep([&] { route.run(*this); });
+    if (const SaveFormat* format = commandBars_->saveFormat(id))
+        RunStep([&] { save(QString::fromLatin1(format->code)); });
 }
 
 void FormMain::resizeEvent(QResizeEvent* event)

@@ -20,6 +20,10 @@ import time
 
 APP, HELPER, ARTEFACTS = sys.argv[1:4]
 SHORT_WAIT = 10  # seconds for a window, a file or the clipboard to show up
+SPLASH = 4.5  # seconds the splash shows before the main window
+# The first start after the packages were installed loads every library from a cold disk,
+# on a machine that may be busy with the build: the main window gets the splash plus this.
+START_WAIT = 60
 
 
 class Failure(Exception):
@@ -114,8 +118,9 @@ def visible_windows(name_pattern):
     return [w.decode() for w in found]
 
 
-def wait_for_window(name_pattern, what):
-    return wait_until(f"the {what} window ('{name_pattern}') appearing", lambda: visible_windows(name_pattern))[0]
+def wait_for_window(name_pattern, what, timeout=SHORT_WAIT):
+    return wait_until(f"the {what} window ('{name_pattern}') appearing", lambda: visible_windows(name_pattern),
+                      timeout)[0]
 
 
 def wait_window_gone(window, what):
@@ -257,9 +262,12 @@ def main():
     ENV["DISPLAY"] = display
     log(f"Xvfb on {display}")
 
+    started = time.monotonic()
     app = subprocess.Popen([APP], env=ENV, cwd=WORK, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     PROCESSES.append(app)
-    window = wait_for_window("^Tessellary$", "main")
+    window = wait_for_window("^Tessellary$", "main", SPLASH + START_WAIT)
+    log(f"the main window showed {time.monotonic() - started:.1f} s after the start "
+        f"({time.monotonic() - started - SPLASH:.1f} s beside the splash)")
     wait_until("the main window taking the focus", lambda: (focus(window), True)[1])
     log(f"main window {window} at {window_origin(window)}")
 

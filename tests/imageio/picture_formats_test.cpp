@@ -131,6 +131,25 @@ TEST_P(UnknownSaveCode, FindsNothing) { EXPECT_EQ(FindSaveFormat(QString::fromUt
 INSTANTIATE_TEST_SUITE_P(Codes, UnknownSaveCode,
                          ::testing::Values("jpg", "Png", "JPEG", "TIFF", "PCX", "WBMP", "JPG ", ".jpg", ""));
 
+// The open dialog's text is made from the table's suffixes and kinds; it reads as the
+// program has always shown it.
+TEST(OpenFilter, IsTheProgramsText)
+{
+    EXPECT_EQ(OpenFilter(),
+              QStringLiteral(
+                  "All supported formats|*.bmp;*.dib;*.emf;*.gif;*.jpeg;*.jpg;*.pcd;*.pcx;*.png;*.rle;*.tga;*.targa;"
+                  "*.tif;*.tiff;*.wbmp;*.wmf|"
+                  "Bitmaps (*.bmp;*.dib;*.rle;*.wbmp)|*.bmp;*.dib;*.rle;*.wbmp;|"
+                  "GIF images (*.gif)|*.gif;|"
+                  "JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg;|"
+                  "Kodak Photo-CD (*.pcd)|*.pcd;|"
+                  "Metafiles (*.emf;*.wmf)|*.emf;*.wmf;|"
+                  "Portable network graphics (*.png)|*.png;|"
+                  "Targa images (*.tga;*.targa)|*.tga;*.targa;|"
+                  "TIFF images (*.tif;*.tiff)|*.tif;*.tiff;|"
+                  "ZSoft Paintbrush (*.pcx)|*.pcx;|"));
+}
+
 QStringList Patterns(const QString& list) { return list.split(QLatin1Char(';'), Qt::SkipEmptyParts); }
 
 // The open filter offers exactly the suffixes that open: all of them in its first
