@@ -1,4 +1,4 @@
-#include "common/public_dim.h"
+#include "common/program_state.h"
 #include "ui/form_main.h"
 
 #include <QApplication>
@@ -7,7 +7,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessellary"));
-    tess::PublicDim shared;
+    tess::ProgramState shared;
     tess::FormMain window(shared, tess::FormMain::desktopServices());
     window.show();
     // A picture named on the command line ("Open with" in a file manager) opens as a

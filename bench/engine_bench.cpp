@@ -12,12 +12,10 @@
 //   MakeTexture/4096          capture 1:1 into a fresh work picture, copy it    baseline: 2*W*H*4 bytes
 //                             into a fresh texture, blend (start settings)
 //   MakeTexture/4096/Written  the same into pictures written before            baseline: 2*W*H*4 bytes
-//   TilePixels/4096           picture -> fresh 3W x 3H target                   baseline: 9*W*H*4 bytes
-//   TilePixels/4096/Written   picture -> 3W x 3H target written before          baseline: 9*W*H*4 bytes
 //   BlendEdges/...            in place, both strengths equal                    baseline: W*H*4 bytes
 //   Resample/...              Catmull-Rom capture into a fresh work picture     baseline: its bytes
 //
-// Goals: MakeTexture and TilePixels within 1.5 x memcpy; BlendEdges at strength 100
+// Goals: MakeTexture within 1.5 x memcpy; BlendEdges at strength 100
 // within 4 x memcpy.
 //
 // Run (Release build; the whole suite takes a minute or two):
@@ -27,7 +25,6 @@
 #include "engine/blend_edges.h"
 #include "engine/capture_selection.h"
 #include "engine/texture_run.h"
-#include "engine/tile_pixels.h"
 
 #include "run_benchmarks.h"
 
@@ -49,7 +46,7 @@ namespace {
 
 constexpr int kSide = 4096;
 constexpr std::size_t kPictureBytes = std::size_t(kSide) * kSide * 4;
-constexpr std::size_t kTiledBytes = 9 * kPictureBytes;
+constexpr std::size_t kLargestCopy = 4 * kPictureBytes; // the resample to 8192 x 8192
 
 // Inputs shared by all cases, made once. Every byte is written, so no read is served
 // by the kernel's shared zero page.
@@ -57,9 +54,9 @@ struct Inputs {
     std::vector<std::uint8_t> picture = randomBytes(kPictureBytes); // top-down, bytesPerLine = 4W
     std::vector<std::uint8_t> copySource;                           // baseline source, largest size
 
-    Inputs() : copySource(kTiledBytes)
+    Inputs() : copySource(kLargestCopy)
     {
-        for (std::size_t offset = 0; offset < kTiledBytes; offset += kPictureBytes)
+        for (std::size_t offset = 0; offset < kLargestCopy; offset += kPictureBytes)
             std::memcpy(copySource.data() + offset, picture.data(), kPictureBytes);
     }
 
@@ -202,19 +199,6 @@ void makeTexture(benchmark::State& state, bool fresh)
                          });
 }
 
-void tilePixels(benchmark::State& state, bool fresh)
-{
-    Inputs& in = inputs();
-    const OwnedPicture kept(fresh ? 0 : 3 * kSide, true);
-    measureAgainstMemcpy(state, in.copySource.data(), kTiledBytes, fresh ? Baselines::Fresh : Baselines::FreshAndWritten,
-                         [&] {
-                             const OwnedPicture freshTarget(fresh ? 3 * kSide : 0);
-                             const OwnedPicture& target = fresh ? freshTarget : kept;
-                             tess::TilePixels(in.pictureView(), target.view());
-                             touch(target.bytes, target.byteCount());
-                         });
-}
-
 void blendEdges(benchmark::State& state, int strength, tess::VerticalEdge vertical, tess::HorizontalEdge horizontal,
                 tess::InstructionSet set)
 {
@@ -264,8 +248,6 @@ std::vector<Case> cases()
     return {
         {"MakeTexture/4096", 20, [](benchmark::State& state) { makeTexture(state, true); }},
         {"MakeTexture/4096/Written", 20, [](benchmark::State& state) { makeTexture(state, false); }},
-        {"TilePixels/4096", 4, [](benchmark::State& state) { tilePixels(state, true); }},
-        {"TilePixels/4096/Written", 4, [](benchmark::State& state) { tilePixels(state, false); }},
         {"BlendEdges/4096/s25/BottomRight", 20, blend(25, VerticalEdge::Bottom, HorizontalEdge::Right, best)},
         {"BlendEdges/4096/s100/BottomRight", 20, blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, best)},
         {"BlendEdges/4096/s100/TopLeft", 20, blend(100, VerticalEdge::Top, HorizontalEdge::Left, best)},

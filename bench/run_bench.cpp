@@ -79,7 +79,7 @@ void firstPress(benchmark::State& state, int width, int height)
     };
     double windowSum = 0, engineSum = 0, memcpySum = 0, peakSum = 0;
     for (auto _ : state) {
-        tess::PublicDim shared;
+        tess::ProgramState shared;
         auto form = std::make_unique<tess::FormMain>(shared, services);
         form->openFile(path);
         const QImage input = form->controls().inputPicture.Picture();

@@ -23,7 +23,7 @@ QString CommandBars::description(const QString& caption)
     return plain.remove(QLatin1Char('&'));
 }
 
-void CommandBars::LoadDesignerBars()
+void CommandBars::loadLayout()
 {
     QFile file(QStringLiteral(":/ui/command_bar.json"));
     if (!file.open(QIODevice::ReadOnly))

@@ -28,7 +28,7 @@ public:
 
     // Creates the bars from the stored layout; throws std::runtime_error when the
     // layout cannot be read. Emits ResizeClient, since the free area shrinks.
-    void LoadDesignerBars();
+    void loadLayout();
     // Left, top, right and bottom (in twips) of the window area the bars leave free.
     ClientRect GetClientRect() const;
     // Lays the bar along the window's top edge; called when the window changes size.

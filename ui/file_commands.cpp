@@ -17,7 +17,7 @@ const QString kErrorTitle = QStringLiteral("Error");
 
 } // namespace
 
-FileCommands::FileCommands(const PublicDim& shared, FileDialogAnswer dialog, ShowMessage message, QObject* parent)
+FileCommands::FileCommands(const ProgramState& shared, FileDialogAnswer dialog, ShowMessage message, QObject* parent)
     : QObject(parent), shared_(shared), dialog_(std::move(dialog)), message_(std::move(message))
 {
     connect(&saveWatcher_, &QFutureWatcherBase::finished, this, &FileCommands::finishSave);
@@ -25,10 +25,10 @@ FileCommands::FileCommands(const PublicDim& shared, FileDialogAnswer dialog, Sho
 
 std::optional<QString> FileCommands::chooseFile()
 {
-    dialog_.Filter = OpenFilter();
-    dialog_.Flags = CommonDialog::kHideReadOnly;
-    dialog_.InitDir = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.AppFolder));
-    std::optional<QString> name = dialog_.ShowOpen();
+    dialog_.filter = OpenFilter();
+    dialog_.confirmOverwrite = false;
+    dialog_.initialFolder = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.appFolder));
+    std::optional<QString> name = dialog_.showOpen();
     // A choice in the dialog that is no ordinary file is taken as no choice at all.
     if (name && !IsOrdinaryFile(*name))
         return std::nullopt;
@@ -67,15 +67,15 @@ std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const QIm
                   {}});
         return std::nullopt;
     }
-    dialog_.FileName = QString::fromStdString(GetBaseName(shared_.InputName));
-    dialog_.Flags = CommonDialog::kOverwritePrompt;
-    dialog_.InitDir = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.AppFolder));
+    dialog_.fileName = QString::fromStdString(GetBaseName(shared_.inputName));
+    dialog_.confirmOverwrite = true;
+    dialog_.initialFolder = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.appFolder));
     const SaveFormat* format = FindSaveFormat(code);
     if (!format)
         return std::nullopt;
-    dialog_.Filter = QLatin1String(format->filter);
-    dialog_.DefaultExt = QLatin1String(format->extension);
-    const std::optional<QString> path = dialog_.ShowSave();
+    dialog_.filter = QLatin1String(format->filter);
+    dialog_.defaultSuffix = QLatin1String(format->extension);
+    const std::optional<QString> path = dialog_.showSave();
     if (!path)
         return std::nullopt;
     return SaveTarget{*path, format};

@@ -6,7 +6,7 @@
 // the last one ended), and the save's worker: the file is written while the window
 // stays live. Failures are told to the user here, with the codec's reason as the
 // detailed text; the caller only learns whether a picture came in or a save ended.
-#include "common/public_dim.h"
+#include "common/program_state.h"
 #include "ui/file_dialog.h"
 #include "ui/messages.h"
 
@@ -29,7 +29,7 @@ struct NewInput {
 class FileCommands : public QObject {
     Q_OBJECT
 public:
-    FileCommands(const PublicDim& shared, FileDialogAnswer dialog, ShowMessage message, QObject* parent = nullptr);
+    FileCommands(const ProgramState& shared, FileDialogAnswer dialog, ShowMessage message, QObject* parent = nullptr);
 
     // The open dialog; the chosen name, or nothing when it was cancelled or names no
     // ordinary file (a folder, a pipe, a hidden or missing file), without a word.
@@ -61,8 +61,8 @@ private:
     std::optional<SaveTarget> chooseSaveTarget(const QImage& texture, QStringView code);
     void finishSave();
 
-    const PublicDim& shared_;
-    CommonDialog dialog_;
+    const ProgramState& shared_;
+    FileDialog dialog_;
     ShowMessage message_;
     bool firstDialogDone_ = false;
     QFutureWatcher<QString> saveWatcher_;

@@ -4,7 +4,7 @@
 
 namespace tess {
 
-QStringList CommonDialog::NameFilters(const QString& filter)
+QStringList FileDialog::nameFilters(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;
@@ -17,26 +17,26 @@ QStringList CommonDialog::NameFilters(const QString& filter)
     return filters;
 }
 
-std::optional<QString> CommonDialog::ShowOpen() { return show(FileDialogRequest::Kind::Open); }
+std::optional<QString> FileDialog::showOpen() { return show(FileDialogRequest::Kind::Open); }
 
-std::optional<QString> CommonDialog::ShowSave() { return show(FileDialogRequest::Kind::Save); }
+std::optional<QString> FileDialog::showSave() { return show(FileDialogRequest::Kind::Save); }
 
-std::optional<QString> CommonDialog::show(FileDialogRequest::Kind kind)
+std::optional<QString> FileDialog::show(FileDialogRequest::Kind kind)
 {
-    QString suffix = DefaultExt;
+    QString suffix = defaultSuffix;
     if (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
-    const FileDialogRequest request{kind, NameFilters(Filter), InitDir, FileName, suffix,
-                                    (Flags & kOverwritePrompt) != 0};
+    const FileDialogRequest request{kind, nameFilters(filter), initialFolder, fileName, suffix,
+                                    confirmOverwrite};
     const std::optional<QString> chosen = answer_(request);
     if (!chosen) {
-        FileName.clear();
+        fileName.clear();
         return std::nullopt;
     }
     // A name typed without an extension gets the default one, whatever dialog asked.
     const bool bare = !suffix.isEmpty() && QFileInfo(*chosen).suffix().isEmpty();
-    FileName = bare ? *chosen + QLatin1Char('.') + suffix : *chosen;
-    return FileName;
+    fileName = bare ? *chosen + QLatin1Char('.') + suffix : *chosen;
+    return fileName;
 }
 
 } // namespace tess

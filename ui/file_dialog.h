@@ -1,5 +1,5 @@
 #pragma once
-// CommonDialog: the open and save file dialog as the program drives it. Its members
+// FileDialog: the open and save file dialog as the program drives it. Its members
 // keep their values between dialogs (the name chosen last is where the next dialog
 // starts). Filter uses the "description|patterns|description|patterns|" form, patterns
 // separated by ";". The dialog itself is shown by whoever the program hands in: the
@@ -26,27 +26,25 @@ struct FileDialogRequest {
 // Shows a dialog; the chosen full path, or nothing when the user cancelled.
 using FileDialogAnswer = std::function<std::optional<QString>(const FileDialogRequest&)>;
 
-class CommonDialog {
+class FileDialog {
 public:
-    static constexpr int kHideReadOnly = 4;       // Flags: no read-only box (the desktop never shows one)
-    static constexpr int kOverwritePrompt = 2;    // Flags: ask before replacing a file
 
-    explicit CommonDialog(FileDialogAnswer answer) : answer_(std::move(answer)) {}
+    explicit FileDialog(FileDialogAnswer answer) : answer_(std::move(answer)) {}
 
-    QString Filter;
-    int Flags = 0;
-    QString InitDir;
-    QString FileName;
-    QString DefaultExt;
+    QString filter;
+    bool confirmOverwrite = false; // ask before replacing a file
+    QString initialFolder;
+    QString fileName;
+    QString defaultSuffix;
 
     // Show the dialog: the chosen full path, which FileName then holds too (with
     // DefaultExt added to a name typed without an extension), or nothing when the user
     // cancelled, which leaves FileName empty.
-    std::optional<QString> ShowOpen();
-    std::optional<QString> ShowSave();
+    std::optional<QString> showOpen();
+    std::optional<QString> showSave();
 
     // "Bitmaps (*.bmp;*.dib)|*.bmp;*.dib;|" gives "Bitmaps (*.bmp;*.dib) (*.bmp *.dib)".
-    static QStringList NameFilters(const QString& filter);
+    static QStringList nameFilters(const QString& filter);
 
 private:
     std::optional<QString> show(FileDialogRequest::Kind kind);

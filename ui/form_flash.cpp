@@ -8,14 +8,14 @@
 
 namespace tess {
 
-FormFlash::FormFlash(PublicDim& shared, std::function<void()> showMain, QWidget* parent)
+FormFlash::FormFlash(ProgramState& shared, std::function<void()> showMain, QWidget* parent)
     : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       ui_(std::make_unique<Ui::FormFlash>()), shared_(shared), showMain_(std::move(showMain))
 {
     ui_->setupUi(this);
     ui_->LabelVer->adjustSize();
-    Timer1.setSingleShot(true);
-    connect(&Timer1, &QTimer::timeout, this, &FormFlash::Unload);
+    closeTimer.setSingleShot(true);
+    connect(&closeTimer, &QTimer::timeout, this, &FormFlash::Unload);
 }
 
 FormFlash::~FormFlash() = default;
@@ -26,10 +26,10 @@ void FormFlash::showEvent(QShowEvent* event)
     if (loaded_)
         return;
     loaded_ = true;
-    Form_Load();
+    start();
 }
 
-void FormFlash::Form_Load()
+void FormFlash::start()
 {
     forms::RunSteps(forms::OnFailure::SkipStep, {
         [this] {
@@ -38,9 +38,9 @@ void FormFlash::Form_Load()
                 move(screen->availableGeometry().center() - rect().center());
         },
         [this] {
-            Timer1.stop();
-            Timer1.setInterval(shared_.SplashAsAbout != 0 ? kAboutMilliseconds : kSplashMilliseconds);
-            Timer1.start();
+            closeTimer.stop();
+            closeTimer.setInterval(shared_.splashAsAbout != 0 ? kAboutMilliseconds : kSplashMilliseconds);
+            closeTimer.start();
         },
     });
 }
@@ -56,9 +56,9 @@ void FormFlash::done(int result)
     // must go through to QDialog; the main window is shown only once.
     const bool first = !unloaded_;
     unloaded_ = true;
-    Timer1.stop();
+    closeTimer.stop();
     QDialog::done(result);
-    if (first && shared_.SplashAsAbout == 0 && showMain_)
+    if (first && shared_.splashAsAbout == 0 && showMain_)
         forms::RunStep(showMain_);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // FormFlash: the small borderless picture window that is both the start-up splash and
-// the About box. SplashAsAbout tells the modes apart: 0 is the splash, which closes
+// the About box. splashAsAbout tells the modes apart: 0 is the splash, which closes
 // after 4.5 s and then shows the main window through showMain; otherwise it is the
 // About box, which closes after 10 s and does nothing more. A click closes it at once.
 // It stays above other windows, out of the taskbar, centred on the screen.
-#include "common/public_dim.h"
+#include "common/program_state.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -23,10 +23,10 @@ public:
     static constexpr int kSplashMilliseconds = 4500;
     static constexpr int kAboutMilliseconds = 10000;
 
-    FormFlash(PublicDim& shared, std::function<void()> showMain, QWidget* parent = nullptr);
+    FormFlash(ProgramState& shared, std::function<void()> showMain, QWidget* parent = nullptr);
     ~FormFlash() override;
 
-    QTimer Timer1;
+    QTimer closeTimer;
     void Unload();
     void done(int result) override;
 
@@ -35,10 +35,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void Form_Load();
+    void start();
 
     std::unique_ptr<Ui::FormFlash> ui_;
-    PublicDim& shared_;
+    ProgramState& shared_;
     std::function<void()> showMain_;
     bool loaded_ = false;
     bool unloaded_ = false;

@@ -119,7 +119,7 @@ FormMain::Services FormMain::desktopServices()
     };
 }
 
-FormMain::FormMain(PublicDim& shared, Services services, QWidget* parent)
+FormMain::FormMain(ProgramState& shared, Services services, QWidget* parent)
     : QWidget(parent), shared_(shared), services_(std::move(services)), ui_(std::make_unique<Ui::FormMain>())
 {
     initResources();
@@ -209,7 +209,7 @@ void FormMain::load()
     const auto boxes = {&c.inputPicture, &c.texturePicture, &c.workPicture, &c.originalTiles, &c.seamlessTiles};
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     RunSteps(OnFailure::SkipStep, {
-        [&] { shared_.AppFolder = FolderWithSeparator(services_.programFolder.toStdString()); },
+        [&] { shared_.appFolder = FolderWithSeparator(services_.programFolder.toStdString()); },
         [&] { c.selectionOutline.SetVisible(false); },
         [&] {
             for (forms::PictureBox* box : {&c.inputPicture, &c.texturePicture, &c.workPicture})
@@ -244,9 +244,9 @@ void FormMain::load()
         [&] { hideAllPanes(); },
         [&] { showTab(); },
         [&] { selection_->setMode(SelectionMode::Select); },
-        [&] { commandBars_->LoadDesignerBars(); },
+        [&] { commandBars_->loadLayout(); },
         [&] { skin_.AttachToWindow(this); },
-        [&] { skin_.LoadSkin(QString::fromStdString(shared_.AppFolder) + QStringLiteral("skin.cjstyles"), {}); },
+        [&] { skin_.LoadSkin(QString::fromStdString(shared_.appFolder) + QStringLiteral("skin.cjstyles"), {}); },
     });
 }
 
@@ -391,10 +391,10 @@ void FormMain::hideAllPanes()
 void FormMain::showTab()
 {
     MainControls& c = *controls_;
-    const int tab = c.tabs.SelectedIndex();
-    if (tab < 1 || tab > 3)
+    const int tab = c.tabs.selectedIndex();
+    if (tab < 0 || tab >= int(kPanes.size()))
         return;
-    const Pane pane = kPanes[std::size_t(tab - 1)];
+    const Pane pane = kPanes[std::size_t(tab)];
     QWidget* focused = focusWidget();
     RunSteps(OnFailure::SkipStep, {
         [&] { hideAllPanes(); },
@@ -464,7 +464,7 @@ void FormMain::paste()
 void FormMain::showNewInput(NewInput input)
 {
     MainControls& c = *controls_;
-    shared_.InputName = input.name;
+    shared_.inputName = input.name;
     RunSteps(OnFailure::SkipStep, {
         [&] { c.inputPicture.SetPicture(input.picture); },
         [&] { c.inputPicture.Refresh(); },
@@ -473,17 +473,20 @@ void FormMain::showNewInput(NewInput input)
         [&] { showBands(); },
         [&] { updateScrollRanges(); },
         [&] {
-            if (c.tabs.SelectedIndex() != 1)
-                c.tabs.Select(1);
+            if (shownPane() != Pane::Input)
+                c.tabs.select(int(Pane::Input));
         },
     });
 }
 
-PaneView& FormMain::currentView() const
+// The tabs are the panes, in order.
+Pane FormMain::shownPane() const
 {
-    const int tab = controls_->tabs.SelectedIndex();
-    return *views_[tab >= 1 && tab <= 3 ? std::size_t(tab - 1) : 0];
+    const int tab = controls_->tabs.selectedIndex();
+    return tab >= 0 && tab < int(kPanes.size()) ? kPanes[std::size_t(tab)] : Pane::Input;
 }
+
+PaneView& FormMain::currentView() const { return *views_[std::size_t(shownPane())]; }
 
 // Ctrl+plus and Ctrl+minus zoom the pane shown by steps, Ctrl+0 fits it, Ctrl+1 shows
 // 100 %; the status bar shows the zoom of the pane shown.
@@ -538,7 +541,7 @@ void FormMain::createClicked()
 {
     if (runner_->running())
         return; // one run at a time
-    if (shared_.InputName.empty()) {
+    if (shared_.inputName.empty()) {
         services_.message(
             {MessageIcon::Information, QStringLiteral("Tessellary"), QStringLiteral("Please select a input file"), {}});
         open();
@@ -579,8 +582,8 @@ void FormMain::showRunResult(const TexturePictures& made)
         [&] { forms::SetMousePointer(this, forms::MousePointer::Default); },
         [&] { updateScrollRanges(); },
         [&] {
-            if (made && c.tabs.SelectedIndex() == 1)
-                c.tabs.Select(2);
+            if (made && shownPane() == Pane::Input)
+                c.tabs.select(int(Pane::Output));
         },
     });
     emit runFinished();
@@ -658,7 +661,7 @@ void FormMain::showHelp()
 void FormMain::showAbout()
 {
     RunSteps(OnFailure::SkipStep, {
-        [&] { shared_.SplashAsAbout = 1; },
+        [&] { shared_.splashAsAbout = 1; },
         [&] {
             FormFlash about(shared_, {}, this);
             about.setWindowModality(Qt::ApplicationModal);

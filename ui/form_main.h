@@ -8,7 +8,7 @@
 // panel, the texture runner (the run's worker) and the file commands (Open, Paste,
 // Save with its worker, Copy). A command given while a run or a save is under way waits
 // for it, so it works on the result; the window never blocks meanwhile.
-#include "common/public_dim.h"
+#include "common/program_state.h"
 #include "imageio/run/texture_pictures.h"
 #include "ui/command_bars.h"
 #include "ui/file_commands.h"
@@ -51,7 +51,7 @@ public:
     };
     static Services desktopServices();
 
-    FormMain(PublicDim& shared, Services services, QWidget* parent = nullptr);
+    FormMain(ProgramState& shared, Services services, QWidget* parent = nullptr);
     ~FormMain() override;
 
     // The controls, for the window tests to reach them as a user would.
@@ -101,6 +101,7 @@ private:
     void hideAllPanes();
     void showTab();
     void showPreview(bool seamless);
+    Pane shownPane() const;
     PaneView& currentView() const;
     void connectNavigation();
     void showZoom();
@@ -120,7 +121,7 @@ private:
     void showHelp();
     void showAbout();
 
-    PublicDim& shared_;
+    ProgramState& shared_;
     Services services_;
     std::unique_ptr<Ui::FormMain> ui_;
     std::unique_ptr<MainControls> controls_;

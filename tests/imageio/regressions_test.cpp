@@ -14,7 +14,7 @@ namespace {
 
 QDir RegressionsFolder()
 {
-    return QDir(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/regressions"));
+    return QDir(QStringLiteral(REGRESSIONS_DIR));
 }
 
 TEST(Regressions, EveryFileOpensOrIsRefusedCleanly)

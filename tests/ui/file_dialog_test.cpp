@@ -1,6 +1,6 @@
 // The file dialog layer: what a dialog is asked to show, what comes back when the user
 // chooses a name (with the default extension added to a bare one), and a cancel, which
-// is an ordinary result that empties FileName.
+// is an ordinary result that empties fileName.
 #include "ui/file_dialog.h"
 #include "imageio/picture_formats.h"
 
@@ -27,9 +27,9 @@ struct Answers {
 
 enum class Show { Open, Save };
 
-std::optional<QString> ShowDialog(CommonDialog& dialog, Show show)
+std::optional<QString> ShowDialog(FileDialog& dialog, Show show)
 {
-    return show == Show::Open ? dialog.ShowOpen() : dialog.ShowSave();
+    return show == Show::Open ? dialog.showOpen() : dialog.showSave();
 }
 
 struct ChoiceCase {
@@ -61,11 +61,11 @@ TEST_P(Choice, GivesThePathAndKeepsItInFileName)
 {
     const ChoiceCase& c = GetParam();
     Answers answers{c.answer, {}};
-    CommonDialog dialog(answers.Dialog());
-    dialog.FileName = QStringLiteral("proposed");
-    dialog.DefaultExt = QLatin1StringView(c.defaultExt);
+    FileDialog dialog(answers.Dialog());
+    dialog.fileName = QStringLiteral("proposed");
+    dialog.defaultSuffix = QLatin1StringView(c.defaultExt);
     EXPECT_EQ(ShowDialog(dialog, c.show), c.chosen);
-    EXPECT_EQ(dialog.FileName, c.chosen.value_or(QString()));
+    EXPECT_EQ(dialog.fileName, c.chosen.value_or(QString()));
     ASSERT_EQ(answers.requests.size(), 1u);
     EXPECT_EQ(answers.requests[0].kind,
               c.show == Show::Open ? FileDialogRequest::Kind::Open : FileDialogRequest::Kind::Save);
@@ -74,16 +74,16 @@ TEST_P(Choice, GivesThePathAndKeepsItInFileName)
 INSTANTIATE_TEST_SUITE_P(Answers, Choice, ::testing::ValuesIn(kChoices),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommonDialog, AsksWithItsMembers)
+TEST(FileDialog, AsksWithItsMembers)
 {
     Answers answers{QStringLiteral("/out/wall.tga"), {}};
-    CommonDialog dialog(answers.Dialog());
-    dialog.Filter = QStringLiteral("TGA image (*.tga)|*.tga");
-    dialog.Flags = CommonDialog::kOverwritePrompt;
-    dialog.InitDir = QStringLiteral("/app/");
-    dialog.FileName = QStringLiteral("wall");
-    dialog.DefaultExt = QStringLiteral(".tga");
-    ASSERT_TRUE(dialog.ShowSave());
+    FileDialog dialog(answers.Dialog());
+    dialog.filter = QStringLiteral("TGA image (*.tga)|*.tga");
+    dialog.confirmOverwrite = true;
+    dialog.initialFolder = QStringLiteral("/app/");
+    dialog.fileName = QStringLiteral("wall");
+    dialog.defaultSuffix = QStringLiteral(".tga");
+    ASSERT_TRUE(dialog.showSave());
     const FileDialogRequest& request = answers.requests.at(0);
     EXPECT_EQ(request.nameFilters, QStringList{QStringLiteral("TGA image (*.tga) (*.tga)")});
     EXPECT_EQ(request.initialFolder, QStringLiteral("/app/"));
@@ -91,18 +91,18 @@ TEST(CommonDialog, AsksWithItsMembers)
     EXPECT_EQ(request.defaultSuffix, QStringLiteral("tga"));
     EXPECT_TRUE(request.confirmOverwrite);
 
-    dialog.Flags = CommonDialog::kHideReadOnly;
-    ASSERT_TRUE(dialog.ShowOpen());
+    dialog.confirmOverwrite = false;
+    ASSERT_TRUE(dialog.showOpen());
     EXPECT_FALSE(answers.requests.at(1).confirmOverwrite);
     EXPECT_EQ(answers.requests.at(1).fileName, QStringLiteral("/out/wall.tga")); // the name chosen last
 }
 
-TEST(CommonDialog, NameFiltersTakePairsOfDescriptionAndPatterns)
+TEST(FileDialog, NameFiltersTakePairsOfDescriptionAndPatterns)
 {
     const QString filter = QStringLiteral("Bitmaps (*.bmp;*.dib)|*.bmp;*.dib;|GIF images (*.gif)|*.gif;|");
-    EXPECT_EQ(CommonDialog::NameFilters(filter), (QStringList{QStringLiteral("Bitmaps (*.bmp;*.dib) (*.bmp *.dib)"),
+    EXPECT_EQ(FileDialog::nameFilters(filter), (QStringList{QStringLiteral("Bitmaps (*.bmp;*.dib) (*.bmp *.dib)"),
                                                               QStringLiteral("GIF images (*.gif) (*.gif)")}));
-    EXPECT_EQ(CommonDialog::NameFilters(OpenFilter()).size(), 10); // the open filter's ten entries
+    EXPECT_EQ(FileDialog::nameFilters(OpenFilter()).size(), 10); // the open filter's ten entries
 }
 
 } // namespace

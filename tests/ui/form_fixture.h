@@ -76,7 +76,7 @@ struct Fixture {
         const QString path = files.filePath(name);
         QVERIFY(image.save(path, "PNG"));
         drop(path);
-        QCOMPARE(shared.InputName, path.toStdString());
+        QCOMPARE(shared.inputName, path.toStdString());
     }
     // A file dragged onto the window and dropped there; the drop goes where the drag entered.
     void drop(const QString& path)
@@ -121,7 +121,7 @@ struct Fixture {
     }
     void select(const QRectF& rect) { dragSelection(rect.topLeft(), rect.bottomRight()); }
 
-    PublicDim shared;
+    ProgramState shared;
     QTemporaryDir programFolder;
     QTemporaryDir files;
     QStringList answers;                    // what the next file dialogs return

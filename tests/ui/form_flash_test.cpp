@@ -12,7 +12,7 @@ class FormFlashTest : public QObject {
 private slots:
     void design()
     {
-        PublicDim shared;
+        ProgramState shared;
         FormFlash flash(shared, {});
         QCOMPARE(flash.size(), QSize(421, 230));
         QVERIFY(flash.windowFlags() & Qt::FramelessWindowHint);
@@ -44,20 +44,20 @@ private slots:
         QFETCH(int, interval);
         QFETCH(bool, byClick);
         QFETCH(int, mainShown);
-        PublicDim shared;
-        shared.SplashAsAbout = splashAsAbout;
+        ProgramState shared;
+        shared.splashAsAbout = splashAsAbout;
         int shown = 0;
         FormFlash flash(shared, [&] { ++shown; });
         flash.show();
-        QCOMPARE(flash.Timer1.interval(), interval);
-        QVERIFY(flash.Timer1.isActive());
-        QVERIFY(flash.Timer1.isSingleShot());
+        QCOMPARE(flash.closeTimer.interval(), interval);
+        QVERIFY(flash.closeTimer.isActive());
+        QVERIFY(flash.closeTimer.isSingleShot());
         if (byClick)
             QTest::mouseClick(&flash, Qt::LeftButton, {}, QPoint(200, 100));
         else
-            QMetaObject::invokeMethod(&flash.Timer1, "timeout"); // the tick, without the wait
+            QMetaObject::invokeMethod(&flash.closeTimer, "timeout"); // the tick, without the wait
         QVERIFY(!flash.isVisible());
-        QVERIFY(!flash.Timer1.isActive());
+        QVERIFY(!flash.closeTimer.isActive());
         QCOMPARE(shown, mainShown);
         flash.Unload(); // whichever comes second finds the window gone
         QCOMPARE(shown, mainShown);

@@ -25,7 +25,7 @@ private slots:
     {
         Fixture f(QStringLiteral("/opt/tessellary"));
         MainControls& c = f.c();
-        QCOMPARE(f.shared.AppFolder, std::string("/opt/tessellary/"));
+        QCOMPARE(f.shared.appFolder, std::string("/opt/tessellary/"));
         QCOMPARE(f.form->windowTitle(), QStringLiteral("Tessellary"));
         QCOMPARE(f.form->width() * 15.0, 11880.0);
         QCOMPARE(f.form->height() * 15.0, 8130.0);
@@ -44,7 +44,7 @@ private slots:
         QVERIFY(!c.workPicture.Visible());
         QCOMPARE(c.inputPicture.widget()->cursor().shape(), Qt::CrossCursor);
         // The "Input" tab with the settings panel.
-        QCOMPARE(c.tabs.SelectedIndex(), 1);
+        QCOMPARE(c.tabs.selectedIndex(), 0);
         QVERIFY(c.inputPane.Visible() && c.settingsPanel.Visible());
         QVERIFY(!c.outputPane.Visible() && !c.previewPane.Visible() && !c.previewPanel.Visible());
     }
@@ -274,7 +274,7 @@ private slots:
     {
         Fixture f;
         MainControls& c = f.c();
-        c.tabs.Select(3);
+        c.tabs.select(2);
         QVERIFY(c.previewPane.Visible() && c.previewPanel.Visible());
         QVERIFY(!c.inputPane.Visible() && !c.settingsPanel.Visible());
         QVERIFY(c.seamlessTiles.Visible() && !c.originalTiles.Visible());
@@ -282,13 +282,13 @@ private slots:
         c.showOriginal.get()->click(); // "Original"
         QVERIFY(c.originalTiles.Visible() && !c.seamlessTiles.Visible());
 
-        c.tabs.Select(1);
+        c.tabs.select(0);
         QVERIFY(c.inputPane.Visible() && c.settingsPanel.Visible() && !c.previewPane.Visible() && !c.previewPanel.Visible());
-        c.tabs.Select(3);
+        c.tabs.select(2);
         QVERIFY(c.showSeamless.get()->isChecked());
         QVERIFY(c.seamlessTiles.Visible() && !c.originalTiles.Visible());
 
-        c.tabs.Select(2);
+        c.tabs.select(1);
         QVERIFY(c.outputPane.Visible() && c.settingsPanel.Visible() && !c.previewPane.Visible());
     }
 
@@ -341,15 +341,15 @@ private slots:
             auto* about = qobject_cast<FormFlash*>(QApplication::activeModalWidget());
             QVERIFY(about);
             seen = true;
-            QCOMPARE(about->Timer1.interval(), FormFlash::kAboutMilliseconds);
-            QVERIFY(about->Timer1.isActive());
-            QCOMPARE(f.shared.SplashAsAbout, 1.0f);
+            QCOMPARE(about->closeTimer.interval(), FormFlash::kAboutMilliseconds);
+            QVERIFY(about->closeTimer.isActive());
+            QCOMPARE(f.shared.splashAsAbout, 1.0f);
             QTest::mouseClick(about, Qt::LeftButton);
         });
         emit f.form->commandBars().Execute(1035);
         QVERIFY(seen);
         QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(f.shared.SplashAsAbout, 1.0f);
+        QCOMPARE(f.shared.splashAsAbout, 1.0f);
         QCOMPARE(placeOf(c.tabs), tabsBefore);
         QVERIFY(f.form->isVisible());
         QCOMPARE(f.programEnded, 0);

@@ -181,14 +181,14 @@ private slots:
         TabStrip strip(widget, host);
         int clicks = 0;
         strip.onClick([&] { ++clicks; });
-        QCOMPARE(strip.SelectedIndex(), 1);
-        strip.Select(1);
+        QCOMPARE(strip.selectedIndex(), 0);
+        strip.select(0);
         QCOMPARE(clicks, 0); // selecting the selected tab runs nothing
-        strip.Select(3);
+        strip.select(2);
         QCOMPARE(clicks, 1);
-        QCOMPARE(strip.SelectedIndex(), 3);
-        QVERIFY_THROWS_EXCEPTION(FormsError, strip.Select(4));
-        QVERIFY_THROWS_EXCEPTION(FormsError, strip.Select(0));
+        QCOMPARE(strip.selectedIndex(), 2);
+        QVERIFY_THROWS_EXCEPTION(FormsError, strip.select(3));
+        QVERIFY_THROWS_EXCEPTION(FormsError, strip.select(-1));
     }
 
     void statusBarPanelsCountFromOne()

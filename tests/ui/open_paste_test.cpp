@@ -51,9 +51,9 @@ struct OpenFixture : Fixture {
     // The window's input as it stands, to show that a refusal changed nothing.
     void expectInput(const QString& path, double width, int tab)
     {
-        QCOMPARE(shared.InputName, path.toStdString());
+        QCOMPARE(shared.inputName, path.toStdString());
         QCOMPARE(c().inputPicture.ScaleWidth(), width);
-        QCOMPARE(c().tabs.SelectedIndex(), tab);
+        QCOMPARE(c().tabs.selectedIndex(), tab);
     }
 
     QTemporaryDir folder;
@@ -71,14 +71,14 @@ private slots:
         const QString path = f.writePicture(QStringLiteral("wall.png"), 640, 480);
         f.open(path);
         MainControls& c = f.c();
-        QCOMPARE(f.shared.InputName, path.toStdString());
+        QCOMPARE(f.shared.inputName, path.toStdString());
         QCOMPARE(c.inputPicture.ScaleWidth(), 640.0);
         QCOMPARE(c.inputPicture.ScaleHeight(), 480.0);
         QCOMPARE(c.inputPicture.Picture().pixel(0, 0), qRgb(200, 10, 20));
         QCOMPARE(placeOf(c.selectionOutline), QRectF(0, 0, 640, 480));
         QVERIFY(c.selectionOutline.Visible());
         QVERIFY(c.horizontalScroll[0].Max() > 0); // the scroll ranges follow the picture
-        QCOMPARE(c.tabs.SelectedIndex(), 1);
+        QCOMPARE(c.tabs.selectedIndex(), 0);
         QVERIFY(f.messages.empty());
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
     }
@@ -93,7 +93,7 @@ private slots:
         const FileDialogRequest& first = f.dialogs[0];
         QCOMPARE(first.kind, FileDialogRequest::Kind::Open);
         QCOMPARE(first.initialFolder, f.programFolderName()); // the very first dialog
-        QCOMPARE(first.nameFilters, CommonDialog::NameFilters(OpenFilter()));
+        QCOMPARE(first.nameFilters, FileDialog::nameFilters(OpenFilter()));
         QCOMPARE(first.nameFilters.size(), 10);
         QCOMPARE(f.dialogs[1].initialFolder, QString()); // later ones start where the last one was
         QCOMPARE(f.dialogs[1].fileName, path);           // with the name chosen last
@@ -168,7 +168,7 @@ private slots:
         OpenFixture f;
         const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
         f.open(before);
-        f.c().tabs.Select(2);
+        f.c().tabs.select(1);
 
         if (kind == QLatin1String("empty"))
             f.answers << QString();
@@ -186,9 +186,9 @@ private slots:
         }
 #endif
         emit f.form->commandBars().Execute(1021);
-        QCOMPARE(f.shared.InputName, before.toStdString());
+        QCOMPARE(f.shared.inputName, before.toStdString());
         QCOMPARE(f.c().inputPicture.ScaleWidth(), 20.0);
-        QCOMPARE(f.c().tabs.SelectedIndex(), 2);
+        QCOMPARE(f.c().tabs.selectedIndex(), 1);
         QVERIFY(f.messages.empty());
     }
 
@@ -212,7 +212,7 @@ private slots:
         OpenFixture f;
         const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
         f.open(before);
-        f.c().tabs.Select(2);
+        f.c().tabs.select(1);
 
         const QString name = kind + QStringLiteral(".png");
         const QString path = f.folder.filePath(name);
@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
         QCOMPARE(f.messages[0].text, QStringLiteral("Unable to open ") + name);
         QVERIFY(!f.messages[0].detail.isEmpty());
-        f.expectInput(before, 20, 2);
+        f.expectInput(before, 20, 1);
     }
 
 #ifdef Q_OS_LINUX
@@ -251,7 +251,7 @@ private slots:
             QSKIP("AddressSanitizer reserves more address space than any limit leaves");
         const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
         f.open(before);
-        f.c().tabs.Select(2);
+        f.c().tabs.select(1);
         // 23170 x 23170 16-bit RGBA: under the pixel cap, 6 GB to decode.
         const QByteArray huge = PngDeclaring(23170, 23170, 16, 6);
         const QString path = f.folder.filePath(QStringLiteral("huge.png"));
@@ -277,7 +277,7 @@ private slots:
                                             : QStringLiteral("Unable to open huge.png"));
         QVERIFY2(f.messages[0].detail.contains(QStringLiteral("not enough memory")),
                  qPrintable(f.messages[0].detail));
-        f.expectInput(before, 20, 2);
+        f.expectInput(before, 20, 1);
     }
 #endif
 
@@ -300,7 +300,7 @@ private slots:
         const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
         f.open(before);
         f.dragSelection({2, 3}, {6, 8});
-        f.c().tabs.Select(3);
+        f.c().tabs.select(2);
 
         if (path.isEmpty())
             path = f.writeText(QStringLiteral("notes.png"));
@@ -310,10 +310,10 @@ private slots:
         QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
         QCOMPARE(f.messages[0].text, QStringLiteral("Unable to open ") + QFileInfo(path).fileName());
         QVERIFY(!f.messages[0].detail.isEmpty());
-        QCOMPARE(f.shared.InputName, before.toStdString());
+        QCOMPARE(f.shared.inputName, before.toStdString());
         QCOMPARE(f.c().inputPicture.ScaleWidth(), 20.0);
         QCOMPARE(placeOf(f.c().selectionOutline), QRectF(2, 3, 4, 5));
-        QCOMPARE(f.c().tabs.SelectedIndex(), 3);
+        QCOMPARE(f.c().tabs.selectedIndex(), 2);
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
     }
 
@@ -324,9 +324,9 @@ private slots:
         f.create();
         const QImage texture = f.c().texturePicture.Picture();
         QCOMPARE(texture.size(), QSize(7, 5));
-        f.c().tabs.Select(2);
+        f.c().tabs.select(1);
         f.open(f.writePicture(QStringLiteral("new.png"), 12, 9));
-        QCOMPARE(f.c().tabs.SelectedIndex(), 1);
+        QCOMPARE(f.c().tabs.selectedIndex(), 0);
         QVERIFY(f.c().inputPane.Visible());
         QCOMPARE(f.c().texturePicture.Picture(), texture);
     }
@@ -366,7 +366,7 @@ private slots:
         QCoreApplication::sendEvent(f.form.get(), &drop);
 
         const bool opened = accepted && message.isEmpty();
-        QCOMPARE(f.shared.InputName, opened ? picturePath.toStdString() : std::string());
+        QCOMPARE(f.shared.inputName, opened ? picturePath.toStdString() : std::string());
         QCOMPARE(f.c().inputPicture.Picture().isNull(), !opened);
         QVERIFY(f.dialogs.empty()); // no dialog: the name came with the drop
         QCOMPARE(f.messages.size(), std::size_t(message.isEmpty() ? 0 : 1));
@@ -381,13 +381,13 @@ private slots:
         QImage image = picture(33, 22);
         image.setPixel(32, 21, qRgb(1, 2, 3));
         QGuiApplication::clipboard()->setImage(image);
-        f.c().tabs.Select(3);
+        f.c().tabs.select(2);
         emit f.form->commandBars().Execute(1022);
-        QCOMPARE(f.shared.InputName, std::string("Clipboard"));
+        QCOMPARE(f.shared.inputName, std::string("Clipboard"));
         QCOMPARE(f.c().inputPicture.ScaleWidth(), 33.0);
         QCOMPARE(f.c().inputPicture.Picture().pixel(32, 21), qRgb(1, 2, 3));
         QCOMPARE(placeOf(f.c().selectionOutline), QRectF(0, 0, 33, 22));
-        QCOMPARE(f.c().tabs.SelectedIndex(), 1);
+        QCOMPARE(f.c().tabs.selectedIndex(), 0);
     }
 
     // Anything on the clipboard that gives no picture is said so, and changes nothing.
@@ -411,7 +411,7 @@ private slots:
         OpenFixture f;
         const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
         f.open(before);
-        f.c().tabs.Select(2);
+        f.c().tabs.select(1);
         auto* data = new QMimeData;
         if (type == QLatin1String("text"))
             data->setText(QString::fromLatin1(bytes));
@@ -424,7 +424,7 @@ private slots:
         QCOMPARE(f.messages[0].icon, MessageIcon::Information);
         QCOMPARE(f.messages[0].text, QStringLiteral("The clipboard holds no picture the program can use"));
         QVERIFY(!f.messages[0].detail.isEmpty());
-        f.expectInput(before, 20, 2);
+        f.expectInput(before, 20, 1);
     }
 
     void pasteWithoutAPictureAtStartLeavesTheWindowEmpty()
@@ -432,7 +432,7 @@ private slots:
         OpenFixture f;
         QGuiApplication::clipboard()->setText(QStringLiteral("words, not a picture"));
         emit f.form->commandBars().Execute(1022);
-        QCOMPARE(f.shared.InputName, std::string());
+        QCOMPARE(f.shared.inputName, std::string());
         QVERIFY(f.c().inputPicture.Picture().isNull());
         QVERIFY(!f.c().selectionOutline.Visible());
         QCOMPARE(f.messages.size(), std::size_t(1));

@@ -105,7 +105,7 @@ private slots:
         QFETCH(QString, proposed);
         SaveFixture f;
         f.makeTexture();
-        f.shared.InputName = input.toStdString();
+        f.shared.inputName = input.toStdString();
         f.command(1024);
         QCOMPARE(f.dialogs.size(), std::size_t(1));
         const FileDialogRequest& request = f.dialogs[0];

@@ -228,18 +228,18 @@ private slots:
     {
         QTest::addColumn<int>("before");
         QTest::addColumn<int>("after");
-        QTest::newRow("from Input") << 1 << 2;
-        QTest::newRow("from Output") << 2 << 2;
-        QTest::newRow("from Preview") << 3 << 3;
+        QTest::newRow("from Input") << 0 << 1;
+        QTest::newRow("from Output") << 1 << 1;
+        QTest::newRow("from Preview") << 2 << 2;
     }
     void tabRules()
     {
         QFETCH(int, before);
         QFETCH(int, after);
         RunFixture f;
-        f.c().tabs.Select(before);
+        f.c().tabs.select(before);
         f.run();
-        QCOMPARE(f.c().tabs.SelectedIndex(), after);
+        QCOMPARE(f.c().tabs.selectedIndex(), after);
     }
 
     void withoutAnInputTheRunAsksForOne()
@@ -254,9 +254,9 @@ private slots:
         QCOMPARE(f.messages[0].title, QStringLiteral("Tessellary"));
         QCOMPARE(f.messages[0].text, QStringLiteral("Please select a input file"));
         QCOMPARE(f.dialogs.size(), std::size_t(1));
-        QCOMPARE(f.shared.InputName, path.toStdString());
+        QCOMPARE(f.shared.inputName, path.toStdString());
         QVERIFY(f.c().texturePicture.Picture().isNull()); // no texture, even though a picture was opened
-        QCOMPARE(f.c().tabs.SelectedIndex(), 1);
+        QCOMPARE(f.c().tabs.selectedIndex(), 0);
         QFile::remove(path);
     }
 
@@ -296,7 +296,7 @@ private slots:
         f.run();
         QCOMPARE(f.texture(), before);
         QCOMPARE(f.panel(2), panel);
-        QCOMPARE(f.c().tabs.SelectedIndex(), 2);
+        QCOMPARE(f.c().tabs.selectedIndex(), 1);
         if (message.isEmpty()) {
             QVERIFY(f.messages.empty());
         } else {

@@ -150,7 +150,7 @@ private slots:
         QPushButton* create = f.c().createTexture.get();
         create->setFocus(Qt::TabFocusReason);
         QTest::keyClick(create, Qt::Key_Space);
-        QTRY_COMPARE(f.c().tabs.SelectedIndex(), 2);
+        QTRY_COMPARE(f.c().tabs.selectedIndex(), 1);
         QCOMPARE(QApplication::focusWidget(), create);
     }
 };

@@ -50,13 +50,13 @@ namespace forms {
 
 TabStrip::TabStrip(TabStripWidget* widget, Container& container) : Control(widget, container), strip_(widget) {}
 
-int TabStrip::SelectedIndex() const { return strip_->bar()->currentIndex() + 1; }
+int TabStrip::selectedIndex() const { return strip_->bar()->currentIndex(); }
 
-void TabStrip::Select(int index)
+void TabStrip::select(int index)
 {
-    if (index < 1 || index > TabCount())
+    if (index < 0 || index >= TabCount())
         throw FormsError(35600, "Index out of bounds");
-    strip_->bar()->setCurrentIndex(index - 1);
+    strip_->bar()->setCurrentIndex(index);
 }
 
 int TabStrip::TabCount() const { return strip_->bar()->count(); }

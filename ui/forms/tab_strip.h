@@ -1,5 +1,5 @@
 #pragma once
-// TabStrip: a row of tabs over a framed panel. Tabs count from 1. Selecting a tab,
+// TabStrip: a row of tabs over a framed panel. Tabs count from 0. Selecting a tab,
 // by a click or in code, runs onClick once; selecting the tab already selected runs
 // nothing. The panes that show under the tabs are separate controls laid over it.
 #include "ui/forms/control.h"
@@ -36,8 +36,8 @@ class TabStrip : public Control {
 public:
     TabStrip(TabStripWidget* widget, Container& container);
 
-    int SelectedIndex() const;
-    void Select(int index);
+    int selectedIndex() const;
+    void select(int index);
     int TabCount() const;
     void onClick(std::function<void()> handler);
 

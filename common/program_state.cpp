@@ -1,4 +1,4 @@
-#include "common/public_dim.h"
+#include "common/program_state.h"
 
 namespace tess {
 
