@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -84,8 +85,8 @@ std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& 
             return std::nullopt;
         if (U32(b, at) == 12)
             return Declared{U16(b, at + 4), U16(b, at + 6), kStbBytesPerPixel};
-        if (U32(b, at) < 16)
-            return std::nullopt;
+        if (U32(b, at) < 16) // no BMP has such a header: nothing to decode
+            return Declared{0, 0, kStbBytesPerPixel};
         const qint64 height = std::int32_t(U32(b, at + 8));
         // Run-length pictures are GraphicsMagick's to decode.
         const std::uint32_t compression = U32(b, at) >= 20 && b.size() >= at + 20 ? U32(b, at + 16) : 0;
@@ -100,33 +101,35 @@ std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& 
     return std::nullopt;
 }
 
-QString PeakRefusal(const Declared& declared, std::uint64_t availableBytes)
+QString NotEnoughMemory(const QString& what, std::uint64_t peak, std::uint64_t availableBytes)
+{
+    const QLocale english(QLocale::English);
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    return QStringLiteral("There is not enough memory to open the picture: %1 takes about %2 MiB, and %3 MiB are free.")
+        .arg(what, english.toString((peak + kMiB - 1) / kMiB), english.toString(availableBytes / kMiB));
+}
+
+// `heldBytes`: the file's own bytes, when they are still to be read into memory.
+QString PeakRefusal(const Declared& declared, std::uint64_t availableBytes, std::uint64_t heldBytes = 0)
 {
     if (declared.width <= 0 || declared.height <= 0 || declared.width > kMaxTransferPixels ||
         declared.height > kMaxTransferPixels / declared.width)
         return {}; // the decoder's own size rule refuses it, with its reason
     const std::uint64_t peak =
         std::uint64_t(declared.width) * std::uint64_t(declared.height) *
-        std::uint64_t(declared.decoderBytesPerPixel + kResultBytesPerPixel);
+            std::uint64_t(declared.decoderBytesPerPixel + kResultBytesPerPixel) +
+        heldBytes;
     if (peak <= availableBytes)
         return {};
-    const QLocale english(QLocale::English);
-    constexpr std::uint64_t kMiB = 1024 * 1024;
-    return QStringLiteral("There is not enough memory to open the picture: decoding %1 x %2 pixels takes about "
-                          "%3 MiB, and %4 MiB are free.")
-        .arg(declared.width)
-        .arg(declared.height)
-        .arg(english.toString((peak + kMiB - 1) / kMiB))
-        .arg(english.toString(availableBytes / kMiB));
+    return NotEnoughMemory(QStringLiteral("decoding %1 x %2 pixels").arg(declared.width).arg(declared.height), peak,
+                           availableBytes);
 }
 
-} // namespace
-
-QString DecodeMemoryRefusal(const QByteArray& bytes, QStringView suffix, std::uint64_t availableBytes)
+std::optional<Declared> DeclaredSize(const QByteArray& bytes, QStringView suffix)
 {
     const PictureFormat* format = IdentifyPicture(bytes, suffix);
     if (!format)
-        return {};
+        return std::nullopt;
     std::optional<Declared> declared;
     if (format->qtFormat && QtCanRead(bytes, format->qtFormat)) {
         declared = ReadWithQt(bytes, format->qtFormat);
@@ -138,7 +141,27 @@ QString DecodeMemoryRefusal(const QByteArray& bytes, QStringView suffix, std::ui
     } else {
         declared = ReadHeaderFields(bytes, *format);
     }
+    return declared;
+}
+
+} // namespace
+
+QString DecodeMemoryRefusal(const QByteArray& bytes, QStringView suffix, std::uint64_t availableBytes)
+{
+    const std::optional<Declared> declared = DeclaredSize(bytes, suffix);
     return declared ? PeakRefusal(*declared, availableBytes) : QString();
+}
+
+QString HeaderRefusal(const QByteArray& header, QStringView suffix, std::uint64_t availableBytes, qint64 fileBytes)
+{
+    const std::optional<Declared> declared = DeclaredSize(header, suffix);
+    if (!declared)
+        return fileBytes > 0 && std::uint64_t(fileBytes) > availableBytes
+                   ? NotEnoughMemory(QStringLiteral("reading the file"), std::uint64_t(fileBytes), availableBytes)
+                   : QString();
+    if (QString refusal = SizeRefusal(declared->width, declared->height); !refusal.isEmpty())
+        return refusal;
+    return PeakRefusal(*declared, availableBytes, std::uint64_t(std::max<qint64>(fileBytes, 0)));
 }
 
 QString ForeignPictureRefusal(const QByteArray& bytes, std::uint64_t availableBytes)

@@ -11,6 +11,12 @@
 // when that fits, otherwise the reason. Bytes in no listed format, or with a header that
 // cannot be read, pass: the decoder refuses them with its own reason.
 //
+// HeaderRefusal does the same for the first bytes of a longer file, before the rest is
+// read: the file's own size (`fileBytes`) counts into the peak, since its bytes are held
+// while it is decoded, and a header that declares a size no picture may have is
+// refused at once. A header these bytes do not hold (a TIFF's directory at its end)
+// passes when the file alone fits, and the whole file is held to DecodeMemoryRefusal.
+//
 // ForeignPictureRefusal does the same for a picture in a format the program does not
 // list, which Qt's clipboard would decode on its own (any format Qt has a plug-in for):
 // its size and depth are read by Qt's reader from the header, and a picture whose size
@@ -24,6 +30,8 @@
 namespace tess {
 
 QString DecodeMemoryRefusal(const QByteArray& bytes, QStringView suffix, std::uint64_t availableBytes);
+
+QString HeaderRefusal(const QByteArray& header, QStringView suffix, std::uint64_t availableBytes, qint64 fileBytes);
 
 QString ForeignPictureRefusal(const QByteArray& bytes, std::uint64_t availableBytes);
 
