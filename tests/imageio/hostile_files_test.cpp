@@ -10,7 +10,13 @@
 #include <QFile>
 #include <QProcess>
 
+#include <chrono>
 #include <cstring>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace tess::test {
 namespace {
@@ -198,4 +204,45 @@ INSTANTIATE_TEST_SUITE_P(Files, Disguised, ::testing::ValuesIn(kDisguisedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+#ifdef Q_OS_LINUX
+// Another program shortens and restores a picture while it is opened, again and again:
+// every open gives the whole picture or a reason, never a signal. The opener runs in a
+// child process, so a fault ends only the child and shows as its signal.
+class ChangedWhileOpened : public InTempFolder<> {};
+
+TEST_F(ChangedWhileOpened, ShortenedFileIsAReasonNeverASignal)
+{
+    const QImage picture = Detailed(1600, 1200);
+    const QByteArray bytes = EncodeWithQt(picture, "bmp"); // about 5.8 MB, read to the last row
+    const QString path = Path(QStringLiteral("changing.bmp"));
+    WriteFile(path, bytes);
+    constexpr auto kDuration = std::chrono::milliseconds(1500);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int exitCode = 0;
+        for (const auto end = std::chrono::steady_clock::now() + kDuration; std::chrono::steady_clock::now() < end;) {
+            const PictureResult opened = LoadPicture(path);
+            if (opened ? opened.picture.size() != picture.size() : opened.error.isEmpty())
+                exitCode = 3;
+        }
+        ::_exit(exitCode);
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    for (const auto end = std::chrono::steady_clock::now() + kDuration; std::chrono::steady_clock::now() < end;) {
+        ASSERT_EQ(::ftruncate(fd, 4096), 0);
+        ::usleep(1000);
+        ASSERT_EQ(::pwrite(fd, bytes.constData(), std::size_t(bytes.size()), 0), bytes.size());
+        ::usleep(3000);
+    }
+    ::close(fd);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "the opener died of signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an open gave a wrong picture or no reason";
+}
+#endif
+
 } // namespace tess::test
