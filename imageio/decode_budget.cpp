@@ -23,6 +23,7 @@ struct Declared {
     qint64 width;
     qint64 height;
     qint64 decoderBytesPerPixel;
+    qint64 workingBytes = 0; // what the decoder holds beside its picture
 };
 
 // The program keeps every picture as Format_RGB32.
@@ -40,6 +41,76 @@ constexpr qint64 kWidestTiffBytesPerPixel = 16;
 // Qt's reader may not tell its picture's format before decoding; assume the widest it
 // makes for our formats (16-bit RGBA).
 constexpr qint64 kWidestQtBytesPerPixel = 8;
+
+// libjpeg keeps every coefficient of the picture when it comes in more than one scan
+// (progressive, or sequential with its components in separate scans): 64 16-bit numbers
+// for each 8 x 8 block of each component, a component's blocks counted at its sampling
+// (ceil(width x h / (8 x hmax)) across, likewise down) and padded to a whole number of
+// its sampling units. 0 for a picture decoded in one pass, or a header cut short.
+qint64 JpegCoefficientBytes(QByteArrayView b)
+{
+    struct Sampling {
+        qint64 h, v;
+    };
+    QList<Sampling> components;
+    bool progressive = false;
+    qint64 width = 0, height = 0;
+    for (qsizetype at = 2; at + 4 <= b.size();) {
+        if (U8(b, at) != 0xFF)
+            return 0;
+        const std::uint32_t marker = U8(b, at + 1);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9)
+            return 0;
+        const qsizetype length = BigU16(b, at + 2);
+        if (length < 2 || at + 2 + length > b.size())
+            return 0;
+        const QByteArrayView body = b.sliced(at + 4, length - 2);
+        // SOF0 to SOF15; C4, C8 and CC are other markers. SOF2, 6, 10 and 14 are progressive.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (body.size() < 6 || body.size() < 6 + 3 * qsizetype(U8(body, 5)))
+                return 0;
+            progressive = (marker & 3) == 2;
+            height = BigU16(body, 1);
+            width = BigU16(body, 3);
+            components.clear();
+            for (qsizetype i = 0; i < qsizetype(U8(body, 5)); ++i) {
+                const std::uint32_t factors = U8(body, 6 + 3 * i + 1);
+                components.push_back({factors >> 4, factors & 15});
+            }
+        }
+        if (marker == 0xDA) { // the first scan: does it hold every component?
+            if (components.isEmpty() || body.isEmpty())
+                return 0;
+            if (!progressive && qsizetype(U8(body, 0)) >= components.size())
+                return 0;
+            qint64 hMax = 1, vMax = 1;
+            for (const Sampling& c : components) {
+                if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4)
+                    return 0;
+                hMax = std::max(hMax, c.h);
+                vMax = std::max(vMax, c.v);
+            }
+            const auto blocks = [](qint64 pixels, qint64 factor, qint64 max) {
+                const qint64 count = (pixels * factor + 8 * max - 1) / (8 * max);
+                return (count + factor - 1) / factor * factor;
+            };
+            qint64 total = 0;
+            for (const Sampling& c : components)
+                total += blocks(width, c.h, hMax) * blocks(height, c.v, vMax) * 64 * 2;
+            return total;
+        }
+        at += 2 + length;
+    }
+    return 0;
+}
 
 qint64 BytesPerPixel(QImage::Format format)
 {
@@ -118,7 +189,7 @@ QString PeakRefusal(const Declared& declared, std::uint64_t availableBytes, std:
     const std::uint64_t peak =
         std::uint64_t(declared.width) * std::uint64_t(declared.height) *
             std::uint64_t(declared.decoderBytesPerPixel + kResultBytesPerPixel) +
-        heldBytes;
+        std::uint64_t(declared.workingBytes) + heldBytes;
     if (peak <= availableBytes)
         return {};
     return NotEnoughMemory(QStringLiteral("decoding %1 x %2 pixels").arg(declared.width).arg(declared.height), peak,
@@ -141,6 +212,8 @@ std::optional<Declared> DeclaredSize(const QByteArray& bytes, QStringView suffix
     } else {
         declared = ReadHeaderFields(bytes, *format);
     }
+    if (declared && QByteArrayView(format->name) == "JPEG")
+        declared->workingBytes = JpegCoefficientBytes(bytes);
     return declared;
 }
 

@@ -7,7 +7,9 @@
 // format is found as the decoder finds it (picture_formats.h); its header is read, by
 // Qt's reader for the formats Qt decodes and field by field for the others. The peak is
 // the declared pixels times the bytes a pixel takes in the decoder's own picture (a
-// 16-bit RGBA PNG: 8) plus the 4 of the program's Format_RGB32 copy. Output: empty text
+// 16-bit RGBA PNG: 8) plus the 4 of the program's Format_RGB32 copy, and what the
+// decoder keeps beside its picture (a progressive JPEG's coefficients: 2 bytes for each
+// of them, about 2 a pixel for each full-size component). Output: empty text
 // when that fits, otherwise the reason. Bytes in no listed format, or with a header that
 // cannot be read, pass: the decoder refuses them with its own reason.
 //
