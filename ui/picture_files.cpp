@@ -2,6 +2,7 @@
 
 #include "common/base_name.h"
 #include "ui/open_rules.h"
+#include "imageio/file_names.h"
 #include "imageio/picture_codec.h"
 #include "imageio/picture_formats.h"
 
@@ -27,6 +28,8 @@ std::optional<QString> PictureFiles::chooseFile()
     dialog_.Flags = CommonDialog::kHideReadOnly;
     dialog_.InitDir = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.AppFolder));
     std::optional<QString> name = dialog_.ShowOpen();
+    if (name)
+        name = ExistingFileName(*name);
     // A choice in the dialog that is no ordinary file is taken as no choice at all.
     if (name && !IsOrdinaryFile(*name))
         return std::nullopt;
@@ -37,7 +40,9 @@ std::optional<NewInput> PictureFiles::open(const QString& name)
 {
     if (name.isEmpty())
         return std::nullopt;
-    PictureResult decoded = LoadPicture(name);
+    // Qt's dialog, its command line and its URLs turn a byte that is not UTF-8 into
+    // U+FFFD; the file meant is found again where it can be told apart.
+    PictureResult decoded = LoadPicture(ExistingFileName(name));
     if (!decoded) {
         const QString fileName = QFileInfo(name).fileName();
         message_({MessageIcon::Critical, kErrorTitle,
@@ -76,7 +81,7 @@ std::optional<SaveTarget> PictureFiles::chooseSaveTarget(const QImage& texture, 
     const std::optional<QString> path = dialog_.ShowSave();
     if (!path)
         return std::nullopt;
-    return SaveTarget{*path, format};
+    return SaveTarget{ExistingFileName(*path), format};
 }
 
 void PictureFiles::saved(const SaveTarget& target, const QString& error)
