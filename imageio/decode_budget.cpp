@@ -4,6 +4,7 @@
 #include "imageio/formats/emf_units.h"
 #include "imageio/picture_formats.h"
 #include "imageio/picture_result.h"
+#include "imageio/libraries/library_messages.h"
 #include "imageio/libraries/qt_codec.h"
 
 #include <Magick++.h>
@@ -121,6 +122,7 @@ qint64 BytesPerPixel(QImage::Format format)
 
 std::optional<Declared> ReadWithQt(const QByteArray& bytes, const char* format)
 {
+    const LibraryMessages quiet; // a header it cannot read is the decoder's to explain
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -3,8 +3,10 @@
 // reaches a decoder that would interpret it as a script.
 #include "format_fixtures.h"
 #include "imageio/byte_fields.h"
+#include "imageio/libraries/qt_codec.h"
 #include "imageio/picture_codec.h"
 #include "test_pictures.h"
+
 
 #include <QDir>
 #include <QFile>
@@ -244,5 +246,69 @@ TEST_F(ChangedWhileOpened, ShortenedFileIsAReasonNeverASignal)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an open gave a wrong picture or no reason";
 }
 #endif
+
+// libpng's and libtiff's own words become the reason, not lines on standard error.
+class LibraryWords : public InTempFolder<> {
+protected:
+    // Standard error for the duration of `run`, caught in a file.
+    template <class Run> QByteArray StandardError(Run run)
+    {
+        const QString caught = Path(QStringLiteral("stderr.txt"));
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        const int file = ::open(QFile::encodeName(caught).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, 2);
+        run();
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        ::close(file);
+        return ReadFile(caught);
+    }
+};
+
+// Open for writing, and every write fails.
+class RefusingDevice final : public QIODevice {
+public:
+    RefusingDevice() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+TEST_F(LibraryWords, TiffWriterErrorIsTheReason)
+{
+    RefusingDevice device;
+    QString error;
+    const QByteArray printed = StandardError([&] { EXPECT_FALSE(WriteWithQt(Detailed(8, 8), device, "tiff", -1, error)); });
+    EXPECT_TRUE(error.contains(QStringLiteral("TIFF header"))) << error.toStdString();
+    EXPECT_EQ(printed.toStdString(), "");
+}
+
+TEST_F(LibraryWords, DamagedPngSaysWhatLibpngFound)
+{
+    QByteArray png = EncodeWithQt(Detailed(64, 64), "png");
+    const qsizetype data = png.indexOf("IDAT") + 4;
+    for (qsizetype i = data + 2; i < data + 40; ++i) // the compressed stream, past its header
+        png[i] = char(png[i] ^ 0x5A);
+    // The chunk's check sum would stop libpng before the stream: it is made to match.
+    const qsizetype length = qsizetype(BigU32(png, data - 8));
+    quint32 crc = 0xFFFFFFFF; // PNG's CRC-32, bit by bit
+    for (qsizetype i = data - 4; i < data + length; ++i) {
+        crc ^= quint8(png[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    crc ^= 0xFFFFFFFF;
+    for (int i = 0; i < 4; ++i)
+        png[data + length + i] = char(crc >> (24 - 8 * i));
+    const QString path = Path(QStringLiteral("damaged.png"));
+    WriteFile(path, png);
+    const PictureResult opened = LoadPicture(path);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(opened.error.contains(QStringLiteral("Unable to read image data"))) << opened.error.toStdString();
+    EXPECT_TRUE(opened.error.contains(QStringLiteral("PNG"))) << opened.error.toStdString();
+}
 
 } // namespace tess::test
