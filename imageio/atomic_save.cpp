@@ -228,7 +228,7 @@ protected:
     qint64 writeData(const char* data, qint64 length) override
     {
         for (qint64 done = 0; failure_.isEmpty() && done < length;) {
-            const ssize_t written = ::write(fd_, data + done, std::size_t(length - done));
+            const ssize_t written = SaveSystemCalls().write(fd_, data + done, std::size_t(length - done));
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0) {
@@ -249,7 +249,7 @@ private:
 
 SaveSystem& SaveSystemCalls()
 {
-    static SaveSystem calls{::fsync, true};
+    static SaveSystem calls{::fsync, true, ::write};
     return calls;
 }
 

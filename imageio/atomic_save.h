@@ -46,6 +46,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 namespace tess {
 
 using FileWriter = std::function<bool(QIODevice& device, QString& error)>;
@@ -54,12 +56,14 @@ bool SaveAtomically(const QString& path, const FileWriter& write, QString& error
 
 bool WriteBytes(QIODevice& device, QByteArrayView bytes, QString& error);
 
-// Where the tests look into a save: the call that syncs the folder (fsync), and whether
-// unnamed temporary files are tried (off: as on a file system that has none). Saves
-// read it each time; tests change it for a while and put it back.
+// Where the tests look into a save: the call that syncs the folder (fsync), whether
+// unnamed temporary files are tried (off: as on a file system that has none), and the
+// call that writes the file's bytes (write; a test's may fail as a full disk would).
+// Saves read it each time; tests change it for a while and put it back.
 struct SaveSystem {
     int (*syncFolder)(int folder);
     bool unnamedTemporaries;
+    ssize_t (*write)(int fd, const void* data, size_t length);
 };
 SaveSystem& SaveSystemCalls();
 

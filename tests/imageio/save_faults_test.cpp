@@ -309,7 +309,7 @@ TEST_F(ReplacedFile, FolderIsSyncedAfterTheNewFileIsInPlace)
         SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
         g_syncs = {Status(Folder()), Path(QStringLiteral("texture.png"))};
         WriteFile(g_syncs.target, "old");
-        const SaveSystemSwap swap({NoteFolderSync, unnamed});
+        const SaveSystemSwap swap({NoteFolderSync, unnamed, ::write});
         const QString error = SavePicture(Texture(), g_syncs.target, Format("PNG"));
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_EQ(g_syncs.syncs, 1);
@@ -328,7 +328,7 @@ TEST_P(LongName, IsReplaced)
     WriteFile(target, "old");
     ASSERT_EQ(ReadFile(target), "old");
     for (const bool unnamed : {true, false}) {
-        const SaveSystemSwap swap({::fsync, unnamed});
+        const SaveSystemSwap swap({::fsync, unnamed, ::write});
         const QString error = SavePicture(Texture(), target, Format("PNG"));
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_NE(ReadFile(target), "old");
@@ -346,7 +346,7 @@ class WithoutUnnamedFiles : public InTempFolder<> {};
 
 TEST_F(WithoutUnnamedFiles, NextSaveRemovesWhatAKilledSaveLeft)
 {
-    const SaveSystemSwap swap({::fsync, false});
+    const SaveSystemSwap swap({::fsync, false, ::write});
     const QString target = Path(QStringLiteral("texture.png"));
     WriteFile(target, "old");
     const pid_t child = ::fork();
