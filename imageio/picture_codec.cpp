@@ -9,7 +9,6 @@
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -126,8 +125,6 @@ PictureResult LoadPicture(const QString& path)
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return PictureFailure(QStringLiteral("%1 is not a file.").arg(path));
     const qint64 size = status.st_size;
-    if (size == 0)
-        return PictureFailure(QStringLiteral("The file is empty."));
     const QString suffix = QFileInfo(path).suffix();
 
     // The header first: a decode the memory cannot hold, with the file's own bytes
@@ -140,11 +137,6 @@ PictureResult LoadPicture(const QString& path)
     if (size > headerSize) {
         if (QString refusal = HeaderRefusal(bytes, suffix, AvailableMemoryBytes(), size); !refusal.isEmpty())
             return PictureFailure(refusal);
-        try {
-            bytes.reserve(size);
-        } catch (const std::bad_alloc&) {
-            return PictureFailure(QStringLiteral("There is not enough memory to read %1.").arg(path));
-        }
         if (!ReadInto(file.get(), bytes, size, readError))
             return PictureFailure(QStringLiteral("%1 cannot be read: %2.").arg(path, readError));
     }
