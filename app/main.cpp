@@ -1,4 +1,5 @@
 #include "common/program_state.h"
+#include "imageio/file_names.h"
 #include "ui/form_main.h"
 
 #include <QApplication>
@@ -11,8 +12,10 @@ int main(int argc, char** argv)
     tess::FormMain window(shared, tess::FormMain::desktopServices());
     window.show();
     // A picture named on the command line ("Open with" in a file manager) opens as a
-    // dropped one does.
-    if (const QStringList arguments = QApplication::arguments(); arguments.size() == 2)
-        window.openFile(arguments[1]);
+    // dropped one does. Its name is taken from the system's bytes, which Qt's own list
+    // of arguments would not keep when they are not UTF-8; Qt has taken its own options
+    // out of argv by now.
+    if (argc == 2)
+        window.openFile(tess::FileNameFromNative(argv[1]));
     return app.exec();
 }

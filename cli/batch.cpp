@@ -1,5 +1,6 @@
 #include "cli/batch.h"
 
+#include "imageio/file_names.h"
 #include "imageio/picture_codec.h"
 #include "imageio/run/texture_pictures.h"
 
@@ -53,7 +54,7 @@ BatchPlan PlanBatch(const CliOptions& options)
 
 QString MakeOneTexture(const BatchJob& job, const CliOptions& options)
 {
-    if (!options.force && QFileInfo::exists(job.output))
+    if (struct stat status {}; !options.force && FileStatus(job.output, status))
         return job.output + QStringLiteral(" exists; --force replaces it");
     PictureResult input = LoadPicture(job.input);
     if (!input)

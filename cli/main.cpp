@@ -2,8 +2,8 @@
 #include "cli/batch.h"
 #include "cli/cli_options.h"
 #include "cli/progress.h"
+#include "imageio/file_names.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QThread>
 
@@ -41,7 +41,13 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     using namespace tess;
 
-    const ParsedCommandLine parsed = ParseArguments(QGuiApplication::arguments().mid(1));
+    // The arguments as the system's bytes, so that a file name that is not UTF-8 names
+    // the same file (Qt's own list would turn such bytes into U+FFFD); Qt has taken its
+    // own options out of argv by now.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(FileNameFromNative(argv[i]));
+    const ParsedCommandLine parsed = ParseArguments(arguments);
     switch (parsed.action) {
     case CliAction::Help: std::fputs(HelpText().toLocal8Bit().constData(), stdout); return 0;
     case CliAction::Version: std::puts("tessellary-cli " TESSELLARY_VERSION); return 0;
@@ -53,11 +59,11 @@ int main(int argc, char** argv)
     const CliOptions& options = parsed.options;
     const BatchPlan plan = PlanBatch(options);
     if (!plan.error.isEmpty()) {
-        std::fprintf(stderr, "tessellary-cli: %s\n", plan.error.toLocal8Bit().constData());
+        std::fprintf(stderr, "tessellary-cli: %s\n", NativeFileName(plan.error).constData());
         return 2;
     }
     if (!options.outDir.isEmpty())
-        QDir().mkpath(options.outDir); // a folder that cannot be made shows in each save's failure
+        MakeFolders(options.outDir); // a folder that cannot be made shows in each save's failure
 
     const int threads = std::min<int>(options.jobs > 0 ? options.jobs : QThread::idealThreadCount(),
                                       int(plan.jobs.size()));

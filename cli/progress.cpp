@@ -1,5 +1,7 @@
 #include "cli/progress.h"
 
+#include "imageio/file_names.h"
+
 #include <QFileInfo>
 
 #include <cmath>
@@ -9,7 +11,8 @@ namespace {
 
 constexpr int kBarWidth = 24;
 
-QByteArray local(const QString& text) { return text.toLocal8Bit(); }
+// The file names in it as the system's bytes (file_names.h).
+QByteArray local(const QString& text) { return NativeFileName(text); }
 
 } // namespace
 

@@ -5,8 +5,12 @@
 // (1 to 96 each), and the pixels (the remaining bytes, repeated to fill the picture).
 // The save must succeed and leave one file; the file must open again at the same size,
 // with the same pixels for the lossless formats (BMP, PNG, TIF, TGA, EMF; GIF when the
-// picture has at most 256 colours). Anything else aborts.
+// picture has at most 256 colours). Then the same picture is saved again over that file
+// on a disk that fills up at a byte the input chooses (its width and height bytes, as a
+// share of the file): the save must fail with the system's reason, keep the first file
+// byte for byte and leave nothing behind. Anything else aborts.
 #include "fuzz_application.h"
+#include "imageio/atomic_save.h"
 #include "imageio/picture_codec.h"
 
 #include <QDir>
@@ -14,11 +18,15 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +34,27 @@ constexpr const char* kCodes[] = {"JPG", "BMP", "PNG", "TGA", "TIF", "GIF", "EMF
 constexpr int kMaxSide = 96;
 
 QTemporaryDir* g_folder = nullptr;
+
+// The disk for the second save: room for g_room bytes, then no more.
+std::size_t g_room = 0;
+
+ssize_t WriteUntilFull(int fd, const void* data, size_t length)
+{
+    if (g_room == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t written = ::write(fd, data, std::min(length, g_room));
+    if (written > 0)
+        g_room -= std::size_t(written);
+    return written;
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 
 QImage PictureFrom(const std::uint8_t* data, std::size_t size, int width, int height)
@@ -90,6 +119,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool lossless = std::strcmp(code, "JPG") != 0 && (std::strcmp(code, "GIF") != 0 || FewColours(picture));
     if (lossless && opened.picture != picture)
         Fail(code, QStringLiteral("read back with other pixels"));
+
+    const QByteArray first = Contents(path);
+    g_room = std::size_t(first.size()) * (std::size_t(data[1]) << 8 | data[2]) / 65536;
+    tess::SaveSystem& calls = tess::SaveSystemCalls();
+    const tess::SaveSystem saved = calls;
+    calls.write = WriteUntilFull;
+    const QString error = tess::SavePicture(picture, path, format);
+    calls = saved;
+    if (!error.contains(QStringLiteral("No space left on device")))
+        Fail(code, QStringLiteral("a save on a full disk said: ") + error);
+    if (Contents(path) != first)
+        Fail(code, QStringLiteral("a failed save changed the file"));
+    if (QDir(g_folder->path()).entryList(QDir::Files | QDir::Hidden).size() != 1)
+        Fail(code, QStringLiteral("a failed save left a file behind"));
     QFile::remove(path);
     return 0;
 }

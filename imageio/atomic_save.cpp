@@ -1,55 +1,238 @@
 #include "imageio/atomic_save.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
+#include "imageio/file_names.h"
+
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
-#ifdef Q_OS_UNIX
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
-#endif
 
 namespace tess {
 namespace {
+
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QString CannotWrite(const QString& path, const QString& reason)
 {
     return QStringLiteral("%1 cannot be written: %2.").arg(path, reason);
 }
 
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
 // Why an existing `path` must not be replaced; empty when it may be.
-QString TargetRefusal(const QString& path)
+QString TargetRefusal(const QString& path, const QByteArray& native, const struct stat& target)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isFile())
-        return {};
-    if (info.isDir())
+    if (S_ISDIR(target.st_mode))
         return QStringLiteral("%1 is a folder.").arg(path);
-    return QStringLiteral("%1 is not a regular file (a device or a pipe), so it is not replaced.").arg(path);
+    if (!S_ISREG(target.st_mode))
+        return QStringLiteral("%1 is not a regular file (a device or a pipe), so it is not replaced.").arg(path);
+    if (target.st_nlink > 1)
+        return QStringLiteral("%1 has %2 names (hard links). Replacing it would part it from its other names, and "
+                              "writing into it could leave it damaged if the save were stopped, so it is left as "
+                              "it is; save the texture under another name.")
+            .arg(path)
+            .arg(target.st_nlink);
+    if (::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0)
+        return CannotWrite(path, SystemReason(errno));
+    return {};
+}
+
+// The folder and the name within it.
+std::pair<QByteArray, QByteArray> SplitPath(const QByteArray& native)
+{
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0)
+        return {QByteArray("."), native};
+    return {slash == 0 ? QByteArray("/") : native.left(slash), native.mid(slash + 1)};
+}
+
+// ".tess-HHHHHHHH-": the temporaries of one target share it (32-bit FNV-1a of its name).
+QByteArray TemporaryPrefix(const QByteArray& name)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name)
+        hash = (hash ^ std::uint8_t(c)) * 16777619u;
+    return ".tess-" + QByteArray::number(hash, 16).rightJustified(8, '0') + '-';
+}
+
+constexpr qsizetype kRandomLength = 6;
+
+QByteArray TemporaryName(const QByteArray& prefix)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = prefix;
+    for (qsizetype i = 0; i < kRandomLength; ++i)
+        name += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+    return name;
+}
+
+// Temporaries of this target left by a save that was killed. A running save holds its
+// temporary locked, so one that can be locked is a dead save's; only the saver's own
+// regular files are touched.
+void RemoveLeftovers(int folder, const QByteArray& prefix)
+{
+    const int listed = ::dup(folder);
+    if (listed < 0)
+        return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listed), ::closedir);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
+    ::rewinddir(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArrayView name(entry->d_name);
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + kRandomLength)
+            continue;
+        const Descriptor file(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat status {};
+        if (file && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            ::flock(file.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+}
+
+// The file the new picture is written to, locked while the save runs; `name` stays
+// empty while it has none.
+struct Temporary {
+    int fd = -1;
+    QByteArray name;
+};
+
+bool MakeTemporary(int folder, const QByteArray& prefix, Temporary& temporary, int& error)
+{
+    constexpr mode_t kNewFileMode = 0666; // less the umask, as any new file
+    if (SaveSystemCalls().unnamedTemporaries) {
+        temporary.fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
+        if (temporary.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            error = errno;
+            return false;
+        }
+    }
+    for (int tries = 0; temporary.fd < 0 && tries < 100; ++tries) {
+        temporary.name = TemporaryName(prefix);
+        temporary.fd = ::openat(folder, temporary.name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, kNewFileMode);
+        if (temporary.fd < 0 && errno != EEXIST) {
+            error = errno;
+            temporary.name.clear();
+            return false;
+        }
+    }
+    if (temporary.fd < 0) {
+        error = EEXIST;
+        temporary.name.clear();
+        return false;
+    }
+    ::flock(temporary.fd, LOCK_EX | LOCK_NB); // a file system without locks keeps the leftover
+    return true;
+}
+
+// Gives an unnamed temporary a name of its own in the folder, for the rename.
+bool NameTemporary(int folder, const QByteArray& prefix, Temporary& temporary, int& error)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(temporary.fd);
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray name = TemporaryName(prefix);
+        if (::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary.name = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            error = errno;
+            return false;
+        }
+    }
+    error = EEXIST;
+    return false;
+}
+
+// What the old file had that the system lets the saver give the new one.
+void KeepOwnerAndAttributes(int fd, const QByteArray& old, const struct stat& status)
+{
+    bool groupKept = ::fchown(fd, status.st_uid, status.st_gid) == 0 || ::fchown(fd, uid_t(-1), status.st_gid) == 0;
+    mode_t mode = status.st_mode & 0777;
+    if (!groupKept) // another group: it gets what everyone gets, never what the old group had
+        mode = (mode & ~mode_t(070)) | ((mode & 07) << 3);
+    ::fchmod(fd, mode);
+
+    // Security labels are the system's to give a new file; the rest are the user's.
+    const ssize_t listLength = ::listxattr(old.constData(), nullptr, 0);
+    if (listLength <= 0)
+        return;
+    QByteArray names(listLength, '\0');
+    const ssize_t listed = ::listxattr(old.constData(), names.data(), std::size_t(names.size()));
+    if (listed <= 0)
+        return;
+    names.truncate(listed);
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty() || name.startsWith("security."))
+            continue;
+        const ssize_t length = ::getxattr(old.constData(), name.constData(), nullptr, 0);
+        if (length < 0)
+            continue;
+        QByteArray value(length, '\0');
+        const ssize_t read = ::getxattr(old.constData(), name.constData(), value.data(), std::size_t(value.size()));
+        if (read >= 0)
+            ::fsetxattr(fd, name.constData(), value.constData(), std::size_t(read), 0);
+    }
 }
 
 // Hands each write to the file until all of it is taken. The system may take part of a
 // write before it says why it takes no more (a full disk), and only the next try learns
-// the reason; the file is unbuffered, so every write an encoder makes is checked here
+// the reason; the device is unbuffered, so every write an encoder makes is checked here
 // and the first failure stays, for every later write and for the caller.
 class WholeWrites final : public QIODevice {
 public:
-    explicit WholeWrites(QSaveFile& file) : file_(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    explicit WholeWrites(int fd) : fd_(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
 
     const QString& failure() const { return failure_; }
     bool isSequential() const override { return false; }
-    qint64 size() const override { return file_.size(); }
-    bool seek(qint64 position) override { return failure_.isEmpty() && QIODevice::seek(position) && file_.seek(position); }
+    qint64 size() const override
+    {
+        struct stat status {};
+        return ::fstat(fd_, &status) == 0 ? qint64(status.st_size) : 0;
+    }
+    bool seek(qint64 position) override
+    {
+        return failure_.isEmpty() && QIODevice::seek(position) && ::lseek(fd_, off_t(position), SEEK_SET) >= 0;
+    }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 length) override
     {
         for (qint64 done = 0; failure_.isEmpty() && done < length;) {
-            const qint64 written = file_.write(data + done, length - done);
+            const ssize_t written = SaveSystemCalls().write(fd_, data + done, std::size_t(length - done));
+            if (written < 0 && errno == EINTR)
+                continue;
             if (written <= 0) {
-                failure_ = file_.errorString();
+                failure_ = SystemReason(written < 0 ? errno : ENOSPC);
                 setErrorString(failure_);
             }
             done += std::max<qint64>(written, 0);
@@ -58,55 +241,88 @@ protected:
     }
 
 private:
-    QSaveFile& file_;
+    int fd_;
     QString failure_;
 };
 
-// Buffered data to the system, then the system's cache to the disk, so that the rename
-// never puts a file in place whose blocks could not be stored.
-bool FlushToDisk(QSaveFile& file, QString& error)
-{
-    if (!file.flush()) {
-        error = CannotWrite(file.fileName(), file.errorString());
-        return false;
-    }
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0) {
-        error = CannotWrite(file.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-#endif
-    return true;
-}
-
 } // namespace
+
+SaveSystem& SaveSystemCalls()
+{
+    static SaveSystem calls{::fsync, true, ::write};
+    return calls;
+}
 
 bool SaveAtomically(const QString& path, const FileWriter& write, QString& error)
 {
-    if (QString refusal = TargetRefusal(path); !refusal.isEmpty()) {
-        error = refusal;
+    QByteArray native = NativeFileName(path);
+    struct stat target {};
+    const bool exists = ::stat(native.constData(), &target) == 0;
+    if (!exists && errno != ENOENT) {
+        error = CannotWrite(path, SystemReason(errno));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = CannotWrite(path, file.errorString());
+    if (exists) {
+        if (QString refusal = TargetRefusal(path, native, target); !refusal.isEmpty()) {
+            error = refusal;
+            return false;
+        }
+        // A link stays a link: the file it names is replaced.
+        if (const std::unique_ptr<char, decltype(&std::free)> real(::realpath(native.constData(), nullptr), std::free);
+            real)
+            native = real.get();
+    }
+    const auto [folderName, name] = SplitPath(native);
+    const Descriptor folder(::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        error = CannotWrite(path, SystemReason(errno));
         return false;
     }
-    WholeWrites device(file);
+    const QByteArray prefix = TemporaryPrefix(name);
+    RemoveLeftovers(folder.get(), prefix);
+
+    Temporary temporary;
+    int failure = 0;
+    if (!MakeTemporary(folder.get(), prefix, temporary, failure)) {
+        error = CannotWrite(path, SystemReason(failure));
+        return false;
+    }
+    const Descriptor file(temporary.fd);
+    const auto discard = [&] {
+        if (!temporary.name.isEmpty())
+            ::unlinkat(folder.get(), temporary.name.constData(), 0);
+        return false;
+    };
+    if (exists)
+        KeepOwnerAndAttributes(file.get(), native, target);
+
+    WholeWrites device(file.get());
     const bool written = write(device, error);
     // A failed write fails the save, whether or not the encoder looked; the system's
     // reason says more than the encoder's.
-    if (!device.failure().isEmpty() || file.error() != QFileDevice::NoError) {
-        error = CannotWrite(path, device.failure().isEmpty() ? file.errorString() : device.failure());
-        file.cancelWriting();
+    if (!device.failure().isEmpty()) {
+        error = CannotWrite(path, device.failure());
+        return discard();
+    }
+    if (!written)
+        return discard();
+    // The file's blocks on the disk before its name points at them.
+    if (::fsync(file.get()) != 0) {
+        error = CannotWrite(path, SystemReason(errno));
+        return discard();
+    }
+    if (temporary.name.isEmpty() && !NameTemporary(folder.get(), prefix, temporary, failure)) {
+        error = CannotWrite(path, SystemReason(failure));
         return false;
     }
-    if (!written || !FlushToDisk(file, error)) {
-        file.cancelWriting();
-        return false;
+    if (::renameat(folder.get(), temporary.name.constData(), folder.get(), name.constData()) != 0) {
+        error = CannotWrite(path, SystemReason(errno));
+        return discard();
     }
-    if (!file.commit()) {
-        error = CannotWrite(path, file.errorString());
+    // The rename itself on the disk. File systems that cannot sync a folder say EINVAL.
+    if (SaveSystemCalls().syncFolder(folder.get()) != 0 && errno != EINVAL) {
+        error = QStringLiteral("%1 is saved, but its folder cannot be synced to the disk: %2.")
+                    .arg(path, SystemReason(errno));
         return false;
     }
     return true;

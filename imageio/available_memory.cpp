@@ -1,6 +1,7 @@
 #include "imageio/available_memory.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 #include <limits>
@@ -14,9 +15,9 @@ namespace {
 
 constexpr std::uint64_t kUnknown = std::numeric_limits<std::uint64_t>::max();
 
-QByteArray ReadSmallFile(const char* path)
+QByteArray ReadSmallFile(const QString& path)
 {
-    QFile file(QString::fromLatin1(path));
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
 }
 
@@ -32,7 +33,7 @@ std::uint64_t SystemAvailable()
 {
 #ifdef Q_OS_LINUX
     // MemAvailable counts the caches the kernel would give back, unlike free pages.
-    for (const QByteArray& line : ReadSmallFile("/proc/meminfo").split('\n')) {
+    for (const QByteArray& line : ReadSmallFile(QStringLiteral("/proc/meminfo")).split('\n')) {
         if (line.startsWith("MemAvailable:"))
             return Number(line.mid(13).trimmed().split(' ').front()) * 1024;
     }
@@ -53,7 +54,7 @@ std::uint64_t AddressSpaceLeft()
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return kUnknown;
-    const QList<QByteArray> statm = ReadSmallFile("/proc/self/statm").split(' ');
+    const QList<QByteArray> statm = ReadSmallFile(QStringLiteral("/proc/self/statm")).split(' ');
     const std::uint64_t used = statm.isEmpty() ? kUnknown : Number(statm.front());
     if (used == kUnknown)
         return kUnknown;
@@ -64,25 +65,60 @@ std::uint64_t AddressSpaceLeft()
 #endif
 }
 
-// A container's memory limit (control groups version 2).
-std::uint64_t ControlGroupLeft()
+std::uint64_t Room(const QString& folder, const char* limitFile, const char* usageFile)
 {
-#ifdef Q_OS_LINUX
-    const std::uint64_t limit = Number(ReadSmallFile("/sys/fs/cgroup/memory.max"));
-    const std::uint64_t used = Number(ReadSmallFile("/sys/fs/cgroup/memory.current"));
+    const std::uint64_t limit = Number(ReadSmallFile(folder + QLatin1String(limitFile)));
+    const std::uint64_t used = Number(ReadSmallFile(folder + QLatin1String(usageFile)));
     if (limit == kUnknown || used == kUnknown)
         return kUnknown;
     return limit > used ? limit - used : 0;
-#else
-    return kUnknown;
-#endif
 }
+
+} // namespace
+
+std::uint64_t ControlGroupRoom(const QString& root, const QByteArray& membership)
+{
+    std::uint64_t room = kUnknown;
+    // "hierarchy:controllers:path": "0::/path" for version 2, "4:memory:/path" (among
+    // other controllers) for version 1. A limit anywhere above the process binds it.
+    for (const QByteArray& line : membership.split('\n')) {
+        const QList<QByteArray> fields = line.split(':');
+        if (fields.size() < 3)
+            continue;
+        const bool unified = fields[0] == "0" && fields[1].isEmpty();
+        if (!unified && !fields[1].split(',').contains("memory"))
+            continue;
+        // Version 2 is mounted at the root, or beside version 1 as "unified" on hybrid systems.
+        const QStringList mounts =
+            unified ? QStringList{root, root + QStringLiteral("/unified")} : QStringList{root + QStringLiteral("/memory")};
+        QString level = QString::fromUtf8(fields.mid(2).join(':')).trimmed();
+        for (;;) {
+            for (const QString& mount : mounts) {
+                const QString folder = mount + (level == QLatin1String("/") ? QString() : level) + QLatin1Char('/');
+                room = std::min(room, unified ? Room(folder, "memory.max", "memory.current")
+                                              : Room(folder, "memory.limit_in_bytes", "memory.usage_in_bytes"));
+            }
+            if (level.isEmpty() || level == QLatin1String("/"))
+                break;
+            level.truncate(std::max<qsizetype>(level.lastIndexOf(QLatin1Char('/')), 1));
+        }
+    }
+    return room;
+}
+
+namespace {
 
 } // namespace
 
 std::uint64_t AvailableMemoryBytes()
 {
-    return std::min({SystemAvailable(), AddressSpaceLeft(), ControlGroupLeft()});
+#ifdef Q_OS_LINUX
+    const std::uint64_t controlGroup =
+        ControlGroupRoom(QStringLiteral("/sys/fs/cgroup"), ReadSmallFile(QStringLiteral("/proc/self/cgroup")));
+#else
+    const std::uint64_t controlGroup = kUnknown;
+#endif
+    return std::min({SystemAvailable(), AddressSpaceLeft(), controlGroup});
 }
 
 } // namespace tess

@@ -1,12 +1,24 @@
 #pragma once
 // How much memory the program may still take, in bytes, as the system sees it now: the
 // least of the memory the system could hand out, the room left under the process's
-// address-space limit, and the room left in its control group. The maximum value when
-// none of them can be read.
+// address-space limit (RLIMIT_AS, `ulimit -v`), and the room left under the memory limit
+// of each control group the process is in, at every level of its path. The maximum
+// value when none of them can be read.
+//
+// ControlGroupRoom: that last part, from the control groups mounted at `root`
+// ("/sys/fs/cgroup") and the process's membership as /proc/self/cgroup lists it;
+// version 2 (memory.max less memory.current) and version 1 (memory.limit_in_bytes less
+// memory.usage_in_bytes) alike. A level without a limit, or not mounted here, counts as
+// no limit.
+#include <QByteArray>
+#include <QString>
+
 #include <cstdint>
 
 namespace tess {
 
 std::uint64_t AvailableMemoryBytes();
+
+std::uint64_t ControlGroupRoom(const QString& root, const QByteArray& membership);
 
 } // namespace tess

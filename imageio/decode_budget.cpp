@@ -4,6 +4,7 @@
 #include "imageio/formats/emf_units.h"
 #include "imageio/picture_formats.h"
 #include "imageio/picture_result.h"
+#include "imageio/libraries/library_messages.h"
 #include "imageio/libraries/qt_codec.h"
 
 #include <Magick++.h>
@@ -11,6 +12,7 @@
 #include <QImageReader>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -22,6 +24,7 @@ struct Declared {
     qint64 width;
     qint64 height;
     qint64 decoderBytesPerPixel;
+    qint64 workingBytes = 0; // what the decoder holds beside its picture
 };
 
 // The program keeps every picture as Format_RGB32.
@@ -40,6 +43,76 @@ constexpr qint64 kWidestTiffBytesPerPixel = 16;
 // makes for our formats (16-bit RGBA).
 constexpr qint64 kWidestQtBytesPerPixel = 8;
 
+// libjpeg keeps every coefficient of the picture when it comes in more than one scan
+// (progressive, or sequential with its components in separate scans): 64 16-bit numbers
+// for each 8 x 8 block of each component, a component's blocks counted at its sampling
+// (ceil(width x h / (8 x hmax)) across, likewise down) and padded to a whole number of
+// its sampling units. 0 for a picture decoded in one pass, or a header cut short.
+qint64 JpegCoefficientBytes(QByteArrayView b)
+{
+    struct Sampling {
+        qint64 h, v;
+    };
+    QList<Sampling> components;
+    bool progressive = false;
+    qint64 width = 0, height = 0;
+    for (qsizetype at = 2; at + 4 <= b.size();) {
+        if (U8(b, at) != 0xFF)
+            return 0;
+        const std::uint32_t marker = U8(b, at + 1);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9)
+            return 0;
+        const qsizetype length = BigU16(b, at + 2);
+        if (length < 2 || at + 2 + length > b.size())
+            return 0;
+        const QByteArrayView body = b.sliced(at + 4, length - 2);
+        // SOF0 to SOF15; C4, C8 and CC are other markers. SOF2, 6, 10 and 14 are progressive.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (body.size() < 6 || body.size() < 6 + 3 * qsizetype(U8(body, 5)))
+                return 0;
+            progressive = (marker & 3) == 2;
+            height = BigU16(body, 1);
+            width = BigU16(body, 3);
+            components.clear();
+            for (qsizetype i = 0; i < qsizetype(U8(body, 5)); ++i) {
+                const std::uint32_t factors = U8(body, 6 + 3 * i + 1);
+                components.push_back({factors >> 4, factors & 15});
+            }
+        }
+        if (marker == 0xDA) { // the first scan: does it hold every component?
+            if (components.isEmpty() || body.isEmpty())
+                return 0;
+            if (!progressive && qsizetype(U8(body, 0)) >= components.size())
+                return 0;
+            qint64 hMax = 1, vMax = 1;
+            for (const Sampling& c : components) {
+                if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4)
+                    return 0;
+                hMax = std::max(hMax, c.h);
+                vMax = std::max(vMax, c.v);
+            }
+            const auto blocks = [](qint64 pixels, qint64 factor, qint64 max) {
+                const qint64 count = (pixels * factor + 8 * max - 1) / (8 * max);
+                return (count + factor - 1) / factor * factor;
+            };
+            qint64 total = 0;
+            for (const Sampling& c : components)
+                total += blocks(width, c.h, hMax) * blocks(height, c.v, vMax) * 64 * 2;
+            return total;
+        }
+        at += 2 + length;
+    }
+    return 0;
+}
+
 qint64 BytesPerPixel(QImage::Format format)
 {
     if (format == QImage::Format_Invalid)
@@ -49,6 +122,7 @@ qint64 BytesPerPixel(QImage::Format format)
 
 std::optional<Declared> ReadWithQt(const QByteArray& bytes, const char* format)
 {
+    const LibraryMessages quiet; // a header it cannot read is the decoder's to explain
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -84,8 +158,8 @@ std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& 
             return std::nullopt;
         if (U32(b, at) == 12)
             return Declared{U16(b, at + 4), U16(b, at + 6), kStbBytesPerPixel};
-        if (U32(b, at) < 16)
-            return std::nullopt;
+        if (U32(b, at) < 16) // no BMP has such a header: nothing to decode
+            return Declared{0, 0, kStbBytesPerPixel};
         const qint64 height = std::int32_t(U32(b, at + 8));
         // Run-length pictures are GraphicsMagick's to decode.
         const std::uint32_t compression = U32(b, at) >= 20 && b.size() >= at + 20 ? U32(b, at + 16) : 0;
@@ -100,33 +174,35 @@ std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& 
     return std::nullopt;
 }
 
-QString PeakRefusal(const Declared& declared, std::uint64_t availableBytes)
+QString NotEnoughMemory(const QString& what, std::uint64_t peak, std::uint64_t availableBytes)
+{
+    const QLocale english(QLocale::English);
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    return QStringLiteral("There is not enough memory to open the picture: %1 takes about %2 MiB, and %3 MiB are free.")
+        .arg(what, english.toString((peak + kMiB - 1) / kMiB), english.toString(availableBytes / kMiB));
+}
+
+// `heldBytes`: the file's own bytes, when they are still to be read into memory.
+QString PeakRefusal(const Declared& declared, std::uint64_t availableBytes, std::uint64_t heldBytes = 0)
 {
     if (declared.width <= 0 || declared.height <= 0 || declared.width > kMaxTransferPixels ||
         declared.height > kMaxTransferPixels / declared.width)
         return {}; // the decoder's own size rule refuses it, with its reason
     const std::uint64_t peak =
         std::uint64_t(declared.width) * std::uint64_t(declared.height) *
-        std::uint64_t(declared.decoderBytesPerPixel + kResultBytesPerPixel);
+            std::uint64_t(declared.decoderBytesPerPixel + kResultBytesPerPixel) +
+        std::uint64_t(declared.workingBytes) + heldBytes;
     if (peak <= availableBytes)
         return {};
-    const QLocale english(QLocale::English);
-    constexpr std::uint64_t kMiB = 1024 * 1024;
-    return QStringLiteral("There is not enough memory to open the picture: decoding %1 x %2 pixels takes about "
-                          "%3 MiB, and %4 MiB are free.")
-        .arg(declared.width)
-        .arg(declared.height)
-        .arg(english.toString((peak + kMiB - 1) / kMiB))
-        .arg(english.toString(availableBytes / kMiB));
+    return NotEnoughMemory(QStringLiteral("decoding %1 x %2 pixels").arg(declared.width).arg(declared.height), peak,
+                           availableBytes);
 }
 
-} // namespace
-
-QString DecodeMemoryRefusal(const QByteArray& bytes, QStringView suffix, std::uint64_t availableBytes)
+std::optional<Declared> DeclaredSize(const QByteArray& bytes, QStringView suffix)
 {
     const PictureFormat* format = IdentifyPicture(bytes, suffix);
     if (!format)
-        return {};
+        return std::nullopt;
     std::optional<Declared> declared;
     if (format->qtFormat && QtCanRead(bytes, format->qtFormat)) {
         declared = ReadWithQt(bytes, format->qtFormat);
@@ -138,7 +214,29 @@ QString DecodeMemoryRefusal(const QByteArray& bytes, QStringView suffix, std::ui
     } else {
         declared = ReadHeaderFields(bytes, *format);
     }
+    if (declared && QByteArrayView(format->name) == "JPEG")
+        declared->workingBytes = JpegCoefficientBytes(bytes);
+    return declared;
+}
+
+} // namespace
+
+QString DecodeMemoryRefusal(const QByteArray& bytes, QStringView suffix, std::uint64_t availableBytes)
+{
+    const std::optional<Declared> declared = DeclaredSize(bytes, suffix);
     return declared ? PeakRefusal(*declared, availableBytes) : QString();
+}
+
+QString HeaderRefusal(const QByteArray& header, QStringView suffix, std::uint64_t availableBytes, qint64 fileBytes)
+{
+    const std::optional<Declared> declared = DeclaredSize(header, suffix);
+    if (!declared)
+        return fileBytes > 0 && std::uint64_t(fileBytes) > availableBytes
+                   ? NotEnoughMemory(QStringLiteral("reading the file"), std::uint64_t(fileBytes), availableBytes)
+                   : QString();
+    if (QString refusal = SizeRefusal(declared->width, declared->height); !refusal.isEmpty())
+        return refusal;
+    return PeakRefusal(*declared, availableBytes, std::uint64_t(std::max<qint64>(fileBytes, 0)));
 }
 
 QString ForeignPictureRefusal(const QByteArray& bytes, std::uint64_t availableBytes)

@@ -7,9 +7,17 @@
 // format is found as the decoder finds it (picture_formats.h); its header is read, by
 // Qt's reader for the formats Qt decodes and field by field for the others. The peak is
 // the declared pixels times the bytes a pixel takes in the decoder's own picture (a
-// 16-bit RGBA PNG: 8) plus the 4 of the program's Format_RGB32 copy. Output: empty text
+// 16-bit RGBA PNG: 8) plus the 4 of the program's Format_RGB32 copy, and what the
+// decoder keeps beside its picture (a progressive JPEG's coefficients: 2 bytes for each
+// of them, about 2 a pixel for each full-size component). Output: empty text
 // when that fits, otherwise the reason. Bytes in no listed format, or with a header that
 // cannot be read, pass: the decoder refuses them with its own reason.
+//
+// HeaderRefusal does the same for the first bytes of a longer file, before the rest is
+// read: the file's own size (`fileBytes`) counts into the peak, since its bytes are held
+// while it is decoded, and a header that declares a size no picture may have is
+// refused at once. A header these bytes do not hold (a TIFF's directory at its end)
+// passes when the file alone fits, and the whole file is held to DecodeMemoryRefusal.
 //
 // ForeignPictureRefusal does the same for a picture in a format the program does not
 // list, which Qt's clipboard would decode on its own (any format Qt has a plug-in for):
@@ -24,6 +32,8 @@
 namespace tess {
 
 QString DecodeMemoryRefusal(const QByteArray& bytes, QStringView suffix, std::uint64_t availableBytes);
+
+QString HeaderRefusal(const QByteArray& header, QStringView suffix, std::uint64_t availableBytes, qint64 fileBytes);
 
 QString ForeignPictureRefusal(const QByteArray& bytes, std::uint64_t availableBytes);
 

@@ -3,20 +3,27 @@
 #include "imageio/atomic_save.h"
 #include "imageio/available_memory.h"
 #include "imageio/decode_budget.h"
+#include "imageio/file_names.h"
 #include "imageio/picture_decoder.h"
 #include "imageio/viewer_colours.h"
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tess {
 namespace {
@@ -48,34 +55,92 @@ PictureResult DecodeWithinMemory(const QByteArray& bytes, QStringView suffix)
     return DecodePicture(bytes, suffix);
 }
 
+// Ordinary reads, never a mapping: a file another program shortens while it is decoded
+// would end a mapping's reader with SIGBUS; a short read is only a failure, named.
+constexpr qint64 kHeaderBytes = qint64(1) << 20;
+
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Reads on until `bytes` holds `size` bytes; false with the reason when the file ends
+// sooner (it was shortened since it was opened) or the system refuses.
+bool ReadInto(int fd, QByteArray& bytes, qint64 size, QString& error)
+{
+    qint64 done = bytes.size();
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        error = QStringLiteral("there is not enough memory to hold it");
+        return false;
+    }
+    while (done < size) {
+        const ssize_t n = ::read(fd, bytes.data() + done, std::size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = SystemReason(errno);
+            return false;
+        }
+        if (n == 0) {
+            error = QStringLiteral("it became shorter while it was read (another program changed it)");
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 } // namespace
 
 PictureResult LoadPicture(const QString& path)
 {
     LoadImagePlugins();
-    const QFileInfo info(path);
-    if (!info.exists())
-        return PictureFailure(QStringLiteral("%1 does not exist.").arg(path));
-    if (!info.isFile()) // a folder, a device or a pipe, which could block the read
+    const QByteArray native = NativeFileName(path);
+    struct stat status {};
+    if (::stat(native.constData(), &status) != 0)
+        return PictureFailure(errno == ENOENT ? QStringLiteral("%1 does not exist.").arg(path)
+                                              : QStringLiteral("%1 cannot be opened: %2.").arg(path, SystemReason(errno)));
+    if (!S_ISREG(status.st_mode)) // a folder, a device or a pipe, which could block the read
         return PictureFailure(QStringLiteral("%1 is not a file.").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return PictureFailure(QStringLiteral("%1 cannot be opened: %2.").arg(path, file.errorString()));
-    // Mapped, the file costs no memory of its own: the header is read first, and the
-    // decoder reads only the pages it needs. The mapping lives as long as `file`.
-    const qint64 size = file.size();
-    if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr)
-        return DecodeWithinMemory(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size), info.suffix());
-    // Where the file system cannot map it, the file is read.
+    const Descriptor file(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file)
+        return PictureFailure(QStringLiteral("%1 cannot be opened: %2.").arg(path, SystemReason(errno)));
+    // What was opened is what was looked at: a name swapped for a pipe meanwhile is refused.
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return PictureFailure(QStringLiteral("%1 is not a file.").arg(path));
+    const qint64 size = status.st_size;
+    const QString suffix = QFileInfo(path).suffix();
+
+    // The header first: a decode the memory cannot hold, with the file's own bytes
+    // beside it, is refused before the body is read.
     QByteArray bytes;
-    try {
-        bytes = file.readAll();
-    } catch (const std::bad_alloc&) {
-        return PictureFailure(QStringLiteral("There is not enough memory to read %1.").arg(path));
+    QString readError;
+    const qint64 headerSize = std::min(size, kHeaderBytes);
+    if (!ReadInto(file.get(), bytes, headerSize, readError))
+        return PictureFailure(QStringLiteral("%1 cannot be read: %2.").arg(path, readError));
+    if (size > headerSize) {
+        if (QString refusal = HeaderRefusal(bytes, suffix, AvailableMemoryBytes(), size); !refusal.isEmpty())
+            return PictureFailure(refusal);
+        if (!ReadInto(file.get(), bytes, size, readError))
+            return PictureFailure(QStringLiteral("%1 cannot be read: %2.").arg(path, readError));
     }
-    if (file.error() != QFileDevice::NoError)
-        return PictureFailure(QStringLiteral("%1 cannot be read: %2.").arg(path, file.errorString()));
-    return DecodeWithinMemory(bytes, info.suffix());
+    return DecodeWithinMemory(bytes, suffix);
 }
 
 // The encoded forms on the clipboard in the formats the program lists come first, each
@@ -100,7 +165,11 @@ PictureResult PastePicture()
         if (!type.startsWith(QStringLiteral("image/")))
             continue;
         const QByteArray bytes = data->data(type);
-        if (!bytes.isEmpty() && !IdentifyPicture(bytes, {})) {
+        if (bytes.isEmpty()) { // offered, but nothing came: no file was involved
+            note(QStringLiteral("The clipboard offers a %1 picture but gives no bytes for it.").arg(type));
+            continue;
+        }
+        if (!IdentifyPicture(bytes, {})) {
             if (QString refusal = ForeignPictureRefusal(bytes, AvailableMemoryBytes()); !refusal.isEmpty())
                 note(refusal);
             continue;

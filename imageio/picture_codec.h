@@ -5,10 +5,12 @@
 // for metafiles, as the format table says (picture_formats.h).
 //
 // LoadPicture decodes a file; its format is decided from its content among the formats
-// the program lists, never from outside input alone. The file is mapped, not copied,
-// and its header read first: a picture too large for the pixel transfers, or whose
-// decode the available memory cannot hold (decode_budget.h), is refused before its body
-// is decoded. PastePicture takes the picture on the system clipboard, held to the same
+// the program lists, never from outside input alone. The file is read with ordinary
+// reads, its header first: a picture too large for the pixel transfers, or whose decode
+// the available memory cannot hold beside the file's own bytes (decode_budget.h), is
+// refused before its body is read. A file that another program shortens meanwhile fails
+// with that reason; it is never mapped, so nothing it does can end the program. Paths
+// are the program's text for the system's bytes (file_names.h). PastePicture takes the picture on the system clipboard, held to the same
 // checks before anything on it is decoded; it needs a QGuiApplication and its thread.
 // Both give a picture in Format_RGB32 or the reason there is none; drawing an EMF (its
 // text needs fonts) needs a QGuiApplication too.

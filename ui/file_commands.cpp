@@ -2,6 +2,7 @@
 
 #include "common/base_name.h"
 #include "ui/open_rules.h"
+#include "imageio/file_names.h"
 #include "imageio/picture_codec.h"
 #include "imageio/picture_formats.h"
 
@@ -29,6 +30,8 @@ std::optional<QString> FileCommands::chooseFile()
     dialog_.confirmOverwrite = false;
     dialog_.initialFolder = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.appFolder));
     std::optional<QString> name = dialog_.showOpen();
+    if (name)
+        name = ExistingFileName(*name);
     // A choice in the dialog that is no ordinary file is taken as no choice at all.
     if (name && !IsOrdinaryFile(*name))
         return std::nullopt;
@@ -39,7 +42,9 @@ std::optional<NewInput> FileCommands::open(const QString& name)
 {
     if (name.isEmpty())
         return std::nullopt;
-    PictureResult decoded = LoadPicture(name);
+    // Qt's dialog, its command line and its URLs turn a byte that is not UTF-8 into
+    // U+FFFD; the file meant is found again where it can be told apart.
+    PictureResult decoded = LoadPicture(ExistingFileName(name));
     if (!decoded) {
         const QString fileName = QFileInfo(name).fileName();
         message_({MessageIcon::Critical, kErrorTitle,
@@ -78,7 +83,7 @@ std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const QIm
     const std::optional<QString> path = dialog_.showSave();
     if (!path)
         return std::nullopt;
-    return SaveTarget{*path, format};
+    return SaveTarget{ExistingFileName(*path), format};
 }
 
 bool FileCommands::save(const QImage& texture, QStringView code)

@@ -2,6 +2,7 @@
 
 #include "imageio/picture_codec.h"
 #include "imageio/available_memory.h"
+#include "imageio/file_names.h"
 #include "imageio/picture_formats.h"
 #include "ui/form_flash.h"
 #include "ui/forms/steps.h"
@@ -102,7 +103,7 @@ QString droppedFile(const QMimeData* data)
 {
     if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
         return {};
-    return data->urls().front().toLocalFile();
+    return FileNameFromUrl(data->urls().front());
 }
 
 } // namespace

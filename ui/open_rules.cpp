@@ -1,5 +1,7 @@
 #include "ui/open_rules.h"
 
+#include "imageio/file_names.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -10,8 +12,8 @@ bool IsOrdinaryFile(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QFileInfo info(path);
-    return info.isFile() && !info.fileName().startsWith(QLatin1Char('.'));
+    struct stat status {};
+    return FileStatus(path, status) && S_ISREG(status.st_mode) && !QFileInfo(path).fileName().startsWith(QLatin1Char('.'));
 }
 
 QString InitialFolder(bool& firstDialogDone, const QString& appFolder)

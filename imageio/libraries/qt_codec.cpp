@@ -1,5 +1,6 @@
 #include "imageio/libraries/qt_codec.h"
 
+#include "imageio/libraries/library_messages.h"
 #include "imageio/viewer_colours.h"
 
 #include <QBuffer>
@@ -22,6 +23,14 @@ void RaiseAllocationLimit()
 {
     static std::once_flag once;
     std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMiB); });
+}
+
+// The library's own message says more than Qt's summary ("Unknown error", "Unable to
+// read image data").
+QString Reason(const LibraryMessages& messages, const QString& qtReason)
+{
+    const QString library = messages.first();
+    return library.isEmpty() ? qtReason : library;
 }
 
 struct Reader {
@@ -50,17 +59,18 @@ bool QtCanRead(const QByteArray& bytes, const char* format)
 PictureResult DecodeWithQt(const QByteArray& bytes, const char* format)
 {
     RaiseAllocationLimit();
+    const LibraryMessages messages; // the library's own words, where it has any
     Reader r(bytes, format);
     const QSize size = r.reader.size();
     if (!size.isValid())
         return PictureFailure(QStringLiteral("The %1 picture's header cannot be read: %2.")
-                                  .arg(QString::fromLatin1(format).toUpper(), r.reader.errorString()));
+                                  .arg(QString::fromLatin1(format).toUpper(), Reason(messages, r.reader.errorString())));
     if (QString refusal = SizeRefusal(size.width(), size.height()); !refusal.isEmpty())
         return PictureFailure(refusal);
     QImage picture = r.reader.read();
     if (picture.isNull())
         return PictureFailure(QStringLiteral("The %1 picture cannot be decoded: %2.")
-                                  .arg(QString::fromLatin1(format).toUpper(), r.reader.errorString()));
+                                  .arg(QString::fromLatin1(format).toUpper(), Reason(messages, r.reader.errorString())));
     picture = AsViewersShow(std::move(picture));
     if (picture.isNull())
         return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
@@ -88,11 +98,12 @@ bool WriteWithQt(const QImage& picture, QIODevice& device, const char* format, i
         error = QStringLiteral("There is not enough memory to encode the TIFF file.");
         return false;
     }
+    const LibraryMessages messages;
     QImageWriter writer(&device, format);
     writer.setQuality(quality);
     if (writer.write(picture))
         return true;
-    error = QStringLiteral("The picture cannot be encoded: %1.").arg(writer.errorString());
+    error = QStringLiteral("The picture cannot be encoded: %1.").arg(Reason(messages, writer.errorString()));
     return false;
 }
 

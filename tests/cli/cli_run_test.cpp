@@ -3,6 +3,7 @@
 // and saving one (the codec's decoder, the texture run over pictures, the codec's
 // encoder); its failures against the exit status, the message and the files left.
 #include "engine/engine_error.h"
+#include "imageio/file_names.h"
 #include "imageio/picture_codec.h"
 #include "imageio/run/texture_pictures.h"
 
@@ -19,6 +20,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace tess {
 namespace {
@@ -230,6 +240,58 @@ TEST_F(CliFolder, AnExistingOutputIsReplacedOnlyWhenForced)
 }
 
 #ifdef Q_OS_LINUX
+// Runs the program on arguments given as the system's bytes (QProcess would pass them
+// through Qt's lossy conversion); its standard error goes to `errors`.
+int RunCliWithBytes(const QList<QByteArray>& arguments, const QByteArray& errors)
+{
+    QList<QByteArray> all{QByteArray(TESSELLARY_CLI)};
+    all += arguments;
+    std::vector<char*> argv;
+    for (QByteArray& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Input and output named in Latin-1, as an older system wrote them: the same files are
+// read and written, and an existing output is kept unless forced.
+TEST_F(CliFolder, NamesThatAreNotUtf8NameTheirOwnFiles)
+{
+    const QString photo = Photo(QStringLiteral("photo.jpg"));
+    const QByteArray folder = QFile::encodeName(Path({}));
+    const QByteArray input = folder + "/caf\xE9.jpg", output = folder + "/r\xE9sultat.png";
+    ASSERT_EQ(::rename(QFile::encodeName(photo).constData(), input.constData()), 0);
+    const QByteArray errors = QFile::encodeName(Path(QStringLiteral("errors.txt")));
+    {
+        QFile old(Path(QStringLiteral("old")));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the user's file");
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(Path(QStringLiteral("old"))).constData(), output.constData()), 0);
+
+    EXPECT_EQ(RunCliWithBytes({input, "-o", output}, errors), 1);
+    EXPECT_TRUE(Bytes(QFile::decodeName(errors)).contains("exists; --force replaces it"))
+        << Bytes(QFile::decodeName(errors)).toStdString();
+
+    EXPECT_EQ(RunCliWithBytes({input, "-o", output, "--force"}, errors), 0)
+        << Bytes(QFile::decodeName(errors)).toStdString();
+    std::ifstream file(output.constData(), std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_TRUE(QByteArray::fromStdString(written) ==
+                WindowSaves(FileNameFromNative(input), nullptr, TextureSettings{}, "PNG"));
+    ::unlink(input.constData());
+    ::unlink(output.constData());
+}
+
 // Killed while it writes the new file: the file it was replacing is still whole, since the
 // new one only takes its name once it is complete.
 TEST_F(CliFolder, AKillDuringTheSaveLeavesTheOldFileWhole)

@@ -82,5 +82,17 @@ TEST_P(Paste, TakesThePictureOrSaysWhyNot)
 INSTANTIATE_TEST_SUITE_P(Clipboard, Paste, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An image/png offered with no bytes is no file: the reason says what was offered.
+TEST(Paste, EmptyOfferSaysWhatWasOffered)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(WithBytes("image/png", {}));
+    const PictureResult pasted = PastePicture();
+    clipboard->clear();
+    EXPECT_FALSE(pasted);
+    EXPECT_TRUE(pasted.error.contains(QStringLiteral("image/png"))) << pasted.error.toStdString();
+    EXPECT_FALSE(pasted.error.contains(QStringLiteral("file"))) << pasted.error.toStdString();
+}
+
 } // namespace
 } // namespace tess::test

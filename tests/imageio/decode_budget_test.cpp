@@ -1,13 +1,15 @@
 // The memory a decode will take is told from the header alone, from the declared size,
 // the depth and the channels, and a picture the memory there is cannot hold is refused
-// before it is decoded. A file is mapped, not read whole, so its size alone costs no
-// memory.
+// before it is decoded. A file's bytes are read only when they fit beside the decode.
+#include "imageio/available_memory.h"
 #include "imageio/decode_budget.h"
 #include "imageio/picture_codec.h"
 #include "address_space.h"
 #include "test_pictures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdint>
 #ifdef Q_OS_LINUX
@@ -67,6 +69,25 @@ QByteArray BmpDeclaring(quint16 bits, quint32 compression)
     return bmp;
 }
 
+// A JPEG's markers up to its first scan, declaring width x height with one component
+// for each sampling byte (h << 4 | v), progressive (SOF2) or sequential (SOF0); the
+// first scan holds the first `scanComponents` of them.
+QByteArray JpegDeclaring(quint16 width, quint16 height, bool progressive, const QByteArray& sampling,
+                         int scanComponents)
+{
+    const auto u16 = [](int value) { return QByteArray(1, char(value >> 8)) + char(value & 0xFF); };
+    QByteArray frame = QByteArray(1, 8) + u16(height) + u16(width) + char(sampling.size());
+    for (int i = 0; i < sampling.size(); ++i)
+        frame += QByteArray(1, char(i + 1)) + sampling[i] + char(0);
+    QByteArray scan(1, char(scanComponents));
+    for (int i = 0; i < scanComponents; ++i)
+        scan += QByteArray(1, char(i + 1)) + char(0);
+    scan += QByteArray::fromHex(progressive ? "000000" : "003f00");
+    return QByteArray::fromHex("ffd8") + (progressive ? QByteArray::fromHex("ffc2") : QByteArray::fromHex("ffc0")) +
+           u16(frame.size() + 2) + frame + QByteArray::fromHex("ffda") + u16(scan.size() + 2) + scan +
+           QByteArray::fromHex("ffd9");
+}
+
 struct BudgetCase {
     const char* name;
     QByteArray (*file)();
@@ -87,6 +108,17 @@ const BudgetCase kBudgetCases[] = {
     // stb_image decodes a BMP to 4 bytes a pixel; run-length BMPs are GraphicsMagick's.
     {"bmp", [] { return BmpDeclaring(24, 0); }, "bmp", 20000ull * 10000 * 8},
     {"bmp_run_length", [] { return BmpDeclaring(8, 1); }, "bmp", 20000ull * 10000 * 12},
+    // libjpeg keeps all coefficients (2 bytes each, 64 a block) of a picture in several
+    // scans: blocks per component are ceil(side x factor / (8 x largest factor)),
+    // rounded up to the factor. Qt decodes grey to 1 byte a pixel, colour to 4.
+    {"jpeg_progressive_grey", [] { return JpegDeclaring(20000, 20000, true, "\x11", 1); }, "jpg",
+     20000ull * 20000 * 5 + 2500ull * 2500 * 128},
+    {"jpeg_progressive_420", [] { return JpegDeclaring(20000, 15000, true, "\x22\x11\x11", 3); }, "jpg",
+     20000ull * 15000 * 8 + (2500ull * 1876 + 2 * 1250ull * 938) * 128},
+    {"jpeg_sequential_scan_per_component", [] { return JpegDeclaring(8000, 6000, false, "\x11\x11\x11", 1); },
+     "jpg", 8000ull * 6000 * 8 + 3 * 1000ull * 750 * 128},
+    {"jpeg_baseline_one_scan", [] { return JpegDeclaring(8000, 6000, false, "\x22\x11\x11", 3); }, "jpg",
+     8000ull * 6000 * 8},
     // A metafile is drawn into an ARGB32 picture at its frame's size.
     {"emf", [] { return BoxesEmf(3000, 2000, {}); }, "emf", 3000ull * 2000 * 8},
 };
@@ -105,6 +137,44 @@ TEST_P(Budget, RefusesJustBelowThePeakAndPassesAtIt)
 
 INSTANTIATE_TEST_SUITE_P(Formats, Budget, ::testing::ValuesIn(kBudgetCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The room under a control group's limit, at every level of the process's path, in
+// either version; a fake tree of the files the kernel shows.
+class ControlGroups : public InTempFolder<> {
+protected:
+    void Put(const QString& file, const QByteArray& text)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(Path(file)).path()));
+        WriteFile(Path(file), text + '\n');
+    }
+};
+
+TEST_F(ControlGroups, EveryLevelOfEitherVersionCounts)
+{
+    constexpr std::uint64_t kMiB = 1 << 20;
+    // Version 2: the slice above the process's own group holds the limit.
+    Put(QStringLiteral("memory.current"), QByteArray::number(9000 * kMiB)); // the root has no memory.max
+    Put(QStringLiteral("user.slice/memory.max"), QByteArray::number(1024 * kMiB));
+    Put(QStringLiteral("user.slice/memory.current"), QByteArray::number(600 * kMiB));
+    Put(QStringLiteral("user.slice/app.scope/memory.max"), "max");
+    Put(QStringLiteral("user.slice/app.scope/memory.current"), QByteArray::number(100 * kMiB));
+    EXPECT_EQ(ControlGroupRoom(Folder(), "0::/user.slice/app.scope\n"), 424 * kMiB);
+
+    // Version 1 beside it: the memory controller's own tree, its lowest level tighter.
+    Put(QStringLiteral("memory/memory.limit_in_bytes"), "9223372036854771712");
+    Put(QStringLiteral("memory/memory.usage_in_bytes"), QByteArray::number(100 * kMiB));
+    Put(QStringLiteral("memory/jobs/memory.limit_in_bytes"), "9223372036854771712");
+    Put(QStringLiteral("memory/jobs/memory.usage_in_bytes"), QByteArray::number(500 * kMiB));
+    Put(QStringLiteral("memory/jobs/one/memory.limit_in_bytes"), QByteArray::number(512 * kMiB));
+    Put(QStringLiteral("memory/jobs/one/memory.usage_in_bytes"), QByteArray::number(500 * kMiB));
+    EXPECT_EQ(ControlGroupRoom(Folder(), "5:cpu,cpuacct:/jobs\n4:memory:/jobs/one\n0::/user.slice/app.scope\n"),
+              12 * kMiB);
+    EXPECT_EQ(ControlGroupRoom(Folder(), "4:memory:/jobs\n"), 9223372036854771712ull - 500 * kMiB);
+    // Over the limit: no room at all; no limit anywhere: unknown.
+    Put(QStringLiteral("memory/jobs/one/memory.usage_in_bytes"), QByteArray::number(600 * kMiB));
+    EXPECT_EQ(ControlGroupRoom(Folder(), "4:memory:/jobs/one\n"), 0u);
+    EXPECT_EQ(ControlGroupRoom(Folder(), "0::/\n"), ~std::uint64_t(0));
+}
 
 TEST(Budget, LeavesWhatItCannotReadToTheDecoder)
 {

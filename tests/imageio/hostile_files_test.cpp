@@ -3,14 +3,22 @@
 // reaches a decoder that would interpret it as a script.
 #include "format_fixtures.h"
 #include "imageio/byte_fields.h"
+#include "imageio/libraries/qt_codec.h"
 #include "imageio/picture_codec.h"
 #include "test_pictures.h"
+
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
+#include <chrono>
 #include <cstring>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace tess::test {
 namespace {
@@ -198,4 +206,109 @@ INSTANTIATE_TEST_SUITE_P(Files, Disguised, ::testing::ValuesIn(kDisguisedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+#ifdef Q_OS_LINUX
+// Another program shortens and restores a picture while it is opened, again and again:
+// every open gives the whole picture or a reason, never a signal. The opener runs in a
+// child process, so a fault ends only the child and shows as its signal.
+class ChangedWhileOpened : public InTempFolder<> {};
+
+TEST_F(ChangedWhileOpened, ShortenedFileIsAReasonNeverASignal)
+{
+    const QImage picture = Detailed(1600, 1200);
+    const QByteArray bytes = EncodeWithQt(picture, "bmp"); // about 5.8 MB, read to the last row
+    const QString path = Path(QStringLiteral("changing.bmp"));
+    WriteFile(path, bytes);
+    constexpr auto kDuration = std::chrono::milliseconds(1500);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int exitCode = 0;
+        for (const auto end = std::chrono::steady_clock::now() + kDuration; std::chrono::steady_clock::now() < end;) {
+            const PictureResult opened = LoadPicture(path);
+            if (opened ? opened.picture.size() != picture.size() : opened.error.isEmpty())
+                exitCode = 3;
+        }
+        ::_exit(exitCode);
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    for (const auto end = std::chrono::steady_clock::now() + kDuration; std::chrono::steady_clock::now() < end;) {
+        ASSERT_EQ(::ftruncate(fd, 4096), 0);
+        ::usleep(1000);
+        ASSERT_EQ(::pwrite(fd, bytes.constData(), std::size_t(bytes.size()), 0), bytes.size());
+        ::usleep(3000);
+    }
+    ::close(fd);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "the opener died of signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an open gave a wrong picture or no reason";
+}
+#endif
+
+// libpng's and libtiff's own words become the reason, not lines on standard error.
+class LibraryWords : public InTempFolder<> {
+protected:
+    // Standard error for the duration of `run`, caught in a file.
+    template <class Run> QByteArray StandardError(Run run)
+    {
+        const QString caught = Path(QStringLiteral("stderr.txt"));
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        const int file = ::open(QFile::encodeName(caught).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, 2);
+        run();
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        ::close(file);
+        return ReadFile(caught);
+    }
+};
+
+// Open for writing, and every write fails.
+class RefusingDevice final : public QIODevice {
+public:
+    RefusingDevice() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+TEST_F(LibraryWords, TiffWriterErrorIsTheReason)
+{
+    RefusingDevice device;
+    QString error;
+    const QByteArray printed = StandardError([&] { EXPECT_FALSE(WriteWithQt(Detailed(8, 8), device, "tiff", -1, error)); });
+    EXPECT_TRUE(error.contains(QStringLiteral("TIFF header"))) << error.toStdString();
+    EXPECT_EQ(printed.toStdString(), "");
+}
+
+TEST_F(LibraryWords, DamagedPngSaysWhatLibpngFound)
+{
+    QByteArray png = EncodeWithQt(Detailed(64, 64), "png");
+    const qsizetype data = png.indexOf("IDAT") + 4;
+    for (qsizetype i = data + 2; i < data + 40; ++i) // the compressed stream, past its header
+        png[i] = char(png[i] ^ 0x5A);
+    // The chunk's check sum would stop libpng before the stream: it is made to match.
+    const qsizetype length = qsizetype(BigU32(png, data - 8));
+    quint32 crc = 0xFFFFFFFF; // PNG's CRC-32, bit by bit
+    for (qsizetype i = data - 4; i < data + length; ++i) {
+        crc ^= quint8(png[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    crc ^= 0xFFFFFFFF;
+    for (int i = 0; i < 4; ++i)
+        png[data + length + i] = char(crc >> (24 - 8 * i));
+    const QString path = Path(QStringLiteral("damaged.png"));
+    WriteFile(path, png);
+    const PictureResult opened = LoadPicture(path);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(opened.error.contains(QStringLiteral("Unable to read image data"))) << opened.error.toStdString();
+    EXPECT_TRUE(opened.error.contains(QStringLiteral("PNG"))) << opened.error.toStdString();
+}
+
 } // namespace tess::test

@@ -131,13 +131,13 @@ TEST_P(UnknownSaveCode, FindsNothing) { EXPECT_EQ(FindSaveFormat(QString::fromUt
 INSTANTIATE_TEST_SUITE_P(Codes, UnknownSaveCode,
                          ::testing::Values("jpg", "Png", "JPEG", "TIFF", "PCX", "WBMP", "JPG ", ".jpg", ""));
 
-// The open dialog's text is made from the table's suffixes and kinds; it reads as the
-// program has always shown it.
+// The open dialog's text is made from the table's suffixes and kinds: every entry as the
+// program has always shown it, the first listing its patterns in alphabetical order.
 TEST(OpenFilter, IsTheProgramsText)
 {
-    EXPECT_EQ(OpenFilter(),
-              QStringLiteral(
-                  "All supported formats|*.bmp;*.dib;*.emf;*.gif;*.jpeg;*.jpg;*.pcd;*.pcx;*.png;*.rle;*.tga;*.targa;"
+    EXPECT_EQ(OpenFilter().toStdString(),
+              std::string(
+                  "All supported formats|*.bmp;*.dib;*.emf;*.gif;*.jpeg;*.jpg;*.pcd;*.pcx;*.png;*.rle;*.targa;*.tga;"
                   "*.tif;*.tiff;*.wbmp;*.wmf|"
                   "Bitmaps (*.bmp;*.dib;*.rle;*.wbmp)|*.bmp;*.dib;*.rle;*.wbmp;|"
                   "GIF images (*.gif)|*.gif;|"

@@ -1,6 +1,8 @@
 // Saving when the system says no: a target that is not a regular file is left alone,
 // and on a filesystem that fills up at any point of the write, every format fails with
 // the system's reason, keeps the old file byte for byte and leaves no temporary file.
+#include "imageio/atomic_save.h"
+#include "imageio/file_names.h"
 #include "imageio/picture_codec.h"
 #include "test_pictures.h"
 
@@ -15,8 +17,13 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/file.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <csignal>
+#include <grp.h>
 #endif
 
 namespace tess::test {
@@ -101,6 +108,11 @@ public:
             ::umount2(QFile::encodeName(folder_.path()).constData(), MNT_DETACH);
     }
     bool mounted() const { return mounted_; }
+    bool remountReadOnly()
+    {
+        return ::mount(nullptr, QFile::encodeName(folder_.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                       nullptr) == 0;
+    }
     const std::string& why() const { return why_; }
     QString path(const QString& name) const { return folder_.filePath(name); }
     QString folder() const { return folder_.path(); }
@@ -163,6 +175,217 @@ TEST_P(FullDisk, EveryShortfallFailsWithTheSystemsReasonAndKeepsTheOldFile)
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, FullDisk, ::testing::ValuesIn(kCodes),
                          [](const auto& info) { return std::string(info.param); });
+
+// Saving over a file on a read-only file system names the reason as the system gives it.
+TEST(ReadOnlyFileSystem, SaysSoAndKeepsTheFile)
+{
+    SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << disk.why();
+    const QString target = disk.path(QStringLiteral("texture.png"));
+    WriteFile(target, "old");
+    ASSERT_TRUE(disk.remountReadOnly()) << std::strerror(errno);
+    const QString error = SavePicture(Texture(), target, Format("PNG"));
+    EXPECT_TRUE(error.contains(QStringLiteral("Read-only file system"))) << error.toStdString();
+    EXPECT_EQ(ReadFile(target), "old");
+}
+
+QByteArray Native(const QString& path) { return NativeFileName(path); }
+
+struct stat Status(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(Native(path).constData(), &status), 0) << path.toStdString();
+    return status;
+}
+
+class ReplacedFile : public InTempFolder<> {};
+
+// Root saving over another user's file: owner, group, permissions and the user's
+// attributes stay with the name.
+TEST_F(ReplacedFile, KeepsOwnerGroupPermissionsAndAttributes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another owner needs root";
+    const QString target = Path(QStringLiteral("texture.png"));
+    WriteFile(target, "old");
+    const QByteArray native = Native(target);
+    ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(native.constData(), 0664), 0);
+    const bool attributes = ::setxattr(native.constData(), "user.tessellary.note", "kept", 4, 0) == 0;
+
+    const QString error = SavePicture(Texture(), target, Format("PNG"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_NE(ReadFile(target), "old");
+    const struct stat after = Status(target);
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 65534u);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    if (!attributes)
+        GTEST_SKIP() << "this file system keeps no user attributes: " << std::strerror(errno);
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(native.constData(), "user.tessellary.note", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+}
+
+// A user who may write a group-writable file through its group, saving over it: the
+// group and its write access stay (the owner becomes the saver, as with any new file).
+TEST_F(ReplacedFile, KeepsTheGroupAndItsAccessForAMemberOfIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as two other users needs root";
+    constexpr uid_t kOwner = 54321, kSaver = 54322;
+    constexpr gid_t kGroup = 54323;
+    ASSERT_EQ(::chmod(Native(Folder()).constData(), 0777), 0);
+    const QString target = Path(QStringLiteral("shared.png"));
+    WriteFile(target, "old");
+    ASSERT_EQ(::chown(Native(target).constData(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(Native(target).constData(), 0664), 0);
+    const QImage texture = Texture();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const gid_t groups[] = {kGroup};
+        if (::setgroups(1, groups) != 0 || ::setgid(kSaver) != 0 || ::setuid(kSaver) != 0)
+            ::_exit(2);
+        ::_exit(SavePicture(texture, target, Format("PNG")).isEmpty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
+    const struct stat after = Status(target);
+    EXPECT_EQ(after.st_gid, kGroup);
+    EXPECT_EQ(after.st_mode & 0777, 0664u);
+    EXPECT_NE(ReadFile(target), "old");
+}
+
+// A file with a second name is neither split from it nor written over in place.
+TEST_F(ReplacedFile, WithAnotherNameIsRefusedAndLeftWhole)
+{
+    const QString target = Path(QStringLiteral("texture.png"));
+    const QString other = Path(QStringLiteral("other name.png"));
+    WriteFile(target, "old");
+    ASSERT_EQ(::link(Native(target).constData(), Native(other).constData()), 0);
+    const QString error = SavePicture(Texture(), target, Format("PNG"));
+    EXPECT_TRUE(error.contains(QStringLiteral("hard links"))) << error.toStdString();
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(Status(target).st_ino, Status(other).st_ino);
+    EXPECT_EQ(FolderEntries(Folder()).size(), 2);
+}
+
+// Changes the save's system calls for one test.
+class SaveSystemSwap {
+public:
+    explicit SaveSystemSwap(SaveSystem changed) : saved_(SaveSystemCalls()) { SaveSystemCalls() = changed; }
+    ~SaveSystemSwap() { SaveSystemCalls() = saved_; }
+    SaveSystemSwap(const SaveSystemSwap&) = delete;
+    SaveSystemSwap& operator=(const SaveSystemSwap&) = delete;
+
+private:
+    SaveSystem saved_;
+};
+
+struct FolderSyncs {
+    struct stat folder {};
+    QString target;
+    int syncs = 0;
+    bool newFileInPlace = false;
+};
+FolderSyncs g_syncs;
+
+int NoteFolderSync(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_dev == g_syncs.folder.st_dev && status.st_ino == g_syncs.folder.st_ino) {
+        ++g_syncs.syncs;
+        g_syncs.newFileInPlace = ReadFile(g_syncs.target) != "old";
+    }
+    return ::fsync(fd);
+}
+
+TEST_F(ReplacedFile, FolderIsSyncedAfterTheNewFileIsInPlace)
+{
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+        g_syncs = {Status(Folder()), Path(QStringLiteral("texture.png"))};
+        WriteFile(g_syncs.target, "old");
+        const SaveSystemSwap swap({NoteFolderSync, unnamed, ::write});
+        const QString error = SavePicture(Texture(), g_syncs.target, Format("PNG"));
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(g_syncs.syncs, 1);
+        EXPECT_TRUE(g_syncs.newFileInPlace);
+    }
+}
+
+// Names up to the system's 255 bytes are replaced: the temporary has a short name of
+// its own.
+class LongName : public InTempFolder<::testing::TestWithParam<int>> {};
+
+TEST_P(LongName, IsReplaced)
+{
+    const QString name = QString(GetParam() - 4, QLatin1Char('n')) + QStringLiteral(".png");
+    const QString target = Path(name);
+    WriteFile(target, "old");
+    ASSERT_EQ(ReadFile(target), "old");
+    for (const bool unnamed : {true, false}) {
+        const SaveSystemSwap swap({::fsync, unnamed, ::write});
+        const QString error = SavePicture(Texture(), target, Format("PNG"));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_NE(ReadFile(target), "old");
+        EXPECT_EQ(FolderEntries(Folder()), QStringList{name});
+        WriteFile(target, "old");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, LongName, ::testing::Values(249, 252, 255));
+
+// Where the file system has no unnamed files, a save killed midway leaves its named
+// temporary; the next save of that target removes it, but never the temporary of a
+// save still running.
+class WithoutUnnamedFiles : public InTempFolder<> {};
+
+TEST_F(WithoutUnnamedFiles, NextSaveRemovesWhatAKilledSaveLeft)
+{
+    const SaveSystemSwap swap({::fsync, false, ::write});
+    const QString target = Path(QStringLiteral("texture.png"));
+    WriteFile(target, "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QString error;
+        SaveAtomically(target, [](QIODevice& device, QString&) {
+            device.write("part of a picture");
+            ::raise(SIGKILL);
+            return true;
+        }, error);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadFile(target), "old");
+    QStringList entries = FolderEntries(Folder());
+    entries.removeAll(QStringLiteral("texture.png"));
+    ASSERT_EQ(entries.size(), 1);
+    const QString leftover = entries.front();
+    EXPECT_TRUE(leftover.startsWith(QStringLiteral(".tess-"))) << leftover.toStdString();
+
+    // A save of the same target still running holds its temporary locked.
+    const QString running = Path(leftover.chopped(6) + QStringLiteral("zzzzzz"));
+    const int held = ::open(Native(running).constData(), O_CREAT | O_RDWR, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const QString error = SavePicture(Texture(), target, Format("PNG"));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_NE(ReadFile(target), "old");
+    QStringList expected{QStringLiteral("texture.png"), QFileInfo(running).fileName()};
+    expected.sort();
+    QStringList after = FolderEntries(Folder());
+    after.sort();
+    EXPECT_EQ(after, expected);
+    ::close(held);
+}
 
 #endif
 

@@ -19,6 +19,10 @@
 #ifdef Q_OS_LINUX
 #endif
 
+#include "imageio/file_names.h"
+
+#include <unistd.h>
+
 using namespace tess;
 using namespace tess::test;
 
@@ -373,6 +377,41 @@ private slots:
         if (!message.isEmpty())
             QCOMPARE(f.messages[0].text, message);
         QVERIFY(!f.c().outputWidth->acceptDrops()); // the number fields never take a dropped path
+    }
+
+    // A file named in Latin-1: the dialog and Qt's URLs give U+FFFD for the byte, the
+    // command line gives the program's own text for it; each opens the file.
+    void namesThatAreNotUtf8OpenTheirFile_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("dialog") << "dialog";
+        QTest::newRow("command line") << "command line";
+        QTest::newRow("drop") << "drop";
+    }
+    void namesThatAreNotUtf8OpenTheirFile()
+    {
+        QFETCH(QString, way);
+        OpenFixture f;
+        const QByteArray native = QFile::encodeName(f.folder.path()) + "/caf\xE9.png";
+        QCOMPARE(::rename(QFile::encodeName(f.writePicture(QStringLiteral("plain.png"), 48, 36)).constData(),
+                          native.constData()),
+                 0);
+        if (way == QLatin1String("dialog")) {
+            f.open(QFile::decodeName(native));
+        } else if (way == QLatin1String("command line")) {
+            f.form->openFile(FileNameFromNative(native));
+        } else {
+            QMimeData data;
+            data.setUrls({QUrl::fromEncoded("file://" + native.toPercentEncoding("/"))});
+            QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(f.form.get(), &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(f.form.get(), &drop);
+        }
+        ::unlink(native.constData());
+        QVERIFY2(f.messages.empty(), f.messages.empty() ? "" : qPrintable(f.messages[0].detail));
+        QCOMPARE(f.c().inputPicture.ScaleWidth(), 48.0);
     }
 
     void pasteTakesThePictureOnTheClipboard()

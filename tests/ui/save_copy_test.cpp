@@ -12,6 +12,7 @@
 #include <QTest>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace tess;
@@ -183,14 +184,16 @@ private slots:
     {
         SaveFixture f;
         f.makeTexture();
-        // A name so long that no temporary name fits beside it: the new file cannot be
-        // written, whoever runs the test.
-        const QString existing = f.path(QString(250, QLatin1Char('t')) + QStringLiteral(".png"));
+        // A file with a second name (a hard link) is not replaced, whoever runs the test.
+        const QString existing = f.path(QStringLiteral("texture.png"));
         {
             QFile file(existing);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("the user's old file");
         }
+        QCOMPARE(::link(QFile::encodeName(existing).constData(),
+                        QFile::encodeName(f.path(QStringLiteral("second name.png"))).constData()),
+                 0);
         f.answers << existing;
         f.command(1026);
         QCOMPARE(f.messages.size(), std::size_t(1));
@@ -201,7 +204,7 @@ private slots:
         QFile file(existing);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("the user's old file"));
-        QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
 #ifdef Q_OS_UNIX
