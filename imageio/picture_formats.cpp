@@ -113,11 +113,14 @@ bool IsTga(QByteArrayView b)
 }
 
 // Qt writes a Format_RGB32 picture as a 24-bit BMP and as a baseline (not progressive)
-// JPEG; the JPEG quality is 80.
-bool WriteJpeg(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "jpeg", 80, e); }
-bool WriteBmp(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "bmp", -1, e); }
-bool WritePng(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "png", -1, e); }
-bool WriteTiff(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "tiff", -1, e); }
+// JPEG; the window's JPEG quality is 80 (the table's quality column).
+bool WriteJpeg(const QImage& p, QIODevice& d, int q, QString& e) { return WriteWithQt(p, d, "jpeg", q, e); }
+bool WriteBmp(const QImage& p, QIODevice& d, int, QString& e) { return WriteWithQt(p, d, "bmp", -1, e); }
+bool WritePng(const QImage& p, QIODevice& d, int, QString& e) { return WriteWithQt(p, d, "png", -1, e); }
+bool WriteTiff(const QImage& p, QIODevice& d, int, QString& e) { return WriteWithQt(p, d, "tiff", -1, e); }
+bool WriteGifFile(const QImage& p, QIODevice& d, int, QString& e) { return WriteGif(p, d, e); }
+bool WriteEmfFile(const QImage& p, QIODevice& d, int, QString& e) { return WriteEmf(p, d, e); }
+bool WriteTgaFile(const QImage& p, QIODevice& d, int, QString& e) { return WriteRleTga(p, d, e); }
 
 // TGA and GIF keep width and height in 16-bit fields.
 constexpr int kSixteenBitSide = 65535;
@@ -126,25 +129,25 @@ constexpr int kAnySide = std::numeric_limits<int>::max();
 // Formats with a signature first; those that need the suffix last, so a signature
 // always wins. Columns: name, signature, completeness, suffixes, Qt reader,
 // GraphicsMagick coder, PCD resolution, own decoder, and how a texture is saved: code,
-// extension, save filter, writer, longest side.
+// extension, save filter, writer, longest side, the names users give it, quality.
 constexpr PictureFormat kFormats[] = {
     {"JPEG", IsJpeg, JpegComplete, nullptr, "jpeg", nullptr, 0, DecodeJpeg,
-     {"JPG", ".jpg", "JPG image (*.jpg)|*.jpg", WriteJpeg, kAnySide}},
+     {"JPG", ".jpg", "JPG image (*.jpg)|*.jpg", WriteJpeg, kAnySide, "jpg jpeg", 80}},
     {"PNG", IsPng, nullptr, nullptr, "png", nullptr, 0, DecodePng,
-     {"PNG", ".png", "PNG image (*.png)|*.png", WritePng, kAnySide}},
+     {"PNG", ".png", "PNG image (*.png)|*.png", WritePng, kAnySide, "png", 0}},
     {"BMP", IsBmp, BmpComplete, nullptr, nullptr, nullptr, 0, DecodeBmp,
-     {"BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", WriteBmp, kAnySide}},
+     {"BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", WriteBmp, kAnySide, "bmp", 0}},
     {"GIF", IsGif, GifComplete, nullptr, "gif", nullptr, 0, nullptr,
-     {"GIF", ".gif", "GIF image (*.gif)|*.gif", WriteGif, kSixteenBitSide}},
+     {"GIF", ".gif", "GIF image (*.gif)|*.gif", WriteGifFile, kSixteenBitSide, "gif", 0}},
     {"TIFF", IsTiff, nullptr, nullptr, nullptr, nullptr, 0, DecodeTiff,
-     {"TIF", ".tif", "TIF image (*.tif)|*.tif", WriteTiff, kAnySide}},
+     {"TIF", ".tif", "TIF image (*.tif)|*.tif", WriteTiff, kAnySide, "tif tiff", 0}},
     {"PCX", IsPcx, PcxComplete, nullptr, nullptr, "PCX", 0, nullptr, {}},
     {"PCD", IsPcd, nullptr, nullptr, nullptr, "PCD", 3, nullptr, {}},
     {"WMF", IsWmf, nullptr, nullptr, nullptr, "WMF", 0, nullptr, {}},
     {"EMF", IsEmf, nullptr, nullptr, nullptr, nullptr, 0, DecodeEmf,
-     {"EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", WriteEmf, kAnySide}},
+     {"EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", WriteEmfFile, kAnySide, "emf", 0}},
     {"TGA", IsTga, nullptr, "tga targa", nullptr, nullptr, 0, DecodeTga,
-     {"TGA", ".tga", "TGA image (*.tga)|*.tga", WriteRleTga, kSixteenBitSide}},
+     {"TGA", ".tga", "TGA image (*.tga)|*.tga", WriteTgaFile, kSixteenBitSide, "tga", 0}},
     {"WBMP", IsWbmp, nullptr, "wbmp", "wbmp", nullptr, 0, nullptr, {}},
     {"DIB", IsPackedDib, nullptr, "dib", nullptr, nullptr, 0, DecodePackedDib, {}},
 };
@@ -188,6 +191,26 @@ const SaveFormat* FindSaveFormat(QStringView code)
             return &format.save;
     }
     return nullptr;
+}
+
+const SaveFormat* SaveFormatNamed(QStringView name)
+{
+    for (const PictureFormat& format : kFormats) {
+        if (format.save.names && SuffixListed(name, format.save.names))
+            return &format.save;
+    }
+    return nullptr;
+}
+
+QString SaveFormatNameList(bool (*keep)(const SaveFormat&))
+{
+    QStringList names;
+    for (const PictureFormat& format : kFormats) {
+        if (format.save.names && (!keep || keep(format.save)))
+            names << QString::fromLatin1(format.save.names).section(QLatin1Char(' '), 0, 0);
+    }
+    const QString last = names.isEmpty() ? QString() : names.takeLast();
+    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
 QString OpenFilter()
