@@ -4,7 +4,14 @@
 
 namespace tess {
 
-std::int32_t CorrectStrength(std::int32_t typed) { return std::clamp(typed, kSmallestStrength, kLargestStrength); }
+// Only the values typing can give are corrected: a negative one (put in by other means)
+// is left for the slider to refuse.
+std::int32_t CorrectStrength(std::int32_t typed)
+{
+    if (typed > kLargestStrength)
+        return kLargestStrength;
+    return typed == 0 ? kSmallestStrength : typed;
+}
 
 std::int32_t CorrectOutputSide(std::int32_t typed) { return std::max(typed, kSmallestOutputSide); }
 
