@@ -131,6 +131,28 @@ TEST_P(UnknownSaveCode, FindsNothing) { EXPECT_EQ(FindSaveFormat(QString::fromUt
 INSTANTIATE_TEST_SUITE_P(Codes, UnknownSaveCode,
                          ::testing::Values("jpg", "Png", "JPEG", "TIFF", "PCX", "WBMP", "JPG ", ".jpg", ""));
 
+// The names a user types for a save format - a file's suffix, a command line's --format -
+// in any case; the formats only opened, and anything else, name none.
+TEST(SaveFormatNames, NameTheFormatsTexturesAreSavedIn)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"jpg", "JPG"}, {"JPEG", "JPG"}, {"png", "PNG"}, {"Bmp", "BMP"}, {"gif", "GIF"}, {"tif", "TIF"},
+        {"TIFF", "TIF"}, {"emf", "EMF"}, {"tga", "TGA"}, {"pcx", nullptr}, {"wmf", nullptr}, {"dib", nullptr},
+        {"targa", nullptr}, {".png", nullptr}, {"jp", nullptr}, {"", nullptr},
+    };
+    for (const auto& [name, code] : cases) {
+        const SaveFormat* format = SaveFormatNamed(QString::fromLatin1(name));
+        if (!code) {
+            EXPECT_EQ(format, nullptr) << name;
+            continue;
+        }
+        ASSERT_NE(format, nullptr) << name;
+        EXPECT_STREQ(format->code, code) << name;
+    }
+    EXPECT_EQ(SaveFormatNameList(), QStringLiteral("jpg, png, bmp, gif, tif, emf or tga"));
+    EXPECT_EQ(SaveFormatNameList([](const SaveFormat& f) { return f.quality > 0; }), QStringLiteral("jpg"));
+}
+
 QStringList Patterns(const QString& list) { return list.split(QLatin1Char(';'), Qt::SkipEmptyParts); }
 
 // The open filter offers exactly the suffixes that open: all of them in its first
