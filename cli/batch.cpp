@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <variant>
 
 #include <sys/stat.h>
 
@@ -38,7 +39,10 @@ QString regionText(const SelectionRect& region)
     return QStringLiteral("%1,%2,%3,%4").arg(region.left).arg(region.top).arg(region.width).arg(region.height);
 }
 
-QString mebibytes(std::uint64_t bytes) { return QString::number((bytes + (1u << 20) - 1) >> 20); }
+// Whole mebibytes, a need rounded up and what is free rounded down, so that the message
+// never makes the two look closer than they are.
+QString mebibytesUp(std::uint64_t bytes) { return QString::number((bytes + (1u << 20) - 1) >> 20); }
+QString mebibytesDown(std::uint64_t bytes) { return QString::number(bytes >> 20); }
 
 // The inputs by what makes two names one file: the cleaned absolute path, and for a
 // file that exists its device and inode (hard and symbolic links, a redirected standard
@@ -243,8 +247,8 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemorySha
         return QStringLiteral("Not enough memory: a %1 x %2 texture needs %3 MiB, %4 MiB are free")
             .arg(plan.workWidth)
             .arg(plan.workHeight)
-            .arg(mebibytes(PeakBytes(plan)))
-            .arg(mebibytes(free));
+            .arg(mebibytesUp(PeakBytes(plan)))
+            .arg(mebibytesDown(free));
     }
     const ShareHeld held{memory, taken};
     if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned)) {

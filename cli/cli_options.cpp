@@ -6,8 +6,10 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tess {
 namespace {
