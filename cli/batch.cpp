@@ -1,19 +1,30 @@
 #include "cli/batch.h"
 
+#include "engine/bgrx_views.h"
+#include "engine/texture_rules.h"
+#include "imageio/available_memory.h"
 #include "imageio/file_names.h"
 #include "imageio/picture_codec.h"
 #include "imageio/run/texture_pictures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 
 #include <atomic>
-#include <mutex>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <thread>
+#include <variant>
+
+#include <sys/stat.h>
 
 namespace tess {
 namespace {
+
+const QString kStandardInput = QStringLiteral("standard input");
 
 // The output of one input in the output folder: its name without the extension, with
 // the format's own.
@@ -29,51 +40,239 @@ QString regionText(const SelectionRect& region)
     return QStringLiteral("%1,%2,%3,%4").arg(region.left).arg(region.top).arg(region.width).arg(region.height);
 }
 
+// Whole mebibytes, a need rounded up and what is free rounded down, so that the message
+// never makes the two look closer than they are.
+QString mebibytesUp(std::uint64_t bytes) { return QString::number((bytes + (1u << 20) - 1) >> 20); }
+QString mebibytesDown(std::uint64_t bytes) { return QString::number(bytes >> 20); }
+
+// The inputs by what makes two names one file: the cleaned absolute path, and for a
+// file that exists its device and inode (hard and symbolic links, a redirected standard
+// input).
+class InputFiles {
+public:
+    explicit InputFiles(const QStringList& inputs)
+    {
+        for (const QString& input : inputs) {
+            struct stat st {};
+            if (IsStandardStream(input)) {
+                if (::fstat(0, &st) == 0 && S_ISREG(st.st_mode))
+                    byInode_.insert(key(st), kStandardInput);
+                continue;
+            }
+            byPath_.insert(QDir::cleanPath(QFileInfo(input).absoluteFilePath()), input);
+            if (FileStatus(input, st))
+                byInode_.insert(key(st), input);
+        }
+    }
+
+    // The input `output` is the same file as, or empty.
+    QString sameAs(const QString& output) const
+    {
+        if (IsStandardStream(output))
+            return {};
+        if (const auto path = byPath_.find(QDir::cleanPath(QFileInfo(output).absoluteFilePath())); path != byPath_.end())
+            return *path;
+        struct stat st {};
+        if (FileStatus(output, st))
+            return byInode_.value(key(st));
+        return {};
+    }
+
+private:
+    static QString key(const struct stat& st) { return QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino); }
+
+    QHash<QString, QString> byPath_, byInode_;
+};
+
+PictureResult loadInput(const QString& input)
+{
+    if (!IsStandardStream(input))
+        return LoadPicture(input);
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return PictureFailure(QStringLiteral("Standard input cannot be read: %1.").arg(in.errorString()));
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return PictureFailure(QStringLiteral("Standard input cannot be read: %1.").arg(in.errorString()));
+    return DecodePictureBytes(bytes);
+}
+
+QString writeToStandardOutput(const QImage& texture, const BatchJob& job, int quality)
+{
+    QByteArray bytes;
+    if (const QString error = EncodePicture(texture, *job.format, quality, bytes); !error.isEmpty())
+        return error;
+    if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) != std::size_t(bytes.size()) ||
+        std::fflush(stdout) != 0)
+        return QStringLiteral("Standard output cannot be written: %1.").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+
+// Why the output must not be written before anything is read; empty when it may.
+QString outputRefusal(const BatchJob& job, const CliOptions& options)
+{
+    if (!job.refusal.isEmpty())
+        return job.refusal;
+    if (IsStandardStream(job.output))
+        return {};
+    struct stat output {};
+    const bool exists = FileStatus(job.output, output);
+    if (exists && S_ISDIR(output.st_mode))
+        return options.outDir.isEmpty()
+                   ? QStringLiteral("%1 is a folder; -o names the texture's file (--out-dir DIR writes into a folder)")
+                         .arg(job.output)
+                   : QStringLiteral("%1 is a folder; no texture can take its place").arg(job.output);
+    if (!options.force && exists)
+        return job.output + QStringLiteral(" exists; --force replaces it");
+    return {};
+}
+
+// The settings for this region: a resize by share or by one side becomes a size here.
+QString settingsFor(const SelectionRect& region, const CliOptions& options, TextureSettings& settings)
+{
+    settings = options.settings;
+    if (options.resize.kind == ResizeKind::None || options.resize.kind == ResizeKind::Exact)
+        return {};
+    const auto [width, height] = ResizedSize(options.resize, std::int64_t(region.width), std::int64_t(region.height));
+    if (width < kSmallestOutputSide || height < kSmallestOutputSide)
+        return QStringLiteral("--resize makes the region %1 into %2 x %3 pixels; a side is at least %4")
+            .arg(regionText(region))
+            .arg(width)
+            .arg(height)
+            .arg(kSmallestOutputSide);
+    if (width * height > kMaxTransferPixels)
+        return QStringLiteral("Output size is too large: %1 x %2 pixels, more than the %3 a texture may have")
+            .arg(width)
+            .arg(height)
+            .arg(kMaxTransferPixels);
+    settings.outputWidth = std::int32_t(width);
+    settings.outputHeight = std::int32_t(height);
+    return {};
+}
+
+// Hands back what a run set aside, however the run ends.
+struct ShareHeld {
+    MemoryShare& memory;
+    std::uint64_t bytes;
+    ~ShareHeld() { memory.giveBack(bytes); }
+};
+
 } // namespace
 
 BatchPlan PlanBatch(const CliOptions& options)
 {
     const QString code = !options.formatCode.isEmpty() ? options.formatCode
-                         : !options.output.isEmpty()   ? FormatCodeForName(options.output)
-                                                       : QStringLiteral("PNG");
+                         : !options.outDir.isEmpty()   ? QStringLiteral("PNG")
+                                                       : FormatCodeForName(options.output);
     const SaveFormat* format = FindSaveFormat(code);
     if (!format)
         return {{}, QStringLiteral("Unknown format: ") + code};
+    const InputFiles inputs(options.inputs);
     BatchPlan plan;
-    QSet<QString> outputs;
+    QHash<QString, QString> inputByOutput;
     for (const QString& input : options.inputs) {
         const QString output = options.output.isEmpty() ? outputInFolder(options.outDir, input, *format) : options.output;
         const QString key = QFileInfo(output).absoluteFilePath();
-        if (outputs.contains(key))
-            return {{}, QStringLiteral("Two inputs would both be written to ") + output};
-        outputs.insert(key);
-        plan.jobs.push_back({input, output, format});
+        if (const auto other = inputByOutput.find(key); other != inputByOutput.end())
+            return {{}, QStringLiteral("%1 and %2 would both be written to %3").arg(*other, input, output)};
+        inputByOutput.insert(key, input);
+        BatchJob job{input, output, format, {}};
+        if (const QString same = inputs.sameAs(output); !same.isEmpty())
+            job.refusal = QStringLiteral("%1 is the same file as the input %2; a texture never replaces an input")
+                              .arg(output, same);
+        plan.jobs.push_back(job);
     }
     return plan;
 }
 
-QString MakeOneTexture(const BatchJob& job, const CliOptions& options)
+MemoryShare::MemoryShare(std::function<std::uint64_t()> available)
+    : available_(available ? std::move(available) : std::function<std::uint64_t()>(AvailableMemoryBytes))
 {
-    if (struct stat status {}; !options.force && FileStatus(job.output, status))
-        return job.output + QStringLiteral(" exists; --force replaces it");
-    PictureResult input = LoadPicture(job.input);
+}
+
+bool MemoryShare::take(const std::function<bool(std::uint64_t, std::uint64_t&)>& fits, std::uint64_t& taken)
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // What the system has free may already include what the other runs have
+        // allocated of their share; counting it twice only makes a run wait longer.
+        const std::uint64_t there = available_();
+        taken = 0;
+        if (fits(there > held_ ? there - held_ : 0, taken)) {
+            held_ += taken;
+            ++holders_;
+            return true;
+        }
+        if (holders_ == 0)
+            return false;
+        returned_.wait(lock);
+    }
+}
+
+void MemoryShare::giveBack(std::uint64_t bytes)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        held_ -= bytes;
+        --holders_;
+    }
+    returned_.notify_all();
+}
+
+QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory)
+{
+    if (const QString refusal = outputRefusal(job, options); !refusal.isEmpty())
+        return refusal;
+    const QString name = IsStandardStream(job.input) ? kStandardInput : QFileInfo(job.input).fileName();
+    PictureResult input = loadInput(job.input);
     if (!input)
-        return QStringLiteral("Unable to open ") + QFileInfo(job.input).fileName() + QStringLiteral(": ") + input.error;
+        return QStringLiteral("Unable to open ") + name + QStringLiteral(": ") + input.error;
     const SelectionRect region =
         options.region.value_or(SelectionRect{0, 0, double(input.picture.width()), double(input.picture.height())});
-    const auto planned = PlanTexturePictures(input.picture, region, options.settings);
+    TextureSettings settings;
+    if (const QString refusal = settingsFor(region, options, settings); !refusal.isEmpty())
+        return refusal;
+
+    // The plan, once this run's peak fits beside the runs under way.
+    std::variant<CapturePlan, PlanRefusal> planned;
+    std::uint64_t free = 0, taken = 0;
+    const auto fits = [&](std::uint64_t freeNow, std::uint64_t& peak) {
+        free = freeNow;
+        planned = PlanTextureRun(input.picture, region, settings, freeNow);
+        if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned))
+            peak = PeakBytes(*plan);
+        const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned);
+        return !refusal || *refusal != PlanRefusal::NoMemory;
+    };
+    if (!memory.take(fits, taken)) {
+        const CapturePlan plan = PlanTexture(input.picture.width(), input.picture.height(), region, settings);
+        return QStringLiteral("Not enough memory: a %1 x %2 texture needs %3 MiB, %4 MiB are free")
+            .arg(plan.workWidth)
+            .arg(plan.workHeight)
+            .arg(mebibytesUp(PeakBytes(plan)))
+            .arg(mebibytesDown(free));
+    }
+    const ShareHeld held{memory, taken};
     if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned)) {
-        if (*refusal == PlanRefusal::TooLarge)
-            return QStringLiteral("Output size is too large");
+        if (*refusal == PlanRefusal::TooLarge) {
+            const bool resized = settings.resize;
+            return QStringLiteral("Output size is too large: %1 x %2 pixels, more than the %3 a texture may have")
+                .arg(resized ? std::int64_t(settings.outputWidth) : std::int64_t(region.width))
+                .arg(resized ? std::int64_t(settings.outputHeight) : std::int64_t(region.height))
+                .arg(kMaxTransferPixels);
+        }
         return QStringLiteral("The region %1 does not lie on the picture (%2 x %3 pixels)")
             .arg(regionText(region))
             .arg(input.picture.width())
             .arg(input.picture.height());
     }
-    const TexturePictures made = MakeTexturePictures(input.picture, std::get<CapturePlan>(planned), options.settings);
+    TexturePictures made = MakeTexturePictures(input.picture, std::get<CapturePlan>(planned), settings);
     if (!made)
-        return made.error;
-    const QString saveError = SavePicture(made.texture, job.output, *job.format);
+        return made.reason;
+    made.work = QImage(); // not saved; its memory goes back before the encoder's is taken
+    input.picture = QImage();
+    const QString saveError = IsStandardStream(job.output) ? writeToStandardOutput(made.texture, job, options.quality)
+                                                           : SavePictureWithQuality(made.texture, job.output, *job.format, options.quality);
     if (!saveError.isEmpty())
         return QStringLiteral("Unable to save to ") + QString::fromLatin1(job.format->code) + QStringLiteral(": ") +
                saveError;
@@ -85,13 +284,14 @@ int RunBatch(const std::vector<BatchJob>& jobs, const CliOptions& options, int t
     std::atomic<std::size_t> next{0};
     std::atomic<int> failures{0};
     std::mutex reporting;
+    MemoryShare memory;
     auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             {
                 const std::lock_guard lock(reporting);
                 progress.started(jobs[i]);
             }
-            const QString error = MakeOneTexture(jobs[i], options);
+            const QString error = MakeOneTexture(jobs[i], options, memory);
             if (!error.isEmpty())
                 ++failures;
             const std::lock_guard lock(reporting);

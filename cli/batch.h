@@ -2,23 +2,34 @@
 // A batch: one texture per input picture, made with the same options, several at once.
 //
 // PlanBatch names each input's output and format. It refuses (for exit status 2) a
-// batch whose outputs would overwrite each other; it touches no file.
+// batch whose outputs would overwrite each other, naming the inputs. An output that is
+// an input - the same path, or the same file by device and inode (a link, standard
+// input redirected from it) - is never written, with or without --force: that job
+// carries its refusal and fails alone. It touches no file.
 //
 // MakeOneTexture makes and writes one texture the way the window does for the same
 // settings: the codec's decoder, the texture run over pictures, the codec's encoder,
 // so the file is byte for byte the one the window would save. It refuses an existing
-// output unless forced, a region off the picture and an output too large. Empty text on
-// success, otherwise the reason, in the window's words where the window has them.
-// Safe to call from several threads at once.
+// output unless forced, a folder as output, a region off the picture, an output too
+// large (with the limit) and a run the memory there is cannot hold (with the sizes).
+// An input "-" is read from standard input, an output "-" is written whole to standard
+// output once it is encoded. Empty text on success, otherwise the reason, in the
+// window's words where the window has them. Safe to call from several threads at once.
 //
 // RunBatch makes every job on `threads` threads and tells `progress` as each starts and
-// ends; the reports are serialised. It returns the number of jobs that failed.
+// ends; the reports are serialised. The runs share the memory there is: a run whose
+// peak does not fit beside the runs under way waits for them to end, and is refused
+// only when it does not fit on its own (the window's check). It returns the number of
+// jobs that failed.
 #include "cli/cli_options.h"
 #include "imageio/picture_formats.h"
 
 #include <QString>
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace tess {
@@ -27,6 +38,7 @@ struct BatchJob {
     QString input;
     QString output;
     const SaveFormat* format = nullptr;
+    QString refusal; // why this job must not run, or empty
 };
 
 struct BatchPlan {
@@ -36,7 +48,28 @@ struct BatchPlan {
 
 BatchPlan PlanBatch(const CliOptions& options);
 
-QString MakeOneTexture(const BatchJob& job, const CliOptions& options);
+// The memory the runs of a batch have set aside for their pictures and not yet given back.
+class MemoryShare {
+public:
+    // `available` tells the memory there is now (AvailableMemoryBytes by default).
+    explicit MemoryShare(std::function<std::uint64_t()> available = {});
+
+    // Offers `fits` the memory there is less what the runs under way have set aside,
+    // again each time one of them ends, until `fits` says its run fits and sets `taken`
+    // aside; that run then holds its share until giveBack(taken). False, holding
+    // nothing, when it does not fit and no other run holds any memory.
+    bool take(const std::function<bool(std::uint64_t free, std::uint64_t& taken)>& fits, std::uint64_t& taken);
+    void giveBack(std::uint64_t bytes);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable returned_;
+    std::function<std::uint64_t()> available_;
+    std::uint64_t held_ = 0;
+    int holders_ = 0;
+};
+
+QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory);
 
 class BatchProgress {
 public:

@@ -1,33 +1,20 @@
 #include "cli/cli_options.h"
 
+#include "engine/texture_rules.h"
+#include "imageio/picture_formats.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 
 #include <array>
+#include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tess {
 namespace {
 
-struct FormatName {
-    const char* name; // an extension or a --format value, lower case
-    const char* code;
-};
-
-constexpr std::array kFormatNames{
-    FormatName{"jpg", "JPG"}, FormatName{"jpeg", "JPG"}, FormatName{"bmp", "BMP"}, FormatName{"png", "PNG"},
-    FormatName{"tga", "TGA"}, FormatName{"tif", "TIF"},  FormatName{"tiff", "TIF"}, FormatName{"gif", "GIF"},
-    FormatName{"emf", "EMF"},
-};
-
-QString codeFor(const QString& name)
-{
-    const QString lower = name.toLower();
-    for (const FormatName& entry : kFormatNames)
-        if (lower == QLatin1String(entry.name))
-            return QString::fromLatin1(entry.code);
-    return {};
-}
+constexpr int kMaxInt = std::numeric_limits<int>::max();
 
 // A whole number within [low, high], written in decimal digits only.
 std::optional<int> wholeNumber(const QString& text, int low, int high)
@@ -61,7 +48,7 @@ bool readEdge(const QString& text, const EdgeNames<Edge, N>& names, Edge& edge, 
     if (!named)
         return false;
     if (parts.size() == 2) {
-        const std::optional<int> percent = wholeNumber(parts[1], 0, 100);
+        const std::optional<int> percent = wholeNumber(parts[1], kSmallestStrength, kLargestStrength);
         if (!percent)
             return false;
         strength = *percent;
@@ -69,138 +56,301 @@ bool readEdge(const QString& text, const EdgeNames<Edge, N>& names, Edge& edge, 
     return true;
 }
 
+QString edgeError(const char* option, const char* edges, const QString& value)
+{
+    return QStringLiteral("--%1 wants %2, optionally :STRENGTH from %3 to %4: %5")
+        .arg(QLatin1String(option), QLatin1String(edges))
+        .arg(kSmallestStrength)
+        .arg(kLargestStrength)
+        .arg(value);
+}
+
 std::optional<SelectionRect> readRegion(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 4)
         return std::nullopt;
-    constexpr int kMax = std::numeric_limits<int>::max();
-    const std::optional<int> left = wholeNumber(parts[0], 0, kMax), top = wholeNumber(parts[1], 0, kMax),
-                             width = wholeNumber(parts[2], 1, kMax), height = wholeNumber(parts[3], 1, kMax);
+    const std::optional<int> left = wholeNumber(parts[0], 0, kMaxInt), top = wholeNumber(parts[1], 0, kMaxInt),
+                             width = wholeNumber(parts[2], 1, kMaxInt), height = wholeNumber(parts[3], 1, kMaxInt);
     if (!left || !top || !width || !height)
         return std::nullopt;
     return SelectionRect{double(*left), double(*top), double(*width), double(*height)};
 }
 
-bool readSize(const QString& text, std::int32_t& width, std::int32_t& height)
+// "512x384", "512x", "x384" or "50%".
+std::optional<ResizeRequest> readResize(const QString& text)
 {
+    constexpr int kLargestPercent = 10000;
+    if (text.endsWith(QLatin1Char('%'))) {
+        const std::optional<int> percent = wholeNumber(text.chopped(1), 1, kLargestPercent);
+        return percent ? std::optional(ResizeRequest{ResizeKind::Percent, 0, 0, *percent}) : std::nullopt;
+    }
     const QStringList parts = text.split(QLatin1Char('x'), Qt::KeepEmptyParts, Qt::CaseInsensitive);
-    if (parts.size() != 2)
-        return false;
-    constexpr int kMax = std::numeric_limits<std::int32_t>::max();
-    const std::optional<int> w = wholeNumber(parts[0], 1, kMax), h = wholeNumber(parts[1], 1, kMax);
-    if (!w || !h)
-        return false;
-    width = *w;
-    height = *h;
-    return true;
+    if (parts.size() != 2 || (parts[0].isEmpty() && parts[1].isEmpty()))
+        return std::nullopt;
+    const auto side = [](const QString& part) { return wholeNumber(part, kSmallestOutputSide, kMaxInt); };
+    if (parts[1].isEmpty()) {
+        const std::optional<int> w = side(parts[0]);
+        return w ? std::optional(ResizeRequest{ResizeKind::Width, *w, 0, 0}) : std::nullopt;
+    }
+    if (parts[0].isEmpty()) {
+        const std::optional<int> h = side(parts[1]);
+        return h ? std::optional(ResizeRequest{ResizeKind::Height, 0, *h, 0}) : std::nullopt;
+    }
+    const std::optional<int> w = side(parts[0]), h = side(parts[1]);
+    return w && h ? std::optional(ResizeRequest{ResizeKind::Exact, *w, *h, 0}) : std::nullopt;
+}
+
+using Apply = QString (*)(const QString& value, CliOptions& options);
+
+// One option: its names (one letter for the short form), the name of its value (null for
+// a flag), its help ("{formats}" stands for the format table's names), what it sets
+// (empty text, or why the value is wrong), and the action it asks for instead of a run.
+struct OptionRow {
+    QStringList names;
+    const char* value;
+    const char* help;
+    Apply apply;
+    CliAction action = CliAction::Run;
+};
+
+const std::vector<OptionRow>& optionRows()
+{
+    static const std::vector<OptionRow> rows{
+        {{"o", "output"}, "FILE", "write the texture of the one INPUT to FILE\n(-: to standard output)",
+         [](const QString& v, CliOptions& o) {
+             o.output = v;
+             return v.isEmpty() ? QStringLiteral("The output name is empty.") : QString();
+         }},
+        {{"out-dir"}, "DIR", "write one texture per INPUT into DIR, named after it",
+         [](const QString& v, CliOptions& o) {
+             o.outDir = v;
+             return v.isEmpty() ? QStringLiteral("The output folder's name is empty.") : QString();
+         }},
+        {{"region"}, "X,Y,W,H", "the region in pixels (default: the whole picture)",
+         [](const QString& v, CliOptions& o) {
+             o.region = readRegion(v);
+             return o.region ? QString() : QStringLiteral("--region wants X,Y,W,H in whole pixels, W and H at least 1: ") + v;
+         }},
+        {{"vertical"}, "EDGE[:N]", "top or bottom, strength N in percent, 1 to 100\n(default: bottom:25)",
+         [](const QString& v, CliOptions& o) {
+             static constexpr EdgeNames<VerticalEdge, 2> kEdges{
+                 {{"top", VerticalEdge::Top}, {"bottom", VerticalEdge::Bottom}}};
+             return readEdge(v, kEdges, o.settings.verticalEdge, o.settings.verticalStrength)
+                        ? QString()
+                        : edgeError("vertical", "top or bottom", v);
+         }},
+        {{"horizontal"}, "EDGE[:N]", "left or right, strength N in percent, 1 to 100\n(default: right:25)",
+         [](const QString& v, CliOptions& o) {
+             static constexpr EdgeNames<HorizontalEdge, 2> kEdges{
+                 {{"left", HorizontalEdge::Left}, {"right", HorizontalEdge::Right}}};
+             return readEdge(v, kEdges, o.settings.horizontalEdge, o.settings.horizontalStrength)
+                        ? QString()
+                        : edgeError("horizontal", "left or right", v);
+         }},
+        {{"resize"}, "SIZE", "resample the region first: WxH exactly, Wx or xH\n"
+                             "keeping its proportions, or N% of its size",
+         [](const QString& v, CliOptions& o) {
+             const std::optional<ResizeRequest> resize = readResize(v);
+             if (!resize)
+                 return QStringLiteral("--resize wants WIDTHxHEIGHT, WIDTHx, xHEIGHT or PERCENT%, sides at least %1: ")
+                            .arg(kSmallestOutputSide) +
+                        v;
+             o.resize = *resize;
+             o.settings.resize = true;
+             o.settings.outputWidth = resize->kind == ResizeKind::Exact ? resize->width : 0;
+             o.settings.outputHeight = resize->kind == ResizeKind::Exact ? resize->height : 0;
+             return QString();
+         }},
+        {{"format"}, "NAME", "{formats}\n(default: from the output's name; png with --out-dir)",
+         [](const QString& v, CliOptions& o) {
+             const SaveFormat* format = SaveFormatNamed(v);
+             o.formatCode = format ? QString::fromLatin1(format->code) : QString();
+             return format ? QString() : QStringLiteral("Unknown format: %1 (%2)").arg(v, SaveFormatNameList());
+         }},
+        {{"quality"}, "N", "the quality of a JPEG texture, 1 to 100\n(default: the window's, 80)",
+         [](const QString& v, CliOptions& o) {
+             const std::optional<int> quality = wholeNumber(v, 1, 100);
+             o.quality = quality.value_or(0);
+             return quality ? QString() : QStringLiteral("--quality wants a number from 1 to 100: ") + v;
+         }},
+        {{"j", "jobs"}, "N", "pictures made at once (default: one per core)",
+         [](const QString& v, CliOptions& o) {
+             const std::optional<int> count = wholeNumber(v, 1, 1024);
+             o.jobs = count.value_or(0);
+             return count ? QString() : QStringLiteral("-j wants a number of jobs from 1 to 1024: ") + v;
+         }},
+        {{"force"}, nullptr, "replace existing output files (never an input)",
+         [](const QString&, CliOptions& o) {
+             o.force = true;
+             return QString();
+         }},
+        {{"q", "quiet"}, nullptr, "no progress, only errors",
+         [](const QString&, CliOptions& o) {
+             o.quiet = true;
+             return QString();
+         }},
+        {{"h", "help"}, nullptr, "show this help", nullptr, CliAction::Help},
+        {{"V", "version"}, nullptr, "show the version", nullptr, CliAction::Version},
+    };
+    return rows;
 }
 
 ParsedCommandLine usage(const QString& error) { return {CliAction::Usage, {}, error}; }
 
+const OptionRow* rowNamed(const QString& name)
+{
+    for (const OptionRow& row : optionRows())
+        if (row.names.contains(name))
+            return &row;
+    return nullptr;
+}
+
+// A word with one dash that is not a group of short options: another tool's habit
+// (-resize) or a library's option (-platform, -reverse). Named whole, with the long
+// option it may mean. Values of options ("--region -1,0,1,1") are not looked at.
+QString singleDashRefusal(const QStringList& arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--"))
+            break;
+        const bool takesNext = [&] {
+            if (argument.startsWith(QLatin1String("--")) && !argument.contains(QLatin1Char('=')))
+                return rowNamed(argument.mid(2)) && rowNamed(argument.mid(2))->value;
+            return argument.size() == 2 && argument[0] == QLatin1Char('-') && rowNamed(argument.mid(1)) &&
+                   rowNamed(argument.mid(1))->value;
+        }();
+        if (takesNext) {
+            ++i;
+            continue;
+        }
+        if (argument.size() <= 2 || !argument.startsWith(QLatin1Char('-')) || argument.startsWith(QLatin1String("--")) ||
+            !argument[1].isLetter())
+            continue;
+        const QString word = argument.mid(1).section(QLatin1Char('='), 0, 0);
+        if (word.size() > 1 && rowNamed(word))
+            return QStringLiteral("Unknown option %1; did you mean --%2?").arg(argument, word);
+        if (!rowNamed(argument.mid(1, 1)))
+            return QStringLiteral("Unknown option %1.").arg(argument);
+    }
+    return {};
+}
+
+// What the options say together, once each has been read.
+QString combinedRefusal(const CliOptions& o)
+{
+    const bool outputSet = !o.output.isEmpty();
+    if (o.inputs.isEmpty())
+        return QStringLiteral("No input file given.");
+    if (o.inputs.count(QStringLiteral("-")) > 1)
+        return QStringLiteral("Standard input (-) can be read only once.");
+    if (outputSet == !o.outDir.isEmpty())
+        return QStringLiteral("Give either -o OUTPUT or --out-dir DIR.");
+    if (outputSet && o.inputs.size() > 1)
+        return QStringLiteral("-o names one output; for several inputs use --out-dir.");
+    if (!o.outDir.isEmpty() && o.inputs.contains(QStringLiteral("-")))
+        return QStringLiteral("Standard input (-) has no name for a file in --out-dir; use -o FILE or -o -.");
+    if (outputSet && QFileInfo(o.output).isDir())
+        return QStringLiteral("%1 is a folder; -o names the texture's file, --out-dir DIR writes into a folder.")
+            .arg(o.output);
+    const bool toStream = IsStandardStream(o.output);
+    if (o.formatCode.isEmpty() && toStream)
+        return QStringLiteral("Writing to standard output (-o -) needs --format (%1).").arg(SaveFormatNameList());
+    if (o.formatCode.isEmpty() && outputSet && FormatCodeForName(o.output).isEmpty())
+        return QStringLiteral("Cannot tell the format from the name %1; give --format (%2).")
+            .arg(o.output, SaveFormatNameList());
+    const QString code = !o.formatCode.isEmpty() ? o.formatCode : outputSet ? FormatCodeForName(o.output) : "PNG";
+    if (o.quality > 0 && FindSaveFormat(code)->quality == 0)
+        return QStringLiteral("--quality is for %1 textures, not %2.")
+            .arg(SaveFormatNameList([](const SaveFormat& f) { return f.quality > 0; }), code);
+    return {};
+}
+
 } // namespace
 
-QString FormatCodeForName(const QString& name) { return codeFor(QFileInfo(name).suffix()); }
+bool IsStandardStream(const QString& name) { return name == QLatin1String("-"); }
+
+QString FormatCodeForName(const QString& name)
+{
+    const SaveFormat* format = SaveFormatNamed(QFileInfo(name).suffix());
+    return format ? QString::fromLatin1(format->code) : QString();
+}
+
+std::pair<std::int64_t, std::int64_t> ResizedSize(const ResizeRequest& r, std::int64_t width, std::int64_t height)
+{
+    // Half to even, as every real-to-integer step of the program; the products are exact
+    // in a double (below 2^53).
+    const auto scaled = [](std::int64_t side, std::int64_t numerator, std::int64_t denominator) {
+        return std::int64_t(std::nearbyint(double(side) * double(numerator) / double(denominator)));
+    };
+    switch (r.kind) {
+    case ResizeKind::None: return {width, height};
+    case ResizeKind::Exact: return {r.width, r.height};
+    case ResizeKind::Percent: return {scaled(width, r.percent, 100), scaled(height, r.percent, 100)};
+    case ResizeKind::Width: return {r.width, scaled(height, r.width, width)};
+    case ResizeKind::Height: return {scaled(width, r.height, height), r.height};
+    }
+    return {width, height};
+}
 
 ParsedCommandLine ParseArguments(const QStringList& arguments)
 {
+    if (const QString refusal = singleDashRefusal(arguments); !refusal.isEmpty())
+        return usage(refusal);
     QCommandLineParser parser;
-    // Descriptions stay empty: the help text is written out in HelpText.
-    auto valued = [](QStringList names) { return QCommandLineOption(names, QString(), QStringLiteral("value")); };
-    auto flag = [](QStringList names) { return QCommandLineOption(names); };
-    const QCommandLineOption output = valued({"o", "output"}), outDir = valued({"out-dir"}), region = valued({"region"}),
-                             vertical = valued({"vertical"}), horizontal = valued({"horizontal"}),
-                             resize = valued({"resize"}), format = valued({"format"}), jobs = valued({"j", "jobs"}),
-                             force = flag({"force"}), quiet = flag({"q", "quiet"}), help = flag({"h", "help"}),
-                             version = flag({"V", "version"});
-    parser.addOptions({output, outDir, region, vertical, horizontal, resize, format, jobs, force, quiet, help, version});
+    std::vector<QCommandLineOption> options;
+    for (const OptionRow& row : optionRows()) {
+        // Descriptions stay empty: the help text is made in HelpText.
+        options.push_back(row.value ? QCommandLineOption(row.names, QString(), QString::fromLatin1(row.value))
+                                    : QCommandLineOption(row.names));
+        parser.addOption(options.back());
+    }
     if (!parser.parse(QStringList{QStringLiteral("tessellary-cli")} + arguments))
         return usage(parser.errorText());
-    if (parser.isSet(help))
-        return {CliAction::Help, {}, {}};
-    if (parser.isSet(version))
-        return {CliAction::Version, {}, {}};
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (optionRows()[i].action != CliAction::Run && parser.isSet(options[i]))
+            return {optionRows()[i].action, {}, {}};
 
     ParsedCommandLine parsed{CliAction::Run, {}, {}};
-    CliOptions& options = parsed.options;
-    options.inputs = parser.positionalArguments();
-    options.output = parser.value(output);
-    options.outDir = parser.value(outDir);
-    options.force = parser.isSet(force);
-    options.quiet = parser.isSet(quiet);
-
-    if (options.inputs.isEmpty())
-        return usage(QStringLiteral("No input file given."));
-    if (parser.isSet(output) == parser.isSet(outDir))
-        return usage(QStringLiteral("Give either -o OUTPUT or --out-dir DIR."));
-    if (parser.isSet(output) && options.inputs.size() > 1)
-        return usage(QStringLiteral("-o names one output; for several inputs use --out-dir."));
-    if ((parser.isSet(output) && options.output.isEmpty()) || (parser.isSet(outDir) && options.outDir.isEmpty()))
-        return usage(QStringLiteral("The output name is empty."));
-    if (parser.isSet(region)) {
-        options.region = readRegion(parser.value(region));
-        if (!options.region)
-            return usage(QStringLiteral("--region wants X,Y,W,H in whole pixels, W and H at least 1: ") +
-                         parser.value(region));
+    parsed.options.inputs = parser.positionalArguments();
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (!parser.isSet(options[i]) || !optionRows()[i].apply)
+            continue;
+        if (const QString error = optionRows()[i].apply(parser.value(options[i]), parsed.options); !error.isEmpty())
+            return usage(error);
     }
-    TextureSettings& settings = options.settings;
-    static constexpr EdgeNames<VerticalEdge, 2> kVertical{{{"top", VerticalEdge::Top}, {"bottom", VerticalEdge::Bottom}}};
-    static constexpr EdgeNames<HorizontalEdge, 2> kHorizontal{
-        {{"left", HorizontalEdge::Left}, {"right", HorizontalEdge::Right}}};
-    if (parser.isSet(vertical) &&
-        !readEdge(parser.value(vertical), kVertical, settings.verticalEdge, settings.verticalStrength))
-        return usage(QStringLiteral("--vertical wants top or bottom, optionally :STRENGTH from 0 to 100: ") +
-                     parser.value(vertical));
-    if (parser.isSet(horizontal) &&
-        !readEdge(parser.value(horizontal), kHorizontal, settings.horizontalEdge, settings.horizontalStrength))
-        return usage(QStringLiteral("--horizontal wants left or right, optionally :STRENGTH from 0 to 100: ") +
-                     parser.value(horizontal));
-    if (parser.isSet(resize)) {
-        settings.resize = readSize(parser.value(resize), settings.outputWidth, settings.outputHeight);
-        if (!settings.resize)
-            return usage(QStringLiteral("--resize wants WIDTHxHEIGHT, each at least 1: ") + parser.value(resize));
-    }
-    if (parser.isSet(format)) {
-        options.formatCode = codeFor(parser.value(format));
-        if (options.formatCode.isEmpty())
-            return usage(QStringLiteral("Unknown format: ") + parser.value(format) +
-                         QStringLiteral(" (jpg, bmp, png, tga, tif, gif or emf)"));
-    } else if (parser.isSet(output) && FormatCodeForName(options.output).isEmpty()) {
-        return usage(QStringLiteral("Cannot tell the format from the name ") + options.output +
-                     QStringLiteral("; give --format."));
-    }
-    if (parser.isSet(jobs)) {
-        const std::optional<int> count = wholeNumber(parser.value(jobs), 1, 1024);
-        if (!count)
-            return usage(QStringLiteral("-j wants a number of jobs from 1 to 1024: ") + parser.value(jobs));
-        options.jobs = *count;
-    }
+    if (const QString refusal = combinedRefusal(parsed.options); !refusal.isEmpty())
+        return usage(refusal);
     return parsed;
 }
 
 QString HelpText()
 {
+    constexpr int kColumn = 25;
+    QString options;
+    for (const OptionRow& row : optionRows()) {
+        QStringList names;
+        for (const QString& name : row.names)
+            names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString left = QStringLiteral("  ") + names.join(QStringLiteral(", "));
+        if (row.value)
+            left += QLatin1Char(' ') + QLatin1String(row.value);
+        const QString help = QString::fromLatin1(row.help).replace(QStringLiteral("{formats}"), SaveFormatNameList());
+        options += left.leftJustified(kColumn - 1) + QLatin1Char(' ') +
+                   QString(help).replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(kColumn, QLatin1Char(' '))) +
+                   QLatin1Char('\n');
+    }
     return QStringLiteral(
-        "Usage: tessellary-cli [options] INPUT... (-o OUTPUT | --out-dir DIR)\n"
-        "Turns a region of each picture into a seamless texture: a band along one edge of\n"
-        "each axis is cross-faded with the mirror image of the opposite side.\n"
-        "\n"
-        "  -o, --output FILE      write the texture of the one INPUT to FILE\n"
-        "  --out-dir DIR          write one texture per INPUT into DIR, named after it\n"
-        "  --region X,Y,W,H       the region in pixels (default: the whole picture)\n"
-        "  --vertical EDGE[:N]    top or bottom, strength N in percent (default: bottom:25)\n"
-        "  --horizontal EDGE[:N]  left or right, strength N in percent (default: right:25)\n"
-        "  --resize WxH           resample the region to W x H pixels first\n"
-        "  --format CODE          jpg, bmp, png, tga, tif, gif or emf (default: from the\n"
-        "                         output's name; png with --out-dir)\n"
-        "  -j, --jobs N           pictures made at once (default: one per core)\n"
-        "  --force                replace existing output files\n"
-        "  -q, --quiet            no progress, only errors\n"
-        "  -h, --help             show this help\n"
-        "  -V, --version          show the version\n"
-        "\n"
-        "Exit status: 0 when every texture was written, 1 when some failed (each named on\n"
-        "standard error, the others still written), 2 for wrong usage.\n");
+               "Usage: tessellary-cli [options] INPUT... (-o OUTPUT | --out-dir DIR)\n"
+               "Turns a region of each picture into a seamless texture: a band along one edge of\n"
+               "each axis is cross-faded with the mirror image of the opposite side. An INPUT or\n"
+               "OUTPUT of - is standard input or output.\n"
+               "\n") +
+           options +
+           QStringLiteral("\n"
+                          "Exit status: 0 when every texture was written, 1 when some failed (each named on\n"
+                          "standard error, the others still written), 2 for wrong usage.\n");
 }
 
 } // namespace tess

@@ -7,7 +7,10 @@
 #include <QGuiApplication>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -23,30 +26,34 @@ void keepErrorsOnly(QtMsgType type, const QMessageLogContext&, const QString& me
         std::fprintf(stderr, "tessellary-cli: %s\n", message.toLocal8Bit().constData());
 }
 
+void fail(const QString& message) { std::fprintf(stderr, "tessellary-cli: %s\n", tess::NativeFileName(message).constData()); }
+
+// The output folder and any folders above it; the reason is the system's ("Permission
+// denied"), for the folder it could not make.
+QString makeFolder(const QString& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(tess::NativeFileName(folder).toStdString()), error);
+    if (!error)
+        return {};
+    return QStringLiteral("The folder %1 cannot be made: %2.").arg(folder, QString::fromLocal8Bit(error.message().c_str()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler(keepErrorsOnly);
-#if defined(__GLIBC__)
-    // Every picture of a batch needs the same few large blocks. Kept by the allocator
-    // rather than handed back to the system and mapped anew, their pages are not faulted
-    // in again for each picture, and the threads do not queue for the address space.
-    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-#endif
-    // No window is ever shown; drawing metafiles still needs a GUI application, which the
-    // offscreen platform provides without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     using namespace tess;
-
-    // The arguments as the system's bytes, so that a file name that is not UTF-8 names
-    // the same file (Qt's own list would turn such bytes into U+FFFD); Qt has taken its
-    // own options out of argv by now.
+    // Progress written to a pipe whose reader has gone (`| head -1`) must not end the
+    // batch: the write fails instead, and the reports stop while the textures go on.
+    std::signal(SIGPIPE, SIG_IGN);
+    qInstallMessageHandler(keepErrorsOnly);
+    // The arguments are the program's alone: read before Qt could take its own options
+    // (-platform, -reverse) out of them, as the system's bytes, so that a file name that
+    // is not UTF-8 names the same file.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.push_back(FileNameFromNative(argv[i]));
+        arguments << FileNameFromNative(argv[i]);
     const ParsedCommandLine parsed = ParseArguments(arguments);
     switch (parsed.action) {
     case CliAction::Help: std::fputs(HelpText().toLocal8Bit().constData(), stdout); return 0;
@@ -57,19 +64,42 @@ int main(int argc, char** argv)
     case CliAction::Run: break;
     }
     const CliOptions& options = parsed.options;
-    const BatchPlan plan = PlanBatch(options);
-    if (!plan.error.isEmpty()) {
-        std::fprintf(stderr, "tessellary-cli: %s\n", NativeFileName(plan.error).constData());
+    if (IsStandardStream(options.output) && isatty(fileno(stdout))) {
+        fail(QStringLiteral("-o - writes the texture to standard output, which is a terminal; redirect it."));
         return 2;
     }
-    if (!options.outDir.isEmpty())
-        MakeFolders(options.outDir); // a folder that cannot be made shows in each save's failure
+#if defined(__GLIBC__)
+    // Every picture of a batch needs the same few large blocks. Kept by the allocator
+    // rather than handed back to the system and mapped anew, their pages are not faulted
+    // in again for each picture, and the threads do not queue for the address space.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+#endif
+    // No window is ever shown; drawing metafiles still needs a GUI application, which the
+    // offscreen platform provides without a display. It is given no argument to read.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+
+    const BatchPlan plan = PlanBatch(options);
+    if (!plan.error.isEmpty()) {
+        fail(plan.error);
+        return 2;
+    }
+    if (!options.outDir.isEmpty()) {
+        if (const QString error = makeFolder(options.outDir); !error.isEmpty()) {
+            fail(error);
+            return 1;
+        }
+    }
 
     const int threads = std::min<int>(options.jobs > 0 ? options.jobs : QThread::idealThreadCount(),
                                       int(plan.jobs.size()));
-    const ProgressStyle style = options.quiet           ? ProgressStyle::Quiet
-                                : isatty(fileno(stderr)) ? ProgressStyle::Bar
-                                                         : ProgressStyle::Lines;
+    // Lines of progress go to standard output, so not when the texture does.
+    const ProgressStyle style = options.quiet                              ? ProgressStyle::Quiet
+                                : isatty(fileno(stderr))                    ? ProgressStyle::Bar
+                                : IsStandardStream(options.output)          ? ProgressStyle::Quiet
+                                                                            : ProgressStyle::Lines;
     ConsoleProgress progress(style, plan.jobs.size());
     const int failures = RunBatch(plan.jobs, options, std::max(threads, 1), progress);
     progress.close();

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace tess {
 namespace {
 
@@ -14,17 +17,47 @@ constexpr int kBarWidth = 24;
 // The file names in it as the system's bytes (file_names.h).
 QByteArray local(const QString& text) { return NativeFileName(text); }
 
+// The name with its middle left out to fit `room` characters, so that its start and its
+// extension still show.
+QString shortened(const QString& name, int room)
+{
+    static const QString kGap = QStringLiteral("...");
+    if (name.size() <= room)
+        return name;
+    if (room <= kGap.size())
+        return {};
+    const int keep = room - int(kGap.size());
+    return name.left(keep - keep / 2) + kGap + name.right(keep / 2);
+}
+
+QString plural(std::size_t count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
 } // namespace
 
-ConsoleProgress::ConsoleProgress(ProgressStyle style, std::size_t total, std::FILE* out, std::FILE* err)
-    : style_(style), total_(total), out_(out), err_(err)
+int TerminalColumns(std::FILE* stream)
+{
+    winsize size{};
+    if (::ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    bool ok = false;
+    const int columns = qEnvironmentVariableIntValue("COLUMNS", &ok);
+    return ok && columns > 0 ? columns : 80;
+}
+
+ConsoleProgress::ConsoleProgress(ProgressStyle style, std::size_t total, std::FILE* out, std::FILE* err,
+                                 std::function<int()> columns)
+    : style_(style), total_(total), out_(out), err_(err),
+      columns_(columns ? std::move(columns) : [err] { return TerminalColumns(err); })
 {
     clock_.start();
 }
 
 void ConsoleProgress::started(const BatchJob& job)
 {
-    current_ = QFileInfo(job.input).fileName();
+    current_ = IsStandardStream(job.input) ? QStringLiteral("(standard input)") : QFileInfo(job.input).fileName();
     if (style_ == ProgressStyle::Bar)
         drawBar();
 }
@@ -33,10 +66,11 @@ void ConsoleProgress::finished(const BatchJob& job, const QString& error)
 {
     ++done_;
     if (!error.isEmpty()) {
+        ++failed_;
         if (style_ == ProgressStyle::Bar)
             std::fputs("\r\033[K", err_);
         std::fprintf(err_, "tessellary-cli: %s: %s\n", local(job.input).constData(), local(error).constData());
-    } else if (style_ == ProgressStyle::Lines) {
+    } else if (style_ == ProgressStyle::Lines && !std::ferror(out_)) {
         std::fprintf(out_, "%s -> %s\n", local(job.input).constData(), local(job.output).constData());
         std::fflush(out_);
     }
@@ -46,6 +80,8 @@ void ConsoleProgress::finished(const BatchJob& job, const QString& error)
 
 void ConsoleProgress::drawBar()
 {
+    if (std::ferror(err_))
+        return;
     const int filled = total_ ? int(done_ * kBarWidth / total_) : kBarWidth;
     QString left = QStringLiteral("--:--");
     if (done_ > 0 && done_ < total_) {
@@ -55,15 +91,23 @@ void ConsoleProgress::drawBar()
         left = QStringLiteral("0:00");
     }
     const QString bar = QString(filled, QLatin1Char('#')) + QString(kBarWidth - filled, QLatin1Char('-'));
-    std::fprintf(err_, "\r\033[K[%s] %zu/%zu  %s left  %s", local(bar).constData(), done_, total_,
-                 local(left).constData(), local(current_).constData());
+    const QString status = QStringLiteral("[%1] %2/%3  %4 left  ").arg(bar).arg(done_).arg(total_).arg(left);
+    // The last column stays free: a line that fills it wraps on many terminals.
+    const int room = columns_() - 1;
+    const QString line = (status + shortened(current_, room - int(status.size()))).left(std::max(room, 0));
+    std::fprintf(err_, "\r\033[K%s", local(line).constData());
     std::fflush(err_);
 }
 
 void ConsoleProgress::close()
 {
-    if (style_ == ProgressStyle::Bar)
-        std::fputs("\n", err_);
+    if (style_ != ProgressStyle::Bar || std::ferror(err_))
+        return;
+    QString summary = plural(done_ - failed_, "texture written", "textures written");
+    if (failed_ > 0)
+        summary += QStringLiteral(", %1 failed").arg(failed_);
+    std::fprintf(err_, "\r\033[K%s\n", local(summary).constData());
+    std::fflush(err_);
 }
 
 } // namespace tess

@@ -1,14 +1,19 @@
 #pragma once
 // What the batch tells the user while it runs. Failures always go to standard error,
 // one line each: the program's name, the input and the reason. Otherwise, by style: a
-// bar on a terminal (files done, the file last started, time left) redrawn in place on
-// standard error; one line per written texture on standard output when that is not a
-// terminal (scripts and logs); nothing when quiet.
+// bar on a terminal (files done, time left, the file last started, its name shortened
+// to the terminal's width as it is at each redraw) on standard error, and at the end a
+// summary ("12 textures written, 1 failed"); one line per written texture on standard
+// output when that is not a terminal (scripts and logs); nothing when quiet.
+//
+// A stream that can no longer be written (a pipe whose reader has gone) is given up
+// quietly: the batch goes on and ends by its textures, not by its reports.
 #include "cli/batch.h"
 
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace tess {
 
@@ -16,10 +21,12 @@ enum class ProgressStyle { Bar, Lines, Quiet };
 
 class ConsoleProgress : public BatchProgress {
 public:
-    ConsoleProgress(ProgressStyle style, std::size_t total, std::FILE* out = stdout, std::FILE* err = stderr);
+    // `columns` tells the terminal's width at each redraw; by default it asks `err`'s terminal.
+    ConsoleProgress(ProgressStyle style, std::size_t total, std::FILE* out = stdout, std::FILE* err = stderr,
+                    std::function<int()> columns = {});
     void started(const BatchJob& job) override;
     void finished(const BatchJob& job, const QString& error) override;
-    // Ends the bar's line once the batch is over.
+    // Ends the bar's line with the summary once the batch is over.
     void close();
 
 private:
@@ -28,10 +35,15 @@ private:
     ProgressStyle style_;
     std::size_t total_;
     std::size_t done_ = 0;
+    std::size_t failed_ = 0;
     QString current_;
     QElapsedTimer clock_;
     std::FILE* out_;
     std::FILE* err_;
+    std::function<int()> columns_;
 };
+
+// The terminal's width where `stream` is one (COLUMNS, else 80, where it cannot be asked).
+int TerminalColumns(std::FILE* stream);
 
 } // namespace tess

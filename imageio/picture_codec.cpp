@@ -143,6 +143,12 @@ PictureResult LoadPicture(const QString& path)
     return DecodeWithinMemory(bytes, suffix);
 }
 
+PictureResult DecodePictureBytes(const QByteArray& bytes)
+{
+    LoadImagePlugins();
+    return DecodeWithinMemory(bytes, {});
+}
+
 // The encoded forms on the clipboard in the formats the program lists come first, each
 // held to the memory there is before it is decoded. Qt's clipboard would decode any
 // form it has a plug-in for, unchecked, when asked for a picture; so it is asked only
@@ -192,7 +198,11 @@ PictureResult PastePicture()
     return {std::move(shown), {}};
 }
 
-QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format)
+namespace {
+
+// The checks before a save, then the format's writer as a FileWriter: empty text and the
+// writer, or the reason nothing can be written.
+QString PrepareSave(const QImage& picture, const SaveFormat& format, int quality, QImage& rgb32, FileWriter& write)
 {
     LoadImagePlugins();
     if (picture.isNull())
@@ -201,26 +211,61 @@ QString SavePicture(const QImage& picture, const QString& path, const SaveFormat
         return QStringLiteral("A %1 file holds at most %2 pixels a side.")
             .arg(QLatin1StringView(format.code))
             .arg(format.maxSide);
-    const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32);
+    rgb32 = picture.convertToFormat(QImage::Format_RGB32);
     if (rgb32.isNull())
         return QStringLiteral("There is not enough memory to save the picture.");
+    const int chosen = quality > 0 ? quality : format.quality;
     // An encoder that runs out of memory fails the save like any other failure; the
     // temporary file goes with it.
-    const auto write = [&](QIODevice& device, QString& why) {
+    write = [&rgb32, &format, chosen](QIODevice& device, QString& why) {
         try {
-            return format.write(rgb32, device, why);
+            return format.write(rgb32, device, chosen, why);
         } catch (const std::bad_alloc&) {
             why = QStringLiteral("There is not enough memory to encode the %1 file.").arg(QLatin1StringView(format.code));
             return false;
         }
     };
+    return {};
+}
+
+// Empty text means success to the caller, so a failure always carries a reason.
+QString FailureOf(QString error, const SaveFormat& format)
+{
+    return error.isEmpty() ? QStringLiteral("The %1 file cannot be written.").arg(QLatin1StringView(format.code)) : error;
+}
+
+} // namespace
+
+QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format)
+{
+    return SavePictureWithQuality(picture, path, format, format.quality);
+}
+
+QString SavePictureWithQuality(const QImage& picture, const QString& path, const SaveFormat& format, int quality)
+{
+    QImage rgb32;
+    FileWriter write;
+    if (QString refusal = PrepareSave(picture, format, quality, rgb32, write); !refusal.isEmpty())
+        return refusal;
     QString error;
     if (SaveAtomically(path, write, error))
         return {};
-    // Empty text means success to the caller, so a failure always carries a reason.
-    if (error.isEmpty())
-        error = QStringLiteral("The %1 file cannot be written.").arg(QLatin1StringView(format.code));
-    return error;
+    return FailureOf(error, format);
+}
+
+QString EncodePicture(const QImage& picture, const SaveFormat& format, int quality, QByteArray& bytes)
+{
+    QImage rgb32;
+    FileWriter write;
+    if (QString refusal = PrepareSave(picture, format, quality, rgb32, write); !refusal.isEmpty())
+        return refusal;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QString error;
+    if (write(buffer, error))
+        return {};
+    bytes.clear();
+    return FailureOf(error, format);
 }
 
 } // namespace tess

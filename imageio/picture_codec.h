@@ -20,6 +20,12 @@
 // not a regular file (a folder, a pipe, a device) is refused before anything is
 // written, and a failure leaves the folder as it was (atomic_save.h). Empty text on
 // success, otherwise the reason, with the system's words where the system refused.
+// SavePictureWithQuality saves with a `quality` (1..100) for formats that have one
+// (SaveFormat::quality; the others ignore it); SavePicture with the window's.
+//
+// DecodePictureBytes is LoadPicture for bytes already read (a pipe): the same checks,
+// with no file name to help tell a format without a signature (TGA, WBMP).
+// EncodePicture is SavePictureWithQuality into memory: the whole file's bytes, or the reason.
 //
 // Load and save may run on any thread, several at once.
 #include "imageio/picture_formats.h"
@@ -31,7 +37,10 @@
 namespace tess {
 
 PictureResult LoadPicture(const QString& path);
+PictureResult DecodePictureBytes(const QByteArray& bytes);
 PictureResult PastePicture();
 QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format);
+QString SavePictureWithQuality(const QImage& picture, const QString& path, const SaveFormat& format, int quality);
+QString EncodePicture(const QImage& picture, const SaveFormat& format, int quality, QByteArray& bytes);
 
 } // namespace tess

@@ -115,26 +115,30 @@ bool IsTga(QByteArrayView b)
 }
 
 // Qt writes a Format_RGB32 picture as a 24-bit BMP and as a baseline (not progressive)
-// JPEG; the JPEG quality is 80.
-bool WriteJpeg(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "jpeg", 80, e); }
-bool WriteBmp(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "bmp", -1, e); }
-bool WritePng(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "png", -1, e); }
-bool WriteTiff(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "tiff", -1, e); }
+// JPEG; the window's JPEG quality is 80 (the table's quality column).
+bool WriteJpeg(const QImage& p, QIODevice& d, int q, QString& e) { return WriteWithQt(p, d, "jpeg", q, e); }
+bool WriteBmp(const QImage& p, QIODevice& d, int, QString& e) { return WriteWithQt(p, d, "bmp", -1, e); }
+bool WritePng(const QImage& p, QIODevice& d, int, QString& e) { return WriteWithQt(p, d, "png", -1, e); }
+bool WriteTiff(const QImage& p, QIODevice& d, int, QString& e) { return WriteWithQt(p, d, "tiff", -1, e); }
+bool WriteGifFile(const QImage& p, QIODevice& d, int, QString& e) { return WriteGif(p, d, e); }
+bool WriteEmfFile(const QImage& p, QIODevice& d, int, QString& e) { return WriteEmf(p, d, e); }
+bool WriteTgaFile(const QImage& p, QIODevice& d, int, QString& e) { return WriteRleTga(p, d, e); }
 
 // TGA and GIF keep width and height in 16-bit fields.
 constexpr int kSixteenBitSide = 65535;
 constexpr int kAnySide = std::numeric_limits<int>::max();
 
 // The seven formats a texture is saved in, in the order the save commands list them.
-// Columns: code, menu caption, extension, save filter, writer, longest side.
+// Columns: code, menu caption, extension, save filter, writer, longest side, the names
+// users give it, the window's quality.
 constexpr SaveFormat kSaveFormats[] = {
-    {"JPG", "Save as &JPG", ".jpg", "JPG image (*.jpg)|*.jpg", WriteJpeg, kAnySide},
-    {"BMP", "Save as &BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", WriteBmp, kAnySide},
-    {"PNG", "Save as &PNG", ".png", "PNG image (*.png)|*.png", WritePng, kAnySide},
-    {"TGA", "Save as &TGA", ".tga", "TGA image (*.tga)|*.tga", WriteRleTga, kSixteenBitSide},
-    {"TIF", "Save as T&IF", ".tif", "TIF image (*.tif)|*.tif", WriteTiff, kAnySide},
-    {"GIF", "Save as &GIF", ".gif", "GIF image (*.gif)|*.gif", WriteGif, kSixteenBitSide},
-    {"EMF", "Save as &EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", WriteEmf, kAnySide},
+    {"JPG", "Save as &JPG", ".jpg", "JPG image (*.jpg)|*.jpg", WriteJpeg, kAnySide, "jpg jpeg", 80},
+    {"BMP", "Save as &BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", WriteBmp, kAnySide, "bmp", 0},
+    {"PNG", "Save as &PNG", ".png", "PNG image (*.png)|*.png", WritePng, kAnySide, "png", 0},
+    {"TGA", "Save as &TGA", ".tga", "TGA image (*.tga)|*.tga", WriteTgaFile, kSixteenBitSide, "tga", 0},
+    {"TIF", "Save as T&IF", ".tif", "TIF image (*.tif)|*.tif", WriteTiff, kAnySide, "tif tiff", 0},
+    {"GIF", "Save as &GIF", ".gif", "GIF image (*.gif)|*.gif", WriteGifFile, kSixteenBitSide, "gif", 0},
+    {"EMF", "Save as &EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", WriteEmfFile, kAnySide, "emf", 0},
 };
 constexpr const SaveFormat* kJpg = &kSaveFormats[0];
 constexpr const SaveFormat* kBmp = &kSaveFormats[1];
@@ -165,10 +169,11 @@ constexpr PictureFormat kFormats[] = {
 
 QStringList SuffixesOf(const PictureFormat& format) { return QString::fromLatin1(format.suffixes).split(' '); }
 
-bool SuffixListed(QStringView suffix, const PictureFormat& format)
+// Whether a word is one of a space-separated list of lower-case words, in any case.
+bool Listed(QStringView word, const char* list)
 {
-    const QString lower = suffix.toString().toLower();
-    return !lower.isEmpty() && SuffixesOf(format).contains(lower);
+    const QString lower = word.toString().toLower();
+    return !lower.isEmpty() && QString::fromLatin1(list).split(' ').contains(lower);
 }
 
 } // namespace
@@ -176,7 +181,7 @@ bool SuffixListed(QStringView suffix, const PictureFormat& format)
 const PictureFormat* IdentifyPicture(QByteArrayView bytes, QStringView suffix)
 {
     for (const PictureFormat& format : kFormats) {
-        if ((!format.suffixRequired || SuffixListed(suffix, format)) && format.matches(bytes))
+        if ((!format.suffixRequired || Listed(suffix, format.suffixes)) && format.matches(bytes))
             return &format;
     }
     return nullptr;
@@ -192,6 +197,26 @@ const SaveFormat* FindSaveFormat(QStringView code)
 }
 
 std::span<const SaveFormat> SaveFormats() { return kSaveFormats; }
+
+const SaveFormat* SaveFormatNamed(QStringView name)
+{
+    for (const SaveFormat& format : kSaveFormats) {
+        if (Listed(name, format.names))
+            return &format;
+    }
+    return nullptr;
+}
+
+QString SaveFormatNameList(bool (*keep)(const SaveFormat&))
+{
+    QStringList names;
+    for (const SaveFormat& format : kSaveFormats) {
+        if (!keep || keep(format))
+            names << QString::fromLatin1(format.names).section(QLatin1Char(' '), 0, 0);
+    }
+    const QString last = names.isEmpty() ? QString() : names.takeLast();
+    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
 
 // The first entry lists every suffix in alphabetical order; then one entry per kind of
 // file, in alphabetical order of their descriptions, each listing its suffixes shortest

@@ -17,6 +17,12 @@
 //
 // SaveFormats: the seven, in the order the save commands list them.
 //
+// SaveFormatNamed. Input: a name a user types for a save format - a file name's suffix
+// or a command line's format ("jpeg", "TIF"), any case, without the dot. Output: the
+// save columns of the format it names, or null. SaveFormatNameList: those names for
+// messages, one per format, "jpg, png, ... or tga"; only of the formats `keep` takes,
+// when given.
+//
 // OpenFilter: the open dialog's filter, made from the rows' suffixes and kinds: all
 // supported formats first, then one entry per kind of file, in the
 // "description|patterns|" form of the file dialog layer.
@@ -32,9 +38,10 @@
 
 namespace tess {
 
-// Writes a picture onto an open device, with the format's settings fixed; false with a
+// Writes a picture onto an open device, with the format's settings fixed but for the
+// quality (1..100) of formats that have one, which the others ignore; false with a
 // reason. Opening, committing or discarding the device is the caller's job.
-using PictureWriter = bool (*)(const QImage& picture, QIODevice& device, QString& error);
+using PictureWriter = bool (*)(const QImage& picture, QIODevice& device, int quality, QString& error);
 
 // How a texture is saved in one format.
 struct SaveFormat {
@@ -44,6 +51,8 @@ struct SaveFormat {
     const char* filter;    // the save dialog's filter: "JPG image (*.jpg)|*.jpg"
     PictureWriter write;
     int maxSide;           // the longest side the format's size fields hold
+    const char* names;     // "jpg jpeg": what a user may call it, lower case, the usual first
+    int quality;           // the quality the window saves with; 0: the format has none
 };
 
 struct PictureFormat {
@@ -82,6 +91,9 @@ const PictureFormat* IdentifyPicture(QByteArrayView bytes, QStringView suffix);
 const SaveFormat* FindSaveFormat(QStringView code);
 
 std::span<const SaveFormat> SaveFormats();
+
+const SaveFormat* SaveFormatNamed(QStringView name);
+QString SaveFormatNameList(bool (*keep)(const SaveFormat&) = nullptr);
 
 QString OpenFilter();
 

@@ -1,6 +1,7 @@
 #include "ui/settings_panel.h"
 
 #include "common/number_reading.h"
+#include "engine/texture_rules.h"
 #include "ui/forms/forms_error.h"
 #include "ui/forms/steps.h"
 
@@ -14,8 +15,6 @@ namespace {
 using forms::OnFailure;
 using forms::RunStep;
 using forms::RunSteps;
-
-constexpr std::int32_t kSmallestOutputSide = 6;
 
 std::int32_t valueOf(const QLineEdit* field) { return ReadWholeNumber(field->text().toStdString()); }
 
@@ -36,16 +35,8 @@ void zeroWhenEmpty(QLineEdit* field)
     field->setSelection(0, 1);
 }
 
-// A strength is at most 100, and a 0 becomes 1.
-void correctStrength(QLineEdit* field)
-{
-    std::int32_t value = valueOf(field);
-    if (value > 100)
-        value = 100;
-    if (value == 0)
-        value = 1;
-    setText(field, value);
-}
+// A strength is at most 100, and a 0 becomes 1 (texture_rules.h).
+void correctStrength(QLineEdit* field) { setText(field, CorrectStrength(valueOf(field))); }
 
 // Keys that type no character (Delete, the arrows, Home, End) edit as usual.
 bool typesACharacter(const QKeyEvent* key) { return !key->text().isEmpty() && key->key() != Qt::Key_Delete; }
@@ -152,7 +143,7 @@ void SettingsPanel::leave(QLineEdit* field)
 {
     RunStep([&] {
         if (field == c_.outputWidth.get() || field == c_.outputHeight.get())
-            setText(field, std::max(valueOf(field), kSmallestOutputSide));
+            setText(field, CorrectOutputSide(valueOf(field)));
         else
             correctStrength(field);
     });

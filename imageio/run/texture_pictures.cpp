@@ -28,7 +28,7 @@ TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan
             return {{}, {}, {}, true};
         return made;
     } catch (const EngineError& error) {
-        return {{}, {}, QString::fromStdString(error.message()), false};
+        return {{}, {}, QString::fromStdString(error.message()), false, QString::fromUtf8(error.what())};
     }
 }
 
@@ -38,6 +38,15 @@ std::uint64_t PeakBytes(const CapturePlan& plan)
 {
     constexpr std::uint64_t kBytesPerWorkPixel = 4 * 2;
     return std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) * kBytesPerWorkPixel;
+}
+
+std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,
+                                                      const TextureSettings& settings, std::uint64_t availableMemory)
+{
+    auto planned = PlanTexturePictures(input, selection, settings);
+    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned); plan && PeakBytes(*plan) > availableMemory)
+        return PlanRefusal::NoMemory;
+    return planned;
 }
 
 } // namespace tess

@@ -7,7 +7,9 @@
 // picture cannot be allocated, the engine's own message when it refuses. Nothing the
 // caller holds is touched, so a failed run leaves the old texture as it was.
 // PeakBytes tells what a run adds at its peak while the caller still holds the work
-// picture and texture it replaces, for the caller's check against the memory there is.
+// picture and texture it replaces. PlanTextureRun is the check before a run that the
+// window and the command line share: the plan, then that peak against the memory there
+// is (AvailableMemoryBytes, or what the caller counts as free), refused as NoMemory.
 #include "engine/texture_run.h"
 
 #include <QImage>
@@ -17,9 +19,10 @@
 
 namespace tess {
 
-// Why a texture cannot be planned: larger than the program makes, or a region that does
-// not lie on the picture.
-enum class PlanRefusal { TooLarge, OffPicture };
+// Why a texture cannot be planned: larger than the program makes (more than
+// kMaxTransferPixels), a region that does not lie on the picture, or a run whose peak
+// is more than the memory there is.
+enum class PlanRefusal { TooLarge, OffPicture, NoMemory };
 
 // PlanTexture for this input, with its refusal given back rather than thrown.
 std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, const SelectionRect& selection,
@@ -30,6 +33,7 @@ struct TexturePictures {
     QImage texture;         // the work picture with its edges blended
     QString error;          // why there are none, unless the run was stopped
     bool stopped = false;   // `progress` asked the run to stop
+    QString reason = {};    // the error without the window's number: "Out of memory"
     explicit operator bool() const { return !texture.isNull(); }
 };
 
@@ -38,5 +42,8 @@ TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan
                                     const RunProgress& progress = {});
 
 std::uint64_t PeakBytes(const CapturePlan& plan);
+
+std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,
+                                                      const TextureSettings& settings, std::uint64_t availableMemory);
 
 } // namespace tess

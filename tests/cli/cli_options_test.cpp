@@ -40,7 +40,9 @@ TEST_P(GoodUsage, SetsExactlyWhatItSays)
         EXPECT_EQ(got.region->height, expected.region->height);
     }
     EXPECT_EQ(got.settings, expected.settings);
+    EXPECT_EQ(got.resize, expected.resize);
     EXPECT_EQ(got.formatCode, expected.formatCode);
+    EXPECT_EQ(got.quality, expected.quality);
     EXPECT_EQ(got.jobs, expected.jobs);
     EXPECT_EQ(got.force, expected.force);
     EXPECT_EQ(got.quiet, expected.quiet);
@@ -58,16 +60,54 @@ INSTANTIATE_TEST_SUITE_P(
                  [](CliOptions& o) { o.settings.verticalEdge = VerticalEdge::Top; }},
         GoodCase{"VerticalStrength", "in.jpg -o out.png --vertical=Bottom:100",
                  [](CliOptions& o) { o.settings.verticalStrength = 100; }},
-        GoodCase{"HorizontalLeftZero", "in.jpg -o out.png --horizontal left:0",
+        GoodCase{"HorizontalLeftWeakest", "in.jpg -o out.png --horizontal left:1",
                  [](CliOptions& o) {
                      o.settings.horizontalEdge = HorizontalEdge::Left;
-                     o.settings.horizontalStrength = 0;
+                     o.settings.horizontalStrength = 1;
                  }},
         GoodCase{"Resize", "in.jpg -o out.png --resize 64x300",
                  [](CliOptions& o) {
                      o.settings.resize = true;
                      o.settings.outputWidth = 64;
                      o.settings.outputHeight = 300;
+                     o.resize = {ResizeKind::Exact, 64, 300, 0};
+                 }},
+        GoodCase{"ResizeSmallest", "in.jpg -o out.png --resize 6X6",
+                 [](CliOptions& o) {
+                     o.settings = {25, VerticalEdge::Bottom, 25, HorizontalEdge::Right, true, 6, 6};
+                     o.resize = {ResizeKind::Exact, 6, 6, 0};
+                 }},
+        // Sizes that depend on the region are made per picture; only the flag is set here.
+        GoodCase{"ResizePercent", "in.jpg -o out.png --resize 50%",
+                 [](CliOptions& o) {
+                     o.settings.resize = true;
+                     o.resize = {ResizeKind::Percent, 0, 0, 50};
+                 }},
+        GoodCase{"ResizeWidthKeepsProportion", "in.jpg -o out.png --resize 512x",
+                 [](CliOptions& o) {
+                     o.settings.resize = true;
+                     o.resize = {ResizeKind::Width, 512, 0, 0};
+                 }},
+        GoodCase{"ResizeHeightKeepsProportion", "in.jpg -o out.png --resize x384",
+                 [](CliOptions& o) {
+                     o.settings.resize = true;
+                     o.resize = {ResizeKind::Height, 0, 384, 0};
+                 }},
+        GoodCase{"QualityForJpeg", "in.jpg -o out.jpeg --quality 95",
+                 [](CliOptions& o) {
+                     o.output = "out.jpeg";
+                     o.quality = 95;
+                 }},
+        GoodCase{"QualityWithFormat", "in.jpg -o out.png --format jpg --quality=1",
+                 [](CliOptions& o) {
+                     o.formatCode = "JPG";
+                     o.quality = 1;
+                 }},
+        GoodCase{"StandardStreams", "- -o - --format png",
+                 [](CliOptions& o) {
+                     o.inputs = {"-"};
+                     o.output = "-";
+                     o.formatCode = "PNG";
                  }},
         GoodCase{"FormatOverridesName", "in.jpg -o out.dat --format TGA", [](CliOptions& o) {
                      o.output = "out.dat";
@@ -85,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
                      o.force = true;
                      o.quiet = true;
                  }},
-        GoodCase{"DashesEndOptions", "-o out.png -- -odd.jpg", [](CliOptions& o) { o.inputs = {"-odd.jpg"}; }}),
+        GoodCase{"DashesEndOptions", "-o out.png -- -odd.jpg", [](CliOptions& o) { o.inputs = {"-odd.jpg"}; }},
+        // Words Qt would take as its own options are the program's: after "--", file names.
+        GoodCase{"QtWordsAfterDashes", "-o out.png -- -platform", [](CliOptions& o) { o.inputs = {"-platform"}; }}),
     [](const auto& info) { return info.param.name; });
 
 struct BadCase {
@@ -118,14 +160,33 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"RegionFraction", "in.jpg -o out.png --region 0.5,0,10,10", "--region"},
                     BadCase{"VerticalSide", "in.jpg -o out.png --vertical left", "--vertical"},
                     BadCase{"VerticalTooStrong", "in.jpg -o out.png --vertical top:101", "--vertical"},
+                    // The window turns a strength of 0 into 1 and a side under 6 into 6.
+                    BadCase{"VerticalZero", "in.jpg -o out.png --vertical top:0", "from 1 to 100"},
+                    BadCase{"HorizontalZero", "in.jpg -o out.png --horizontal left:0", "from 1 to 100"},
+                    BadCase{"ResizeBelowSmallest", "in.jpg -o out.png --resize 5x5", "at least 6"},
+                    BadCase{"ResizeWidthBelowSmallest", "in.jpg -o out.png --resize 5x", "at least 6"},
+                    BadCase{"ResizeNoSide", "in.jpg -o out.png --resize x", "--resize"},
+                    BadCase{"ResizeZeroPercent", "in.jpg -o out.png --resize 0%", "--resize"},
+                    BadCase{"ResizePercentFraction", "in.jpg -o out.png --resize 12.5%", "--resize"},
+                    BadCase{"SingleDashLongOption", "in.jpg -o out.png -resize 512x512", "did you mean --resize?"},
+                    BadCase{"QtPlatform", "in.jpg -o out.png -platform xcb", "Unknown option -platform."},
+                    BadCase{"QtReverse", "in.jpg -o out.png -reverse", "Unknown option -reverse."},
+                    BadCase{"StandardInputTwice", "- - --out-dir d", "only once"},
+                    BadCase{"StandardInputIntoFolder", "- --out-dir d", "use -o FILE or -o -"},
+                    BadCase{"StandardOutputWithoutFormat", "in.jpg -o -", "needs --format (jpg, bmp, png"},
+                    BadCase{"QualityForPng", "in.jpg -o out.png --quality 90", "--quality is for jpg textures, not PNG"},
+                    BadCase{"QualityIntoFolderPng", "in.jpg --out-dir d --quality 90", "not PNG"},
+                    BadCase{"QualityZero", "in.jpg -o out.jpg --quality 0", "--quality"},
+                    BadCase{"QualityTooHigh", "in.jpg -o out.jpg --quality 101", "--quality"},
                     BadCase{"VerticalNoNumber", "in.jpg -o out.png --vertical top:", "--vertical"},
                     BadCase{"HorizontalSide", "in.jpg -o out.png --horizontal top", "--horizontal"},
                     BadCase{"HorizontalTwoColons", "in.jpg -o out.png --horizontal left:1:2", "--horizontal"},
                     BadCase{"ResizeOneSide", "in.jpg -o out.png --resize 256", "--resize"},
                     BadCase{"ResizeZero", "in.jpg -o out.png --resize 0x256", "--resize"},
                     BadCase{"ResizeTooLarge", "in.jpg -o out.png --resize 3000000000x2", "--resize"},
-                    BadCase{"UnknownFormat", "in.jpg -o out.png --format webp", "webp"},
-                    BadCase{"NameWithoutFormat", "in.jpg -o out.webp", "--format"},
+                    BadCase{"UnknownFormat", "in.jpg -o out.png --format webp",
+                            "Unknown format: webp (jpg, bmp, png, tga, tif, gif or emf)"},
+                    BadCase{"NameWithoutFormat", "in.jpg -o out.webp", "give --format (jpg, bmp"},
                     BadCase{"JobsZero", "in.jpg -o out.png -j 0", "-j"},
                     BadCase{"JobsWord", "in.jpg -o out.png -j many", "-j"}),
     [](const auto& info) { return info.param.name; });
@@ -148,6 +209,45 @@ TEST(CommandLine, FormatFromTheName)
     };
     for (const auto& [name, code] : cases)
         EXPECT_EQ(FormatCodeForName(QString::fromLatin1(name)), QString::fromLatin1(code)) << name;
+}
+
+// The size a resize by share or by one side gives, rounded half to even (numbers
+// worked out by hand: 2.5 -> 2, 3.5 -> 4, 1.5 -> 2).
+TEST(CommandLine, ResizeBySideOrShareKeepsTheProportion)
+{
+    struct Case {
+        ResizeRequest resize;
+        std::int64_t width, height, expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {{ResizeKind::None, 0, 0, 0}, 320, 240, 320, 240},
+        {{ResizeKind::Exact, 64, 48, 0}, 320, 240, 64, 48},
+        {{ResizeKind::Percent, 0, 0, 50}, 320, 240, 160, 120},
+        {{ResizeKind::Percent, 0, 0, 50}, 5, 7, 2, 4},
+        {{ResizeKind::Percent, 0, 0, 150}, 3, 1, 4, 2},
+        {{ResizeKind::Width, 512, 0, 0}, 1000, 333, 512, 170},
+        {{ResizeKind::Width, 5, 0, 0}, 2, 1, 5, 2},
+        {{ResizeKind::Width, 100, 0, 0}, 320, 240, 100, 75},
+        {{ResizeKind::Height, 0, 7, 0}, 320, 240, 9, 7},
+        {{ResizeKind::Height, 0, 3, 0}, 1, 2, 2, 3},
+    };
+    for (const Case& c : cases) {
+        const auto [width, height] = ResizedSize(c.resize, c.width, c.height);
+        EXPECT_EQ(width, c.expectedWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(height, c.expectedHeight) << c.width << "x" << c.height;
+    }
+}
+
+TEST(CommandLine, HelpListsEveryOptionAndTheFormatTable)
+{
+    const QString help = HelpText();
+    for (const char* option : {"-o, --output FILE", "--out-dir DIR", "--region X,Y,W,H", "--vertical EDGE[:N]",
+                               "--horizontal EDGE[:N]", "--resize SIZE", "--format NAME", "--quality N",
+                               "-j, --jobs N", "--force", "-q, --quiet", "-h, --help", "-V, --version"})
+        EXPECT_TRUE(help.contains(QLatin1String("  ") + QLatin1String(option))) << option;
+    EXPECT_TRUE(help.contains(QLatin1String("jpg, bmp, png, tga, tif, gif or emf"))) << help.toStdString();
+    for (const QString& line : help.split(QLatin1Char('\n')))
+        EXPECT_LE(line.size(), 80) << line.toStdString();
 }
 
 } // namespace

@@ -21,11 +21,16 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -37,15 +42,38 @@ struct CliRun {
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray outBytes;
 };
 
-CliRun RunCli(const QStringList& arguments)
+// How a child is started besides its arguments: what its standard input reads, and a
+// step run in the child before the program (a resource limit).
+struct ChildSetup {
+    QByteArray input;           // written to its standard input, then closed
+    QString inputFile;          // or its standard input is this file
+    std::function<void()> inChild;
+};
+
+CliRun Run(const QString& program, const QStringList& arguments, const ChildSetup& setup = {})
 {
     QProcess process;
-    process.start(QStringLiteral(TESSELLARY_CLI), arguments);
+    if (!setup.inputFile.isEmpty())
+        process.setStandardInputFile(setup.inputFile);
+    if (setup.inChild)
+        process.setChildProcessModifier(setup.inChild);
+    process.start(program, arguments);
+    if (setup.inputFile.isEmpty()) {
+        process.write(setup.input);
+        process.closeWriteChannel();
+    }
     process.waitForFinished(-1);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()), QString::fromLocal8Bit(process.readAllStandardError())};
+    const QByteArray out = process.readAllStandardOutput();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromLocal8Bit(out),
+            QString::fromLocal8Bit(process.readAllStandardError()), out};
+}
+
+CliRun RunCli(const QStringList& arguments, const ChildSetup& setup = {})
+{
+    return Run(QStringLiteral(TESSELLARY_CLI), arguments, setup);
 }
 
 QByteArray Bytes(const QString& path)
@@ -94,7 +122,7 @@ protected:
 
     // The texture file the window would save: the same steps the program takes there.
     QByteArray WindowSaves(const QString& input, const SelectionRect* region, const TextureSettings& settings,
-                           const char* code)
+                           const char* code, int quality = 0)
     {
         const PictureResult picture = LoadPicture(input);
         EXPECT_TRUE(picture) << picture.error.toStdString();
@@ -104,7 +132,10 @@ protected:
         const TexturePictures made = MakeTexturePictures(picture.picture, plan, settings);
         EXPECT_TRUE(made) << made.error.toStdString();
         const QString path = Path(QStringLiteral("window-saved"));
-        EXPECT_EQ(SavePicture(made.texture, path, *FindSaveFormat(QString::fromLatin1(code))), QString());
+        const SaveFormat& format = *FindSaveFormat(QString::fromLatin1(code));
+        EXPECT_EQ(quality ? SavePictureWithQuality(made.texture, path, format, quality)
+                          : SavePicture(made.texture, path, format),
+                  QString());
         const QByteArray bytes = Bytes(path);
         QFile::remove(path);
         return bytes;
@@ -165,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                  SelectionRect{0, 0, 320, 100}, Settings(10, B, 90, L)},
         SameCase{"UpscaledGif", "--resize 500x77 --horizontal left", "t.gif", "GIF", {},
                  Settings(25, B, 25, L, 500, 77)},
-        SameCase{"Emf", "--vertical top:0 --horizontal left:100", "t.emf", "EMF", {}, Settings(0, T, 100, L)},
+        SameCase{"Emf", "--vertical top:1 --horizontal left:100", "t.emf", "EMF", {}, Settings(1, T, 100, L)},
         SameCase{"FormatOverName", "--format png --region 100,100,64,64", "t.out", "PNG", SelectionRect{100, 100, 64, 64},
                  Settings(25, B, 25, R)}),
     [](const auto& info) { return info.param.name; });
@@ -338,7 +369,9 @@ TEST_F(CliFolder, AnOutputThatCannotBeWrittenFailsAloneAndLeavesNothing)
     const CliRun run = RunCli({a, b, "--out-dir", Path("out"), "--format", "tga", "--force"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(Bytes(Path("out/a.tga")).isEmpty());
-    EXPECT_TRUE(run.err.contains(b + QStringLiteral(": Unable to save to TGA: "))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(b + QStringLiteral(": ") + Path("out/b.tga") +
+                                 QStringLiteral(" is a folder; no texture can take its place")))
+        << run.err.toStdString();
     EXPECT_EQ(QDir(Path("out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
               QStringList({"a.tga", "b.tga"}));
 
@@ -353,7 +386,9 @@ TEST_F(CliFolder, AnOutputTooLargeIsRefusedInTheWindowsWords)
     const QString input = Photo(QStringLiteral("in.jpg"));
     const CliRun run = RunCli({input, "-o", Path("t.png"), "--resize", "30000x30000"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(QLatin1String(": Output size is too large"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(
+        QLatin1String(": Output size is too large: 30000 x 30000 pixels, more than the 536870911 a texture may have")))
+        << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(Path("t.png")));
 }
 
@@ -368,12 +403,19 @@ TEST_F(CliFolder, WrongUsageExitsWithTwoAndDoesNothing)
         {input, "-o", Path("t.png"), "--region", "1,2,3"},
         {input, "-o", Path("t.webp")},
         {input, Path("in.jpg"), "--out-dir", Path("out")}, // both to out/in.png
+        // Qt's own options are not taken from the program's arguments.
+        {input, "-o", Path("t.png"), "-reverse"},
+        {"-platform", "xcb", input, "-o", Path("t.png")},
+        // The window's limits: a strength of at least 1, a side of at least 6.
+        {input, "-o", Path("t.png"), "--vertical", "top:0"},
+        {input, "-o", Path("t.png"), "--resize", "5x5"},
     };
     for (const QStringList& arguments : cases) {
         const CliRun run = RunCli(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
         EXPECT_TRUE(run.err.startsWith(QLatin1String("tessellary-cli: "))) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(QLatin1String("--help")) || arguments.size() == 4) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String("--help")) || arguments.contains(Path("out")))
+            << run.err.toStdString();
     }
     EXPECT_EQ(QDir(Path(".")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"in.jpg"});
 }
@@ -395,6 +437,224 @@ TEST_F(CliFolder, QuietPrintsNothingButFailures)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, QString());
     EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+}
+
+// ----------------------------------------------------------------------------------------
+// An input is never the output
+
+TEST_F(CliFolder, AnInputIsNeverReplacedEvenWhenForced)
+{
+    const QString input = Photo(QStringLiteral("a.png"));
+    const QString other = Photo(QStringLiteral("b.jpg"), 200, 150, 3);
+    const QByteArray original = Bytes(input);
+    ASSERT_TRUE(QFile::link(input, Path("link.png")));
+    ASSERT_EQ(::link(QFile::encodeName(input).constData(), QFile::encodeName(Path("hard.png")).constData()), 0);
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QString inputFile; // standard input
+    };
+    const Case cases[] = {
+        {"OutDirHoldingTheInputs", {input, other, "--out-dir", Path("."), "--force"}, {}},
+        {"OutputNamedAsInput", {input, "-o", input, "--force"}, {}},
+        {"OutputThroughAnotherPath", {input, "-o", Path("./sub/../a.png"), "--force"}, {}},
+        {"SymbolicLink", {input, "-o", Path("link.png"), "--force"}, {}},
+        {"HardLink", {input, "-o", Path("hard.png"), "--force"}, {}},
+        {"StandardInputFromTheOutput", {"-", "-o", input, "--force"}, input},
+    };
+    ASSERT_TRUE(QDir().mkpath(Path("sub")));
+    for (const Case& c : cases) {
+        const CliRun run = RunCli(c.arguments, {{}, c.inputFile, {}});
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_TRUE(run.err.contains(QLatin1String("is the same file as the input"))) << c.name << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String("a texture never replaces an input"))) << c.name;
+        EXPECT_TRUE(Bytes(input) == original) << c.name;
+    }
+    // The other input of the batch was still made, beside the originals.
+    EXPECT_TRUE(Bytes(Path("b.png")) == WindowSaves(other, nullptr, TextureSettings{}, "PNG"));
+}
+
+// ----------------------------------------------------------------------------------------
+// Standard input and output
+
+TEST_F(CliFolder, APipelineGivesTheWindowsTexture)
+{
+    const QString input = Photo(QStringLiteral("photo.jpg"), 300, 200, 11);
+    const CliRun piped = RunCli({"-", "--format", "png", "-o", "-", "--vertical", "top:40"}, {Bytes(input), {}, {}});
+    ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+    EXPECT_TRUE(piped.outBytes == WindowSaves(input, nullptr, Settings(40, T, 25, R), "PNG"));
+    EXPECT_EQ(piped.err, QString());
+
+    // From a file to standard output: nothing but the texture there.
+    const CliRun out = RunCli({input, "--format", "jpeg", "--quality", "95", "-o", "-"});
+    ASSERT_EQ(out.exitCode, 0) << out.err.toStdString();
+    EXPECT_TRUE(out.outBytes == WindowSaves(input, nullptr, TextureSettings{}, "JPG", 95));
+
+    // From standard input to a file.
+    const CliRun in = RunCli({"-", "-o", Path("t.tga")}, {Bytes(input), {}, {}});
+    ASSERT_EQ(in.exitCode, 0) << in.err.toStdString();
+    EXPECT_TRUE(Bytes(Path("t.tga")) == WindowSaves(input, nullptr, TextureSettings{}, "TGA"));
+
+    const CliRun notPicture = RunCli({"-", "-o", Path("u.png")}, {QByteArray("no picture"), {}, {}});
+    EXPECT_EQ(notPicture.exitCode, 1);
+    EXPECT_TRUE(notPicture.err.startsWith(QLatin1String("tessellary-cli: -: Unable to open standard input: ")))
+        << notPicture.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("u.png")));
+}
+
+#ifdef Q_OS_LINUX
+// `tessellary-cli ... | head -1`: the reader of the progress lines goes away at once.
+// The program must neither die of it nor stop: every texture is still written.
+TEST_F(CliFolder, AClosedPipeCostsNoTexture)
+{
+    QStringList arguments{QStringLiteral(TESSELLARY_CLI), "-j1", "--out-dir", Path("out")};
+    for (int i = 0; i < 4; ++i)
+        arguments << Photo(QStringLiteral("p%1.jpg").arg(i), 160, 120, 20 + i);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]); // the reader is gone before the first line
+    const QString errorFile = Path("stderr.txt");
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, pipeEnds[1], 1);
+    posix_spawn_file_actions_addopen(&files, 2, QFile::encodeName(errorFile).constData(), O_WRONLY | O_CREAT, 0644);
+    // The child starts with the signal's default action, as under a shell.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<QByteArray> words;
+    for (const QString& argument : arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &files, &attributes, argv.data(), environ), 0);
+    ::close(pipeEnds[1]);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(Bytes(Path(QStringLiteral("out/p%1.png").arg(i))).isEmpty()) << i;
+    EXPECT_EQ(Bytes(errorFile), QByteArray());
+}
+
+// The window refuses a run whose pictures the memory there is cannot hold; so does the
+// command line, with the sizes, rather than failing in the middle of the run.
+TEST_F(CliFolder, ARunLargerThanTheMemoryIsRefusedWithItsSize)
+{
+    const QString input = Photo(QStringLiteral("in.jpg"));
+    constexpr rlim_t kLimit = rlim_t(1) << 30;
+    const auto limitAddressSpace = [] {
+        const rlimit limit{kLimit, kLimit};
+        ::setrlimit(RLIMIT_AS, &limit);
+    };
+    // 12000 x 12000 pixels, 8 bytes each for the work picture and the texture: 1099 MiB.
+    const CliRun run = RunCli({input, "-o", Path("t.png"), "--resize", "12000x12000"}, {{}, {}, limitAddressSpace});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String(": Not enough memory: a 12000 x 12000 texture needs 1099 MiB, ")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("\uFF1A"))) << "the window's full-width colons";
+    EXPECT_FALSE(QFile::exists(Path("t.png")));
+}
+#endif
+
+// ----------------------------------------------------------------------------------------
+// Sizes and quality as image tools give them
+
+TEST_F(CliFolder, ResizeByShareOrOneSideAndQualityGiveTheWindowsBytes)
+{
+    const QString input = Photo(QStringLiteral("in.jpg"), 320, 240, 5);
+    struct Case {
+        QStringList arguments;
+        TextureSettings settings;
+        int quality;
+    };
+    const Case cases[] = {
+        {{"--resize", "50%"}, Settings(25, B, 25, R, 160, 120), 0},
+        {{"--resize", "100x"}, Settings(25, B, 25, R, 100, 75), 0},
+        {{"--resize", "x7"}, Settings(25, B, 25, R, 9, 7), 0},
+        {{"--quality", "30"}, Settings(25, B, 25, R), 30},
+    };
+    for (const Case& c : cases) {
+        const QString output = Path(QStringLiteral("t.jpg"));
+        const CliRun run = RunCli(QStringList{input, "-o", output, "--force"} + c.arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(Bytes(output) == WindowSaves(input, nullptr, c.settings, "JPG", c.quality))
+            << c.arguments.join(' ').toStdString();
+    }
+    const CliRun tiny = RunCli({input, "-o", Path("u.png"), "--resize", "1%"});
+    EXPECT_EQ(tiny.exitCode, 1);
+    EXPECT_TRUE(tiny.err.contains(QLatin1String("makes the region 0,0,320,240 into 3 x 2 pixels; a side is at least 6")))
+        << tiny.err.toStdString();
+}
+
+// ----------------------------------------------------------------------------------------
+// Messages that say what to do
+
+TEST_F(CliFolder, MessagesNameWhatIsWrongAndTheWayOut)
+{
+    const QString input = Photo(QStringLiteral("in.jpg"));
+    ASSERT_TRUE(QDir().mkpath(Path("adir")));
+    const CliRun folder = RunCli({input, "-o", Path("adir")});
+    EXPECT_EQ(folder.exitCode, 2);
+    EXPECT_TRUE(folder.err.contains(QLatin1String("adir is a folder; -o names the texture's file, --out-dir DIR")))
+        << folder.err.toStdString();
+    EXPECT_FALSE(folder.err.contains(QLatin1String("--force"))) << folder.err.toStdString();
+
+    // A folder that cannot be made, with the system's reason for the folder itself.
+    const CliRun unmade = RunCli({input, "--out-dir", input + QStringLiteral("/textures")});
+    EXPECT_EQ(unmade.exitCode, 1);
+    EXPECT_EQ(unmade.err, QStringLiteral("tessellary-cli: The folder %1/textures cannot be made: Not a directory.\n")
+                              .arg(input));
+
+    ASSERT_TRUE(QDir().mkpath(Path("other")));
+    const QString twin = Path(QStringLiteral("other/in.jpg"));
+    ASSERT_TRUE(QFile::copy(input, twin));
+    const CliRun twins = RunCli({input, twin, "--out-dir", Path("out")});
+    EXPECT_EQ(twins.exitCode, 2);
+    EXPECT_TRUE(twins.err.contains(QStringLiteral("%1 and %2 would both be written to ").arg(input, twin)))
+        << twins.err.toStdString();
+
+    const CliRun habit = RunCli({input, "-o", Path("t.png"), "-resize", "512x512"});
+    EXPECT_EQ(habit.exitCode, 2);
+    EXPECT_TRUE(habit.err.contains(QLatin1String("Unknown option -resize; did you mean --resize?")))
+        << habit.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("t.png")));
+}
+
+// ----------------------------------------------------------------------------------------
+// The window program answers for itself without a display
+
+TEST(WindowProgram, AnswersHelpAndVersionWithoutADisplay)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    for (const char* option : {"--version", "-v"}) {
+        process.start(QStringLiteral(TESSELLARY_APP), {QString::fromLatin1(option)});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << option;
+        EXPECT_EQ(process.exitCode(), 0) << option;
+        EXPECT_EQ(process.readAllStandardOutput(), QByteArray("tessellary " TESSELLARY_VERSION "\n")) << option;
+    }
+    for (const char* option : {"--help", "-h"}) {
+        process.start(QStringLiteral(TESSELLARY_APP), {QString::fromLatin1(option)});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << option;
+        EXPECT_EQ(process.exitCode(), 0) << option;
+        EXPECT_TRUE(process.readAllStandardOutput().startsWith("Usage: tessellary [Qt options] [PICTURE]\n")) << option;
+    }
 }
 
 } // namespace

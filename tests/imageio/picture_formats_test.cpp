@@ -150,6 +150,28 @@ TEST(OpenFilter, IsTheProgramsText)
                   "ZSoft Paintbrush (*.pcx)|*.pcx;|"));
 }
 
+// The names a user types for a save format - a file's suffix, a command line's --format -
+// in any case; the formats only opened, and anything else, name none.
+TEST(SaveFormatNames, NameTheFormatsTexturesAreSavedIn)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"jpg", "JPG"}, {"JPEG", "JPG"}, {"png", "PNG"}, {"Bmp", "BMP"}, {"gif", "GIF"}, {"tif", "TIF"},
+        {"TIFF", "TIF"}, {"emf", "EMF"}, {"tga", "TGA"}, {"pcx", nullptr}, {"wmf", nullptr}, {"dib", nullptr},
+        {"targa", nullptr}, {".png", nullptr}, {"jp", nullptr}, {"", nullptr},
+    };
+    for (const auto& [name, code] : cases) {
+        const SaveFormat* format = SaveFormatNamed(QString::fromLatin1(name));
+        if (!code) {
+            EXPECT_EQ(format, nullptr) << name;
+            continue;
+        }
+        ASSERT_NE(format, nullptr) << name;
+        EXPECT_STREQ(format->code, code) << name;
+    }
+    EXPECT_EQ(SaveFormatNameList(), QStringLiteral("jpg, bmp, png, tga, tif, gif or emf"));
+    EXPECT_EQ(SaveFormatNameList([](const SaveFormat& f) { return f.quality > 0; }), QStringLiteral("jpg"));
+}
+
 QStringList Patterns(const QString& list) { return list.split(QLatin1Char(';'), Qt::SkipEmptyParts); }
 
 // The open filter offers exactly the suffixes that open: all of them in its first

@@ -1,0 +1,18 @@
+#include "engine/texture_rules.h"
+
+#include <algorithm>
+
+namespace tess {
+
+// Only the values typing can give are corrected: a negative one (put in by other means)
+// is left for the slider to refuse.
+std::int32_t CorrectStrength(std::int32_t typed)
+{
+    if (typed > kLargestStrength)
+        return kLargestStrength;
+    return typed == 0 ? kSmallestStrength : typed;
+}
+
+std::int32_t CorrectOutputSide(std::int32_t typed) { return std::max(typed, kSmallestOutputSide); }
+
+} // namespace tess

@@ -1,0 +1,35 @@
+// The check before a texture run that the window and the command line share: the plan,
+// then the run's peak against the memory there is.
+#include "imageio/run/texture_pictures.h"
+
+#include <gtest/gtest.h>
+
+namespace tess {
+namespace {
+
+TEST(PlanTextureRun, RefusesARunWhosePeakIsMoreThanTheMemory)
+{
+    const QImage input(64, 48, QImage::Format_RGB32);
+    const SelectionRect whole{0, 0, 64, 48};
+    TextureSettings resized;
+    resized.resize = true;
+    resized.outputWidth = 100;
+    resized.outputHeight = 50;
+    // Work picture and texture, 4 bytes a pixel each: 64 x 48 x 8 and 100 x 50 x 8.
+    const std::pair<TextureSettings, std::uint64_t> cases[] = {{TextureSettings{}, 24576}, {resized, 40000}};
+    for (const auto& [settings, peak] : cases) {
+        const auto fits = PlanTextureRun(input, whole, settings, peak);
+        ASSERT_TRUE(std::holds_alternative<CapturePlan>(fits));
+        EXPECT_EQ(PeakBytes(std::get<CapturePlan>(fits)), peak);
+        const auto refused = PlanTextureRun(input, whole, settings, peak - 1);
+        ASSERT_TRUE(std::holds_alternative<PlanRefusal>(refused));
+        EXPECT_EQ(std::get<PlanRefusal>(refused), PlanRefusal::NoMemory);
+    }
+    // The plan's own refusals come first, whatever the memory.
+    const auto off = PlanTextureRun(input, SelectionRect{60, 0, 10, 10}, TextureSettings{}, 0);
+    ASSERT_TRUE(std::holds_alternative<PlanRefusal>(off));
+    EXPECT_EQ(std::get<PlanRefusal>(off), PlanRefusal::OffPicture);
+}
+
+} // namespace
+} // namespace tess
