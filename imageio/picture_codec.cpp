@@ -14,6 +14,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
+#include <QThread>
+
+#include <algorithm>
 
 #include <mutex>
 #include <new>
@@ -125,6 +128,11 @@ PictureResult PastePicture()
 
 QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format)
 {
+    return SavePictureOnThreads(picture, path, format, 0);
+}
+
+QString SavePictureOnThreads(const QImage& picture, const QString& path, const SaveFormat& format, int threads)
+{
     LoadImagePlugins();
     if (picture.isNull())
         return QStringLiteral("There is no picture to save.");
@@ -139,7 +147,7 @@ QString SavePicture(const QImage& picture, const QString& path, const SaveFormat
     // temporary file goes with it.
     const auto write = [&](QIODevice& device, QString& why) {
         try {
-            return format.write(rgb32, device, why);
+            return format.write(rgb32, device, threads > 0 ? threads : std::max(QThread::idealThreadCount(), 1), why);
         } catch (const std::bad_alloc&) {
             why = QStringLiteral("There is not enough memory to encode the %1 file.").arg(QLatin1StringView(format.code));
             return false;

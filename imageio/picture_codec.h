@@ -18,6 +18,9 @@
 // not a regular file (a folder, a pipe, a device) is refused before anything is
 // written, and a failure leaves the folder as it was (atomic_save.h). Empty text on
 // success, otherwise the reason, with the system's words where the system refused.
+// The encoder may use every core (PNG does); SavePictureOnThreads gives it at most
+// `threads` (0: every core), for callers that save several pictures at once. The bytes
+// written are the same whatever the number.
 //
 // Load and save may run on any thread, several at once.
 #include "imageio/picture_formats.h"
@@ -31,5 +34,6 @@ namespace tess {
 PictureResult LoadPicture(const QString& path);
 PictureResult PastePicture();
 QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format);
+QString SavePictureOnThreads(const QImage& picture, const QString& path, const SaveFormat& format, int threads);
 
 } // namespace tess

@@ -8,6 +8,8 @@
 #include "imageio/libraries/magick_codec.h"
 #include "imageio/picture_completeness.h"
 #include "imageio/formats/png_decoder.h"
+#include "imageio/formats/png_encoder.h"
+#include "imageio/run/picture_views.h"
 #include "imageio/libraries/qt_codec.h"
 #include "imageio/formats/tga_decoder.h"
 #include "imageio/formats/tiff_decoder.h"
@@ -113,11 +115,19 @@ bool IsTga(QByteArrayView b)
 }
 
 // Qt writes a Format_RGB32 picture as a 24-bit BMP and as a baseline (not progressive)
-// JPEG; the JPEG quality is 80.
-bool WriteJpeg(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "jpeg", 80, e); }
-bool WriteBmp(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "bmp", -1, e); }
-bool WritePng(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "png", -1, e); }
-bool WriteTiff(const QImage& p, QIODevice& d, QString& e) { return WriteWithQt(p, d, "tiff", -1, e); }
+// JPEG; the JPEG quality is 80. These writers, GIF's, TGA's and EMF's use one thread.
+bool WriteJpeg(const QImage& p, QIODevice& d, int, QString& e) { return WriteWithQt(p, d, "jpeg", 80, e); }
+bool WriteBmp(const QImage& p, QIODevice& d, int, QString& e) { return WriteWithQt(p, d, "bmp", -1, e); }
+bool WriteTiff(const QImage& p, QIODevice& d, int, QString& e) { return WriteWithQt(p, d, "tiff", -1, e); }
+bool WriteGifOnOne(const QImage& p, QIODevice& d, int, QString& e) { return WriteGif(p, d, e); }
+bool WriteTgaOnOne(const QImage& p, QIODevice& d, int, QString& e) { return WriteRleTga(p, d, e); }
+bool WriteEmfOnOne(const QImage& p, QIODevice& d, int, QString& e) { return WriteEmf(p, d, e); }
+
+// 8-bit RGB with the picture's resolution, as Qt's writer wrote it, deflated in strips.
+bool WritePng(const QImage& p, QIODevice& d, int threads, QString& e)
+{
+    return WritePngOnThreads(viewOf(p), p.dotsPerMeterX(), p.dotsPerMeterY(), threads, d, e);
+}
 
 // TGA and GIF keep width and height in 16-bit fields.
 constexpr int kSixteenBitSide = 65535;
@@ -135,16 +145,16 @@ constexpr PictureFormat kFormats[] = {
     {"BMP", IsBmp, BmpComplete, nullptr, nullptr, nullptr, 0, DecodeBmp,
      {"BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", WriteBmp, kAnySide}},
     {"GIF", IsGif, GifComplete, nullptr, "gif", nullptr, 0, nullptr,
-     {"GIF", ".gif", "GIF image (*.gif)|*.gif", WriteGif, kSixteenBitSide}},
+     {"GIF", ".gif", "GIF image (*.gif)|*.gif", WriteGifOnOne, kSixteenBitSide}},
     {"TIFF", IsTiff, nullptr, nullptr, nullptr, nullptr, 0, DecodeTiff,
      {"TIF", ".tif", "TIF image (*.tif)|*.tif", WriteTiff, kAnySide}},
     {"PCX", IsPcx, PcxComplete, nullptr, nullptr, "PCX", 0, nullptr, {}},
     {"PCD", IsPcd, nullptr, nullptr, nullptr, "PCD", 3, nullptr, {}},
     {"WMF", IsWmf, nullptr, nullptr, nullptr, "WMF", 0, nullptr, {}},
     {"EMF", IsEmf, nullptr, nullptr, nullptr, nullptr, 0, DecodeEmf,
-     {"EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", WriteEmf, kAnySide}},
+     {"EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", WriteEmfOnOne, kAnySide}},
     {"TGA", IsTga, nullptr, "tga targa", nullptr, nullptr, 0, DecodeTga,
-     {"TGA", ".tga", "TGA image (*.tga)|*.tga", WriteRleTga, kSixteenBitSide}},
+     {"TGA", ".tga", "TGA image (*.tga)|*.tga", WriteTgaOnOne, kSixteenBitSide}},
     {"WBMP", IsWbmp, nullptr, "wbmp", "wbmp", nullptr, 0, nullptr, {}},
     {"DIB", IsPackedDib, nullptr, "dib", nullptr, nullptr, 0, DecodePackedDib, {}},
 };

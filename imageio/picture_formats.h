@@ -28,9 +28,10 @@
 
 namespace tess {
 
-// Writes a picture onto an open device, with the format's settings fixed; false with a
-// reason. Opening, committing or discarding the device is the caller's job.
-using PictureWriter = bool (*)(const QImage& picture, QIODevice& device, QString& error);
+// Writes a picture onto an open device, with the format's settings fixed, on up to
+// `threads` threads (at least 1; writers that cannot share the work use one); false
+// with a reason. Opening, committing or discarding the device is the caller's job.
+using PictureWriter = bool (*)(const QImage& picture, QIODevice& device, int threads, QString& error);
 
 // How a texture is saved in one format. All null in the rows of formats only opened.
 struct SaveFormat {
