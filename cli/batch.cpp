@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -51,7 +53,7 @@ BatchPlan PlanBatch(const CliOptions& options)
     return plan;
 }
 
-QString MakeOneTexture(const BatchJob& job, const CliOptions& options)
+QString MakeOneTexture(const BatchJob& job, const CliOptions& options, int saveThreads)
 {
     if (!options.force && QFileInfo::exists(job.output))
         return job.output + QStringLiteral(" exists; --force replaces it");
@@ -72,7 +74,7 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options)
     const TexturePictures made = MakeTexturePictures(input.picture, std::get<CapturePlan>(planned), options.settings);
     if (!made)
         return made.error;
-    const QString saveError = SavePicture(made.texture, job.output, *job.format);
+    const QString saveError = SavePictureOnThreads(made.texture, job.output, *job.format, saveThreads);
     if (!saveError.isEmpty())
         return QStringLiteral("Unable to save to ") + QString::fromLatin1(job.format->code) + QStringLiteral(": ") +
                saveError;
@@ -84,13 +86,17 @@ int RunBatch(const std::vector<BatchJob>& jobs, const CliOptions& options, int t
     std::atomic<std::size_t> next{0};
     std::atomic<int> failures{0};
     std::mutex reporting;
+    const int cores = std::max(QThread::idealThreadCount(), 1);
     auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             {
                 const std::lock_guard lock(reporting);
                 progress.started(jobs[i]);
             }
-            const QString error = MakeOneTexture(jobs[i], options);
+            // The cores are shared among the pictures still being made: while every
+            // thread has one, each encoder gets its share; the last few get more.
+            const int busy = int(std::min<std::size_t>(std::size_t(threads), jobs.size() - i));
+            const QString error = MakeOneTexture(jobs[i], options, std::max(1, cores / busy));
             if (!error.isEmpty())
                 ++failures;
             const std::lock_guard lock(reporting);

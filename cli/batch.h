@@ -9,10 +9,12 @@
 // so the file is byte for byte the one the window would save. It refuses an existing
 // output unless forced, a region off the picture and an output too large. Empty text on
 // success, otherwise the reason, in the window's words where the window has them.
-// Safe to call from several threads at once.
+// Its encoder uses at most `saveThreads` threads (0: every core). Safe to call from
+// several threads at once.
 //
 // RunBatch makes every job on `threads` threads and tells `progress` as each starts and
-// ends; the reports are serialised. It returns the number of jobs that failed.
+// ends; the reports are serialised. The cores are shared between the pictures being made
+// and each one's encoder. It returns the number of jobs that failed.
 #include "cli/cli_options.h"
 #include "imageio/picture_formats.h"
 
@@ -36,7 +38,7 @@ struct BatchPlan {
 
 BatchPlan PlanBatch(const CliOptions& options);
 
-QString MakeOneTexture(const BatchJob& job, const CliOptions& options);
+QString MakeOneTexture(const BatchJob& job, const CliOptions& options, int saveThreads = 0);
 
 class BatchProgress {
 public:
