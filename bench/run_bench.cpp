@@ -4,12 +4,14 @@
 // "Window" times, in a new main window (offscreen) showing the picture, from the press
 // to the moment the texture and both previews are shown: the run on its worker and the
 // swap. "Engine" times MakeTexturePictures: the two new pictures, capture, copy, blend.
-// "memcpy" copies the texture's bytes into a block allocated for it. Counters:
+// "memcpy" copies the texture's bytes into a fresh picture block (huge pages asked for),
+// allocated for it. Counters:
 // x_engine and x_memcpy (the window's time over each) and peak_bytes_per_pixel, the
 // rise of the process's peak resident memory during the press, per work pixel.
 // Regions: 1024 x 1024, 4096 x 4096, 6000 x 4000, each the whole picture, no resize.
 //
 // Run (Release build): build/bench/run_bench
+#include "engine/picture_blocks.h"
 #include "imageio/run/texture_pictures.h"
 #include "ui/form_main.h"
 
@@ -105,9 +107,10 @@ void firstPress(benchmark::State& state, int width, int height)
         });
         const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
         memcpySum += secondsOf([&] {
-            std::unique_ptr<std::uint8_t[]> target(new std::uint8_t[bytes]);
-            std::memcpy(target.get(), input.constBits(), bytes);
-            benchmark::DoNotOptimize(target.get());
+            void* target = tess::AllocatePictureBlock(bytes);
+            std::memcpy(target, input.constBits(), bytes);
+            benchmark::DoNotOptimize(target);
+            tess::FreePictureBlock(target);
         });
         windowSum += window;
         state.SetIterationTime(window);
