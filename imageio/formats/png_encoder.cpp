@@ -227,7 +227,8 @@ public:
     explicit StripEncoder(const Layout& layout)
         : layout_(layout), compressor_(libdeflate_alloc_compressor(kDeflateLevel), libdeflate_free_compressor),
           above_(layout.rowBytes - 1), row_(layout.rowBytes - 1),
-          filtered_(layout.rowBytes * std::size_t(layout.stripRows)), scratch_(filtered_.size())
+          filtered_(layout.rowBytes * std::size_t(layout.stripRows)),
+          scratch_(std::min(filtered_.size(), kPngStripBytes)) // inflate keeps its own window
     {
         if (!compressor_)
             throw std::bad_alloc();
@@ -374,7 +375,12 @@ bool EncodeStrips(const Layout& layout, int threads, Put put, QString& error)
                 strip = std::move(*done[std::size_t(i)]);
                 done[std::size_t(i)].reset();
             }
-            ok = put(strip);
+            try {
+                ok = put(strip);
+            } catch (const std::bad_alloc&) { // the workers must still be told to stop
+                error = kNoMemory;
+                ok = false;
+            }
             const std::lock_guard lock(mutex);
             written = i + 1;
             stop = stop || !ok;
