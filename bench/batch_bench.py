@@ -6,6 +6,8 @@ settings, in numpy, over the same files, one process per core.
   batch_bench.py blend IN_DIR OUT_DIR V H EXT  each picture's texture, strengths V (bottom) and H (right),
                                                written as EXT (png or bmp)
   batch_bench.py compare DIR_A DIR_B           the largest difference of any sample between same-named files
+  batch_bench.py photo FILE WIDTH HEIGHT        one photo-like quality-90 JPEG
+  batch_bench.py blend-one IN OUT V H           one picture's texture, as `blend` makes each
 """
 import multiprocessing
 import os
@@ -24,6 +26,16 @@ def make(folder, count, side):
         grain = rng.integers(-20, 20, size=(side, side, 1))
         base = np.stack([150 * light, 120 * light, 90 * light], axis=2) + grain
         Image.fromarray(np.clip(base, 0, 255).astype(np.uint8)).save(os.path.join(folder, f"p{i:02}.png"))
+
+
+def photo(path, width, height):
+    """Gradients, waves and a little noise, as the PNG save benchmark's photo."""
+    rng = np.random.default_rng(20240611)
+    y, x = np.mgrid[0:height, 0:width].astype(np.float32)
+    wave = 40 * np.sin(x * 0.013) * np.cos(y * 0.021) + 25 * np.sin((x + y) * 0.11)
+    base = np.stack([255 * x / width, 255 * y / height, 128 + 60 * np.sin(x * 0.002)], axis=2) + wave[..., None]
+    base += rng.integers(-5, 6, size=(height, width, 3))
+    Image.fromarray(np.clip(base, 0, 255).astype(np.uint8)).save(path, quality=90)
 
 
 def band_width(strength, side):
@@ -77,6 +89,10 @@ if __name__ == "__main__":
         make(args[0], int(args[1]), int(args[2]))
     elif command == "blend":
         blend_folder(args[0], args[1], int(args[2]), int(args[3]), args[4])
+    elif command == "photo":
+        photo(args[0], int(args[1]), int(args[2]))
+    elif command == "blend-one":
+        blend_file((args[0], args[1], int(args[2]), int(args[3])))
     elif command == "compare":
         compare(args[0], args[1])
     else:

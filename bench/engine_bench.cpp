@@ -11,6 +11,8 @@
 //
 //   MakeTexture/4096          capture 1:1 into a fresh work picture, copy it    baseline: 2*W*H*4 bytes
 //                             into a fresh texture, blend (start settings)
+//   MakeTexture/4096/PictureBlocks  the same into fresh picture blocks        baseline: 2*W*H*4 bytes
+//                             (huge pages asked for)
 //   MakeTexture/4096/Written  the same into pictures written before            baseline: 2*W*H*4 bytes
 //   BlendEdges/...            in place, both strengths equal                    baseline: W*H*4 bytes
 //   Resample/...              Catmull-Rom capture into a fresh work picture     baseline: its bytes
@@ -24,6 +26,7 @@
 #include "engine/bgrx_views.h"
 #include "engine/blend_edges.h"
 #include "engine/capture_selection.h"
+#include "engine/picture_blocks.h"
 #include "engine/texture_run.h"
 
 #include "run_benchmarks.h"
@@ -108,19 +111,22 @@ std::uint8_t* allocateOrStop(std::size_t bytes)
 }
 
 // A square picture in memory of its own, rows without padding: fresh from the system,
-// or written once so that later writes pay no page faults. A side of 0 holds nothing.
+// or written once so that later writes pay no page faults; from malloc, or a picture
+// block that asks for huge pages. A side of 0 holds nothing.
 struct OwnedPicture {
     int side;
+    bool block;
     std::uint8_t* bytes;
-    explicit OwnedPicture(int side, bool writtenBefore = false)
-        : side(side), bytes(allocateOrStop(byteCount()))
+    explicit OwnedPicture(int side, bool writtenBefore = false, bool block = false)
+        : side(side), block(block),
+          bytes(block ? static_cast<std::uint8_t*>(tess::AllocatePictureBlock(byteCount())) : allocateOrStop(byteCount()))
     {
         if (writtenBefore)
             std::memset(bytes, 1, byteCount());
     }
     OwnedPicture(const OwnedPicture&) = delete;
     OwnedPicture& operator=(const OwnedPicture&) = delete;
-    ~OwnedPicture() { std::free(bytes); }
+    ~OwnedPicture() { block ? tess::FreePictureBlock(bytes) : std::free(bytes); }
     std::size_t byteCount() const { return std::size_t(side) * std::size_t(side) * 4; }
     tess::TopDownBgrxView view() const { return {bytes, side, side, std::ptrdiff_t(side) * 4}; }
 };
@@ -182,7 +188,7 @@ void measureAgainstMemcpy(benchmark::State& state, const std::uint8_t* baselineS
 
 // Into fresh pictures each time, as a run that allocates its work picture and texture
 // pays for them, or into pictures written before, as a caller that keeps its own.
-void makeTexture(benchmark::State& state, bool fresh)
+void makeTexture(benchmark::State& state, bool fresh, bool blocks = false)
 {
     Inputs& in = inputs();
     const tess::TextureSettings settings;
@@ -190,7 +196,8 @@ void makeTexture(benchmark::State& state, bool fresh)
     const OwnedPicture keptWork(fresh ? 0 : kSide, true), keptTexture(fresh ? 0 : kSide, true);
     measureAgainstMemcpy(state, in.copySource.data(), 2 * kPictureBytes,
                          fresh ? Baselines::Fresh : Baselines::FreshAndWritten, [&] {
-                             const OwnedPicture freshWork(fresh ? kSide : 0), freshTexture(fresh ? kSide : 0);
+                             const OwnedPicture freshWork(fresh ? kSide : 0, false, blocks),
+                                 freshTexture(fresh ? kSide : 0, false, blocks);
                              const OwnedPicture& work = fresh ? freshWork : keptWork;
                              const OwnedPicture& texture = fresh ? freshTexture : keptTexture;
                              tess::MakeTexture(in.pictureView(), plan, settings, work.view(), texture.view());
@@ -247,6 +254,7 @@ std::vector<Case> cases()
     };
     return {
         {"MakeTexture/4096", 20, [](benchmark::State& state) { makeTexture(state, true); }},
+        {"MakeTexture/4096/PictureBlocks", 20, [](benchmark::State& state) { makeTexture(state, true, true); }},
         {"MakeTexture/4096/Written", 20, [](benchmark::State& state) { makeTexture(state, false); }},
         {"BlendEdges/4096/s25/BottomRight", 20, blend(25, VerticalEdge::Bottom, HorizontalEdge::Right, best)},
         {"BlendEdges/4096/s100/BottomRight", 20, blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, best)},

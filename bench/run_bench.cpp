@@ -4,12 +4,15 @@
 // "Window" times, in a new main window (offscreen) showing the picture, from the press
 // to the moment the texture and both previews are shown: the run on its worker and the
 // swap. "Engine" times MakeTexturePictures: the two new pictures, capture, copy, blend.
-// "memcpy" copies the texture's bytes into a block allocated for it. Counters:
+// "memcpy" copies the texture's bytes into a fresh picture block (huge pages asked for),
+// allocated for it. Counters:
 // x_engine and x_memcpy (the window's time over each) and peak_bytes_per_pixel, the
 // rise of the process's peak resident memory during the press, per work pixel.
+// Iterations alternate whether the engine and the memcpy run before or after the press.
 // Regions: 1024 x 1024, 4096 x 4096, 6000 x 4000, each the whole picture, no resize.
 //
 // Run (Release build): build/bench/run_bench
+#include "engine/picture_blocks.h"
 #include "imageio/run/texture_pictures.h"
 #include "ui/form_main.h"
 
@@ -78,6 +81,10 @@ void firstPress(benchmark::State& state, int width, int height)
         std::abort();
     };
     double windowSum = 0, engineSum = 0, memcpySum = 0, peakSum = 0;
+    const tess::TextureSettings settings;
+    const tess::CapturePlan plan = tess::PlanTexture(width, height, {0, 0, double(width), double(height)}, settings);
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+    bool baselinesFirst = false;
     for (auto _ : state) {
         tess::ProgramState shared;
         auto form = std::make_unique<tess::FormMain>(shared, services);
@@ -85,6 +92,22 @@ void firstPress(benchmark::State& state, int width, int height)
         const QImage input = form->controls().inputPicture.Picture();
         QSignalSpy finished(form.get(), &tess::FormMain::runFinished);
 
+        // The engine's run and the memcpy, before the press in every other iteration, so
+        // that neither side always meets memory the other has just given back.
+        const auto baselines = [&] {
+            engineSum += secondsOf([&] {
+                const tess::TexturePictures made = tess::MakeTexturePictures(input, plan, settings);
+                benchmark::DoNotOptimize(made.texture.constBits());
+            });
+            memcpySum += secondsOf([&] {
+                void* target = tess::AllocatePictureBlock(bytes);
+                std::memcpy(target, input.constBits(), bytes);
+                benchmark::DoNotOptimize(target);
+                tess::FreePictureBlock(target);
+            });
+        };
+        if (baselinesFirst)
+            baselines();
         const std::int64_t before = residentBytes("VmRSS:");
         resetPeak();
         const double window = secondsOf([&] {
@@ -96,19 +119,9 @@ void firstPress(benchmark::State& state, int width, int height)
         if (form->controls().statusBar.PanelText(2) != QStringLiteral("Texture created"))
             state.SkipWithError("the run did not make a texture");
         form.reset();
-
-        const tess::TextureSettings settings;
-        const tess::CapturePlan plan = tess::PlanTexture(width, height, {0, 0, double(width), double(height)}, settings);
-        engineSum += secondsOf([&] {
-            const tess::TexturePictures made = tess::MakeTexturePictures(input, plan, settings);
-            benchmark::DoNotOptimize(made.texture.constBits());
-        });
-        const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
-        memcpySum += secondsOf([&] {
-            std::unique_ptr<std::uint8_t[]> target(new std::uint8_t[bytes]);
-            std::memcpy(target.get(), input.constBits(), bytes);
-            benchmark::DoNotOptimize(target.get());
-        });
+        if (!baselinesFirst)
+            baselines();
+        baselinesFirst = !baselinesFirst;
         windowSum += window;
         state.SetIterationTime(window);
     }

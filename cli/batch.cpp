@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -97,10 +99,10 @@ PictureResult loadInput(const QString& input)
     return DecodePictureBytes(bytes);
 }
 
-QString writeToStandardOutput(const QImage& texture, const BatchJob& job, int quality)
+QString writeToStandardOutput(const QImage& texture, const BatchJob& job, const SaveOptions& options)
 {
     QByteArray bytes;
-    if (const QString error = EncodePicture(texture, *job.format, quality, bytes); !error.isEmpty())
+    if (const QString error = EncodePicture(texture, *job.format, options, bytes); !error.isEmpty())
         return error;
     if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) != std::size_t(bytes.size()) ||
         std::fflush(stdout) != 0)
@@ -219,7 +221,7 @@ void MemoryShare::giveBack(std::uint64_t bytes)
     returned_.notify_all();
 }
 
-QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory)
+QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int saveThreads)
 {
     if (const QString refusal = outputRefusal(job, options); !refusal.isEmpty())
         return refusal;
@@ -271,8 +273,8 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemorySha
         return made.reason;
     made.work = QImage(); // not saved; its memory goes back before the encoder's is taken
     input.picture = QImage();
-    const QString saveError = IsStandardStream(job.output) ? writeToStandardOutput(made.texture, job, options.quality)
-                                                           : SavePictureWithQuality(made.texture, job.output, *job.format, options.quality);
+    const QString saveError = IsStandardStream(job.output) ? writeToStandardOutput(made.texture, job, {options.quality, saveThreads})
+                                                           : SavePicture(made.texture, job.output, *job.format, {options.quality, saveThreads});
     if (!saveError.isEmpty())
         return QStringLiteral("Unable to save to ") + QString::fromLatin1(job.format->code) + QStringLiteral(": ") +
                saveError;
@@ -285,13 +287,17 @@ int RunBatch(const std::vector<BatchJob>& jobs, const CliOptions& options, int t
     std::atomic<int> failures{0};
     std::mutex reporting;
     MemoryShare memory;
+    const int cores = std::max(QThread::idealThreadCount(), 1);
     auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             {
                 const std::lock_guard lock(reporting);
                 progress.started(jobs[i]);
             }
-            const QString error = MakeOneTexture(jobs[i], options, memory);
+            // The cores are shared among the pictures still being made: while every
+            // thread has one, each encoder gets its share; the last few get more.
+            const int busy = int(std::min<std::size_t>(std::size_t(threads), jobs.size() - i));
+            const QString error = MakeOneTexture(jobs[i], options, memory, std::max(1, cores / busy));
             if (!error.isEmpty())
                 ++failures;
             const std::lock_guard lock(reporting);

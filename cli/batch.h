@@ -14,13 +14,15 @@
 // large (with the limit) and a run the memory there is cannot hold (with the sizes).
 // An input "-" is read from standard input, an output "-" is written whole to standard
 // output once it is encoded. Empty text on success, otherwise the reason, in the
-// window's words where the window has them. Safe to call from several threads at once.
+// window's words where the window has them. Its encoder uses at most `saveThreads`
+// threads (0: every core). Safe to call from several threads at once.
 //
 // RunBatch makes every job on `threads` threads and tells `progress` as each starts and
 // ends; the reports are serialised. The runs share the memory there is: a run whose
 // peak does not fit beside the runs under way waits for them to end, and is refused
 // only when it does not fit on its own (the window's check). It returns the number of
-// jobs that failed.
+// jobs that failed. The cores are shared between the pictures being made and each
+// one's encoder.
 #include "cli/cli_options.h"
 #include "imageio/picture_formats.h"
 
@@ -69,7 +71,7 @@ private:
     int holders_ = 0;
 };
 
-QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory);
+QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int saveThreads = 0);
 
 class BatchProgress {
 public:

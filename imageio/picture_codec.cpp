@@ -14,6 +14,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
+#include <QThread>
+
+#include <algorithm>
 
 #include <algorithm>
 #include <cerrno>
@@ -202,7 +205,8 @@ namespace {
 
 // The checks before a save, then the format's writer as a FileWriter: empty text and the
 // writer, or the reason nothing can be written.
-QString PrepareSave(const QImage& picture, const SaveFormat& format, int quality, QImage& rgb32, FileWriter& write)
+QString PrepareSave(const QImage& picture, const SaveFormat& format, const SaveOptions& options, QImage& rgb32,
+                    FileWriter& write)
 {
     LoadImagePlugins();
     if (picture.isNull())
@@ -214,12 +218,13 @@ QString PrepareSave(const QImage& picture, const SaveFormat& format, int quality
     rgb32 = picture.convertToFormat(QImage::Format_RGB32);
     if (rgb32.isNull())
         return QStringLiteral("There is not enough memory to save the picture.");
-    const int chosen = quality > 0 ? quality : format.quality;
+    const WriteSettings settings{options.quality > 0 ? options.quality : format.quality,
+                                 options.threads > 0 ? options.threads : std::max(QThread::idealThreadCount(), 1)};
     // An encoder that runs out of memory fails the save like any other failure; the
     // temporary file goes with it.
-    write = [&rgb32, &format, chosen](QIODevice& device, QString& why) {
+    write = [&rgb32, &format, settings](QIODevice& device, QString& why) {
         try {
-            return format.write(rgb32, device, chosen, why);
+            return format.write(rgb32, device, settings, why);
         } catch (const std::bad_alloc&) {
             why = QStringLiteral("There is not enough memory to encode the %1 file.").arg(QLatin1StringView(format.code));
             return false;
@@ -236,16 +241,11 @@ QString FailureOf(QString error, const SaveFormat& format)
 
 } // namespace
 
-QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format)
-{
-    return SavePictureWithQuality(picture, path, format, format.quality);
-}
-
-QString SavePictureWithQuality(const QImage& picture, const QString& path, const SaveFormat& format, int quality)
+QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format, const SaveOptions& options)
 {
     QImage rgb32;
     FileWriter write;
-    if (QString refusal = PrepareSave(picture, format, quality, rgb32, write); !refusal.isEmpty())
+    if (QString refusal = PrepareSave(picture, format, options, rgb32, write); !refusal.isEmpty())
         return refusal;
     QString error;
     if (SaveAtomically(path, write, error))
@@ -253,11 +253,11 @@ QString SavePictureWithQuality(const QImage& picture, const QString& path, const
     return FailureOf(error, format);
 }
 
-QString EncodePicture(const QImage& picture, const SaveFormat& format, int quality, QByteArray& bytes)
+QString EncodePicture(const QImage& picture, const SaveFormat& format, const SaveOptions& options, QByteArray& bytes)
 {
     QImage rgb32;
     FileWriter write;
-    if (QString refusal = PrepareSave(picture, format, quality, rgb32, write); !refusal.isEmpty())
+    if (QString refusal = PrepareSave(picture, format, options, rgb32, write); !refusal.isEmpty())
         return refusal;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -10,8 +10,8 @@
 // the available memory cannot hold beside the file's own bytes (decode_budget.h), is
 // refused before its body is read. A file that another program shortens meanwhile fails
 // with that reason; it is never mapped, so nothing it does can end the program. Paths
-// are the program's text for the system's bytes (file_names.h). PastePicture takes the picture on the system clipboard, held to the same
-// checks before anything on it is decoded; it needs a QGuiApplication and its thread.
+// are the program's text for the system's bytes (file_names.h). PastePicture takes the
+// picture on the system clipboard, held to the same checks before anything on it is decoded; it needs a QGuiApplication and its thread.
 // Both give a picture in Format_RGB32 or the reason there is none; drawing an EMF (its
 // text needs fonts) needs a QGuiApplication too.
 //
@@ -20,12 +20,14 @@
 // not a regular file (a folder, a pipe, a device) is refused before anything is
 // written, and a failure leaves the folder as it was (atomic_save.h). Empty text on
 // success, otherwise the reason, with the system's words where the system refused.
-// SavePictureWithQuality saves with a `quality` (1..100) for formats that have one
-// (SaveFormat::quality; the others ignore it); SavePicture with the window's.
+// Its options: the `quality` (1..100) for formats that have one (0: the window's,
+// SaveFormat::quality; the others ignore it), and at most how many `threads` the
+// encoder may use (0: every core; PNG shares its work, for callers that save several
+// pictures at once). The bytes written are the same whatever the number of threads.
 //
 // DecodePictureBytes is LoadPicture for bytes already read (a pipe): the same checks,
 // with no file name to help tell a format without a signature (TGA, WBMP).
-// EncodePicture is SavePictureWithQuality into memory: the whole file's bytes, or the reason.
+// EncodePicture is SavePicture into memory: the whole file's bytes, or the reason.
 //
 // Load and save may run on any thread, several at once.
 #include "imageio/picture_formats.h"
@@ -39,8 +41,12 @@ namespace tess {
 PictureResult LoadPicture(const QString& path);
 PictureResult DecodePictureBytes(const QByteArray& bytes);
 PictureResult PastePicture();
-QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format);
-QString SavePictureWithQuality(const QImage& picture, const QString& path, const SaveFormat& format, int quality);
-QString EncodePicture(const QImage& picture, const SaveFormat& format, int quality, QByteArray& bytes);
+struct SaveOptions {
+    int quality = 0;
+    int threads = 0;
+};
+QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format,
+                    const SaveOptions& options = {});
+QString EncodePicture(const QImage& picture, const SaveFormat& format, const SaveOptions& options, QByteArray& bytes);
 
 } // namespace tess

@@ -8,6 +8,8 @@
 #include "imageio/libraries/magick_codec.h"
 #include "imageio/picture_completeness.h"
 #include "imageio/formats/png_decoder.h"
+#include "imageio/formats/png_encoder.h"
+#include "imageio/run/picture_views.h"
 #include "imageio/libraries/qt_codec.h"
 #include "imageio/formats/tga_decoder.h"
 #include "imageio/formats/tiff_decoder.h"
@@ -115,14 +117,20 @@ bool IsTga(QByteArrayView b)
 }
 
 // Qt writes a Format_RGB32 picture as a 24-bit BMP and as a baseline (not progressive)
-// JPEG; the window's JPEG quality is 80 (the table's quality column).
-bool WriteJpeg(const QImage& p, QIODevice& d, int q, QString& e) { return WriteWithQt(p, d, "jpeg", q, e); }
-bool WriteBmp(const QImage& p, QIODevice& d, int, QString& e) { return WriteWithQt(p, d, "bmp", -1, e); }
-bool WritePng(const QImage& p, QIODevice& d, int, QString& e) { return WriteWithQt(p, d, "png", -1, e); }
-bool WriteTiff(const QImage& p, QIODevice& d, int, QString& e) { return WriteWithQt(p, d, "tiff", -1, e); }
-bool WriteGifFile(const QImage& p, QIODevice& d, int, QString& e) { return WriteGif(p, d, e); }
-bool WriteEmfFile(const QImage& p, QIODevice& d, int, QString& e) { return WriteEmf(p, d, e); }
-bool WriteTgaFile(const QImage& p, QIODevice& d, int, QString& e) { return WriteRleTga(p, d, e); }
+// JPEG. These writers, GIF's, TGA's and EMF's use one thread.
+using Settings = WriteSettings;
+bool WriteJpeg(const QImage& p, QIODevice& d, const Settings& s, QString& e) { return WriteWithQt(p, d, "jpeg", s.quality, e); }
+bool WriteBmp(const QImage& p, QIODevice& d, const Settings&, QString& e) { return WriteWithQt(p, d, "bmp", -1, e); }
+bool WriteTiff(const QImage& p, QIODevice& d, const Settings&, QString& e) { return WriteWithQt(p, d, "tiff", -1, e); }
+bool WriteGifFile(const QImage& p, QIODevice& d, const Settings&, QString& e) { return WriteGif(p, d, e); }
+bool WriteEmfFile(const QImage& p, QIODevice& d, const Settings&, QString& e) { return WriteEmf(p, d, e); }
+bool WriteTgaFile(const QImage& p, QIODevice& d, const Settings&, QString& e) { return WriteRleTga(p, d, e); }
+
+// 8-bit RGB with the picture's resolution, as Qt's writer wrote it, deflated in strips.
+bool WritePng(const QImage& p, QIODevice& d, const Settings& s, QString& e)
+{
+    return WritePngOnThreads(viewOf(p), p.dotsPerMeterX(), p.dotsPerMeterY(), s.threads, d, e);
+}
 
 // TGA and GIF keep width and height in 16-bit fields.
 constexpr int kSixteenBitSide = 65535;

@@ -38,10 +38,17 @@
 
 namespace tess {
 
-// Writes a picture onto an open device, with the format's settings fixed but for the
-// quality (1..100) of formats that have one, which the others ignore; false with a
-// reason. Opening, committing or discarding the device is the caller's job.
-using PictureWriter = bool (*)(const QImage& picture, QIODevice& device, int quality, QString& error);
+// How one file is written: the quality (1..100) of formats that have one, which the
+// others ignore, and at most how many threads the encoder may use (at least 1; writers
+// that cannot share the work use one).
+struct WriteSettings {
+    int quality;
+    int threads;
+};
+
+// Writes a picture onto an open device; false with a reason. Opening, committing or
+// discarding the device is the caller's job.
+using PictureWriter = bool (*)(const QImage& picture, QIODevice& device, const WriteSettings& settings, QString& error);
 
 // How a texture is saved in one format.
 struct SaveFormat {

@@ -93,7 +93,8 @@ bool FileCommands::save(const QImage& texture, QStringView code)
     saving_ = chooseSaveTarget(texture, code);
     if (!saving_)
         return false;
-    saveWatcher_.setFuture(QtConcurrent::run(SavePicture, texture, saving_->path, *saving_->format));
+    saveWatcher_.setFuture(QtConcurrent::run(
+        [texture, target = *saving_] { return SavePicture(texture, target.path, *target.format); }));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "imageio/libraries/qt_codec.h"
 
 #include "imageio/libraries/library_messages.h"
+#include "imageio/run/block_pictures.h"
 #include "imageio/viewer_colours.h"
 
 #include <QBuffer>
@@ -67,7 +68,11 @@ PictureResult DecodeWithQt(const QByteArray& bytes, const char* format)
                                   .arg(QString::fromLatin1(format).toUpper(), Reason(messages, r.reader.errorString())));
     if (QString refusal = SizeRefusal(size.width(), size.height()); !refusal.isEmpty())
         return PictureFailure(refusal);
-    QImage picture = r.reader.read();
+    // Qt's readers decode into a picture handed to them when its size and format are
+    // the ones they would make, so the pixels land in a picture block.
+    QImage picture = NewBlockPicture(size.width(), size.height(), r.reader.imageFormat());
+    if (!r.reader.read(&picture))
+        picture = QImage();
     if (picture.isNull())
         return PictureFailure(QStringLiteral("The %1 picture cannot be decoded: %2.")
                                   .arg(QString::fromLatin1(format).toUpper(), Reason(messages, r.reader.errorString())));

@@ -1,12 +1,14 @@
 #include "imageio/libraries/stb_reader.h"
 
 #include "imageio/picture_result.h"
+#include "imageio/run/block_pictures.h"
 
 #include <stb_image.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace tess {
@@ -34,7 +36,10 @@ QImage ReadWithStb(const QByteArray& bytes, const char* name, QString& error)
                     .arg(QLatin1StringView(name), QString::fromLatin1(stbi_failure_reason()));
         return {};
     }
-    QImage picture = QImage(pixels.get(), width, height, qsizetype(width) * 4, QImage::Format_RGBA8888).copy();
+    // Copied out of stb_image's buffer into a picture block, whose pages fault in cheaply.
+    QImage picture = NewBlockPicture(width, height, QImage::Format_RGBA8888);
+    if (!picture.isNull())
+        std::memcpy(picture.bits(), pixels.get(), std::size_t(width) * std::size_t(height) * 4);
     if (picture.isNull())
         error = QStringLiteral("There is not enough memory for the picture.");
     return picture;

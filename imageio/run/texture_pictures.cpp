@@ -1,6 +1,7 @@
 #include "imageio/run/texture_pictures.h"
 
 #include "engine/engine_error.h"
+#include "imageio/run/block_pictures.h"
 #include "imageio/run/picture_views.h"
 
 namespace tess {
@@ -18,8 +19,8 @@ std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, 
 TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
                                     const RunProgress& progress)
 {
-    TexturePictures made{QImage(plan.workWidth, plan.workHeight, QImage::Format_RGB32),
-                         QImage(plan.workWidth, plan.workHeight, QImage::Format_RGB32), {}};
+    TexturePictures made{NewBlockPicture(plan.workWidth, plan.workHeight),
+                         NewBlockPicture(plan.workWidth, plan.workHeight), {}};
     try {
         if (made.work.isNull() || made.texture.isNull())
             throw EngineError::outOfMemory();

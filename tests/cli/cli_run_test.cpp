@@ -133,9 +133,7 @@ protected:
         EXPECT_TRUE(made) << made.error.toStdString();
         const QString path = Path(QStringLiteral("window-saved"));
         const SaveFormat& format = *FindSaveFormat(QString::fromLatin1(code));
-        EXPECT_EQ(quality ? SavePictureWithQuality(made.texture, path, format, quality)
-                          : SavePicture(made.texture, path, format),
-                  QString());
+        EXPECT_EQ(SavePicture(made.texture, path, format, {quality, 0}), QString());
         const QByteArray bytes = Bytes(path);
         QFile::remove(path);
         return bytes;

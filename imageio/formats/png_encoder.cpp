@@ -1,0 +1,444 @@
+#include "imageio/formats/png_encoder.h"
+
+#include "imageio/atomic_save.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace tess {
+namespace {
+
+// libdeflate's level 3, measured on a 6000 x 4000 photo against zlib: 0.9 s of one core
+// for a file 1.02 x Pillow's (zlib level 6, 5.7 s); zlib needs level 5 and 2.6 s to come
+// within 1.06 x. libdeflate keeps no history between calls, so strips share none.
+constexpr int kDeflateLevel = 3;
+constexpr int kBytesPerPixel = 3; // R, G, B
+
+using Bytes = std::vector<std::uint8_t>;
+
+void PutU32(std::uint8_t* at, std::uint32_t value)
+{
+    at[0] = std::uint8_t(value >> 24);
+    at[1] = std::uint8_t(value >> 16);
+    at[2] = std::uint8_t(value >> 8);
+    at[3] = std::uint8_t(value);
+}
+
+// A chunk around `data`: length, type, data, and the CRC of type and data.
+void AppendChunk(Bytes& out, const char (&type)[5], const std::uint8_t* data, std::uint32_t size)
+{
+    const std::size_t start = out.size();
+    out.resize(start + 12 + size);
+    PutU32(&out[start], size);
+    std::memcpy(&out[start + 4], type, 4);
+    if (size)
+        std::memcpy(&out[start + 8], data, size);
+    PutU32(&out[start + 8 + size], std::uint32_t(libdeflate_crc32(0, &out[start + 4], 4 + std::size_t(size))));
+}
+
+// ---- Filtering: the five filters of PNG over one row of R, G, B bytes, `above` the row
+// before (zeros for the first row). Each byte's neighbours: a to the left, b above, c
+// above-left, all zero off the picture.
+
+std::uint8_t PaethOf(int a, int b, int c)
+{
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    return std::uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+enum class Filter : std::uint8_t { None, Sub, Up, Average, Paeth };
+
+// The filtered byte i of the row, for i >= kBytesPerPixel (the first pixel has no left).
+template <Filter F>
+std::uint8_t Filtered(const std::uint8_t* row, const std::uint8_t* above, std::size_t i)
+{
+    const int x = row[i], a = row[i - kBytesPerPixel], b = above[i], c = above[i - kBytesPerPixel];
+    switch (F) {
+    case Filter::None: return std::uint8_t(x);
+    case Filter::Sub: return std::uint8_t(x - a);
+    case Filter::Up: return std::uint8_t(x - b);
+    case Filter::Average: return std::uint8_t(x - ((a + b) >> 1));
+    case Filter::Paeth: return std::uint8_t(x - PaethOf(a, b, c));
+    }
+    return 0;
+}
+
+template <Filter F>
+std::uint8_t FilteredFirst(const std::uint8_t* row, const std::uint8_t* above, std::size_t i)
+{
+    const int x = row[i], b = above[i];
+    switch (F) {
+    case Filter::None:
+    case Filter::Sub: return std::uint8_t(x);
+    case Filter::Up:
+    case Filter::Paeth: return std::uint8_t(x - b); // Paeth of (0, b, 0) is b
+    case Filter::Average: return std::uint8_t(x - (b >> 1));
+    }
+    return 0;
+}
+
+// libpng's measure of a filtered row: the sum of the bytes read as signed, made positive.
+inline unsigned Weight(std::uint8_t v) { return v < 128 ? v : 256 - v; }
+
+template <Filter F>
+std::uint64_t RowWeight(const std::uint8_t* row, const std::uint8_t* above, std::size_t size)
+{
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < kBytesPerPixel; ++i)
+        sum += Weight(FilteredFirst<F>(row, above, i));
+    // In runs short enough for a 32-bit sum, which the compiler can keep in vectors.
+    for (std::size_t from = kBytesPerPixel; from < size;) {
+        const std::size_t to = std::min(size, from + (std::size_t(1) << 23));
+        std::uint32_t part = 0;
+        for (std::size_t i = from; i < to; ++i)
+            part += Weight(Filtered<F>(row, above, i));
+        sum += part;
+        from = to;
+    }
+    return sum;
+}
+
+template <Filter F>
+void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t size, std::uint8_t* out)
+{
+    for (std::size_t i = 0; i < kBytesPerPixel; ++i)
+        out[i] = FilteredFirst<F>(row, above, i);
+    for (std::size_t i = kBytesPerPixel; i < size; ++i)
+        out[i] = Filtered<F>(row, above, i);
+}
+
+struct FilterEntry {
+    std::uint64_t (*weight)(const std::uint8_t*, const std::uint8_t*, std::size_t);
+    void (*apply)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*);
+};
+
+// In PNG's order: on a tie the earlier filter is kept, as libpng keeps it.
+constexpr std::array<FilterEntry, 5> kFilters{{
+    {RowWeight<Filter::None>, FilterRow<Filter::None>},
+    {RowWeight<Filter::Sub>, FilterRow<Filter::Sub>},
+    {RowWeight<Filter::Up>, FilterRow<Filter::Up>},
+    {RowWeight<Filter::Average>, FilterRow<Filter::Average>},
+    {RowWeight<Filter::Paeth>, FilterRow<Filter::Paeth>},
+}};
+
+// One row of blue, green, red, X pixels as R, G, B bytes.
+void ToRgb(const std::uint8_t* bgrx, int width, std::uint8_t* rgb)
+{
+    for (int x = 0; x < width; ++x, bgrx += 4, rgb += 3) {
+        rgb[0] = bgrx[2];
+        rgb[1] = bgrx[1];
+        rgb[2] = bgrx[0];
+    }
+}
+
+// ---- Joining: each strip is deflated alone into a raw stream whose last block is
+// final. To continue it with the next strip, that block's BFINAL bit is cleared and an
+// empty stored block appended, which ends on a byte (the bytes of a zlib sync flush).
+// libdeflate does not say where its last block starts or at which bit the stream ends,
+// so zlib's inflate walks the stream block by block to find out; the walk also proves
+// the strip inflates to exactly its bytes' count.
+
+struct StreamBounds {
+    std::uint64_t lastBlock = 0; // bit at which the final block's header starts
+    std::uint64_t end = 0;       // bit just past its end-of-block code
+};
+
+std::optional<StreamBounds> WalkBlocks(const std::uint8_t* stream, std::size_t size, std::size_t rawSize,
+                                       std::uint8_t* scratch, std::size_t scratchSize)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return std::nullopt;
+    z.next_in = const_cast<std::uint8_t*>(stream);
+    z.avail_in = uInt(size);
+    StreamBounds bounds;
+    const auto bitsRead = [&z] { return std::uint64_t(z.total_in) * 8 - unsigned(z.data_type & 7); };
+    // Z_BLOCK stops after each end-of-block code (data_type has 128) and says whether
+    // the block ended was the final one (64).
+    for (;;) {
+        z.next_out = scratch;
+        z.avail_out = uInt(scratchSize);
+        const int status = inflate(&z, Z_BLOCK);
+        if (status != Z_OK) {
+            inflateEnd(&z);
+            return std::nullopt;
+        }
+        if (!(z.data_type & 128))
+            continue;
+        if (z.data_type & 64) {
+            bounds.end = bitsRead();
+            break;
+        }
+        bounds.lastBlock = bitsRead();
+    }
+    const bool whole = z.total_out == rawSize && z.avail_in == 0;
+    inflateEnd(&z);
+    return whole ? std::optional(bounds) : std::nullopt;
+}
+
+// Makes the stream at `stream` a non-final part as above; returns its new size in
+// bytes: at most one more than libdeflate wrote, and the stored block's four.
+std::size_t EndAsPart(std::uint8_t* stream, StreamBounds bounds)
+{
+    stream[bounds.lastBlock / 8] &= std::uint8_t(~(1u << (bounds.lastBlock % 8)));
+    // The stored block's header is three zero bits (not final, type 0) at the end, then
+    // zeros to the byte, LEN 0 and NLEN 0xFFFF.
+    const std::size_t endByte = bounds.end / 8;
+    if (const unsigned bit = bounds.end % 8)
+        stream[endByte] &= std::uint8_t((1u << bit) - 1);
+    const std::size_t aligned = (bounds.end + 3 + 7) / 8;
+    for (std::size_t i = (bounds.end + 7) / 8; i < aligned; ++i)
+        stream[i] = 0;
+    const std::uint8_t emptyStored[4] = {0x00, 0x00, 0xFF, 0xFF};
+    std::memcpy(stream + aligned, emptyStored, 4);
+    return aligned + 4;
+}
+
+// ---- Strips.
+
+struct Layout {
+    ConstTopDownBgrxView picture;
+    std::size_t rowBytes;   // filter type byte and samples
+    int stripRows;
+    int strips;
+};
+
+struct Strip {
+    Bytes chunk;             // one whole IDAT chunk
+    std::uint32_t adler = 1; // of the strip's filtered bytes
+    std::size_t rawBytes = 0;
+};
+
+// One thread's tools: the compressor and the buffers, kept from strip to strip.
+class StripEncoder {
+public:
+    explicit StripEncoder(const Layout& layout)
+        : layout_(layout), compressor_(libdeflate_alloc_compressor(kDeflateLevel), libdeflate_free_compressor),
+          above_(layout.rowBytes - 1), row_(layout.rowBytes - 1),
+          filtered_(layout.rowBytes * std::size_t(layout.stripRows)),
+          scratch_(std::min(filtered_.size(), kPngStripBytes)) // inflate keeps its own window
+    {
+        if (!compressor_)
+            throw std::bad_alloc();
+    }
+
+    // False only when the stream fails its walk, which would be a fault of the libraries.
+    bool encode(int index, Strip& strip)
+    {
+        const int top = index * layout_.stripRows;
+        const int rows = std::min(layout_.stripRows, layout_.picture.height - top);
+        const std::size_t samples = layout_.rowBytes - 1;
+        if (top == 0)
+            std::fill(above_.begin(), above_.end(), 0);
+        else
+            ToRgb(layout_.picture.row(top - 1), layout_.picture.width, above_.data());
+        std::uint8_t* out = filtered_.data();
+        for (int y = top; y < top + rows; ++y, out += layout_.rowBytes) {
+            ToRgb(layout_.picture.row(y), layout_.picture.width, row_.data());
+            std::size_t best = 0;
+            std::uint64_t bestWeight = UINT64_MAX;
+            for (std::size_t f = 0; f < kFilters.size(); ++f) {
+                const std::uint64_t weight = kFilters[f].weight(row_.data(), above_.data(), samples);
+                if (weight < bestWeight)
+                    bestWeight = weight, best = f;
+            }
+            out[0] = std::uint8_t(best);
+            kFilters[best].apply(row_.data(), above_.data(), samples, out + 1);
+            std::swap(row_, above_);
+        }
+        strip.rawBytes = layout_.rowBytes * std::size_t(rows);
+        strip.adler = std::uint32_t(libdeflate_adler32(1, filtered_.data(), strip.rawBytes));
+
+        // Chunk header, the zlib header before the first strip, the part, room for the
+        // stored block and the CRC.
+        const bool first = index == 0, last = index == layout_.strips - 1;
+        const std::size_t head = 8 + (first ? 2 : 0);
+        const std::size_t bound = libdeflate_deflate_compress_bound(compressor_.get(), strip.rawBytes);
+        strip.chunk.resize(head + bound + 5 + 4);
+        std::uint8_t* part = strip.chunk.data() + head;
+        std::size_t size = libdeflate_deflate_compress(compressor_.get(), filtered_.data(), strip.rawBytes, part, bound);
+        if (size == 0)
+            return false;
+        if (!last) {
+            const std::optional<StreamBounds> bounds =
+                WalkBlocks(part, size, strip.rawBytes, scratch_.data(), scratch_.size());
+            if (!bounds)
+                return false;
+            size = EndAsPart(part, *bounds);
+        }
+        if (first) {
+            // Deflate with a 32 KiB window; FLEVEL 1 (a fast level) with the check bits.
+            strip.chunk[8] = 0x78;
+            strip.chunk[9] = 0x5E;
+        }
+        // A strip holds one row at most when a row passes kPngStripBytes, and a row of
+        // the largest picture fits a chunk's 31-bit length.
+        const std::uint32_t length = std::uint32_t(head - 8 + size);
+        strip.chunk.resize(8 + length + 4);
+        PutU32(strip.chunk.data(), length);
+        std::memcpy(strip.chunk.data() + 4, "IDAT", 4);
+        PutU32(strip.chunk.data() + 8 + length, std::uint32_t(libdeflate_crc32(0, strip.chunk.data() + 4, 4 + length)));
+        return true;
+    }
+
+private:
+    const Layout& layout_;
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor_;
+    Bytes above_, row_, filtered_, scratch_;
+};
+
+const QString kNoMemory = QStringLiteral("There is not enough memory to encode the PNG file.");
+const QString kLibraryFault = QStringLiteral("The PNG file's compressed data could not be made.");
+
+// The strips on `threads` threads, handed to `put` in order on the calling thread.
+// Workers run at most a few strips ahead of the writing, so the finished strips waiting
+// to be written stay few. False with a reason on the first failure.
+template <class Put>
+bool EncodeStrips(const Layout& layout, int threads, Put put, QString& error)
+{
+    if (threads <= 1) {
+        StripEncoder encoder(layout);
+        Strip strip;
+        for (int i = 0; i < layout.strips; ++i) {
+            if (!encoder.encode(i, strip)) {
+                error = kLibraryFault;
+                return false;
+            }
+            if (!put(strip))
+                return false;
+        }
+        return true;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::optional<Strip>> done(std::size_t(layout.strips));
+    int claimed = 0, written = 0;
+    bool stop = false;
+    QString failure;
+    const int ahead = 2 * threads;
+    const auto fail = [&](const QString& why) {
+        const std::lock_guard lock(mutex);
+        if (!stop)
+            failure = why;
+        stop = true;
+        changed.notify_all();
+    };
+    const auto work = [&] {
+        try {
+            StripEncoder encoder(layout);
+            for (;;) {
+                int index;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return stop || claimed == layout.strips || claimed < written + ahead; });
+                    if (stop || claimed == layout.strips)
+                        return;
+                    index = claimed++;
+                }
+                Strip strip;
+                if (!encoder.encode(index, strip))
+                    return fail(kLibraryFault);
+                const std::lock_guard lock(mutex);
+                done[std::size_t(index)] = std::move(strip);
+                changed.notify_all();
+            }
+        } catch (const std::bad_alloc&) {
+            fail(kNoMemory);
+        }
+    };
+    bool ok = true;
+    {
+        std::vector<std::jthread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back(work);
+        for (int i = 0; i < layout.strips && ok; ++i) {
+            Strip strip;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || done[std::size_t(i)].has_value(); });
+                if (stop) {
+                    ok = false;
+                    break;
+                }
+                strip = std::move(*done[std::size_t(i)]);
+                done[std::size_t(i)].reset();
+            }
+            try {
+                ok = put(strip);
+            } catch (const std::bad_alloc&) { // the workers must still be told to stop
+                error = kNoMemory;
+                ok = false;
+            }
+            const std::lock_guard lock(mutex);
+            written = i + 1;
+            stop = stop || !ok;
+            changed.notify_all();
+        }
+    } // the workers end here
+    if (!failure.isEmpty())
+        error = failure;
+    return ok && failure.isEmpty();
+}
+
+} // namespace
+
+bool WritePngOnThreads(ConstTopDownBgrxView picture, int dotsPerMeterX, int dotsPerMeterY, int threads,
+                       QIODevice& device, QString& error)
+{
+    Layout layout{picture, 1 + std::size_t(picture.width) * kBytesPerPixel, 0, 0};
+    layout.stripRows = int(std::clamp<std::size_t>(kPngStripBytes / layout.rowBytes, 1, std::size_t(picture.height)));
+    layout.strips = (picture.height + layout.stripRows - 1) / layout.stripRows;
+
+    Bytes head = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::uint8_t header[13] = {};
+    PutU32(header, std::uint32_t(picture.width));
+    PutU32(header + 4, std::uint32_t(picture.height));
+    header[8] = 8; // bits a sample
+    header[9] = 2; // colour type: RGB; compression, filter method and interlace stay 0
+    AppendChunk(head, "IHDR", header, sizeof header);
+    if (dotsPerMeterX > 0 && dotsPerMeterY > 0) {
+        std::uint8_t physical[9] = {};
+        PutU32(physical, std::uint32_t(dotsPerMeterX));
+        PutU32(physical + 4, std::uint32_t(dotsPerMeterY));
+        physical[8] = 1; // the unit is the metre
+        AppendChunk(head, "pHYs", physical, sizeof physical);
+    }
+    if (!WriteBytes(device, QByteArrayView(head.data(), qsizetype(head.size())), error))
+        return false;
+
+    std::uint32_t adler = 1;
+    bool firstStrip = true;
+    const auto put = [&](const Strip& strip) {
+        adler = firstStrip ? strip.adler : std::uint32_t(adler32_combine(adler, strip.adler, z_off_t(strip.rawBytes)));
+        firstStrip = false;
+        return WriteBytes(device, QByteArrayView(strip.chunk.data(), qsizetype(strip.chunk.size())), error);
+    };
+    try {
+        if (!EncodeStrips(layout, std::clamp(threads, 1, layout.strips), put, error))
+            return false;
+    } catch (const std::bad_alloc&) {
+        error = kNoMemory;
+        return false;
+    }
+    // The zlib stream's check value closes the data in a last IDAT of its own.
+    Bytes tail;
+    std::uint8_t check[4];
+    PutU32(check, adler);
+    AppendChunk(tail, "IDAT", check, 4);
+    AppendChunk(tail, "IEND", nullptr, 0);
+    return WriteBytes(device, QByteArrayView(tail.data(), qsizetype(tail.size())), error);
+}
+
+} // namespace tess
