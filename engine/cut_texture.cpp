@@ -1,0 +1,131 @@
+#include "engine/cut_texture.h"
+
+#include "engine/engine_error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tess {
+namespace {
+
+constexpr int kFeatherHalfWidth = 2;
+
+// One band: pixel d (0 at the edge) of line `along` is own + along*alongStep + d*dStep,
+// its partner partner + along*alongStep - d*dStep.
+struct Band {
+    std::uint8_t* own;
+    const std::uint8_t* partner;
+    std::ptrdiff_t alongStep, dStep;
+    int lines;  // rows for a band of columns, columns for a band of rows
+    int width;  // pixels from the edge inwards
+
+    std::uint8_t* ownAt(int along, int d) const { return own + along * alongStep + d * dStep; }
+    const std::uint8_t* partnerAt(int along, int d) const { return partner + along * alongStep - d * dStep; }
+};
+
+std::int64_t squaredDifference(const std::uint8_t* a, const std::uint8_t* b)
+{
+    std::int64_t sum = 0;
+    for (int c = 0; c < 3; ++c) {
+        const std::int64_t difference = std::int64_t(a[c]) - std::int64_t(b[c]);
+        sum += difference * difference;
+    }
+    return sum;
+}
+
+void cutBand(const Band& band)
+{
+    if (band.width <= 0)
+        return;
+    const int h = std::min(kFeatherHalfWidth, (band.width - 1) / 2);
+    const int first = h + 1, positions = band.width - 2 * h; // b = first .. band - h
+    // Every cost is read before anything is written: partners lie outside the band, or
+    // are the pixel itself, so the order of the writes does not matter.
+    std::vector<std::int64_t> cost(std::size_t(band.lines) * std::size_t(positions));
+    std::vector<std::int64_t> error(std::size_t(band.width) + 1);
+    for (int along = 0; along < band.lines; ++along) {
+        for (int d = 0; d <= band.width; ++d)
+            error[std::size_t(d)] = squaredDifference(band.ownAt(along, d), band.partnerAt(along, d));
+        std::int64_t window = 0; // e(b-h-1) .. e(b+h), slid along b
+        for (int d = 0; d < 2 * h + 2; ++d)
+            window += error[std::size_t(d)];
+        for (int p = 0; p < positions; ++p) {
+            if (p > 0)
+                window += error[std::size_t(p + 2 * h + 1)] - error[std::size_t(p - 1)];
+            cost[std::size_t(along) * std::size_t(positions) + std::size_t(p)] = window;
+        }
+    }
+    const std::vector<int> path = MinimumErrorPath(cost, band.lines, positions);
+    const int span = 2 * h + 1;
+    for (int along = 0; along < band.lines; ++along) {
+        const int b = first + path[std::size_t(along)];
+        for (int d = 0; d < band.width; ++d) {
+            const int k = std::clamp(d - b + h + 1, 0, span);
+            if (k == span)
+                break; // own pixels from here on
+            std::uint8_t* own = band.ownAt(along, d);
+            const std::uint8_t* partner = band.partnerAt(along, d);
+            for (int c = 0; c < 3; ++c)
+                own[c] = std::uint8_t(std::lrint(double(k * own[c] + (span - k) * partner[c]) / double(span)));
+        }
+    }
+}
+
+} // namespace
+
+std::vector<int> MinimumErrorPath(const std::vector<std::int64_t>& cost, int steps, int positions)
+{
+    std::vector<int> path(std::size_t(std::max(steps, 0)));
+    if (steps <= 0 || positions <= 0)
+        return path;
+    // total[p]: the least cost of a path ending at p; from[i * positions + p]: its step
+    // before (-1, 0 or +1), 0 preferred, then the lower position.
+    std::vector<std::int64_t> total(cost.begin(), cost.begin() + positions);
+    std::vector<std::int64_t> next(total.size());
+    std::vector<std::int8_t> from(std::size_t(steps) * std::size_t(positions), 0);
+    for (int i = 1; i < steps; ++i) {
+        for (int p = 0; p < positions; ++p) {
+            std::int64_t best = total[std::size_t(p)];
+            std::int8_t move = 0;
+            if (p > 0 && total[std::size_t(p - 1)] < best) {
+                best = total[std::size_t(p - 1)];
+                move = -1;
+            }
+            if (p + 1 < positions && total[std::size_t(p + 1)] < best) {
+                best = total[std::size_t(p + 1)];
+                move = 1;
+            }
+            next[std::size_t(p)] = best + cost[std::size_t(i) * std::size_t(positions) + std::size_t(p)];
+            from[std::size_t(i) * std::size_t(positions) + std::size_t(p)] = move;
+        }
+        total.swap(next);
+    }
+    int p = int(std::min_element(total.begin(), total.end()) - total.begin());
+    for (int i = steps - 1; i >= 0; --i) {
+        path[std::size_t(i)] = p;
+        p += from[std::size_t(i) * std::size_t(positions) + std::size_t(p)];
+    }
+    return path;
+}
+
+void CutEdges(TopDownBgrxView picture, std::int32_t strengthV, std::int32_t strengthH, VerticalEdge verticalEdge,
+              HorizontalEdge horizontalEdge)
+{
+    CheckBlendArguments(strengthV, strengthH, InstructionSet::Portable);
+    if (!picture.hasPixels())
+        return;
+    const int maxX = picture.width - 1, maxY = picture.height - 1;
+    const bool right = horizontalEdge == HorizontalEdge::Right;
+    std::uint8_t* left = picture.row(0);
+    std::uint8_t* rightmost = picture.row(0) + std::ptrdiff_t(maxX) * 4;
+    cutBand({right ? rightmost : left, right ? left : rightmost, picture.bytesPerLine, right ? -4 : 4, picture.height,
+             BandWidth(strengthH, maxX)});
+    const bool bottom = verticalEdge == VerticalEdge::Bottom;
+    std::uint8_t* top = picture.row(0);
+    std::uint8_t* last = picture.row(maxY);
+    cutBand({bottom ? last : top, bottom ? top : last, 4, bottom ? -picture.bytesPerLine : picture.bytesPerLine,
+             picture.width, BandWidth(strengthV, maxY)});
+}
+
+} // namespace tess
