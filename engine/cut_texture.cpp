@@ -9,7 +9,7 @@
 namespace tess {
 namespace {
 
-constexpr int kFeatherHalfWidth = 2;
+constexpr int kFeatherHalfWidth = 1;
 
 // One band: pixel d (0 at the edge) of line `along` is own + along*alongStep + d*dStep,
 // its partner partner + along*alongStep - d*dStep.

@@ -12,7 +12,7 @@
 // pixels further in, at a boundary b that runs along the band as the path of least
 // error found by dynamic programming: b moves at most one pixel per row, and costs
 //   cost(b) = sum of e(d) for d = b-h-1 .. b+h,   e(d) = sum over B, G, R of (own - partner)^2,
-// b in h+1 .. band-h, with the feather's half width h = min(2, (band - 1) / 2). Across
+// b in h+1 .. band-h, with the feather's half width h = min(1, (band - 1) / 2). Across
 // the path the switch is a short feather: with k = clamp(d - b + h + 1, 0, 2h + 1) the
 // pixel becomes (k * own + (2h + 1 - k) * partner) / (2h + 1), in double, rounded half to
 // even (an odd divisor leaves no halves). So the pixel at the edge is its partner, as

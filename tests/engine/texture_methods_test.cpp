@@ -254,7 +254,7 @@ TEST(Cut, SwitchesWhereTheSidesAgree)
     TestPicture picture = randomPicture(width, height, 3);
     const int meet = width - 1 - 6; // d = 6
     for (int y = 0; y < height; ++y)
-        for (int d = 3; d <= 8; ++d) // the cost window of b = 6: own equal to partner
+        for (int d = 4; d <= 7; ++d) // the cost window of b = 6: own equal to partner
             picture.set(width - 1 - d, y, picture.at(d, y));
     const TestPicture source = picture;
     CutEdges(picture.view(), 0, strength, VerticalEdge::Bottom, HorizontalEdge::Right);
