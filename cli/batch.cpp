@@ -1,6 +1,7 @@
 #include "cli/batch.h"
 
 #include "imageio/picture_codec.h"
+#include "imageio/run/picture_views.h"
 #include "imageio/run/texture_pictures.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ BatchPlan PlanBatch(const CliOptions& options)
     return plan;
 }
 
-QString MakeOneTexture(const BatchJob& job, const CliOptions& options)
+QString MakeOneTexture(const BatchJob& job, const CliOptions& options, TextureSeams* seams)
 {
     if (!options.force && QFileInfo::exists(job.output))
         return job.output + QStringLiteral(" exists; --force replaces it");
@@ -76,6 +77,8 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options)
     if (!saveError.isEmpty())
         return QStringLiteral("Unable to save to ") + QString::fromLatin1(job.format->code) + QStringLiteral(": ") +
                saveError;
+    if (seams)
+        *seams = {MeasureSeams(viewOf(made.work)), MeasureSeams(viewOf(made.texture))};
     return {};
 }
 
@@ -90,10 +93,14 @@ int RunBatch(const std::vector<BatchJob>& jobs, const CliOptions& options, int t
                 const std::lock_guard lock(reporting);
                 progress.started(jobs[i]);
             }
-            const QString error = MakeOneTexture(jobs[i], options);
+            TextureSeams seams;
+            const bool report = options.report != SeamReport::None;
+            const QString error = MakeOneTexture(jobs[i], options, report ? &seams : nullptr);
             if (!error.isEmpty())
                 ++failures;
             const std::lock_guard lock(reporting);
+            if (report && error.isEmpty())
+                progress.measured(jobs[i], seams);
             progress.finished(jobs[i], error);
         }
     };

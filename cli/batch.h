@@ -9,11 +9,13 @@
 // so the file is byte for byte the one the window would save. It refuses an existing
 // output unless forced, a region off the picture and an output too large. Empty text on
 // success, otherwise the reason, in the window's words where the window has them.
-// Safe to call from several threads at once.
+// When `seams` is given, a success fills it with the meter's numbers of the region and
+// of the texture. Safe to call from several threads at once.
 //
 // RunBatch makes every job on `threads` threads and tells `progress` as each starts and
-// ends; the reports are serialised. It returns the number of jobs that failed.
+// ends, and with options.report its seams before it ends; the reports are serialised. It returns the number of jobs that failed.
 #include "cli/cli_options.h"
+#include "engine/seam_meter.h"
 #include "imageio/picture_formats.h"
 
 #include <QString>
@@ -36,13 +38,20 @@ struct BatchPlan {
 
 BatchPlan PlanBatch(const CliOptions& options);
 
-QString MakeOneTexture(const BatchJob& job, const CliOptions& options);
+// The seam meter of the region as it was and of the texture made from it.
+struct TextureSeams {
+    SeamMeasure original;
+    SeamMeasure seamless;
+};
+
+QString MakeOneTexture(const BatchJob& job, const CliOptions& options, TextureSeams* seams = nullptr);
 
 class BatchProgress {
 public:
     virtual ~BatchProgress() = default;
     virtual void started(const BatchJob& job) = 0;
     virtual void finished(const BatchJob& job, const QString& error) = 0;
+    virtual void measured(const BatchJob& job, const TextureSeams& seams) = 0;
 };
 
 int RunBatch(const std::vector<BatchJob>& jobs, const CliOptions& options, int threads, BatchProgress& progress);

@@ -42,6 +42,21 @@ std::optional<int> wholeNumber(const QString& text, int low, int high)
     return value;
 }
 
+constexpr std::array<std::pair<const char*, TextureMethod>, 3> kMethodNames{{
+    {"mirror", TextureMethod::Mirror}, {"smooth", TextureMethod::Smooth}, {"cut", TextureMethod::Cut}}};
+
+constexpr std::array<std::pair<const char*, SeamReport>, 2> kReportNames{
+    {{"text", SeamReport::Text}, {"json", SeamReport::Json}}};
+
+template <typename Value, std::size_t N>
+std::optional<Value> named(const QString& text, const std::array<std::pair<const char*, Value>, N>& names)
+{
+    for (const auto& [name, value] : names)
+        if (text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return value;
+    return std::nullopt;
+}
+
 template <typename Edge, std::size_t N>
 using EdgeNames = std::array<std::pair<const char*, Edge>, N>;
 
@@ -112,9 +127,17 @@ ParsedCommandLine ParseArguments(const QStringList& arguments)
                              vertical = valued({"vertical"}), horizontal = valued({"horizontal"}),
                              resize = valued({"resize"}), format = valued({"format"}), jobs = valued({"j", "jobs"}),
                              force = flag({"force"}), quiet = flag({"q", "quiet"}), help = flag({"h", "help"}),
-                             version = flag({"V", "version"});
-    parser.addOptions({output, outDir, region, vertical, horizontal, resize, format, jobs, force, quiet, help, version});
-    if (!parser.parse(QStringList{QStringLiteral("tessellary-cli")} + arguments))
+                             version = flag({"V", "version"}), method = valued({"method"}),
+                             report = valued({"report"});
+    parser.addOptions({output, outDir, region, vertical, horizontal, resize, format, jobs, force, quiet, help, version,
+                       method, report});
+    // "--report" alone is the text report; the parser wants every valued option to have its value.
+    QStringList words = arguments;
+    const qsizetype endOfOptions = words.indexOf(QStringLiteral("--"));
+    for (qsizetype i = 0; i < (endOfOptions < 0 ? words.size() : endOfOptions); ++i)
+        if (words[i] == QLatin1String("--report"))
+            words[i] = QStringLiteral("--report=text");
+    if (!parser.parse(QStringList{QStringLiteral("tessellary-cli")} + words))
         return usage(parser.errorText());
     if (parser.isSet(help))
         return {CliAction::Help, {}, {}};
@@ -169,6 +192,18 @@ ParsedCommandLine ParseArguments(const QStringList& arguments)
         return usage(QStringLiteral("Cannot tell the format from the name ") + options.output +
                      QStringLiteral("; give --format."));
     }
+    if (parser.isSet(method)) {
+        const std::optional<TextureMethod> chosen = named(parser.value(method), kMethodNames);
+        if (!chosen)
+            return usage(QStringLiteral("--method wants mirror, smooth or cut: ") + parser.value(method));
+        settings.method = *chosen;
+    }
+    if (parser.isSet(report)) {
+        const std::optional<SeamReport> style = named(parser.value(report), kReportNames);
+        if (!style)
+            return usage(QStringLiteral("--report wants nothing or =json: ") + parser.value(report));
+        options.report = *style;
+    }
     if (parser.isSet(jobs)) {
         const std::optional<int> count = wholeNumber(parser.value(jobs), 1, 1024);
         if (!count)
@@ -182,8 +217,7 @@ QString HelpText()
 {
     return QStringLiteral(
         "Usage: tessellary-cli [options] INPUT... (-o OUTPUT | --out-dir DIR)\n"
-        "Turns a region of each picture into a seamless texture: a band along one edge of\n"
-        "each axis is cross-faded with the mirror image of the opposite side.\n"
+        "Turns a region of each picture into a seamless texture.\n"
         "\n"
         "  -o, --output FILE      write the texture of the one INPUT to FILE\n"
         "  --out-dir DIR          write one texture per INPUT into DIR, named after it\n"
@@ -191,6 +225,16 @@ QString HelpText()
         "  --vertical EDGE[:N]    top or bottom, strength N in percent (default: bottom:25)\n"
         "  --horizontal EDGE[:N]  left or right, strength N in percent (default: right:25)\n"
         "  --resize WxH           resample the region to W x H pixels first\n"
+        "  --method METHOD        how the edges are made to meet (default: mirror):\n"
+        "                           mirror  a band along one edge of each axis is cross-faded\n"
+        "                                   with the mirror image of the opposite side\n"
+        "                           smooth  the slow variation that makes opposite edges\n"
+        "                                   disagree is removed; no bands, every detail stays\n"
+        "                           cut     inside each band the pixels switch to the mirror\n"
+        "                                   side along the path where the two differ least\n"
+        "  --report[=json]        print one line per texture with its seams: per axis the\n"
+        "                         mean step across the wrap over the mean step inside,\n"
+        "                         before -> after (1.0: as invisible as any row or column)\n"
         "  --format CODE          jpg, bmp, png, tga, tif, gif or emf (default: from the\n"
         "                         output's name; png with --out-dir)\n"
         "  -j, --jobs N           pictures made at once (default: one per core)\n"

@@ -18,6 +18,9 @@ namespace tess {
 
 enum class CliAction { Run, Help, Version, Usage };
 
+// --report: one line per texture with its seam meter's numbers, as text or as JSON.
+enum class SeamReport { None, Text, Json };
+
 struct CliOptions {
     QStringList inputs;
     QString output;                      // -o: the one output file, or empty
@@ -28,6 +31,7 @@ struct CliOptions {
     int jobs = 0;                        // 0: one per core
     bool force = false;                  // replace existing outputs
     bool quiet = false;
+    SeamReport report = SeamReport::None;
 };
 
 struct ParsedCommandLine {

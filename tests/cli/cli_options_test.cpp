@@ -44,6 +44,7 @@ TEST_P(GoodUsage, SetsExactlyWhatItSays)
     EXPECT_EQ(got.jobs, expected.jobs);
     EXPECT_EQ(got.force, expected.force);
     EXPECT_EQ(got.quiet, expected.quiet);
+    EXPECT_EQ(got.report, expected.report);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,6 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
                      o.force = true;
                      o.quiet = true;
                  }},
+        GoodCase{"MethodSmooth", "in.jpg -o out.png --method smooth",
+                 [](CliOptions& o) { o.settings.method = TextureMethod::Smooth; }},
+        GoodCase{"MethodCutAnyCase", "in.jpg -o out.png --method=Cut",
+                 [](CliOptions& o) { o.settings.method = TextureMethod::Cut; }},
+        GoodCase{"MethodMirror", "in.jpg -o out.png --method mirror", [](CliOptions&) {}},
+        GoodCase{"ReportText", "in.jpg -o out.png --report", [](CliOptions& o) { o.report = SeamReport::Text; }},
+        GoodCase{"ReportJson", "in.jpg --report=json -o out.png", [](CliOptions& o) { o.report = SeamReport::Json; }},
+        GoodCase{"ReportAfterDashesIsAnInput", "-o out.png -- --report",
+                 [](CliOptions& o) { o.inputs = {"--report"}; }},
         GoodCase{"DashesEndOptions", "-o out.png -- -odd.jpg", [](CliOptions& o) { o.inputs = {"-odd.jpg"}; }}),
     [](const auto& info) { return info.param.name; });
 
@@ -127,7 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"UnknownFormat", "in.jpg -o out.png --format webp", "webp"},
                     BadCase{"NameWithoutFormat", "in.jpg -o out.webp", "--format"},
                     BadCase{"JobsZero", "in.jpg -o out.png -j 0", "-j"},
-                    BadCase{"JobsWord", "in.jpg -o out.png -j many", "-j"}),
+                    BadCase{"JobsWord", "in.jpg -o out.png -j many", "-j"},
+                    BadCase{"UnknownMethod", "in.jpg -o out.png --method blur", "--method"},
+                    BadCase{"MethodMissing", "in.jpg -o out.png --method", "method"},
+                    BadCase{"ReportXml", "in.jpg -o out.png --report=xml", "--report"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandLine, HelpAndVersionWinOverEverythingElse)
