@@ -320,7 +320,7 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
         [&] { c.selectionFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.selectionFrame.Height()); },
         [&] { c.verticalFrame.Move(10, 2550, c.settingsPanel.Width() - 20, c.verticalFrame.Height()); },
         [&] { c.horizontalFrame.Move(10, 4290, c.settingsPanel.Width() - 20, c.horizontalFrame.Height()); },
-        [&] { c.outputSizeFrame.Move(10, 5985, c.settingsPanel.Width() - 20, c.outputSizeFrame.Height()); },
+        [&] { c.outputSizeFrame.Move(10, 6435, c.settingsPanel.Width() - 20, c.outputSizeFrame.Height()); },
         [&] { c.previewFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.settingsPanel.Height() - 360); },
     };
     for (const Pane pane : kPanes) {

@@ -8,6 +8,7 @@
 
 #include "imageio/run/texture_pictures.h"
 #include "ui/forms/steps.h"
+#include "ui/seam_reading.h"
 #include "ui/selection_tool.h"
 #include "ui/settings_panel.h"
 
@@ -120,6 +121,7 @@ void FormMain::finishRun()
             [&] { c.texturePicture.Refresh(); },
             [&] { c.originalTiles.SetPicture(made.work); }, // laid 3 x 3 at paint time
             [&] { c.seamlessTiles.SetPicture(made.texture); },
+            [&] { ShowSeamReading(c.seamReading.get(), made.work, made.texture); },
         });
     }
     RunSteps(OnFailure::SkipStep, {

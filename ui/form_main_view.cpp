@@ -217,8 +217,9 @@ void FormMain::showBands()
     const QImage& input = c.inputPicture.Picture();
     const auto planned = settings && !input.isNull() ? PlanTexturePictures(input, selection_->selection(), *settings)
                                                      : std::variant<CapturePlan, PlanRefusal>(PlanRefusal::OffPicture);
-    // A selection no texture can come from has no bands.
-    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned)) {
+    // A selection no texture can come from has no bands, nor a method without them.
+    const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
+    if (plan && MethodHasBands(settings->method)) {
         const double across = double(BandWidth(settings->horizontalStrength, plan->workWidth - 1)) / plan->workWidth;
         const double down = double(BandWidth(settings->verticalStrength, plan->workHeight - 1)) / plan->workHeight;
         if (across > 0)

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 namespace tess::test {
 namespace {
@@ -39,7 +40,9 @@ TestPicture slopedPicture(int width, int height, std::uint32_t seed)
 // Moisan's formula in double precision, computed by tests/engine/scripts/moisan_reference.py.
 std::vector<Bgrx> referenceSmooth(const TestPicture& picture)
 {
-    const std::string in = testing::TempDir() + "moisan_in.raw", out = testing::TempDir() + "moisan_out.raw";
+    // Named for the process, since ctest runs cases side by side.
+    const std::string stem = testing::TempDir() + "moisan_" + std::to_string(getpid());
+    const std::string in = stem + "_in.raw", out = stem + "_out.raw";
     {
         std::ofstream file(in, std::ios::binary);
         for (int y = 0; y < picture.height; ++y)
@@ -52,6 +55,8 @@ std::vector<Bgrx> referenceSmooth(const TestPicture& picture)
     std::vector<Bgrx> pixels(std::size_t(picture.width) * std::size_t(picture.height));
     file.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size() * 4));
     EXPECT_TRUE(file) << "no reference output";
+    std::remove(in.c_str());
+    std::remove(out.c_str());
     return pixels;
 }
 
