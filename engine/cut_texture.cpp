@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstdlib>
 
 namespace tess {
 namespace {
@@ -24,11 +24,11 @@ struct Band {
     const std::uint8_t* partnerAt(int along, int d) const { return partner + along * alongStep - d * dStep; }
 };
 
-std::int64_t squaredDifference(const std::uint8_t* a, const std::uint8_t* b)
+std::int32_t squaredDifference(const std::uint8_t* a, const std::uint8_t* b)
 {
-    std::int64_t sum = 0;
+    std::int32_t sum = 0;
     for (int c = 0; c < 3; ++c) {
-        const std::int64_t difference = std::int64_t(a[c]) - std::int64_t(b[c]);
+        const std::int32_t difference = std::int32_t(a[c]) - std::int32_t(b[c]);
         sum += difference * difference;
     }
     return sum;
@@ -40,36 +40,46 @@ void cutBand(const Band& band)
         return;
     const int h = std::min(kFeatherHalfWidth, (band.width - 1) / 2);
     const int first = h + 1, positions = band.width - 2 * h; // b = first .. band - h
-    // Every cost is read before anything is written: partners lie outside the band, or
-    // are the pixel itself, so the order of the writes does not matter.
+    const int span = 2 * h + 1;
+    const std::size_t errors = std::size_t(band.width) + 1;
+    // e(d) of every line, visited in memory order: d inside a line for a band of
+    // columns, lines inside a row for a band of rows. Every error is read before
+    // anything is written: partners lie outside the band, or are the pixel itself.
+    std::vector<std::int32_t> error(std::size_t(band.lines) * errors); // at most 3 * 255^2
+    const bool linesOuter = std::abs(band.dStep) < std::abs(band.alongStep);
+    for (int outer = 0; outer < (linesOuter ? band.lines : band.width + 1); ++outer)
+        for (int inner = 0; inner < (linesOuter ? band.width + 1 : band.lines); ++inner) {
+            const int along = linesOuter ? outer : inner, d = linesOuter ? inner : outer;
+            error[std::size_t(along) * errors + std::size_t(d)] =
+                squaredDifference(band.ownAt(along, d), band.partnerAt(along, d));
+        }
     std::vector<std::int64_t> cost(std::size_t(band.lines) * std::size_t(positions));
-    std::vector<std::int64_t> error(std::size_t(band.width) + 1);
     for (int along = 0; along < band.lines; ++along) {
-        for (int d = 0; d <= band.width; ++d)
-            error[std::size_t(d)] = squaredDifference(band.ownAt(along, d), band.partnerAt(along, d));
+        const std::int32_t* e = error.data() + std::size_t(along) * errors;
         std::int64_t window = 0; // e(b-h-1) .. e(b+h), slid along b
         for (int d = 0; d < 2 * h + 2; ++d)
-            window += error[std::size_t(d)];
+            window += e[d];
         for (int p = 0; p < positions; ++p) {
             if (p > 0)
-                window += error[std::size_t(p + 2 * h + 1)] - error[std::size_t(p - 1)];
+                window += e[p + 2 * h + 1] - e[p - 1];
             cost[std::size_t(along) * std::size_t(positions) + std::size_t(p)] = window;
         }
     }
     const std::vector<int> path = MinimumErrorPath(cost, band.lines, positions);
-    const int span = 2 * h + 1;
-    for (int along = 0; along < band.lines; ++along) {
-        const int b = first + path[std::size_t(along)];
-        for (int d = 0; d < band.width; ++d) {
-            const int k = std::clamp(d - b + h + 1, 0, span);
+    // Only d < b + h changes; (k own + (span - k) partner) / span rounded to nearest is
+    // floor((2 num + span) / (2 span)), an odd span leaving no halves to break.
+    const int reach = std::min(band.width, first + positions - 1 + h);
+    for (int outer = 0; outer < (linesOuter ? band.lines : reach); ++outer)
+        for (int inner = 0; inner < (linesOuter ? reach : band.lines); ++inner) {
+            const int along = linesOuter ? outer : inner, d = linesOuter ? inner : outer;
+            const int k = std::clamp(d - (first + path[std::size_t(along)]) + h + 1, 0, span);
             if (k == span)
-                break; // own pixels from here on
+                continue; // its own pixel
             std::uint8_t* own = band.ownAt(along, d);
             const std::uint8_t* partner = band.partnerAt(along, d);
             for (int c = 0; c < 3; ++c)
-                own[c] = std::uint8_t(std::lrint(double(k * own[c] + (span - k) * partner[c]) / double(span)));
+                own[c] = std::uint8_t((2 * (k * own[c] + (span - k) * partner[c]) + span) / (2 * span));
         }
-    }
 }
 
 } // namespace

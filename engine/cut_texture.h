@@ -14,8 +14,8 @@
 //   cost(b) = sum of e(d) for d = b-h-1 .. b+h,   e(d) = sum over B, G, R of (own - partner)^2,
 // b in h+1 .. band-h, with the feather's half width h = min(1, (band - 1) / 2). Across
 // the path the switch is a short feather: with k = clamp(d - b + h + 1, 0, 2h + 1) the
-// pixel becomes (k * own + (2h + 1 - k) * partner) / (2h + 1), in double, rounded half to
-// even (an odd divisor leaves no halves). So the pixel at the edge is its partner, as
+// pixel becomes (k * own + (2h + 1 - k) * partner) / (2h + 1), in whole numbers, rounded
+// to nearest (an odd divisor leaves no halves to break). So the pixel at the edge is its partner, as
 // in the blend, and the wrap is as continuous as the blend's; everything else is a
 // whole pixel of the picture or a mix of two neighbouring ones. The X byte is never read or written;
 // a band of 0 changes nothing.

@@ -87,10 +87,12 @@ void SmoothTexture(TopDownBgrxView picture)
     const int rows = picture.height, columns = picture.width;
     const int halfColumns = columns / 2 + 1; // the r2c transform keeps r = 0..N/2
     const int halfRows = rows / 2 + 1;
-    const std::size_t samples = std::size_t(rows) * std::size_t(columns);
 
-    auto smooth = allocate<float>(samples);
+    // The inverse transform works in place: row y of s is the first N floats of the
+    // spectrum's row y (of N/2 + 1 complex numbers).
     auto spectrum = allocate<Complex>(std::size_t(rows) * std::size_t(halfColumns));
+    float* const smooth = reinterpret_cast<float*>(spectrum.get());
+    const std::size_t smoothRowFloats = std::size_t(halfColumns) * 2;
     auto columnJumps = allocate<float>(std::size_t(columns));
     auto columnSpectrum = allocate<Complex>(std::size_t(halfColumns));
     auto rowJumps = allocate<float>(std::size_t(rows));
@@ -102,7 +104,7 @@ void SmoothTexture(TopDownBgrxView picture)
     const Plan down = makePlan(
         [&] { return fftwf_plan_dft_r2c_1d(rows, rowJumps.get(), asFftw(rowSpectrum.get()), FFTW_ESTIMATE); });
     const Plan inverse = makePlan([&] {
-        return fftwf_plan_dft_c2r_2d(rows, columns, asFftw(spectrum.get()), smooth.get(), FFTW_ESTIMATE);
+        return fftwf_plan_dft_c2r_2d(rows, columns, asFftw(spectrum.get()), smooth, FFTW_ESTIMATE);
     });
     const Twiddles q(rows), r(columns);
     // The inverse transform is not normalised: S / (M N) comes back as s.
@@ -126,20 +128,27 @@ void SmoothTexture(TopDownBgrxView picture)
             const Complex rowTerm = q.oneMinusRoot[std::size_t(qi)];
             const float twoCosQ = q.twoCos[std::size_t(qi)] - 4.0f;
             Complex* out = spectrum.get() + std::size_t(qi) * std::size_t(halfColumns);
+            // Written out in reals: std::complex's product guards against infinities
+            // with a library call per sample.
             for (int ri = 0; ri < halfColumns; ++ri) {
-                const float denominator = (twoCosQ + r.twoCos[std::size_t(ri)]) / scale;
-                const Complex v = columnSpectrum[std::size_t(ri)] * rowTerm + b * r.oneMinusRoot[std::size_t(ri)];
-                out[ri] = Complex(v.real() / denominator, v.imag() / denominator);
+                const Complex a = columnSpectrum[std::size_t(ri)], columnTerm = r.oneMinusRoot[std::size_t(ri)];
+                const float re = (a.real() * rowTerm.real() - a.imag() * rowTerm.imag()) +
+                                 (b.real() * columnTerm.real() - b.imag() * columnTerm.imag());
+                const float im = (a.real() * rowTerm.imag() + a.imag() * rowTerm.real()) +
+                                 (b.real() * columnTerm.imag() + b.imag() * columnTerm.real());
+                const float factor = scale / (twoCosQ + r.twoCos[std::size_t(ri)]);
+                out[ri] = Complex(re * factor, im * factor);
             }
         }
         spectrum[0] = Complex(0, 0);
         fftwf_execute(inverse.get());
         for (int y = 0; y < rows; ++y) {
             std::uint8_t* row = picture.row(y) + channel;
-            const float* s = smooth.get() + std::size_t(y) * std::size_t(columns);
+            const float* s = smooth + std::size_t(y) * smoothRowFloats;
             for (int x = 0; x < columns; ++x) {
-                const float value = std::nearbyint(float(row[x * 4]) - s[x]);
-                row[x * 4] = std::uint8_t(std::clamp(value, 0.0f, 255.0f));
+                // lrint rounds half to even under the default rounding mode, like nearbyint.
+                const long value = std::lrint(float(row[x * 4]) - s[x]);
+                row[x * 4] = std::uint8_t(std::clamp(value, 0L, 255L));
             }
         }
     }
