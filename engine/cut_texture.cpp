@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace tess {
 namespace {
@@ -45,7 +46,9 @@ void cutBand(const Band& band)
     // e(d) of every line, visited in memory order: d inside a line for a band of
     // columns, lines inside a row for a band of rows. Every error is read before
     // anything is written: partners lie outside the band, or are the pixel itself.
-    std::vector<std::int32_t> error(std::size_t(band.lines) * errors); // at most 3 * 255^2
+    // Every entry is written before it is read; zeroing them first would cost as much
+    // as filling them.
+    const auto error = std::make_unique_for_overwrite<std::int32_t[]>(std::size_t(band.lines) * errors); // <= 3 * 255^2
     const bool linesOuter = std::abs(band.dStep) < std::abs(band.alongStep);
     for (int outer = 0; outer < (linesOuter ? band.lines : band.width + 1); ++outer)
         for (int inner = 0; inner < (linesOuter ? band.width + 1 : band.lines); ++inner) {
@@ -53,9 +56,10 @@ void cutBand(const Band& band)
             error[std::size_t(along) * errors + std::size_t(d)] =
                 squaredDifference(band.ownAt(along, d), band.partnerAt(along, d));
         }
-    std::vector<std::int64_t> cost(std::size_t(band.lines) * std::size_t(positions));
+    const std::size_t cells = std::size_t(band.lines) * std::size_t(positions);
+    const auto cost = std::make_unique_for_overwrite<std::int64_t[]>(cells);
     for (int along = 0; along < band.lines; ++along) {
-        const std::int32_t* e = error.data() + std::size_t(along) * errors;
+        const std::int32_t* e = error.get() + std::size_t(along) * errors;
         std::int64_t window = 0; // e(b-h-1) .. e(b+h), slid along b
         for (int d = 0; d < 2 * h + 2; ++d)
             window += e[d];
@@ -65,7 +69,7 @@ void cutBand(const Band& band)
             cost[std::size_t(along) * std::size_t(positions) + std::size_t(p)] = window;
         }
     }
-    const std::vector<int> path = MinimumErrorPath(cost, band.lines, positions);
+    const std::vector<int> path = MinimumErrorPath({cost.get(), cells}, band.lines, positions);
     // Only d < b + h changes; (k own + (span - k) partner) / span rounded to nearest is
     // floor((2 num + span) / (2 span)), an odd span leaving no halves to break.
     const int reach = std::min(band.width, first + positions - 1 + h);
@@ -84,7 +88,7 @@ void cutBand(const Band& band)
 
 } // namespace
 
-std::vector<int> MinimumErrorPath(const std::vector<std::int64_t>& cost, int steps, int positions)
+std::vector<int> MinimumErrorPath(std::span<const std::int64_t> cost, int steps, int positions)
 {
     std::vector<int> path(std::size_t(std::max(steps, 0)));
     if (steps <= 0 || positions <= 0)
@@ -93,7 +97,7 @@ std::vector<int> MinimumErrorPath(const std::vector<std::int64_t>& cost, int ste
     // before (-1, 0 or +1), 0 preferred, then the lower position.
     std::vector<std::int64_t> total(cost.begin(), cost.begin() + positions);
     std::vector<std::int64_t> next(total.size());
-    std::vector<std::int8_t> from(std::size_t(steps) * std::size_t(positions), 0);
+    const auto from = std::make_unique_for_overwrite<std::int8_t[]>(std::size_t(steps) * std::size_t(positions));
     for (int i = 1; i < steps; ++i) {
         for (int p = 0; p < positions; ++p) {
             std::int64_t best = total[std::size_t(p)];
@@ -114,7 +118,8 @@ std::vector<int> MinimumErrorPath(const std::vector<std::int64_t>& cost, int ste
     int p = int(std::min_element(total.begin(), total.end()) - total.begin());
     for (int i = steps - 1; i >= 0; --i) {
         path[std::size_t(i)] = p;
-        p += from[std::size_t(i) * std::size_t(positions) + std::size_t(p)];
+        if (i > 0)
+            p += from[std::size_t(i) * std::size_t(positions) + std::size_t(p)];
     }
     return path;
 }

@@ -25,6 +25,7 @@
 #include "engine/blend_edges.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tess {
@@ -36,6 +37,6 @@ void CutEdges(TopDownBgrxView picture, std::int32_t strengthV, std::int32_t stre
 // costs of step i at cost[i * positions + p]), moving at most one position per step;
 // one position per step. Of equal paths: the lowest position at the last step, and
 // from there back, staying before moving down before moving up.
-std::vector<int> MinimumErrorPath(const std::vector<std::int64_t>& cost, int steps, int positions);
+std::vector<int> MinimumErrorPath(std::span<const std::int64_t> cost, int steps, int positions);
 
 } // namespace tess
