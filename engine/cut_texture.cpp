@@ -81,6 +81,10 @@ void cutBand(const Band& band)
                 continue; // its own pixel
             std::uint8_t* own = band.ownAt(along, d);
             const std::uint8_t* partner = band.partnerAt(along, d);
+            if (k == 0) { // most of the band: the partner whole
+                own[0] = partner[0], own[1] = partner[1], own[2] = partner[2];
+                continue;
+            }
             for (int c = 0; c < 3; ++c)
                 own[c] = std::uint8_t((2 * (k * own[c] + (span - k) * partner[c]) + span) / (2 * span));
         }
