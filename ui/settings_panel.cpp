@@ -147,11 +147,6 @@ std::optional<TextureSettings> SettingsPanel::settings() const
     return settings;
 }
 
-void SettingsPanel::setMethod(TextureMethod method)
-{
-    c_.method->setCurrentIndex(c_.method->findData(int(method)));
-}
-
 void SettingsPanel::methodChosen()
 {
     const bool bands = MethodHasBands(TextureMethod(c_.method->currentData().toInt()));

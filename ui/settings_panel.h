@@ -31,7 +31,6 @@ public:
     // the chosen edges, and the output size when "Resize:" is ticked (grey counts as
     // unticked). Nothing when "Resize:" is ticked and a size is too large to read.
     std::optional<TextureSettings> settings() const;
-    void setMethod(TextureMethod method);
 
 signals:
     // Any field that goes into the settings changed.
