@@ -21,7 +21,9 @@
 // a band of 0 changes nothing.
 //
 // Errors: a strength outside 0..100 is refused (EngineError) before anything changes.
-// A view without pixels is left alone.
+// The path's moves take a byte per pixel of a band; memory not found for them is
+// EngineError "Out of memory", after which the picture may be half cut. A view without
+// pixels is left alone.
 #include "engine/blend_edges.h"
 
 #include <cstdint>

@@ -19,8 +19,8 @@
 // set the processor lacks, a view that does not match the plan or whose rows overlap,
 // and views that share memory are invalid arguments (EngineError). Of the failures
 // left after the checks, the resampler finding no memory comes before anything is
-// written; Smooth finding no memory for its transforms, after the capture (the texture
-// is then unspecified, as after a stop). Keeping the views alive and apart from other writers is the caller's.
+// written; Smooth or Cut finding no memory for its scratch, after the capture (the
+// texture is then unspecified, as after a stop). Keeping the views alive and apart from other writers is the caller's.
 //
 // A run may report its progress and be stopped: `progress` (when given) is called on the
 // running thread between slices of the work with the share done so far, 0 to 100, and
