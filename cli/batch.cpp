@@ -5,6 +5,7 @@
 #include "imageio/available_memory.h"
 #include "imageio/file_names.h"
 #include "imageio/picture_codec.h"
+#include "imageio/run/picture_views.h"
 #include "imageio/run/texture_pictures.h"
 
 #include <QDir>
@@ -221,7 +222,8 @@ void MemoryShare::giveBack(std::uint64_t bytes)
     returned_.notify_all();
 }
 
-QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int saveThreads)
+QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int saveThreads,
+                       TextureSeams* seams)
 {
     if (const QString refusal = outputRefusal(job, options); !refusal.isEmpty())
         return refusal;
@@ -271,6 +273,8 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemorySha
     TexturePictures made = MakeTexturePictures(input.picture, std::get<CapturePlan>(planned), settings);
     if (!made)
         return made.reason;
+    if (seams)
+        *seams = {MeasureSeams(viewOf(made.work)), MeasureSeams(viewOf(made.texture))};
     made.work = QImage(); // not saved; its memory goes back before the encoder's is taken
     input.picture = QImage();
     const QString saveError = IsStandardStream(job.output) ? writeToStandardOutput(made.texture, job, {options.quality, saveThreads})
@@ -297,10 +301,15 @@ int RunBatch(const std::vector<BatchJob>& jobs, const CliOptions& options, int t
             // The cores are shared among the pictures still being made: while every
             // thread has one, each encoder gets its share; the last few get more.
             const int busy = int(std::min<std::size_t>(std::size_t(threads), jobs.size() - i));
-            const QString error = MakeOneTexture(jobs[i], options, memory, std::max(1, cores / busy));
+            TextureSeams seams;
+            const bool report = options.report != SeamReport::None;
+            const QString error =
+                MakeOneTexture(jobs[i], options, memory, std::max(1, cores / busy), report ? &seams : nullptr);
             if (!error.isEmpty())
                 ++failures;
             const std::lock_guard lock(reporting);
+            if (report && error.isEmpty())
+                progress.measured(jobs[i], seams);
             progress.finished(jobs[i], error);
         }
     };

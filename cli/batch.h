@@ -14,16 +14,19 @@
 // large (with the limit) and a run the memory there is cannot hold (with the sizes).
 // An input "-" is read from standard input, an output "-" is written whole to standard
 // output once it is encoded. Empty text on success, otherwise the reason, in the
-// window's words where the window has them. Its encoder uses at most `saveThreads`
+// window's words where the window has them. When `seams` is given, a success fills
+// it with the meter's numbers of the region and of the texture. Its encoder uses at most `saveThreads`
 // threads (0: every core). Safe to call from several threads at once.
 //
 // RunBatch makes every job on `threads` threads and tells `progress` as each starts and
-// ends; the reports are serialised. The runs share the memory there is: a run whose
+// ends, and with options.report its seams before it ends; the reports are serialised.
+// The runs share the memory there is: a run whose
 // peak does not fit beside the runs under way waits for them to end, and is refused
 // only when it does not fit on its own (the window's check). It returns the number of
 // jobs that failed. The cores are shared between the pictures being made and each
 // one's encoder.
 #include "cli/cli_options.h"
+#include "engine/seam_meter.h"
 #include "imageio/picture_formats.h"
 
 #include <QString>
@@ -71,13 +74,21 @@ private:
     int holders_ = 0;
 };
 
-QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int saveThreads = 0);
+// The seam meter of the region as it was and of the texture made from it.
+struct TextureSeams {
+    SeamMeasure original;
+    SeamMeasure seamless;
+};
+
+QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int saveThreads = 0,
+                       TextureSeams* seams = nullptr);
 
 class BatchProgress {
 public:
     virtual ~BatchProgress() = default;
     virtual void started(const BatchJob& job) = 0;
     virtual void finished(const BatchJob& job, const QString& error) = 0;
+    virtual void measured(const BatchJob& job, const TextureSeams& seams) = 0;
 };
 
 int RunBatch(const std::vector<BatchJob>& jobs, const CliOptions& options, int threads, BatchProgress& progress);

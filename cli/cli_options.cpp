@@ -29,6 +29,21 @@ std::optional<int> wholeNumber(const QString& text, int low, int high)
     return value;
 }
 
+constexpr std::array<std::pair<const char*, TextureMethod>, 3> kMethodNames{{
+    {"mirror", TextureMethod::Mirror}, {"smooth", TextureMethod::Smooth}, {"cut", TextureMethod::Cut}}};
+
+constexpr std::array<std::pair<const char*, SeamReport>, 2> kReportNames{
+    {{"text", SeamReport::Text}, {"json", SeamReport::Json}}};
+
+template <typename Value, std::size_t N>
+std::optional<Value> named(const QString& text, const std::array<std::pair<const char*, Value>, N>& names)
+{
+    for (const auto& [name, value] : names)
+        if (text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return value;
+    return std::nullopt;
+}
+
 template <typename Edge, std::size_t N>
 using EdgeNames = std::array<std::pair<const char*, Edge>, N>;
 
@@ -39,14 +54,10 @@ bool readEdge(const QString& text, const EdgeNames<Edge, N>& names, Edge& edge, 
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() > 2)
         return false;
-    bool named = false;
-    for (const auto& [name, value] : names)
-        if (parts[0].compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
-            edge = value;
-            named = true;
-        }
-    if (!named)
+    const std::optional<Edge> chosen = named(parts[0], names);
+    if (!chosen)
         return false;
+    edge = *chosen;
     if (parts.size() == 2) {
         const std::optional<int> percent = wholeNumber(parts[1], kSmallestStrength, kLargestStrength);
         if (!percent)
@@ -161,6 +172,28 @@ const std::vector<OptionRow>& optionRows()
              o.settings.outputWidth = resize->kind == ResizeKind::Exact ? resize->width : 0;
              o.settings.outputHeight = resize->kind == ResizeKind::Exact ? resize->height : 0;
              return QString();
+         }},
+        {{"method"}, "METHOD",
+         "how the edges are made to meet (default: mirror):\n"
+         "mirror: each axis's band is cross-faded with the\n"
+         "  mirror image of the opposite side;\n"
+         "smooth: only the slow variation that makes opposite\n"
+         "  edges disagree goes; no bands, all detail stays;\n"
+         "cut: inside each band the pixels switch to the mirror\n"
+         "  side along the path where the two differ least",
+         [](const QString& v, CliOptions& o) {
+             const std::optional<TextureMethod> chosen = named(v, kMethodNames);
+             o.settings.method = chosen.value_or(TextureMethod::Mirror);
+             return chosen ? QString() : QStringLiteral("--method wants mirror, smooth or cut: ") + v;
+         }},
+        {{"report"}, "[=json]",
+         "one line per texture with its seams: per axis the mean\n"
+         "step across the wrap over the mean step inside, before\n"
+         "-> after (1.0: as invisible as any row or column)",
+         [](const QString& v, CliOptions& o) {
+             const std::optional<SeamReport> style = named(v, kReportNames);
+             o.report = style.value_or(SeamReport::None);
+             return style ? QString() : QStringLiteral("--report wants nothing or =json: ") + v;
          }},
         {{"format"}, "NAME", "{formats}\n(default: from the output's name; png with --out-dir)",
          [](const QString& v, CliOptions& o) {
@@ -306,7 +339,13 @@ ParsedCommandLine ParseArguments(const QStringList& arguments)
                                     : QCommandLineOption(row.names));
         parser.addOption(options.back());
     }
-    if (!parser.parse(QStringList{QStringLiteral("tessellary-cli")} + arguments))
+    // "--report" alone is the text report; the parser wants every valued option to have its value.
+    QStringList words = arguments;
+    const qsizetype endOfOptions = words.indexOf(QStringLiteral("--"));
+    for (qsizetype i = 0; i < (endOfOptions < 0 ? words.size() : endOfOptions); ++i)
+        if (words[i] == QLatin1String("--report"))
+            words[i] = QStringLiteral("--report=text");
+    if (!parser.parse(QStringList{QStringLiteral("tessellary-cli")} + words))
         return usage(parser.errorText());
     for (std::size_t i = 0; i < options.size(); ++i)
         if (optionRows()[i].action != CliAction::Run && parser.isSet(options[i]))
@@ -334,8 +373,8 @@ QString HelpText()
         for (const QString& name : row.names)
             names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
         QString left = QStringLiteral("  ") + names.join(QStringLiteral(", "));
-        if (row.value)
-            left += QLatin1Char(' ') + QLatin1String(row.value);
+        if (row.value) // an optional value follows its option at once: --report[=json]
+            left += (row.value[0] == '[' ? QString() : QStringLiteral(" ")) + QLatin1String(row.value);
         const QString help = QString::fromLatin1(row.help).replace(QStringLiteral("{formats}"), SaveFormatNameList());
         options += left.leftJustified(kColumn - 1) + QLatin1Char(' ') +
                    QString(help).replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(kColumn, QLatin1Char(' '))) +
@@ -343,9 +382,8 @@ QString HelpText()
     }
     return QStringLiteral(
                "Usage: tessellary-cli [options] INPUT... (-o OUTPUT | --out-dir DIR)\n"
-               "Turns a region of each picture into a seamless texture: a band along one edge of\n"
-               "each axis is cross-faded with the mirror image of the opposite side. An INPUT or\n"
-               "OUTPUT of - is standard input or output.\n"
+               "Turns a region of each picture into a seamless texture. An INPUT or OUTPUT of -\n"
+               "is standard input or output.\n"
                "\n") +
            options +
            QStringLiteral("\n"

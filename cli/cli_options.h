@@ -32,6 +32,8 @@ struct ResizeRequest {
     std::int32_t percent = 0;           // Percent
     bool operator==(const ResizeRequest&) const = default;
 };
+// --report: one line per texture with its seam meter's numbers, as text or as JSON.
+enum class SeamReport { None, Text, Json };
 
 struct CliOptions {
     QStringList inputs;
@@ -45,6 +47,7 @@ struct CliOptions {
     int jobs = 0;                        // 0: one per core
     bool force = false;                  // replace existing outputs
     bool quiet = false;
+    SeamReport report = SeamReport::None;
 };
 
 struct ParsedCommandLine {

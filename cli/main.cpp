@@ -101,6 +101,7 @@ int main(int argc, char** argv)
                                 : IsStandardStream(options.output)          ? ProgressStyle::Quiet
                                                                             : ProgressStyle::Lines;
     ConsoleProgress progress(style, plan.jobs.size());
+    progress.reportSeams(options.report);
     const int failures = RunBatch(plan.jobs, options, std::max(threads, 1), progress);
     progress.close();
     return failures == 0 ? 0 : 1;

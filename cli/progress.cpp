@@ -3,6 +3,8 @@
 #include "imageio/file_names.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cmath>
 
@@ -34,6 +36,34 @@ QString plural(std::size_t count, const char* one, const char* many)
 {
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
+
+QJsonObject axisJson(const AxisSeam& original, const AxisSeam& seamless)
+{
+    return {{"original", original.ratio()}, {"seamless", seamless.ratio()}};
+}
+
+} // namespace
+
+// Text: "IN -> OUT: seam top-bottom 6.90 -> 1.00, left-right 13.10 -> 0.90". JSON: one
+// object a line, {"input", "output", "topBottom": {"original", "seamless"}, "leftRight": ...}.
+QString SeamReportLine(const BatchJob& job, const TextureSeams& seams, SeamReport style)
+{
+    if (style == SeamReport::Json) {
+        const QJsonObject line{{"input", job.input},
+                               {"output", job.output},
+                               {"topBottom", axisJson(seams.original.topBottom, seams.seamless.topBottom)},
+                               {"leftRight", axisJson(seams.original.leftRight, seams.seamless.leftRight)}};
+        return QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));
+    }
+    return QStringLiteral("%1 -> %2: seam top-bottom %3 -> %4, left-right %5 -> %6")
+        .arg(job.input, job.output)
+        .arg(seams.original.topBottom.ratio(), 0, 'f', 2)
+        .arg(seams.seamless.topBottom.ratio(), 0, 'f', 2)
+        .arg(seams.original.leftRight.ratio(), 0, 'f', 2)
+        .arg(seams.seamless.leftRight.ratio(), 0, 'f', 2);
+}
+
+namespace {
 
 } // namespace
 
@@ -70,12 +100,20 @@ void ConsoleProgress::finished(const BatchJob& job, const QString& error)
         if (style_ == ProgressStyle::Bar)
             std::fputs("\r\033[K", err_);
         std::fprintf(err_, "tessellary-cli: %s: %s\n", local(job.input).constData(), local(error).constData());
-    } else if (style_ == ProgressStyle::Lines && !std::ferror(out_)) {
+    } else if (style_ == ProgressStyle::Lines && report_ == SeamReport::None && !std::ferror(out_)) {
         std::fprintf(out_, "%s -> %s\n", local(job.input).constData(), local(job.output).constData());
         std::fflush(out_);
     }
     if (style_ == ProgressStyle::Bar)
         drawBar();
+}
+
+void ConsoleProgress::measured(const BatchJob& job, const TextureSeams& seams)
+{
+    if (style_ == ProgressStyle::Bar)
+        std::fputs("\r\033[K", err_);
+    std::fprintf(out_, "%s\n", local(SeamReportLine(job, seams, report_)).constData());
+    std::fflush(out_);
 }
 
 void ConsoleProgress::drawBar()

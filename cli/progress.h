@@ -7,7 +7,9 @@
 // output when that is not a terminal (scripts and logs); nothing when quiet.
 //
 // A stream that can no longer be written (a pipe whose reader has gone) is given up
-// quietly: the batch goes on and ends by its textures, not by its reports.
+// quietly: the batch goes on and ends by its textures, not by its reports. With a seam
+// report, each written texture's line on standard output is its report instead,
+// whatever the style.
 #include "cli/batch.h"
 
 #include <QElapsedTimer>
@@ -19,6 +21,9 @@ namespace tess {
 
 enum class ProgressStyle { Bar, Lines, Quiet };
 
+// The report line of one texture (see --report in the help).
+QString SeamReportLine(const BatchJob& job, const TextureSeams& seams, SeamReport style);
+
 class ConsoleProgress : public BatchProgress {
 public:
     // `columns` tells the terminal's width at each redraw; by default it asks `err`'s terminal.
@@ -26,6 +31,8 @@ public:
                     std::function<int()> columns = {});
     void started(const BatchJob& job) override;
     void finished(const BatchJob& job, const QString& error) override;
+    void measured(const BatchJob& job, const TextureSeams& seams) override;
+    void reportSeams(SeamReport report) { report_ = report; }
     // Ends the bar's line with the summary once the batch is over.
     void close();
 
@@ -33,6 +40,7 @@ private:
     void drawBar();
 
     ProgressStyle style_;
+    SeamReport report_ = SeamReport::None;
     std::size_t total_;
     std::size_t done_ = 0;
     std::size_t failed_ = 0;

@@ -1,6 +1,8 @@
 #include "engine/texture_run.h"
 
+#include "engine/cut_texture.h"
 #include "engine/engine_error.h"
+#include "engine/smooth_texture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,8 +82,17 @@ bool MakeTexture(ConstTopDownBgrxView input, const CapturePlan& plan, const Text
     }
     if (!goOn(0, 1, 90, 90))
         return false;
-    BlendEdges(texture, settings.verticalStrength, settings.horizontalStrength, settings.verticalEdge,
-               settings.horizontalEdge, set);
+    switch (settings.method) {
+    case TextureMethod::Mirror:
+        BlendEdges(texture, settings.verticalStrength, settings.horizontalStrength, settings.verticalEdge,
+                   settings.horizontalEdge, set);
+        break;
+    case TextureMethod::Smooth: SmoothTexture(texture); break;
+    case TextureMethod::Cut:
+        CutEdges(texture, settings.verticalStrength, settings.horizontalStrength, settings.verticalEdge,
+                 settings.horizontalEdge);
+        break;
+    }
     if (progress)
         progress(100);
     return true;

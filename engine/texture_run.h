@@ -9,14 +9,18 @@
 // plan says so), copies `work` into `texture` and blends the texture's edges with the
 // settings' strengths and edges. Both views are the caller's memory, each exactly
 // plan.workWidth x plan.workHeight (any bytesPerLine, padding and bottom-up rows
-// included; nothing beyond their pixels is written). `work` ends holding the captured
+// included; nothing beyond their pixels is written). The settings' method says how the
+// edges are made to meet: Mirror blends them (BlendEdges), Smooth removes the smooth
+// component (SmoothTexture, strengths and edges unused), Cut switches to the partner
+// along a path of least error (CutEdges). `work` ends holding the captured
 // region unblended; the X bytes of both are the input's (resampled with the rest when
 // resizing). Everything is checked before the first byte is written: a work size of
 // more than kMaxTransferPixels is "Overflow", a strength outside 0..100, an instruction
 // set the processor lacks, a view that does not match the plan or whose rows overlap,
-// and views that share memory are invalid arguments (EngineError). The one failure
-// left after the checks, the resampler finding no memory, also comes before anything
-// is written. Keeping the views alive and apart from other writers is the caller's.
+// and views that share memory are invalid arguments (EngineError). Of the failures
+// left after the checks, the resampler finding no memory comes before anything is
+// written; Smooth or Cut finding no memory for its scratch, after the capture (the
+// texture is then unspecified, as after a stop). Keeping the views alive and apart from other writers is the caller's.
 //
 // A run may report its progress and be stopped: `progress` (when given) is called on the
 // running thread between slices of the work with the share done so far, 0 to 100, and
@@ -32,6 +36,11 @@
 
 namespace tess {
 
+enum class TextureMethod { Mirror, Smooth, Cut };
+
+// Whether the method works in bands along the edges (and so reads the strengths and edges).
+constexpr bool MethodHasBands(TextureMethod method) { return method != TextureMethod::Smooth; }
+
 struct TextureSettings {
     std::int32_t verticalStrength = 25; // percent, 0..100
     VerticalEdge verticalEdge = VerticalEdge::Bottom;
@@ -39,6 +48,7 @@ struct TextureSettings {
     HorizontalEdge horizontalEdge = HorizontalEdge::Right;
     bool resize = false; // resample the region to outputWidth x outputHeight
     std::int32_t outputWidth = 0, outputHeight = 0;
+    TextureMethod method = TextureMethod::Mirror;
     bool operator==(const TextureSettings&) const = default;
 };
 

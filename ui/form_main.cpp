@@ -8,6 +8,7 @@
 #include "ui/forms/steps.h"
 #include "ui/help_window.h"
 #include "ui/pane_view.h"
+#include "ui/seam_reading.h"
 #include "ui/selection_tool.h"
 #include "ui/settings_panel.h"
 #include "ui/texture_runner.h"
@@ -340,7 +341,7 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
         [&] { c.selectionFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.selectionFrame.Height()); },
         [&] { c.verticalFrame.Move(10, 2550, c.settingsPanel.Width() - 20, c.verticalFrame.Height()); },
         [&] { c.horizontalFrame.Move(10, 4290, c.settingsPanel.Width() - 20, c.horizontalFrame.Height()); },
-        [&] { c.outputSizeFrame.Move(10, 5985, c.settingsPanel.Width() - 20, c.outputSizeFrame.Height()); },
+        [&] { c.outputSizeFrame.Move(10, 6435, c.settingsPanel.Width() - 20, c.outputSizeFrame.Height()); },
         [&] { c.previewFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.settingsPanel.Height() - 360); },
     };
     for (const Pane pane : kPanes) {
@@ -526,8 +527,9 @@ void FormMain::showBands()
     const QImage& input = c.inputPicture.Picture();
     const auto planned = settings && !input.isNull() ? PlanTexturePictures(input, selection_->selection(), *settings)
                                                      : std::variant<CapturePlan, PlanRefusal>(PlanRefusal::OffPicture);
-    // A selection no texture can come from has no bands.
-    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned)) {
+    // A selection no texture can come from has no bands, nor a method without them.
+    const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
+    if (plan && MethodHasBands(settings->method)) {
         const double across = double(BandWidth(settings->horizontalStrength, plan->workWidth - 1)) / plan->workWidth;
         const double down = double(BandWidth(settings->verticalStrength, plan->workHeight - 1)) / plan->workHeight;
         if (across > 0)
@@ -576,6 +578,7 @@ void FormMain::showRunResult(const TexturePictures& made)
             [&] { c.texturePicture.Refresh(); },
             [&] { c.originalTiles.SetPicture(made.work); }, // laid 3 x 3 at paint time
             [&] { c.seamlessTiles.SetPicture(made.texture); },
+            [&] { ShowSeamReading(c.seamReading.get(), made.work, made.texture); },
         });
     }
     RunSteps(OnFailure::SkipStep, {

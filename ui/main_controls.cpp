@@ -31,10 +31,11 @@ MainControls::MainControls(Ui::FormMain& ui, forms::Container& form)
       verticalStrengthCaption(ui.Label3, verticalGroup), horizontalStrengthCaption(ui.Label4, horizontalGroup),
       verticalStrengthText(ui.TextStrength_0, verticalGroup), horizontalStrengthText(ui.TextStrength_1, horizontalGroup),
       verticalStrength(ui.SlideB_0, verticalGroup), horizontalStrength(ui.SlideB_1, horizontalGroup),
+      methodCaption(ui.LabelMethod, settingsPanel), method(ui.ComboMethod, settingsPanel),
       resize(ui.CheckResize, settingsPanel), outputWidth(ui.TextW, settingsPanel), outputHeight(ui.TextH, settingsPanel),
       createTexture(ui.CmdCreate, settingsPanel), previewPanel(ui.PicFrame2, form),
       previewFrame(ui.Shape3, previewPanel), showOriginal(ui.OptionPreview_0, previewPanel),
-      showSeamless(ui.OptionPreview_1, previewPanel), statusBar(ui.StatusBar1, form, {kSizePanelPixels, 0, kZoomPanelPixels}),
+      showSeamless(ui.OptionPreview_1, previewPanel), seamReading(ui.LabelSeams, previewPanel), statusBar(ui.StatusBar1, form, {kSizePanelPixels, 0, kZoomPanelPixels}),
       workPicture(ui.PictureTmp, form), probe(ui.PicBK, form)
 {
 }

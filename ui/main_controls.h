@@ -11,6 +11,8 @@
 #include "ui/forms/tab_strip.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -68,6 +70,8 @@ struct MainControls {
     forms::Label verticalStrengthCaption, horizontalStrengthCaption;
     Plain<QLineEdit> verticalStrengthText, horizontalStrengthText;
     Plain<QSlider> verticalStrength, horizontalStrength;
+    forms::Label methodCaption;
+    Plain<QComboBox> method;
     Plain<QCheckBox> resize;
     Plain<QLineEdit> outputWidth;
     Plain<QLineEdit> outputHeight;
@@ -77,6 +81,7 @@ struct MainControls {
     forms::Shape previewFrame;
     Plain<QRadioButton> showOriginal;
     Plain<QRadioButton> showSeamless;
+    Plain<QLabel> seamReading; // the seam meter's numbers of the last texture
 
     forms::StatusBar statusBar;
     forms::PictureBox workPicture;

@@ -16,6 +16,21 @@ using forms::OnFailure;
 using forms::RunStep;
 using forms::RunSteps;
 
+struct MethodEntry {
+    TextureMethod method;
+    const char* name;
+    const char* tip;
+};
+
+// The drop-down's entries, in its order; the first is the start setting.
+constexpr MethodEntry kMethods[] = {
+    {TextureMethod::Mirror, "Mirror blend", "Cross-fades a band at each edge with the mirror image of the opposite side"},
+    {TextureMethod::Smooth, "Smooth", "Removes only the slow change of light and colour that makes opposite edges "
+                                      "disagree; no bands, every detail stays"},
+    {TextureMethod::Cut, "Cut", "Inside each band, switches to the mirror side along the path where the two differ "
+                                "least, so the content stays sharp"},
+};
+
 std::int32_t valueOf(const QLineEdit* field) { return ReadWholeNumber(field->text().toStdString()); }
 
 // Setting the text a field already has changes nothing, its selection included.
@@ -92,6 +107,12 @@ SettingsPanel::SettingsPanel(MainControls& controls, QWidget* window)
     connect(c_.resize.get(), &QCheckBox::stateChanged, this, &SettingsPanel::changed);
     for (QLineEdit* size : {c_.outputWidth.get(), c_.outputHeight.get()})
         connect(size, &QLineEdit::textChanged, this, &SettingsPanel::changed);
+    RunStep([&] { makeRoomFor(c_.methodCaption, c_.method); });
+    for (const MethodEntry& entry : kMethods) {
+        c_.method->addItem(QString::fromLatin1(entry.name), int(entry.method));
+        c_.method->setItemData(c_.method->count() - 1, QString::fromLatin1(entry.tip), Qt::ToolTipRole);
+    }
+    connect(c_.method.get(), &QComboBox::currentIndexChanged, this, &SettingsPanel::methodChosen);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
         connect(new QShortcut(QKeySequence(key), window_), &QShortcut::activated, this,
                 &SettingsPanel::pressDefaultButton);
@@ -104,6 +125,7 @@ std::optional<TextureSettings> SettingsPanel::settings() const
     settings.horizontalStrength = c_.horizontalStrength->value();
     settings.verticalEdge = c_.topEdge->isChecked() ? VerticalEdge::Top : VerticalEdge::Bottom;
     settings.horizontalEdge = c_.leftEdge->isChecked() ? HorizontalEdge::Left : HorizontalEdge::Right;
+    settings.method = TextureMethod(c_.method->currentData().toInt());
     settings.resize = c_.resize->checkState() == Qt::Checked;
     if (!settings.resize)
         return settings;
@@ -114,6 +136,14 @@ std::optional<TextureSettings> SettingsPanel::settings() const
     settings.outputWidth = *width;
     settings.outputHeight = *height;
     return settings;
+}
+
+void SettingsPanel::methodChosen()
+{
+    const bool bands = MethodHasBands(TextureMethod(c_.method->currentData().toInt()));
+    for (forms::PictureBox* group : {&c_.verticalGroup, &c_.horizontalGroup})
+        group->widget()->setEnabled(bands);
+    emit changed();
 }
 
 void SettingsPanel::strengthTyped(const Strength& strength)

@@ -46,6 +46,7 @@ TEST_P(GoodUsage, SetsExactlyWhatItSays)
     EXPECT_EQ(got.jobs, expected.jobs);
     EXPECT_EQ(got.force, expected.force);
     EXPECT_EQ(got.quiet, expected.quiet);
+    EXPECT_EQ(got.report, expected.report);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,6 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
                      o.force = true;
                      o.quiet = true;
                  }},
+        GoodCase{"MethodSmooth", "in.jpg -o out.png --method smooth",
+                 [](CliOptions& o) { o.settings.method = TextureMethod::Smooth; }},
+        GoodCase{"MethodCutAnyCase", "in.jpg -o out.png --method=Cut",
+                 [](CliOptions& o) { o.settings.method = TextureMethod::Cut; }},
+        GoodCase{"MethodMirror", "in.jpg -o out.png --method mirror", [](CliOptions&) {}},
+        GoodCase{"ReportText", "in.jpg -o out.png --report", [](CliOptions& o) { o.report = SeamReport::Text; }},
+        GoodCase{"ReportJson", "in.jpg --report=json -o out.png", [](CliOptions& o) { o.report = SeamReport::Json; }},
+        GoodCase{"ReportAfterDashesIsAnInput", "-o out.png -- --report",
+                 [](CliOptions& o) { o.inputs = {"--report"}; }},
+
         GoodCase{"DashesEndOptions", "-o out.png -- -odd.jpg", [](CliOptions& o) { o.inputs = {"-odd.jpg"}; }},
         // Words Qt would take as its own options are the program's: after "--", file names.
         GoodCase{"QtWordsAfterDashes", "-o out.png -- -platform", [](CliOptions& o) { o.inputs = {"-platform"}; }}),
@@ -188,7 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
                             "Unknown format: webp (jpg, bmp, png, tga, tif, gif or emf)"},
                     BadCase{"NameWithoutFormat", "in.jpg -o out.webp", "give --format (jpg, bmp"},
                     BadCase{"JobsZero", "in.jpg -o out.png -j 0", "-j"},
-                    BadCase{"JobsWord", "in.jpg -o out.png -j many", "-j"}),
+                    BadCase{"JobsWord", "in.jpg -o out.png -j many", "-j"},
+                    BadCase{"UnknownMethod", "in.jpg -o out.png --method blur", "--method"},
+                    BadCase{"MethodMissing", "in.jpg -o out.png --method", "method"},
+                    BadCase{"ReportXml", "in.jpg -o out.png --report=xml", "--report"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandLine, HelpAndVersionWinOverEverythingElse)
@@ -242,7 +256,8 @@ TEST(CommandLine, HelpListsEveryOptionAndTheFormatTable)
 {
     const QString help = HelpText();
     for (const char* option : {"-o, --output FILE", "--out-dir DIR", "--region X,Y,W,H", "--vertical EDGE[:N]",
-                               "--horizontal EDGE[:N]", "--resize SIZE", "--format NAME", "--quality N",
+                               "--horizontal EDGE[:N]", "--resize SIZE", "--method METHOD", "--report[=json]",
+                               "--format NAME", "--quality N",
                                "-j, --jobs N", "--force", "-q, --quiet", "-h, --help", "-V, --version"})
         EXPECT_TRUE(help.contains(QLatin1String("  ") + QLatin1String(option))) << option;
     EXPECT_TRUE(help.contains(QLatin1String("jpg, bmp, png, tga, tif, gif or emf"))) << help.toStdString();

@@ -5,6 +5,8 @@
 #include "engine/engine_error.h"
 #include "imageio/file_names.h"
 #include "imageio/picture_codec.h"
+#include "engine/seam_meter.h"
+#include "imageio/run/picture_views.h"
 #include "imageio/run/texture_pictures.h"
 
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 #include <QRandomGenerator>
@@ -162,6 +166,12 @@ TextureSettings Settings(std::int32_t sv, VerticalEdge v, std::int32_t sh, Horiz
     return {sv, v, sh, h, width > 0, width, height};
 }
 
+TextureSettings WithMethod(TextureSettings settings, TextureMethod method)
+{
+    settings.method = method;
+    return settings;
+}
+
 class SameAsWindow : public CliFolder, public testing::WithParamInterface<SameCase> {};
 
 TEST_P(SameAsWindow, WritesTheWindowsBytes)
@@ -196,7 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Settings(25, B, 25, L, 500, 77)},
         SameCase{"Emf", "--vertical top:1 --horizontal left:100", "t.emf", "EMF", {}, Settings(1, T, 100, L)},
         SameCase{"FormatOverName", "--format png --region 100,100,64,64", "t.out", "PNG", SelectionRect{100, 100, 64, 64},
-                 Settings(25, B, 25, R)}),
+                 Settings(25, B, 25, R)},
+        SameCase{"SmoothPng", "--method smooth --region 10,20,300,200", "t.png", "PNG", SelectionRect{10, 20, 300, 200},
+                 WithMethod(Settings(25, B, 25, R), TextureMethod::Smooth)},
+        SameCase{"CutTopLeftBmp", "--method=CUT --vertical top:40 --horizontal left:60", "t.bmp", "BMP", {},
+                 WithMethod(Settings(40, T, 60, L), TextureMethod::Cut)}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CliFolder, ABatchOnSeveralThreadsWritesEachPicturesOwnTexture)
@@ -213,6 +227,49 @@ TEST_F(CliFolder, ABatchOnSeveralThreadsWritesEachPicturesOwnTexture)
             << i;
     // Not a terminal: one plain line per texture.
     EXPECT_EQ(run.out.count(QLatin1String(" -> ")), 6) << run.out.toStdString();
+}
+
+// --report: one line per texture, the meter's numbers of the region and of the texture.
+TEST_F(CliFolder, ReportsEachTexturesSeams)
+{
+    const QStringList inputs{Photo(QStringLiteral("a.jpg"), 200, 150, 3), Photo(QStringLiteral("b.jpg"), 120, 90, 4)};
+    for (const char* method : {"mirror", "smooth", "cut"}) {
+        const CliRun run = RunCli(inputs + QStringList{"--out-dir", Path(method), "--method", method, "--report=json",
+                                                       "-j", "2"});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+        for (const QString& line : lines) {
+            const QJsonObject report = QJsonDocument::fromJson(line.toUtf8()).object();
+            const QString input = report[QStringLiteral("input")].toString();
+            ASSERT_TRUE(inputs.contains(input)) << line.toStdString();
+            const QImage picture = LoadPicture(input).picture;
+            TextureSettings settings;
+            settings.method = method == std::string("smooth") ? TextureMethod::Smooth
+                              : method == std::string("cut")  ? TextureMethod::Cut
+                                                              : TextureMethod::Mirror;
+            const TexturePictures made = MakeTexturePictures(
+                picture, PlanTexture(picture.width(), picture.height(), {0, 0, double(picture.width()), double(picture.height())}, settings),
+                settings);
+            const SeamMeasure original = MeasureSeams(viewOf(made.work)), seamless = MeasureSeams(viewOf(made.texture));
+            const QJsonObject topBottom = report[QStringLiteral("topBottom")].toObject();
+            const QJsonObject leftRight = report[QStringLiteral("leftRight")].toObject();
+            EXPECT_DOUBLE_EQ(topBottom[QStringLiteral("original")].toDouble(), original.topBottom.ratio());
+            EXPECT_DOUBLE_EQ(topBottom[QStringLiteral("seamless")].toDouble(), seamless.topBottom.ratio());
+            EXPECT_DOUBLE_EQ(leftRight[QStringLiteral("original")].toDouble(), original.leftRight.ratio());
+            EXPECT_DOUBLE_EQ(leftRight[QStringLiteral("seamless")].toDouble(), seamless.leftRight.ratio());
+            // Every method hides the wrap.
+            EXPECT_LE(seamless.leftRight.ratio(), 1.5) << method;
+            EXPECT_LE(seamless.topBottom.ratio(), 1.5) << method;
+        }
+    }
+    // Text: the same on one line a texture, quiet or not.
+    const CliRun run = RunCli({inputs[0], "-o", Path("t.png"), "--report", "-q"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(inputs[0] + QStringLiteral(" -> ") + Path("t.png") +
+                                   QStringLiteral(": seam top-bottom ")))
+        << run.out.toStdString();
+    EXPECT_EQ(run.out.count(QLatin1Char('\n')), 1);
 }
 
 // ----------------------------------------------------------------------------------------

@@ -1,0 +1,109 @@
+// The texture methods' speed, as ratios to the mirror blend.
+//
+// Each case runs the whole texture run (capture 1:1, copy, the method) on a random
+// picture of the given size, and in the same loop the same run with the mirror blend,
+// into work and texture pictures written before (.../Written) or allocated for the run
+// as the window and the command line do (.../Fresh, page faults included). Iterations alternate which of the two
+// runs first, so both see the same caches and machine load. The reported time is the
+// method's (manual time); the counters give the mirror run's mean time (mirror_ms) and
+// the ratio of the two sums (x_mirror).
+//
+//   Methods/Smooth/Written/1024/1024, /4096/4096, /6000/4000, and .../Fresh/...
+//   Methods/Cut/...
+//
+// Goals at 4096 x 4096: Smooth within 4 x the mirror run, Cut within 2 x.
+//
+// Run (Release build):
+//   build/bench/methods_bench
+//   build/bench/methods_bench --benchmark_filter=Smooth/4096
+#include "engine/texture_run.h"
+
+#include "run_benchmarks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    int width, height;
+    std::vector<std::uint8_t> bytes;
+    Picture(int width, int height, std::uint64_t seed) : width(width), height(height), bytes(std::size_t(width) * height * 4)
+    {
+        std::mt19937_64 random(seed);
+        for (std::size_t i = 0; i < bytes.size(); i += 8) {
+            const std::uint64_t word = random();
+            std::memcpy(bytes.data() + i, &word, std::min<std::size_t>(8, bytes.size() - i));
+        }
+    }
+    tess::TopDownBgrxView view() { return {bytes.data(), width, height, std::ptrdiff_t(width) * 4}; }
+};
+
+// One texture run, timed. Fresh: the work picture and texture are new blocks, as the
+// window and the command line allocate them, so their page faults count.
+double runOnce(Picture& input, Picture& work, Picture& texture, tess::TextureMethod method, bool fresh)
+{
+    tess::TextureSettings settings;
+    settings.method = method;
+    const tess::CapturePlan plan =
+        tess::PlanTexture(input.width, input.height, {0, 0, double(input.width), double(input.height)}, settings);
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<std::uint8_t[]> freshWork, freshTexture;
+    tess::TopDownBgrxView workView = work.view(), textureView = texture.view();
+    if (fresh) {
+        freshWork.reset(new std::uint8_t[work.bytes.size()]);
+        freshTexture.reset(new std::uint8_t[texture.bytes.size()]);
+        workView.data = freshWork.get();
+        textureView.data = freshTexture.get();
+    }
+    tess::MakeTexture(input.view(), plan, settings, workView, textureView);
+    benchmark::ClobberMemory();
+    freshWork.reset();
+    freshTexture.reset();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void methods(benchmark::State& state, tess::TextureMethod method, bool fresh)
+{
+    const int width = int(state.range(0)), height = int(state.range(1));
+    Picture input(width, height, 20261216), work(width, height, 1), texture(width, height, 2);
+    runOnce(input, work, texture, method, false); // first touches out of the timing
+    double methodSum = 0, mirrorSum = 0;
+    bool methodFirst = true;
+    for (auto _ : state) {
+        double own = 0, mirror = 0;
+        if (methodFirst) {
+            own = runOnce(input, work, texture, method, fresh);
+            mirror = runOnce(input, work, texture, tess::TextureMethod::Mirror, fresh);
+        } else {
+            mirror = runOnce(input, work, texture, tess::TextureMethod::Mirror, fresh);
+            own = runOnce(input, work, texture, method, fresh);
+        }
+        methodFirst = !methodFirst;
+        methodSum += own;
+        mirrorSum += mirror;
+        state.SetIterationTime(own);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["mirror_ms"] = 1e3 * mirrorSum / iterations;
+    state.counters["x_mirror"] = methodSum / mirrorSum;
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({1024, 1024})->Args({4096, 4096})->Args({6000, 4000})->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(methods, SmoothWritten, tess::TextureMethod::Smooth, false)->Apply(sizes)->Name("Methods/Smooth/Written");
+BENCHMARK_CAPTURE(methods, CutWritten, tess::TextureMethod::Cut, false)->Apply(sizes)->Name("Methods/Cut/Written");
+BENCHMARK_CAPTURE(methods, SmoothFresh, tess::TextureMethod::Smooth, true)->Apply(sizes)->Name("Methods/Smooth/Fresh");
+BENCHMARK_CAPTURE(methods, CutFresh, tess::TextureMethod::Cut, true)->Apply(sizes)->Name("Methods/Cut/Fresh");
+
+} // namespace
+
+int main(int argc, char** argv) { return RunRegisteredBenchmarks(argc, argv); }

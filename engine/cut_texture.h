@@ -1,0 +1,44 @@
+#pragma once
+// CutEdges: makes a picture tile without a visible seam, in place, by a minimum-error
+// boundary cut (Efros and Freeman, "Image Quilting for Texture Synthesis and Transfer",
+// 2001) inside each band, rather than a cross-fade.
+//
+// Input: a view of the picture as seen, the strengths and edges of BlendEdges, whose
+// bands and partners it keeps: a band of BandWidth(sH, W - 1) columns at the Left or
+// Right edge, each pixel at distance d from the edge paired with the pixel at the same
+// distance from the opposite edge (its mirror partner); then the band of
+// BandWidth(sV, H - 1) rows at the Top or Bottom edge, on the horizontal pass's result.
+// Inside a band each row (column) switches from the partner, at the edge, to its own
+// pixels further in, at a boundary b that runs along the band as the path of least
+// error found by dynamic programming: b moves at most one pixel per row, and costs
+//   cost(b) = sum of e(d) for d = b-h-1 .. b+h,   e(d) = sum over B, G, R of (own - partner)^2,
+// b in h+1 .. band-h, with the feather's half width h = min(1, (band - 1) / 2). Across
+// the path the switch is a short feather: with k = clamp(d - b + h + 1, 0, 2h + 1) the
+// pixel becomes (k * own + (2h + 1 - k) * partner) / (2h + 1), in whole numbers, rounded
+// to nearest (an odd divisor leaves no halves to break). So the pixel at the edge is its partner, as
+// in the blend, and the wrap is as continuous as the blend's; everything else is a
+// whole pixel of the picture or a mix of two neighbouring ones. The X byte is never read or written;
+// a band of 0 changes nothing.
+//
+// Errors: a strength outside 0..100 is refused (EngineError) before anything changes.
+// The path's moves take a byte per pixel of a band; memory not found for them is
+// EngineError "Out of memory", after which the picture may be half cut. A view without
+// pixels is left alone.
+#include "engine/blend_edges.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tess {
+
+void CutEdges(TopDownBgrxView picture, std::int32_t strengthV, std::int32_t strengthH, VerticalEdge verticalEdge,
+              HorizontalEdge horizontalEdge);
+
+// The path of least total cost through `steps` x `positions` costs (row-major: the
+// costs of step i at cost[i * positions + p]), moving at most one position per step;
+// one position per step. Of equal paths: the lowest position at the last step, and
+// from there back, staying before moving down before moving up.
+std::vector<int> MinimumErrorPath(std::span<const std::int64_t> cost, int steps, int positions);
+
+} // namespace tess

@@ -1,0 +1,29 @@
+#pragma once
+// MeasureSeams: how visible the wrap of a picture is when it is tiled, per axis.
+//
+// Input: a view of the picture. Luminance is L = 0.299 R + 0.587 G + 0.114 B, kept as
+// the whole number 299 R + 587 G + 114 B so that every sum is exact (64-bit). For the
+// top-bottom axis the wrap step is the mean over the columns of |L(H-1, x) - L(0, x)|,
+// the inner step the mean over all pairs of neighbouring rows of |L(y+1, x) - L(y, x)|;
+// left-right the same with columns. The ratio wrap / inner is 1.0 when the wrap is as
+// invisible as any row (column) boundary inside. Without inner steps (one row, or rows
+// all alike) there is no wrap step either, and the ratio is 1.0.
+// The X byte is not read. A view without pixels measures 1.0 on both axes.
+#include "engine/bgrx_views.h"
+
+namespace tess {
+
+struct AxisSeam {
+    double wrapStep = 0;  // mean absolute luminance step across the wrap edge, 0..255
+    double innerStep = 0; // mean absolute luminance step between neighbours inside
+    double ratio() const;
+};
+
+struct SeamMeasure {
+    AxisSeam topBottom;
+    AxisSeam leftRight;
+};
+
+SeamMeasure MeasureSeams(ConstTopDownBgrxView picture);
+
+} // namespace tess

@@ -1,0 +1,73 @@
+#include "engine/seam_meter.h"
+
+#include "test_pictures.h"
+
+#include <gtest/gtest.h>
+
+
+namespace tess::test {
+namespace {
+
+TestPicture grey(int width, int height, auto level)
+{
+    TestPicture picture(width, height, 8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto v = std::uint8_t(level(x, y));
+            picture.set(x, y, {v, v, v, 0x00});
+        }
+    return picture;
+}
+
+// Grey levels, so luminance is the level itself (0.299 + 0.587 + 0.114 = 1).
+// Rows 10, 12, 14, 16 (steps of 2 inside, 6 across the wrap); columns 0, 3, 6
+// (steps of 3 inside, 6 across).
+TEST(SeamMeter, KnownStepsOfAGreyRamp)
+{
+    const TestPicture picture = grey(3, 4, [](int x, int y) { return 10 + 2 * y + 3 * x; });
+    const SeamMeasure m = MeasureSeams(picture.view());
+    EXPECT_DOUBLE_EQ(m.topBottom.wrapStep, 6.0);
+    EXPECT_DOUBLE_EQ(m.topBottom.innerStep, 2.0);
+    EXPECT_DOUBLE_EQ(m.topBottom.ratio(), 3.0);
+    EXPECT_DOUBLE_EQ(m.leftRight.wrapStep, 6.0);
+    EXPECT_DOUBLE_EQ(m.leftRight.innerStep, 3.0);
+    EXPECT_DOUBLE_EQ(m.leftRight.ratio(), 2.0);
+}
+
+// Pure red steps count 0.299 each, blue ones 0.114; the X byte counts nothing.
+TEST(SeamMeter, WeighsChannelsAsLuminanceAndSkipsX)
+{
+    TestPicture picture(2, 2);
+    picture.set(0, 0, {0, 0, 0, 0xFF});
+    picture.set(1, 0, {0, 0, 100, 0x00}); // red 100: 29.9
+    picture.set(0, 1, {200, 0, 0, 0x7F}); // blue 200: 22.8
+    picture.set(1, 1, {200, 0, 100, 0xFF});
+    const SeamMeasure m = MeasureSeams(picture.view());
+    // Two rows: the one inner pair and the wrap pair are the same columns.
+    EXPECT_DOUBLE_EQ(m.topBottom.wrapStep, 22.8);
+    EXPECT_DOUBLE_EQ(m.topBottom.innerStep, 22.8);
+    EXPECT_DOUBLE_EQ(m.leftRight.wrapStep, 29.9);
+    EXPECT_DOUBLE_EQ(m.leftRight.ratio(), 1.0);
+}
+
+TEST(SeamMeter, FlippedViewMeasuresTheSame)
+{
+    const TestPicture picture = randomPicture(17, 11, 5, 4);
+    const SeamMeasure up = MeasureSeams(picture.view()), down = MeasureSeams(picture.view().flipped());
+    EXPECT_DOUBLE_EQ(up.topBottom.ratio(), down.topBottom.ratio());
+    EXPECT_DOUBLE_EQ(up.leftRight.ratio(), down.leftRight.ratio());
+}
+
+TEST(SeamMeter, PicturesWithoutInnerSteps)
+{
+    // One row 0, 4, 8, 12, 16: no row steps; columns step 4 inside and 16 across.
+    const TestPicture row = grey(5, 1, [](int x, int) { return 4 * x; });
+    EXPECT_DOUBLE_EQ(MeasureSeams(row.view()).topBottom.ratio(), 1.0);
+    EXPECT_DOUBLE_EQ(MeasureSeams(row.view()).leftRight.ratio(), 4.0);
+    const TestPicture flat = grey(4, 3, [](int, int) { return 77; });
+    EXPECT_DOUBLE_EQ(MeasureSeams(flat.view()).leftRight.ratio(), 1.0);
+    EXPECT_DOUBLE_EQ(MeasureSeams(TopDownBgrxView{}).topBottom.ratio(), 1.0);
+}
+
+} // namespace
+} // namespace tess::test

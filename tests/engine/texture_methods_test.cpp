@@ -1,0 +1,300 @@
+// The smooth and cut methods against oracles of their own: a numpy script of Moisan's
+// formula, a brute-force search for the least-error path, and the invariants a cut
+// must keep.
+#include "engine/cut_texture.h"
+#include "engine/smooth_texture.h"
+#include "engine/texture_run.h"
+
+#include "test_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace tess::test {
+namespace {
+
+// A texture whose edges disagree: a slope across the picture (different per channel)
+// with grain on top, as a photo lit from one side.
+TestPicture slopedPicture(int width, int height, std::uint32_t seed)
+{
+    TestPicture picture(width, height);
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int grain = int(random() % 41) - 20;
+            auto level = [&](int base, int dx, int dy) {
+                return std::uint8_t(std::clamp(base + dx * x / std::max(width, 1) + dy * y / std::max(height, 1) + grain, 0, 255));
+            };
+            picture.set(x, y, {level(40, 150, 30), level(120, -60, 90), level(200, -40, -150), std::uint8_t(random())});
+        }
+    return picture;
+}
+
+// Moisan's formula in double precision, computed by tests/engine/scripts/moisan_reference.py.
+std::vector<Bgrx> referenceSmooth(const TestPicture& picture)
+{
+    // Named for the process, since ctest runs cases side by side.
+    const std::string stem = testing::TempDir() + "moisan_" + std::to_string(getpid());
+    const std::string in = stem + "_in.raw", out = stem + "_out.raw";
+    {
+        std::ofstream file(in, std::ios::binary);
+        for (int y = 0; y < picture.height; ++y)
+            file.write(reinterpret_cast<const char*>(picture.bytes.data() + y * picture.bytesPerLine), picture.width * 4);
+    }
+    const std::string command = std::string(PYTHON3) + " " + MOISAN_REFERENCE + " " + in + " " + out + " " +
+                                std::to_string(picture.width) + " " + std::to_string(picture.height);
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream file(out, std::ios::binary);
+    std::vector<Bgrx> pixels(std::size_t(picture.width) * std::size_t(picture.height));
+    file.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size() * 4));
+    EXPECT_TRUE(file) << "no reference output";
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return pixels;
+}
+
+struct SmoothCase {
+    const char* name;
+    int width, height;
+    Layout layout;
+    bool flipped;
+};
+
+class SmoothAgainstReference : public testing::TestWithParam<SmoothCase> {};
+
+TEST_P(SmoothAgainstReference, WithinTwoLevelsAndOnlyColours)
+{
+    const SmoothCase& c = GetParam();
+    const TestPicture source = slopedPicture(c.width, c.height, std::uint32_t(c.width * 131 + c.height));
+    // The reference sees the picture as the view shows it.
+    TestPicture seen = source;
+    if (c.flipped)
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                seen.set(x, y, source.at(x, c.height - 1 - y));
+    const std::vector<Bgrx> expected = referenceSmooth(seen);
+
+    PlacedPicture placed(source, c.layout);
+    const TopDownBgrxView view = c.flipped ? placed.view().flipped() : placed.view();
+    SmoothTexture(view);
+    int worst = 0;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const Bgrx got = pixelOf(view, x, y);
+            const Bgrx& want = expected[std::size_t(y) * std::size_t(c.width) + std::size_t(x)];
+            for (std::size_t ch = 0; ch < 3; ++ch)
+                worst = std::max(worst, std::abs(int(got[ch]) - int(want[ch])));
+            ASSERT_EQ(got[3], seen.at(x, y)[3]) << x << "," << y;
+        }
+    EXPECT_LE(worst, 2);
+    EXPECT_EQ(placed.hostBytes(), placed.hostHolding(pixelsOf(placed.view())));
+}
+
+const SmoothCase kSmoothCases[] = {
+    {"square", 64, 64, Layout::Plain, false},
+    {"odd sizes, padded rows", 45, 23, Layout::Padded, false},
+    {"inside a larger picture", 96, 70, Layout::Inside, false},
+    {"bottom-up rows", 40, 31, Layout::Padded, true},
+    {"one column", 1, 37, Layout::Plain, false},
+    {"one row", 29, 1, Layout::Padded, false},
+    {"one pixel", 1, 1, Layout::Plain, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SmoothAgainstReference, testing::ValuesIn(kSmoothCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+                             return name;
+                         });
+
+TEST(Smooth, ConstantPictureStaysAsItIs)
+{
+    TestPicture picture(20, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            picture.set(x, y, {7, 130, 250, 0x11});
+    const auto before = picture.bytes;
+    SmoothTexture(picture.view());
+    EXPECT_EQ(picture.bytes, before);
+}
+
+// Every path moving at most one position per step, its cost summed.
+std::int64_t bruteForceLeast(const std::vector<std::int64_t>& cost, int steps, int positions)
+{
+    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+    std::function<void(int, int, std::int64_t)> walk = [&](int step, int at, std::int64_t sum) {
+        sum += cost[std::size_t(step) * std::size_t(positions) + std::size_t(at)];
+        if (step + 1 == steps) {
+            best = std::min(best, sum);
+            return;
+        }
+        for (int next = std::max(0, at - 1); next <= std::min(positions - 1, at + 1); ++next)
+            walk(step + 1, next, sum);
+    };
+    for (int start = 0; start < positions; ++start)
+        walk(0, start, 0);
+    return best;
+}
+
+TEST(MinimumErrorPath, MatchesBruteForceOnSmallGrids)
+{
+    std::mt19937 random(7);
+    for (int steps = 1; steps <= 7; ++steps)
+        for (int positions = 1; positions <= 5; ++positions)
+            for (int trial = 0; trial < 20; ++trial) {
+                std::vector<std::int64_t> cost(std::size_t(steps) * std::size_t(positions));
+                // Few distinct values, so that ties are common.
+                for (std::int64_t& value : cost)
+                    value = std::int64_t(random() % (trial % 2 ? 4 : 1000));
+                const std::vector<int> path = MinimumErrorPath(cost, steps, positions);
+                ASSERT_EQ(path.size(), std::size_t(steps));
+                std::int64_t sum = 0;
+                for (int i = 0; i < steps; ++i) {
+                    ASSERT_GE(path[std::size_t(i)], 0);
+                    ASSERT_LT(path[std::size_t(i)], positions);
+                    if (i > 0)
+                        ASSERT_LE(std::abs(path[std::size_t(i)] - path[std::size_t(i - 1)]), 1);
+                    sum += cost[std::size_t(i) * std::size_t(positions) + std::size_t(path[std::size_t(i)])];
+                }
+                ASSERT_EQ(sum, bruteForceLeast(cost, steps, positions)) << steps << " x " << positions;
+            }
+}
+
+// A valley of zero cost that wanders one position per step is found exactly.
+TEST(MinimumErrorPath, FollowsAZeroValley)
+{
+    const int steps = 6, positions = 4;
+    const int valley[steps] = {3, 2, 1, 1, 0, 1};
+    std::vector<std::int64_t> cost(steps * positions, 9);
+    for (int i = 0; i < steps; ++i)
+        cost[std::size_t(i * positions + valley[i])] = 0;
+    EXPECT_EQ(MinimumErrorPath(cost, steps, positions), std::vector<int>(valley, valley + steps));
+}
+
+struct CutCase {
+    const char* name;
+    int width, height;
+    int strengthV, strengthH;
+    VerticalEdge vertical;
+    HorizontalEdge horizontal;
+};
+
+class CutInvariants : public testing::TestWithParam<CutCase> {};
+
+// Outside the bands the picture is the source; inside, each sample lies between its own
+// and its partner's; the edge row (column) is its partner's, so the wrap continues as
+// the mirror blend's does.
+TEST_P(CutInvariants, KeepsTheSourceOutsideAndMeetsAtTheWrap)
+{
+    const CutCase& c = GetParam();
+    const TestPicture source = slopedPicture(c.width, c.height, 11);
+    PlacedPicture placed(source, Layout::Padded);
+    CutEdges(placed.view(), c.strengthV, c.strengthH, c.vertical, c.horizontal);
+    const ConstTopDownBgrxView out = placed.view();
+    const int maxX = c.width - 1, maxY = c.height - 1;
+    const int bandH = BandWidth(c.strengthH, maxX), bandV = BandWidth(c.strengthV, maxY);
+    auto inHorizontalBand = [&](int x) {
+        return c.horizontal == HorizontalEdge::Right ? x > maxX - bandH : x < bandH;
+    };
+    auto inVerticalBand = [&](int y) { return c.vertical == VerticalEdge::Bottom ? y > maxY - bandV : y < bandV; };
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const Bgrx got = pixelOf(out, x, y);
+            EXPECT_EQ(got[3], source.at(x, y)[3]);
+            if (!inHorizontalBand(x) && !inVerticalBand(y)) {
+                ASSERT_EQ(got, source.at(x, y)) << x << "," << y;
+            } else if (!inVerticalBand(y)) {
+                const Bgrx own = source.at(x, y), partner = source.at(maxX - x, y);
+                for (std::size_t ch = 0; ch < 3; ++ch) {
+                    ASSERT_GE(got[ch], std::min(own[ch], partner[ch])) << x << "," << y;
+                    ASSERT_LE(got[ch], std::max(own[ch], partner[ch])) << x << "," << y;
+                }
+            }
+        }
+    // The edge row of the vertical band is its partner, the opposite edge's row (in
+    // colour: X bytes stay where they were).
+    auto colour = [&](int x, int y) {
+        const Bgrx p = pixelOf(out, x, y);
+        return std::array{p[0], p[1], p[2]};
+    };
+    if (bandV > 0)
+        for (int x = 0; x < c.width; ++x)
+            ASSERT_EQ(colour(x, 0), colour(x, maxY)) << x;
+    // The edge column likewise, in the rows the vertical pass left alone.
+    if (bandH > 0)
+        for (int y = 0; y < c.height; ++y)
+            if (!inVerticalBand(y))
+                ASSERT_EQ(colour(0, y), colour(maxX, y)) << y;
+    EXPECT_EQ(placed.hostBytes(), placed.hostHolding(pixelsOf(placed.view())));
+}
+
+const CutCase kCutCases[] = {
+    {"start settings", 80, 60, 25, 25, VerticalEdge::Bottom, HorizontalEdge::Right},
+    {"top and left", 71, 53, 40, 60, VerticalEdge::Top, HorizontalEdge::Left},
+    {"full strength", 33, 21, 100, 100, VerticalEdge::Top, HorizontalEdge::Right},
+    {"columns only", 50, 30, 0, 30, VerticalEdge::Bottom, HorizontalEdge::Left},
+    {"rows only", 50, 30, 70, 0, VerticalEdge::Bottom, HorizontalEdge::Right},
+    {"bands of one and two", 5, 3, 100, 60, VerticalEdge::Top, HorizontalEdge::Right},
+    {"one pixel", 1, 1, 100, 100, VerticalEdge::Bottom, HorizontalEdge::Right},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CutInvariants, testing::ValuesIn(kCutCases), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+    return name;
+});
+
+// Where own and partner pixels agree along a column, the cut switches there and the
+// pixels on either side are whole: own ones inside, the partner's outside.
+TEST(Cut, SwitchesWhereTheSidesAgree)
+{
+    const int width = 40, height = 12, strength = 50; // band 10 at the right edge
+    TestPicture picture = randomPicture(width, height, 3);
+    const int meet = width - 1 - 6; // d = 6
+    for (int y = 0; y < height; ++y)
+        for (int d = 4; d <= 7; ++d) // the cost window of b = 6: own equal to partner
+            picture.set(width - 1 - d, y, picture.at(d, y));
+    const TestPicture source = picture;
+    CutEdges(picture.view(), 0, strength, VerticalEdge::Bottom, HorizontalEdge::Right);
+    for (int y = 0; y < height; ++y) {
+        for (int x = meet + 3; x < width; ++x)
+            ASSERT_EQ(picture.at(x, y), source.at(width - 1 - x, y)) << x << "," << y;
+        for (int x = 0; x < meet - 2; ++x)
+            ASSERT_EQ(picture.at(x, y), source.at(x, y)) << x << "," << y;
+    }
+}
+
+// The texture run reaches each method with the captured region.
+TEST(TextureRun, ReachesEachMethod)
+{
+    const TestPicture input = slopedPicture(90, 70, 21);
+    const SelectionRect selection{5, 4, 64, 48};
+    for (const TextureMethod method : {TextureMethod::Mirror, TextureMethod::Smooth, TextureMethod::Cut}) {
+        TextureSettings settings;
+        settings.method = method;
+        settings.verticalStrength = 30;
+        settings.horizontalEdge = HorizontalEdge::Left;
+        const CapturePlan plan = PlanTexture(input.width, input.height, selection, settings);
+        TestPicture work(plan.workWidth, plan.workHeight), texture(plan.workWidth, plan.workHeight);
+        ASSERT_TRUE(MakeTexture(input.view(), plan, settings, work.view(), texture.view()));
+        TestPicture expected = work;
+        switch (method) {
+        case TextureMethod::Mirror:
+            BlendEdges(expected.view(), 30, 25, VerticalEdge::Bottom, HorizontalEdge::Left);
+            break;
+        case TextureMethod::Smooth: SmoothTexture(expected.view()); break;
+        case TextureMethod::Cut: CutEdges(expected.view(), 30, 25, VerticalEdge::Bottom, HorizontalEdge::Left); break;
+        }
+        EXPECT_EQ(texture.bytes, expected.bytes) << int(method);
+    }
+}
+
+} // namespace
+} // namespace tess::test

@@ -1,0 +1,34 @@
+#include "ui/seam_reading.h"
+
+#include "imageio/run/picture_views.h"
+
+#include <QLabel>
+
+namespace tess {
+namespace {
+
+// One decimal, as the eye reads a ratio; rounded half to even like every other number.
+QString ratioText(double ratio) { return QString::number(std::nearbyint(ratio * 10) / 10, 'f', 1); }
+
+} // namespace
+
+QString SeamReadingText(const SeamMeasure& original, const SeamMeasure& seamless)
+{
+    return QStringLiteral("Seam: top\u2013bottom %1 \u2192 %2, left\u2013right %3 \u2192 %4")
+        .arg(ratioText(original.topBottom.ratio()), ratioText(seamless.topBottom.ratio()),
+             ratioText(original.leftRight.ratio()), ratioText(seamless.leftRight.ratio()));
+}
+
+void ShowSeamReading(QLabel* label, const QImage& original, const QImage& seamless)
+{
+    if (original.isNull() || seamless.isNull()) {
+        label->clear();
+        return;
+    }
+    label->setText(SeamReadingText(MeasureSeams(viewOf(original)), MeasureSeams(viewOf(seamless))));
+    label->setToolTip(QStringLiteral("Original \u2192 Seamless, per axis: the mean step across the wrap over the mean "
+                                     "step between neighbouring rows (columns) inside. 1.0 is a wrap as invisible as "
+                                     "any row of the picture."));
+}
+
+} // namespace tess
