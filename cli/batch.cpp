@@ -244,7 +244,7 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemorySha
         free = freeNow;
         planned = PlanTextureRun(input.picture, region, settings, freeNow);
         if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned))
-            peak = PeakBytes(*plan);
+            peak = PeakBytes(*plan, settings.method);
         const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned);
         return !refusal || *refusal != PlanRefusal::NoMemory;
     };
@@ -253,7 +253,7 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemorySha
         return QStringLiteral("Not enough memory: a %1 x %2 texture needs %3 MiB, %4 MiB are free")
             .arg(plan.workWidth)
             .arg(plan.workHeight)
-            .arg(mebibytesUp(PeakBytes(plan)))
+            .arg(mebibytesUp(PeakBytes(plan, settings.method)))
             .arg(mebibytesDown(free));
     }
     const ShareHeld held{memory, taken};

@@ -22,13 +22,11 @@ std::variant<CapturePlan, Refusal> planRun(const QImage& input, const SelectionR
         return Refusal::NoWidth;
     if (!settings)
         return Refusal::TooLarge;
-    const auto planned = PlanTexturePictures(input, selection, *settings);
+    // The command line's check: the plan, then the run's peak against the memory there is.
+    const auto planned = PlanTextureRun(input, selection, *settings, availableMemory);
     if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned))
-        return *refusal == PlanRefusal::TooLarge ? Refusal::TooLarge : Refusal::OffPicture;
-    const CapturePlan& plan = std::get<CapturePlan>(planned);
-    if (PeakBytes(plan) > availableMemory)
-        return Refusal::TooLarge;
-    return plan;
+        return *refusal == PlanRefusal::OffPicture ? Refusal::OffPicture : Refusal::TooLarge;
+    return std::get<CapturePlan>(planned);
 }
 
 } // namespace

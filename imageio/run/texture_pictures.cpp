@@ -34,18 +34,21 @@ TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan
 }
 
 // Four bytes a pixel for each of the new work picture and texture. The previews are
-// painted from these two, and the resampler's own buffers are a few rows.
-std::uint64_t PeakBytes(const CapturePlan& plan)
+// painted from these two, and the resampler's own buffers are a few rows. The methods
+// add their scratch: smooth its spectrum (half the columns of complex floats, about 4
+// bytes a pixel), cut one byte a band pixel (at most one a pixel).
+std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method)
 {
     constexpr std::uint64_t kBytesPerWorkPixel = 4 * 2;
-    return std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) * kBytesPerWorkPixel;
+    const std::uint64_t scratch = method == TextureMethod::Smooth ? 4 : method == TextureMethod::Cut ? 1 : 0;
+    return std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) * (kBytesPerWorkPixel + scratch);
 }
 
 std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,
                                                       const TextureSettings& settings, std::uint64_t availableMemory)
 {
     auto planned = PlanTexturePictures(input, selection, settings);
-    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned); plan && PeakBytes(*plan) > availableMemory)
+    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned); plan && PeakBytes(*plan, settings.method) > availableMemory)
         return PlanRefusal::NoMemory;
     return planned;
 }

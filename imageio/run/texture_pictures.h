@@ -6,8 +6,8 @@
 // Output: both pictures, or null pictures and the reason: "Out of memory" style when a
 // picture cannot be allocated, the engine's own message when it refuses. Nothing the
 // caller holds is touched, so a failed run leaves the old texture as it was.
-// PeakBytes tells what a run adds at its peak while the caller still holds the work
-// picture and texture it replaces. PlanTextureRun is the check before a run that the
+// PeakBytes tells what a run of a method adds at its peak while the caller still holds
+// the work picture and texture it replaces. PlanTextureRun is the check before a run that the
 // window and the command line share: the plan, then that peak against the memory there
 // is (AvailableMemoryBytes, or what the caller counts as free), refused as NoMemory.
 #include "engine/texture_run.h"
@@ -41,7 +41,7 @@ struct TexturePictures {
 TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
                                     const RunProgress& progress = {});
 
-std::uint64_t PeakBytes(const CapturePlan& plan);
+std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method = TextureMethod::Mirror);
 
 std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,
                                                       const TextureSettings& settings, std::uint64_t availableMemory);

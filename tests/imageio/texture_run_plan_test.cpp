@@ -15,12 +15,17 @@ TEST(PlanTextureRun, RefusesARunWhosePeakIsMoreThanTheMemory)
     resized.resize = true;
     resized.outputWidth = 100;
     resized.outputHeight = 50;
-    // Work picture and texture, 4 bytes a pixel each: 64 x 48 x 8 and 100 x 50 x 8.
-    const std::pair<TextureSettings, std::uint64_t> cases[] = {{TextureSettings{}, 24576}, {resized, 40000}};
+    TextureSettings smooth, cut;
+    smooth.method = TextureMethod::Smooth;
+    cut.method = TextureMethod::Cut;
+    // Work picture and texture, 4 bytes a pixel each: 64 x 48 x 8 and 100 x 50 x 8; the
+    // smooth method's spectrum 4 bytes a pixel more, the cut's band marks 1.
+    const std::pair<TextureSettings, std::uint64_t> cases[] = {
+        {TextureSettings{}, 24576}, {resized, 40000}, {smooth, 36864}, {cut, 27648}};
     for (const auto& [settings, peak] : cases) {
         const auto fits = PlanTextureRun(input, whole, settings, peak);
         ASSERT_TRUE(std::holds_alternative<CapturePlan>(fits));
-        EXPECT_EQ(PeakBytes(std::get<CapturePlan>(fits)), peak);
+        EXPECT_EQ(PeakBytes(std::get<CapturePlan>(fits), settings.method), peak);
         const auto refused = PlanTextureRun(input, whole, settings, peak - 1);
         ASSERT_TRUE(std::holds_alternative<PlanRefusal>(refused));
         EXPECT_EQ(std::get<PlanRefusal>(refused), PlanRefusal::NoMemory);
