@@ -2,6 +2,7 @@
 // tests make. Its textures are held byte for byte against the window's way of making
 // and saving one (the codec's decoder, the texture run over pictures, the codec's
 // encoder); its failures against the exit status, the message and the files left.
+#include "engine/blend_reference.h"
 #include "engine/engine_error.h"
 #include "imageio/file_names.h"
 #include "imageio/picture_codec.h"
@@ -124,20 +125,47 @@ protected:
         return path;
     }
 
-    // The texture file the window would save: the same steps the program takes there.
-    QByteArray WindowSaves(const QString& input, const SelectionRect* region, const TextureSettings& settings,
-                           const char* code, int quality = 0)
+    // The texture file the window saves, made without the program's run: the input read
+    // by Qt's own reader, the region copied out of it (resampled by the engine's capture
+    // when resizing, which the engine's tests hold against their own references), and
+    // the mirror blend applied by the formula written out literally, pixel by pixel
+    // (engine/blend_reference.h). The other methods come from the engine, each held
+    // against its own oracle in the engine's tests. The file is the codec's encoding of
+    // those pixels, which the codec's tests read back with other decoders.
+    QByteArray ExpectedFile(const QString& input, const SelectionRect* region, const TextureSettings& settings,
+                            const char* code, int quality = 0)
     {
-        const PictureResult picture = LoadPicture(input);
-        EXPECT_TRUE(picture) << picture.error.toStdString();
-        const SelectionRect whole{0, 0, double(picture.picture.width()), double(picture.picture.height())};
-        const CapturePlan plan =
-            PlanTexture(picture.picture.width(), picture.picture.height(), region ? *region : whole, settings);
-        const TexturePictures made = MakeTexturePictures(picture.picture, plan, settings);
-        EXPECT_TRUE(made) << made.error.toStdString();
-        const QString path = Path(QStringLiteral("window-saved"));
+        std::ifstream file(NativeFileName(input).toStdString(), std::ios::binary);
+        const std::string encoded{std::istreambuf_iterator<char>(file), {}};
+        const QImage picture = QImage::fromData(QByteArray::fromStdString(encoded)).convertToFormat(QImage::Format_RGB32);
+        EXPECT_FALSE(picture.isNull()) << input.toStdString();
+        const SelectionRect whole{0, 0, double(picture.width()), double(picture.height())};
+        const CapturePlan plan = PlanTexture(picture.width(), picture.height(), region ? *region : whole, settings);
+        QImage work = picture.copy(plan.left, plan.top, plan.width, plan.height);
+        if (settings.resize) {
+            work = QImage(plan.workWidth, plan.workHeight, QImage::Format_RGB32);
+            CaptureSelection(viewOf(picture), plan, viewOf(work));
+        }
+        // A new picture, as the run makes: it carries no resolution of the input's.
+        QImage texture(work.size(), QImage::Format_RGB32);
+        if (settings.method == TextureMethod::Mirror) {
+            test::BottomUpPixels pixels = test::bottomUpPixelsOf(viewOf(work));
+            test::referenceBlend(pixels, settings.verticalStrength, settings.horizontalStrength,
+                                 settings.verticalEdge, settings.horizontalEdge);
+            const std::vector<test::Bgrx> topDown = test::topDownPixelsOf(pixels);
+            for (int y = 0; y < texture.height(); ++y)
+                for (int x = 0; x < texture.width(); ++x) {
+                    const test::Bgrx& p = topDown[std::size_t(y) * std::size_t(texture.width()) + std::size_t(x)];
+                    texture.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+                }
+        } else {
+            const TexturePictures made = MakeTexturePictures(picture, plan, settings);
+            EXPECT_TRUE(made) << made.error.toStdString();
+            texture = made.texture;
+        }
+        const QString path = Path(QStringLiteral("expected"));
         const SaveFormat& format = *FindSaveFormat(QString::fromLatin1(code));
-        EXPECT_EQ(SavePicture(made.texture, path, format, {quality, 0}), QString());
+        EXPECT_EQ(SavePicture(texture, path, format, {quality, 0}), QString());
         const QByteArray bytes = Bytes(path);
         QFile::remove(path);
         return bytes;
@@ -184,7 +212,7 @@ TEST_P(SameAsWindow, WritesTheWindowsBytes)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QByteArray written = Bytes(output);
     ASSERT_FALSE(written.isEmpty());
-    EXPECT_TRUE(written == WindowSaves(input, c.region ? &*c.region : nullptr, c.settings, c.code));
+    EXPECT_TRUE(written == ExpectedFile(input, c.region ? &*c.region : nullptr, c.settings, c.code));
 }
 
 constexpr auto B = VerticalEdge::Bottom, T = VerticalEdge::Top;
@@ -223,7 +251,7 @@ TEST_F(CliFolder, ABatchOnSeveralThreadsWritesEachPicturesOwnTexture)
     const TextureSettings settings = Settings(50, T, 25, R);
     for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(Bytes(Path(QStringLiteral("out/in%1.png").arg(i))) ==
-                    WindowSaves(arguments[i], nullptr, settings, "PNG"))
+                    ExpectedFile(arguments[i], nullptr, settings, "PNG"))
             << i;
     // Not a terminal: one plain line per texture.
     EXPECT_EQ(run.out.count(QLatin1String(" -> ")), 6) << run.out.toStdString();
@@ -322,7 +350,7 @@ TEST_F(CliFolder, AnExistingOutputIsReplacedOnlyWhenForced)
 
     const CliRun forced = RunCli({input, "-o", output, "--force"});
     EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
-    EXPECT_TRUE(Bytes(output) == WindowSaves(input, nullptr, TextureSettings{}, "PNG"));
+    EXPECT_TRUE(Bytes(output) == ExpectedFile(input, nullptr, TextureSettings{}, "PNG"));
 }
 
 #ifdef Q_OS_LINUX
@@ -373,7 +401,7 @@ TEST_F(CliFolder, NamesThatAreNotUtf8NameTheirOwnFiles)
     std::ifstream file(output.constData(), std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(file), {}};
     EXPECT_TRUE(QByteArray::fromStdString(written) ==
-                WindowSaves(FileNameFromNative(input), nullptr, TextureSettings{}, "PNG"));
+                ExpectedFile(FileNameFromNative(input), nullptr, TextureSettings{}, "PNG"));
     ::unlink(input.constData());
     ::unlink(output.constData());
 }
@@ -526,7 +554,7 @@ TEST_F(CliFolder, AnInputIsNeverReplacedEvenWhenForced)
         EXPECT_TRUE(Bytes(input) == original) << c.name;
     }
     // The other input of the batch was still made, beside the originals.
-    EXPECT_TRUE(Bytes(Path("b.png")) == WindowSaves(other, nullptr, TextureSettings{}, "PNG"));
+    EXPECT_TRUE(Bytes(Path("b.png")) == ExpectedFile(other, nullptr, TextureSettings{}, "PNG"));
 }
 
 // ----------------------------------------------------------------------------------------
@@ -537,18 +565,18 @@ TEST_F(CliFolder, APipelineGivesTheWindowsTexture)
     const QString input = Photo(QStringLiteral("photo.jpg"), 300, 200, 11);
     const CliRun piped = RunCli({"-", "--format", "png", "-o", "-", "--vertical", "top:40"}, {Bytes(input), {}, {}});
     ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
-    EXPECT_TRUE(piped.outBytes == WindowSaves(input, nullptr, Settings(40, T, 25, R), "PNG"));
+    EXPECT_TRUE(piped.outBytes == ExpectedFile(input, nullptr, Settings(40, T, 25, R), "PNG"));
     EXPECT_EQ(piped.err, QString());
 
     // From a file to standard output: nothing but the texture there.
     const CliRun out = RunCli({input, "--format", "jpeg", "--quality", "95", "-o", "-"});
     ASSERT_EQ(out.exitCode, 0) << out.err.toStdString();
-    EXPECT_TRUE(out.outBytes == WindowSaves(input, nullptr, TextureSettings{}, "JPG", 95));
+    EXPECT_TRUE(out.outBytes == ExpectedFile(input, nullptr, TextureSettings{}, "JPG", 95));
 
     // From standard input to a file.
     const CliRun in = RunCli({"-", "-o", Path("t.tga")}, {Bytes(input), {}, {}});
     ASSERT_EQ(in.exitCode, 0) << in.err.toStdString();
-    EXPECT_TRUE(Bytes(Path("t.tga")) == WindowSaves(input, nullptr, TextureSettings{}, "TGA"));
+    EXPECT_TRUE(Bytes(Path("t.tga")) == ExpectedFile(input, nullptr, TextureSettings{}, "TGA"));
 
     const CliRun notPicture = RunCli({"-", "-o", Path("u.png")}, {QByteArray("no picture"), {}, {}});
     EXPECT_EQ(notPicture.exitCode, 1);
@@ -643,7 +671,7 @@ TEST_F(CliFolder, ResizeByShareOrOneSideAndQualityGiveTheWindowsBytes)
         const QString output = Path(QStringLiteral("t.jpg"));
         const CliRun run = RunCli(QStringList{input, "-o", output, "--force"} + c.arguments);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        EXPECT_TRUE(Bytes(output) == WindowSaves(input, nullptr, c.settings, "JPG", c.quality))
+        EXPECT_TRUE(Bytes(output) == ExpectedFile(input, nullptr, c.settings, "JPG", c.quality))
             << c.arguments.join(' ').toStdString();
     }
     const CliRun tiny = RunCli({input, "-o", Path("u.png"), "--resize", "1%"});
