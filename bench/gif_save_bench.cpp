@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "run_benchmarks.h"
+#include "synthetic_photo.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,23 +30,6 @@
 namespace {
 
 constexpr int kSide = 1024;
-
-QImage DetailedTexture()
-{
-    QImage image(kSide, kSide, QImage::Format_RGB32);
-    std::mt19937 random(20261216);
-    std::uniform_int_distribution<int> noise(-12, 12);
-    for (int y = 0; y < kSide; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kSide; ++x) {
-            const double wave = 40 * std::sin(x * 0.013) * std::cos(y * 0.021) + 25 * std::sin((x + y) * 0.11);
-            const auto channel = [&](double base) { return std::clamp(int(base + wave) + noise(random), 0, 255); };
-            row[x] = qRgb(channel(255.0 * x / kSide), channel(255.0 * y / kSide),
-                          channel(128 + 60 * std::sin(x * 0.01)));
-        }
-    }
-    return image;
-}
 
 [[noreturn]] void Fail(const char* what)
 {
@@ -112,7 +96,7 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     if (!folder.isValid())
         Fail("no temporary folder");
-    const QImage texture = DetailedTexture();
+    const QImage texture = SyntheticPhoto(kSide, kSide, 12, 0.01, 20261216);
     benchmark::RegisterBenchmark("Save/GIF/1024x1024",
                                  [&](benchmark::State& state) { SaveGif(state, texture, folder); })
         ->Iterations(6)

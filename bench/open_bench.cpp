@@ -21,6 +21,8 @@
 
 #include "run_benchmarks.h"
 
+#include "synthetic_photo.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,23 +36,6 @@ namespace {
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
-
-QImage DetailedPhoto()
-{
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> noise(-24, 24);
-    for (int y = 0; y < kHeight; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            const double wave = 40 * std::sin(x * 0.013) * std::cos(y * 0.021) + 25 * std::sin((x + y) * 0.11);
-            const auto channel = [&](double base) { return std::clamp(int(base + wave) + noise(random), 0, 255); };
-            row[x] = qRgb(channel(255.0 * x / kWidth), channel(255.0 * y / kHeight),
-                          channel(128 + 60 * std::sin(x * 0.002)));
-        }
-    }
-    return image;
-}
 
 template <class Work> double SecondsOf(Work&& work)
 {
@@ -108,7 +93,7 @@ int main(int argc, char** argv)
     const QString path = folder.filePath(QStringLiteral("photo.jpg"));
     QImageWriter writer(path, "jpeg");
     writer.setQuality(90);
-    if (!folder.isValid() || !writer.write(DetailedPhoto()))
+    if (!folder.isValid() || !writer.write(SyntheticPhoto(kWidth, kHeight, 24)))
         Fail("could not write the JPEG");
 
     benchmark::RegisterBenchmark("Open/JPEG/6000x4000", [&path](benchmark::State& state) { OpenJpeg(state, path); })

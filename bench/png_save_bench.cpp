@@ -23,6 +23,8 @@
 
 #include "run_benchmarks.h"
 
+#include "synthetic_photo.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,23 +38,6 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-QImage Photo()
-{
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> noise(-5, 5);
-    for (int y = 0; y < kHeight; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            const double wave = 40 * std::sin(x * 0.013) * std::cos(y * 0.021) + 25 * std::sin((x + y) * 0.11);
-            const auto channel = [&](double base) { return std::clamp(int(base + wave) + noise(random), 0, 255); };
-            row[x] = qRgb(channel(255.0 * x / kWidth), channel(255.0 * y / kHeight),
-                          channel(128 + 60 * std::sin(x * 0.002)));
-        }
-    }
-    return image;
-}
-
 struct Fixture {
     QTemporaryDir folder;
     QImage texture;
@@ -63,7 +48,7 @@ struct Fixture {
         const QString jpeg = folder.filePath(QStringLiteral("photo.jpg"));
         QImageWriter writer(jpeg, "jpeg");
         writer.setQuality(90);
-        if (!writer.write(Photo()))
+        if (!writer.write(SyntheticPhoto(kWidth, kHeight, 5)))
             fail("cannot write the JPEG");
         const tess::PictureResult opened = tess::LoadPicture(jpeg);
         if (!opened)

@@ -1,5 +1,6 @@
 #include "imageio/atomic_save.h"
 
+#include "imageio/descriptor.h"
 #include "imageio/file_names.h"
 
 #include <QRandomGenerator>
@@ -21,29 +22,12 @@
 namespace tess {
 namespace {
 
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QString CannotWrite(const QString& path, const QString& reason)
 {
     return QStringLiteral("%1 cannot be written: %2.").arg(path, reason);
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // Why an existing `path` must not be replaced; empty when it may be.
 QString TargetRefusal(const QString& path, const QByteArray& native, const struct stat& target)

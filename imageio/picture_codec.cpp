@@ -3,6 +3,7 @@
 #include "imageio/atomic_save.h"
 #include "imageio/available_memory.h"
 #include "imageio/decode_budget.h"
+#include "imageio/descriptor.h"
 #include "imageio/file_names.h"
 #include "imageio/picture_decoder.h"
 #include "imageio/viewer_colours.h"
@@ -62,24 +63,7 @@ PictureResult DecodeWithinMemory(const QByteArray& bytes, QStringView suffix)
 // would end a mapping's reader with SIGBUS; a short read is only a failure, named.
 constexpr qint64 kHeaderBytes = qint64(1) << 20;
 
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // Reads on until `bytes` holds `size` bytes; false with the reason when the file ends
 // sooner (it was shortened since it was opened) or the system refuses.
