@@ -15,6 +15,7 @@
 #include "ui_form_main.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QShortcut>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -181,6 +182,12 @@ void FormMain::connectParts()
     connect(c.showOriginal.get(), &QRadioButton::clicked, this, [this] { showPreview(false); });
     connect(c.showSeamless.get(), &QRadioButton::clicked, this, [this] { showPreview(true); });
 
+    // Qt seeks the ticked one of a set of radio buttons among every radio button inside
+    // the panel, the edge buttons of the groups below too, finds one of those and lets a
+    // click untick the chosen mode; a group of the two keeps exactly one ticked.
+    auto* modes = new QButtonGroup(this);
+    modes->addButton(c.selectMode.get());
+    modes->addButton(c.moveMode.get());
     connect(c.selectMode.get(), &QRadioButton::clicked, this, [this] { selection_->setMode(SelectionMode::Select); });
     connect(c.moveMode.get(), &QRadioButton::clicked, this, [this] { selection_->setMode(SelectionMode::Move); });
     connect(c.flashSelection.get(), &QCheckBox::toggled, selection_, &SelectionTool::setFlashing);
