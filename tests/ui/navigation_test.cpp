@@ -84,6 +84,23 @@ private slots:
         QCOMPARE(f.c().horizontalScroll[0].Max(), 0);
     }
 
+    // The wheel over a pane's scroll bar moves it as far a notch as over the picture;
+    // the horizontal bar takes an upright wheel sideways.
+    void wheelOverAScrollBarMovesAsOverThePicture()
+    {
+        NavigationFixture f;
+        QWidget* vertical = f.c().verticalScroll[0].widget();
+        QWidget* horizontal = f.c().horizontalScroll[0].widget();
+        f.wheel(vertical, {5, 20}, -2);
+        QCOMPARE(f.c().verticalScroll[0].Value(), 96);
+        QCOMPARE(f.c().inputPicture.Top(), -96 * 15.0);
+        f.wheel(vertical, {5, 20}, 1);
+        QCOMPARE(f.c().verticalScroll[0].Value(), 48);
+        f.wheel(horizontal, {20, 5}, -1);
+        QCOMPARE(f.c().horizontalScroll[0].Value(), 48);
+        QCOMPARE(f.c().verticalScroll[0].Value(), 48);
+    }
+
     void ctrlWheelZoomsAboutThePointer()
     {
         NavigationFixture f;
@@ -113,6 +130,39 @@ private slots:
         QCOMPARE(f.c().horizontalScroll[0].Value(), scrolled); // and stops with the drag
         // The selection reaches to the picture pixel under the pointer.
         QVERIFY(f.c().selectionOutline.Left() + f.c().selectionOutline.Width() > visibleWidth + 60);
+    }
+
+    // "Fit" on the Preview tab shows all nine tiles in the start-size window, however
+    // big the texture; zooming out stops there, and zooming in again takes the steps.
+    void fitShowsTheWholeTilingOfABigTexture()
+    {
+        Fixture f;
+        f.showActive();
+        f.openPicture(picture(60, 40));
+        f.c().resize->setCheckState(Qt::Checked);
+        f.c().outputWidth->setText(QStringLiteral("6000"));
+        f.c().outputHeight->setText(QStringLiteral("4000"));
+        f.create();
+        QCOMPARE(f.c().texturePicture.Picture().size(), QSize(6000, 4000));
+        f.c().tabs.select(int(Pane::Preview));
+        QTest::keyClick(f.form.get(), Qt::Key_0, Qt::ControlModifier);
+        const QWidget* pane = f.c().previewPane.widget();
+        for (const forms::PictureBox* tiles : {&f.c().seamlessTiles, &f.c().originalTiles}) {
+            const QRect shown = tiles->widget()->geometry();
+            QCOMPARE(shown.topLeft(), QPoint(0, 0));
+            QVERIFY2(shown.width() <= pane->width() - 16 && shown.height() <= pane->height() - 16,
+                     qPrintable(QStringLiteral("%1 x %2 in %3 x %4").arg(shown.width()).arg(shown.height())
+                                    .arg(pane->width()).arg(pane->height())));
+            QVERIFY(shown.width() >= pane->width() - 18 || shown.height() >= pane->height() - 18);
+        }
+        QCOMPARE(f.c().horizontalScroll[2].Max(), 0);
+        QCOMPARE(f.c().verticalScroll[2].Max(), 0);
+        const double fit = f.c().seamlessTiles.Zoom();
+        QVERIFY(fit < 1.0 / 16);
+        QTest::keyClick(f.form.get(), Qt::Key_Minus, Qt::ControlModifier); // no further out
+        QCOMPARE(f.c().seamlessTiles.Zoom(), fit);
+        QTest::keyClick(f.form.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(f.c().seamlessTiles.Zoom(), 1.0 / 16);
     }
 
     // The same drag on the screen selects the picture pixels under it, rounded half to
