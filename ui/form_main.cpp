@@ -12,6 +12,7 @@
 #include "ui/selection_tool.h"
 #include "ui/settings_panel.h"
 #include "ui/texture_runner.h"
+#include "ui/tiled_view.h"
 #include "ui_form_main.h"
 
 #include <QApplication>
@@ -150,6 +151,8 @@ FormMain::FormMain(ProgramState& shared, Services services, QWidget* parent)
             new PaneView(c.pane(pane), pictures, c.verticalScrollOf(pane), c.horizontalScrollOf(pane), this);
     }
     views_[std::size_t(Pane::Input)]->followDragsOn(c.inputPicture);
+    tiled_ = new TiledView(c.previewPane.widget());
+    tiled_->hide();
     connectParts();
     connectNavigation();
     dockStatusBar();
@@ -181,6 +184,14 @@ void FormMain::connectParts()
     c.tabs.onClick([this] { showTab(); });
     connect(c.showOriginal.get(), &QRadioButton::clicked, this, [this] { showPreview(false); });
     connect(c.showSeamless.get(), &QRadioButton::clicked, this, [this] { showPreview(true); });
+    connect(c.endlessTiling.get(), &QCheckBox::toggled, this,
+            [this] { showPreview(controls_->showSeamless->isChecked()); });
+    connect(c.halfOffset.get(), &QCheckBox::toggled, tiled_, &TiledView::setHalfOffset);
+    connect(c.tileLines.get(), &QCheckBox::toggled, tiled_, &TiledView::setBoundaryLines);
+    // Ctrl+E, Ctrl+H and Ctrl+L tick and untick the tiling's switches, as a click does.
+    for (const auto& [key, box] : {std::pair{Qt::Key_E, c.endlessTiling.get()}, std::pair{Qt::Key_H, c.halfOffset.get()},
+                                   std::pair{Qt::Key_L, c.tileLines.get()}})
+        connect(new QShortcut(QKeySequence(Qt::CTRL | key), this), &QShortcut::activated, box, &QCheckBox::click);
 
     // Qt seeks the ticked one of a set of radio buttons among every radio button inside
     // the panel, the edge buttons of the groups below too, finds one of those and lets a
@@ -345,6 +356,7 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
         [&] { c.inputPane.Move(tabs.Left() + 50, tabs.Top() + 450, tabs.Width() - 100, tabs.Height() - 520); },
         [&] { c.outputPane.Move(c.inputPane.Left(), c.inputPane.Top(), c.inputPane.Width(), c.inputPane.Height()); },
         [&] { c.previewPane.Move(c.inputPane.Left(), c.inputPane.Top(), c.inputPane.Width(), c.inputPane.Height()); },
+        [&] { tiled_->setGeometry(c.previewPane.widget()->rect()); },
         [&] { c.selectionFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.selectionFrame.Height()); },
         [&] { c.verticalFrame.Move(10, 2550, c.settingsPanel.Width() - 20, c.verticalFrame.Height()); },
         [&] { c.horizontalFrame.Move(10, 4290, c.settingsPanel.Width() - 20, c.horizontalFrame.Height()); },
@@ -426,11 +438,21 @@ void FormMain::showTab()
     });
 }
 
+// The 3 x 3 tiling with its scroll bars, or the endless tiling over the whole pane.
 void FormMain::showPreview(bool seamless)
 {
     MainControls& c = *controls_;
-    RunSteps(OnFailure::SkipStep, {[&] { c.originalTiles.SetVisible(!seamless); },
-                                   [&] { c.seamlessTiles.SetVisible(seamless); }});
+    const bool endless = c.endlessTiling->isChecked();
+    RunSteps(OnFailure::SkipStep, {
+        [&] { c.originalTiles.SetVisible(!endless && !seamless); },
+        [&] { c.seamlessTiles.SetVisible(!endless && seamless); },
+        [&] { c.verticalScrollOf(Pane::Preview).SetVisible(!endless); },
+        [&] { c.horizontalScrollOf(Pane::Preview).SetVisible(!endless); },
+        [&] { tiled_->setPicture((seamless ? c.seamlessTiles : c.originalTiles).Picture()); },
+        [&] { tiled_->setGeometry(c.previewPane.widget()->rect()); },
+        [&] { tiled_->setVisible(endless); },
+        [&] { tiled_->raise(); },
+    });
 }
 
 void FormMain::open()
@@ -586,6 +608,7 @@ void FormMain::showRunResult(const TexturePictures& made)
             [&] { c.originalTiles.SetPicture(made.work); }, // laid 3 x 3 at paint time
             [&] { c.seamlessTiles.SetPicture(made.texture); },
             [&] { ShowSeamReading(c.seamReading.get(), made.work, made.texture); },
+            [&] { tiled_->setPicture(c.showSeamless->isChecked() ? made.texture : made.work); },
         });
     }
     RunSteps(OnFailure::SkipStep, {

@@ -1,6 +1,7 @@
 // Moving about big pictures: the wheel, the zoom of each pane, and selections made at
 // any zoom, under real wheel, key and mouse events.
 #include "form_fixture.h"
+#include "ui/tiled_view.h"
 
 #include <QWheelEvent>
 #include <cmath>
@@ -163,6 +164,57 @@ private slots:
         QCOMPARE(f.c().seamlessTiles.Zoom(), fit);
         QTest::keyClick(f.form.get(), Qt::Key_Plus, Qt::ControlModifier);
         QCOMPARE(f.c().seamlessTiles.Zoom(), 1.0 / 16);
+    }
+
+    // The endless tiling on the Preview tab: every painted pixel is the texture's at the
+    // pan plus half a tile each way, wherever a drag has taken it, past many tiles.
+    void endlessTilingPansWithoutEndAndShiftsByHalf()
+    {
+        NavigationFixture f;
+        f.dragSelection({10, 20}, {131, 97}); // 121 x 77: odd sides, so halves round down
+        f.create();
+        const QImage texture = f.c().seamlessTiles.Picture().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(texture.size(), QSize(121, 77));
+        f.c().tabs.select(int(Pane::Preview));
+        QVERIFY(f.c().seamlessTiles.widget()->isVisible()); // the 3 x 3 tiling first
+        QTest::mouseClick(f.c().endlessTiling.get(), Qt::LeftButton);
+        TiledView& tiled = f.form->tiledView();
+        QVERIFY(tiled.isVisible());
+        QVERIFY(!f.c().seamlessTiles.widget()->isVisible());
+        QCOMPARE(tiled.size(), f.c().previewPane.widget()->size());
+
+        const auto expectShifted = [&](int dx, int dy) {
+            const QImage shown = tiled.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), tiled.size());
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (shown.pixel(x, y) != texture.pixel((x + dx) % 121, (y + dy) % 77))
+                        QFAIL(qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+        };
+        expectShifted(0, 0);
+        QTest::keyClick(f.form.get(), Qt::Key_H, Qt::ControlModifier); // half offset
+        QVERIFY(f.c().halfOffset->isChecked());
+        expectShifted(60, 38);
+        // A drag left and up by more than three tiles moves the picture with the pointer.
+        QWidget* view = &tiled;
+        sendMouse(view, QEvent::MouseButtonPress, {400, 300}, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseMove, {400 - 3 * 121 - 7, 300 - 5}, Qt::NoButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseButtonRelease, {400 - 3 * 121 - 7, 300 - 5}, Qt::LeftButton, Qt::NoButton);
+        expectShifted(60 + 7, 38 + 5);
+        f.wheel(view, {50, 50}, -1); // a notch down: 48 more
+        expectShifted(67, (43 + 48) % 77);
+
+        // The boundary lines invert the pixels on the tile edges, and only those.
+        QTest::keyClick(f.form.get(), Qt::Key_L, Qt::ControlModifier);
+        const QImage lined = tiled.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int edgeX = (121 - 67) % 121, edgeY = (77 - 14) % 77;
+        QCOMPARE(lined.pixel(edgeX, 3) & 0xFFFFFF, ~texture.pixel(0, (3 + 14) % 77) & 0xFFFFFF);
+        QCOMPARE(lined.pixel(3, edgeY) & 0xFFFFFF, ~texture.pixel((3 + 67) % 121, 0) & 0xFFFFFF);
+        QCOMPARE(lined.pixel(edgeX + 1, 3), texture.pixel(1, (3 + 14) % 77));
+
+        QTest::keyClick(f.form.get(), Qt::Key_E, Qt::ControlModifier); // back to 3 x 3
+        QVERIFY(!tiled.isVisible());
+        QVERIFY(f.c().seamlessTiles.widget()->isVisible());
     }
 
     // The same drag on the screen selects the picture pixels under it, rounded half to
