@@ -452,6 +452,7 @@ void FormMain::showPreview(bool seamless)
         [&] { tiled_->setGeometry(c.previewPane.widget()->rect()); },
         [&] { tiled_->setVisible(endless); },
         [&] { tiled_->raise(); },
+        [&] { showZoom(); },
     });
 }
 
@@ -540,9 +541,11 @@ void FormMain::connectNavigation()
                 [this, zoom = shortcut.zoom] { (currentView().*zoom)(); });
 }
 
+// The endless tiling is always at 100 %.
 void FormMain::showZoom()
 {
-    const long percent = std::lround(currentView().zoom() * 100);
+    const bool endless = shownPane() == Pane::Preview && controls_->endlessTiling->isChecked();
+    const long percent = endless ? 100 : std::lround(currentView().zoom() * 100);
     RunStep([&] { controls_->statusBar.SetPanelText(3, QStringLiteral("%1 %").arg(percent)); });
 }
 

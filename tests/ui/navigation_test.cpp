@@ -182,6 +182,7 @@ private slots:
         QVERIFY(tiled.isVisible());
         QVERIFY(!f.c().seamlessTiles.widget()->isVisible());
         QCOMPARE(tiled.size(), f.c().previewPane.widget()->size());
+        QCOMPARE(f.zoomText(), QStringLiteral("100 %"));
 
         const auto expectShifted = [&](int dx, int dy) {
             const QImage shown = tiled.grab().toImage().convertToFormat(QImage::Format_RGB32);
