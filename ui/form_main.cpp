@@ -219,6 +219,7 @@ void FormMain::connectParts()
     connect(files_, &FileCommands::saveFinished, this, [this] {
         forms::SetMousePointer(this, forms::MousePointer::Default);
         controls_->statusBar.HideProgress();
+        RunStep([&] { controls_->statusBar.SetPanelText(2, {}); });
         afterWork();
     });
 }
@@ -639,6 +640,7 @@ void FormMain::save(QStringView code)
         return;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
     controls_->statusBar.ShowProgress(-1);
+    RunStep([&] { controls_->statusBar.SetPanelText(2, QStringLiteral("Saving, please wait...")); });
 }
 
 // After a run or a save: the commands that waited run in turn, each again waiting for
