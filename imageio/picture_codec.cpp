@@ -195,10 +195,8 @@ QString PrepareSave(const QImage& picture, const SaveFormat& format, const SaveO
     LoadImagePlugins();
     if (picture.isNull())
         return QStringLiteral("There is no picture to save.");
-    if (picture.width() > format.maxSide || picture.height() > format.maxSide)
-        return QStringLiteral("A %1 file holds at most %2 pixels a side.")
-            .arg(QLatin1StringView(format.code))
-            .arg(format.maxSide);
+    if (QString refusal = SaveSizeRefusal(format, picture.width(), picture.height()); !refusal.isEmpty())
+        return refusal;
     rgb32 = picture.convertToFormat(QImage::Format_RGB32);
     if (rgb32.isNull())
         return QStringLiteral("There is not enough memory to save the picture.");

@@ -132,21 +132,33 @@ bool WritePng(const QImage& p, QIODevice& d, const Settings& s, QString& e)
     return WritePngOnThreads(viewOf(p), p.dotsPerMeterX(), p.dotsPerMeterY(), s.threads, d, e);
 }
 
-// TGA and GIF keep width and height in 16-bit fields.
+// TGA and GIF keep width and height in 16-bit fields; libjpeg takes at most 65500 a
+// side; PNG's fields hold 2^31 - 1, as much as a picture can have.
 constexpr int kSixteenBitSide = 65535;
+constexpr int kJpegSide = 65500;
 constexpr int kAnySide = std::numeric_limits<int>::max();
+// A BMP counts its file's bytes in 32 bits, after a 54-byte header of its own; a classic
+// TIFF's offsets are 32 bits too (its tags need room past the pixels); one EMF record
+// carries the whole bitmap, and its size must fit a signed 32-bit field with the
+// record's header. BMP and EMF hold 24-bit rows padded to 4 bytes; Qt's TIFF writer may
+// give each pixel 4 bytes.
+constexpr long long kBmpDataBytes = 0xFFFFFFFFLL - 54;
+constexpr long long kTiffDataBytes = 0xFFFFFFFFLL - 65536;
+constexpr long long kEmfDataBytes = std::numeric_limits<std::int32_t>::max() - 4096;
+constexpr long long kAnyBytes = std::numeric_limits<long long>::max();
 
 // The seven formats a texture is saved in, in the order the save commands list them.
-// Columns: code, menu caption, extension, save filter, writer, longest side, the names
-// users give it, the window's quality.
+// Columns: code, menu caption, extension, save filter, writer, longest side, most pixel
+// data and a pixel's bytes of it, the names users give it, the window's quality.
 constexpr SaveFormat kSaveFormats[] = {
-    {"JPG", "Save as &JPG", ".jpg", "JPG image (*.jpg)|*.jpg", WriteJpeg, kAnySide, "jpg jpeg", 80},
-    {"BMP", "Save as &BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", WriteBmp, kAnySide, "bmp", 0},
-    {"PNG", "Save as &PNG", ".png", "PNG image (*.png)|*.png", WritePng, kAnySide, "png", 0},
-    {"TGA", "Save as &TGA", ".tga", "TGA image (*.tga)|*.tga", WriteTgaFile, kSixteenBitSide, "tga", 0},
-    {"TIF", "Save as T&IF", ".tif", "TIF image (*.tif)|*.tif", WriteTiff, kAnySide, "tif tiff", 0},
-    {"GIF", "Save as &GIF", ".gif", "GIF image (*.gif)|*.gif", WriteGifFile, kSixteenBitSide, "gif", 0},
-    {"EMF", "Save as &EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", WriteEmfFile, kAnySide, "emf", 0},
+    {"JPG", "Save as &JPG", ".jpg", "JPG image (*.jpg)|*.jpg", WriteJpeg, kJpegSide, kAnyBytes, 3, "jpg jpeg", 80},
+    {"BMP", "Save as &BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", WriteBmp, kAnySide, kBmpDataBytes, 3, "bmp", 0},
+    {"PNG", "Save as &PNG", ".png", "PNG image (*.png)|*.png", WritePng, kAnySide, kAnyBytes, 3, "png", 0},
+    {"TGA", "Save as &TGA", ".tga", "TGA image (*.tga)|*.tga", WriteTgaFile, kSixteenBitSide, kAnyBytes, 3, "tga", 0},
+    {"TIF", "Save as T&IF", ".tif", "TIF image (*.tif)|*.tif", WriteTiff, kAnySide, kTiffDataBytes, 4, "tif tiff", 0},
+    {"GIF", "Save as &GIF", ".gif", "GIF image (*.gif)|*.gif", WriteGifFile, kSixteenBitSide, kAnyBytes, 1, "gif", 0},
+    {"EMF", "Save as &EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", WriteEmfFile, kAnySide, kEmfDataBytes, 3,
+     "emf", 0},
 };
 constexpr const SaveFormat* kJpg = &kSaveFormats[0];
 constexpr const SaveFormat* kBmp = &kSaveFormats[1];
@@ -205,6 +217,38 @@ const SaveFormat* FindSaveFormat(QStringView code)
 }
 
 std::span<const SaveFormat> SaveFormats() { return kSaveFormats; }
+
+namespace {
+
+bool Holds(const SaveFormat& format, int width, int height)
+{
+    const long long rowBytes = (static_cast<long long>(width) * format.pixelBytes + 3) / 4 * 4;
+    return width <= format.maxSide && height <= format.maxSide && rowBytes <= format.maxDataBytes / height;
+}
+
+} // namespace
+
+QString SaveSizeRefusal(const SaveFormat& format, int width, int height)
+{
+    if (Holds(format, width, height))
+        return {};
+    const QString code = QLatin1StringView(format.code);
+    const QString limit = width > format.maxSide || height > format.maxSide
+                              ? QStringLiteral("A %1 file holds at most %2 pixels a side").arg(code).arg(format.maxSide)
+                              : QStringLiteral("A %1 file holds at most %2 bytes of pixels, %3 a pixel")
+                                    .arg(code)
+                                    .arg(format.maxDataBytes)
+                                    .arg(format.pixelBytes);
+    QStringList others;
+    for (const SaveFormat& other : kSaveFormats)
+        if (Holds(other, width, height))
+            others << QLatin1StringView(other.code);
+    const QString alternatives = others.size() > 1
+                                     ? others.mid(0, others.size() - 1).join(QStringLiteral(", ")) +
+                                           QStringLiteral(" or ") + others.back()
+                                     : others.value(0);
+    return QStringLiteral("%1; the texture is %2 x %3. Save it as %4.").arg(limit).arg(width).arg(height).arg(alternatives);
+}
 
 const SaveFormat* SaveFormatNamed(QStringView name)
 {

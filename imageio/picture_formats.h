@@ -23,6 +23,11 @@
 // messages, one per format, "jpg, png, ... or tga"; only of the formats `keep` takes,
 // when given.
 //
+// SaveSizeRefusal. Input: a save format and a picture's width and height (positive).
+// Output: empty when the format's fields hold a picture of that size, or else the
+// message naming the format's limit, the picture's size and the formats that do hold
+// it. Checked before anything is encoded; the picture itself is fine.
+//
 // OpenFilter: the open dialog's filter, made from the rows' suffixes and kinds: all
 // supported formats first, then one entry per kind of file, in the
 // "description|patterns|" form of the file dialog layer.
@@ -58,6 +63,8 @@ struct SaveFormat {
     const char* filter;    // the save dialog's filter: "JPG image (*.jpg)|*.jpg"
     PictureWriter write;
     int maxSide;           // the longest side the format's size fields hold
+    long long maxDataBytes; // the most pixel data its size or offset fields count
+    int pixelBytes;        // what one pixel takes of that data, rows padded to 4 bytes
     const char* names;     // "jpg jpeg": what a user may call it, lower case, the usual first
     int quality;           // the quality the window saves with; 0: the format has none
 };
@@ -96,6 +103,7 @@ const PictureFormat* IdentifyPicture(QByteArrayView bytes, QStringView suffix);
 
 // The save columns for this code, or null for an unknown code.
 const SaveFormat* FindSaveFormat(QStringView code);
+QString SaveSizeRefusal(const SaveFormat& format, int width, int height);
 
 std::span<const SaveFormat> SaveFormats();
 

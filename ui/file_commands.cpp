@@ -72,12 +72,18 @@ std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const QIm
                   {}});
         return std::nullopt;
     }
-    dialog_.fileName = QString::fromStdString(GetBaseName(shared_.inputName));
-    dialog_.confirmOverwrite = true;
-    dialog_.initialFolder = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.appFolder));
     const SaveFormat* format = FindSaveFormat(code);
     if (!format)
         return std::nullopt;
+    // Told before the user picks a name, as the save itself would tell it.
+    if (const QString refusal = SaveSizeRefusal(*format, texture.width(), texture.height()); !refusal.isEmpty()) {
+        message_({MessageIcon::Critical, kErrorTitle, QStringLiteral("Unable to save to ") + QLatin1String(format->code),
+                  refusal});
+        return std::nullopt;
+    }
+    dialog_.fileName = QString::fromStdString(GetBaseName(shared_.inputName));
+    dialog_.confirmOverwrite = true;
+    dialog_.initialFolder = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.appFolder));
     dialog_.filter = QLatin1String(format->filter);
     dialog_.defaultSuffix = QLatin1String(format->extension);
     const std::optional<QString> path = dialog_.showSave();
@@ -107,11 +113,25 @@ void FileCommands::finishSave()
     emit saveFinished();
 }
 
+// Qt offers the picture to other programs as PNG, BMP and its own image format, encoded
+// when a program asks. Its PNG writer keeps to libpng's default limit of 1000000 pixels
+// a side and would hand over no bytes at all for a longer picture, so such a texture is
+// refused here, and the clipboard keeps what it had.
 void FileCommands::copy(const QImage& texture)
 {
-    // Qt offers the picture to other programs as PNG, BMP and its own image format.
-    if (!texture.isNull())
-        QGuiApplication::clipboard()->setImage(texture);
+    constexpr int kClipboardSide = 1000000;
+    if (texture.isNull())
+        return;
+    if (texture.width() > kClipboardSide || texture.height() > kClipboardSide) {
+        message_({MessageIcon::Critical, kErrorTitle, QStringLiteral("Unable to copy the texture"),
+                  QStringLiteral("The clipboard takes pictures of at most %1 pixels a side; the texture is %2 x %3. "
+                                 "Save it as PNG instead.")
+                      .arg(kClipboardSide)
+                      .arg(texture.width())
+                      .arg(texture.height())});
+        return;
+    }
+    QGuiApplication::clipboard()->setImage(texture);
 }
 
 } // namespace tess

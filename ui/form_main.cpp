@@ -12,9 +12,11 @@
 #include "ui/selection_tool.h"
 #include "ui/settings_panel.h"
 #include "ui/texture_runner.h"
+#include "ui/tiled_view.h"
 #include "ui_form_main.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QShortcut>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -149,6 +151,8 @@ FormMain::FormMain(ProgramState& shared, Services services, QWidget* parent)
             new PaneView(c.pane(pane), pictures, c.verticalScrollOf(pane), c.horizontalScrollOf(pane), this);
     }
     views_[std::size_t(Pane::Input)]->followDragsOn(c.inputPicture);
+    tiled_ = new TiledView(c.previewPane.widget());
+    tiled_->hide();
     connectParts();
     connectNavigation();
     dockStatusBar();
@@ -180,7 +184,21 @@ void FormMain::connectParts()
     c.tabs.onClick([this] { showTab(); });
     connect(c.showOriginal.get(), &QRadioButton::clicked, this, [this] { showPreview(false); });
     connect(c.showSeamless.get(), &QRadioButton::clicked, this, [this] { showPreview(true); });
+    connect(c.endlessTiling.get(), &QCheckBox::toggled, this,
+            [this] { showPreview(controls_->showSeamless->isChecked()); });
+    connect(c.halfOffset.get(), &QCheckBox::toggled, tiled_, &TiledView::setHalfOffset);
+    connect(c.tileLines.get(), &QCheckBox::toggled, tiled_, &TiledView::setBoundaryLines);
+    // Ctrl+E, Ctrl+H and Ctrl+L tick and untick the tiling's switches, as a click does.
+    for (const auto& [key, box] : {std::pair{Qt::Key_E, c.endlessTiling.get()}, std::pair{Qt::Key_H, c.halfOffset.get()},
+                                   std::pair{Qt::Key_L, c.tileLines.get()}})
+        connect(new QShortcut(QKeySequence(Qt::CTRL | key), this), &QShortcut::activated, box, &QCheckBox::click);
 
+    // Qt seeks the ticked one of a set of radio buttons among every radio button inside
+    // the panel, the edge buttons of the groups below too, finds one of those and lets a
+    // click untick the chosen mode; a group of the two keeps exactly one ticked.
+    auto* modes = new QButtonGroup(this);
+    modes->addButton(c.selectMode.get());
+    modes->addButton(c.moveMode.get());
     connect(c.selectMode.get(), &QRadioButton::clicked, this, [this] { selection_->setMode(SelectionMode::Select); });
     connect(c.moveMode.get(), &QRadioButton::clicked, this, [this] { selection_->setMode(SelectionMode::Move); });
     connect(c.flashSelection.get(), &QCheckBox::toggled, selection_, &SelectionTool::setFlashing);
@@ -201,6 +219,7 @@ void FormMain::connectParts()
     connect(files_, &FileCommands::saveFinished, this, [this] {
         forms::SetMousePointer(this, forms::MousePointer::Default);
         controls_->statusBar.HideProgress();
+        RunStep([&] { controls_->statusBar.SetPanelText(2, {}); });
         afterWork();
     });
 }
@@ -338,6 +357,7 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
         [&] { c.inputPane.Move(tabs.Left() + 50, tabs.Top() + 450, tabs.Width() - 100, tabs.Height() - 520); },
         [&] { c.outputPane.Move(c.inputPane.Left(), c.inputPane.Top(), c.inputPane.Width(), c.inputPane.Height()); },
         [&] { c.previewPane.Move(c.inputPane.Left(), c.inputPane.Top(), c.inputPane.Width(), c.inputPane.Height()); },
+        [&] { tiled_->setGeometry(c.previewPane.widget()->rect()); },
         [&] { c.selectionFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.selectionFrame.Height()); },
         [&] { c.verticalFrame.Move(10, 2550, c.settingsPanel.Width() - 20, c.verticalFrame.Height()); },
         [&] { c.horizontalFrame.Move(10, 4290, c.settingsPanel.Width() - 20, c.horizontalFrame.Height()); },
@@ -419,11 +439,22 @@ void FormMain::showTab()
     });
 }
 
+// The 3 x 3 tiling with its scroll bars, or the endless tiling over the whole pane.
 void FormMain::showPreview(bool seamless)
 {
     MainControls& c = *controls_;
-    RunSteps(OnFailure::SkipStep, {[&] { c.originalTiles.SetVisible(!seamless); },
-                                   [&] { c.seamlessTiles.SetVisible(seamless); }});
+    const bool endless = c.endlessTiling->isChecked();
+    RunSteps(OnFailure::SkipStep, {
+        [&] { c.originalTiles.SetVisible(!endless && !seamless); },
+        [&] { c.seamlessTiles.SetVisible(!endless && seamless); },
+        [&] { c.verticalScrollOf(Pane::Preview).SetVisible(!endless); },
+        [&] { c.horizontalScrollOf(Pane::Preview).SetVisible(!endless); },
+        [&] { tiled_->setPicture((seamless ? c.seamlessTiles : c.originalTiles).Picture()); },
+        [&] { tiled_->setGeometry(c.previewPane.widget()->rect()); },
+        [&] { tiled_->setVisible(endless); },
+        [&] { tiled_->raise(); },
+        [&] { showZoom(); },
+    });
 }
 
 void FormMain::open()
@@ -511,9 +542,11 @@ void FormMain::connectNavigation()
                 [this, zoom = shortcut.zoom] { (currentView().*zoom)(); });
 }
 
+// The endless tiling is always at 100 %.
 void FormMain::showZoom()
 {
-    const long percent = std::lround(currentView().zoom() * 100);
+    const bool endless = shownPane() == Pane::Preview && controls_->endlessTiling->isChecked();
+    const long percent = endless ? 100 : std::lround(currentView().zoom() * 100);
     RunStep([&] { controls_->statusBar.SetPanelText(3, QStringLiteral("%1 %").arg(percent)); });
 }
 
@@ -579,6 +612,7 @@ void FormMain::showRunResult(const TexturePictures& made)
             [&] { c.originalTiles.SetPicture(made.work); }, // laid 3 x 3 at paint time
             [&] { c.seamlessTiles.SetPicture(made.texture); },
             [&] { ShowSeamReading(c.seamReading.get(), made.work, made.texture); },
+            [&] { tiled_->setPicture(c.showSeamless->isChecked() ? made.texture : made.work); },
         });
     }
     RunSteps(OnFailure::SkipStep, {
@@ -606,6 +640,7 @@ void FormMain::save(QStringView code)
         return;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
     controls_->statusBar.ShowProgress(-1);
+    RunStep([&] { controls_->statusBar.SetPanelText(2, QStringLiteral("Saving, please wait...")); });
 }
 
 // After a run or a save: the commands that waited run in turn, each again waiting for

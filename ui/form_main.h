@@ -36,6 +36,7 @@ class PaneView;
 class SelectionTool;
 class SettingsPanel;
 class TextureRunner;
+class TiledView;
 
 class FormMain : public QWidget, public forms::Container {
     Q_OBJECT
@@ -58,6 +59,7 @@ public:
     MainControls& controls() { return *controls_; }
     CommandBars& commandBars() { return *commandBars_; }
     HelpWindow* helpWindow() const; // the help window once opened
+    TiledView& tiledView() { return *tiled_; }
 
     // Opens a file as Open does once its dialog has given the name: from a drop or
     // from the command line.
@@ -132,6 +134,7 @@ private:
     SettingsPanel* settings_;
     TextureRunner* runner_;
     std::array<PaneView*, 3> views_; // in the order of kPanes
+    TiledView* tiled_;                // the preview's endless tiling, over its pane
     QPointer<HelpWindow> help_;
     bool centred_ = false;
     std::deque<std::function<void()>> waiting_; // commands given while busy, in order

@@ -35,7 +35,9 @@ MainControls::MainControls(Ui::FormMain& ui, forms::Container& form)
       resize(ui.CheckResize, settingsPanel), outputWidth(ui.TextW, settingsPanel), outputHeight(ui.TextH, settingsPanel),
       createTexture(ui.CmdCreate, settingsPanel), previewPanel(ui.PicFrame2, form),
       previewFrame(ui.Shape3, previewPanel), showOriginal(ui.OptionPreview_0, previewPanel),
-      showSeamless(ui.OptionPreview_1, previewPanel), seamReading(ui.LabelSeams, previewPanel), statusBar(ui.StatusBar1, form, {kSizePanelPixels, 0, kZoomPanelPixels}),
+      showSeamless(ui.OptionPreview_1, previewPanel), seamReading(ui.LabelSeams, previewPanel),
+      endlessTiling(ui.CheckEndless, previewPanel), halfOffset(ui.CheckHalfOffset, previewPanel),
+      tileLines(ui.CheckTileLines, previewPanel), statusBar(ui.StatusBar1, form, {kSizePanelPixels, 0, kZoomPanelPixels}),
       workPicture(ui.PictureTmp, form), probe(ui.PicBK, form)
 {
 }

@@ -82,6 +82,7 @@ struct MainControls {
     Plain<QRadioButton> showOriginal;
     Plain<QRadioButton> showSeamless;
     Plain<QLabel> seamReading; // the seam meter's numbers of the last texture
+    Plain<QCheckBox> endlessTiling, halfOffset, tileLines;
 
     forms::StatusBar statusBar;
     forms::PictureBox workPicture;

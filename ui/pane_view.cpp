@@ -30,6 +30,9 @@ PaneView::PaneView(forms::PictureBox& pane, std::vector<forms::PictureBox*> pict
     pane_.widget()->installEventFilter(this);
     for (forms::PictureBox* picture : pictures_)
         picture->widget()->installEventFilter(this);
+    // And the bars, which would otherwise scroll themselves by their own small step.
+    vertical_.widget()->installEventFilter(this);
+    horizontal_.widget()->installEventFilter(this);
     dragScroll_.setInterval(40);
     connect(&dragScroll_, &QTimer::timeout, this, &PaneView::scrollTowardsDrag);
 }
@@ -52,11 +55,19 @@ void PaneView::zoomToActualSize() { zoomTo(1); }
 
 void PaneView::zoomToFit()
 {
+    if (!shownSize(*pictures_.front()).isEmpty())
+        zoomTo(fitZoom());
+}
+
+// The zoom at which the whole picture, every tile of it, fits the visible part; the
+// zoom may go this far out however big the picture, so the whole of it can be judged.
+double PaneView::fitZoom() const
+{
     const QSizeF shown = shownSize(*pictures_.front());
     if (shown.isEmpty())
-        return;
+        return 1;
     const QSizeF visible = visibleSize();
-    zoomTo(std::min(visible.width() / shown.width(), visible.height() / shown.height()));
+    return std::min(visible.width() / shown.width(), visible.height() / shown.height());
 }
 
 // The part of the pane its scroll bars leave free, in pixels.
@@ -69,7 +80,7 @@ void PaneView::zoomTo(double zoom, std::optional<QPointF> anchor)
 {
     forms::PictureBox& first = *pictures_.front();
     const QSizeF visible = visibleSize();
-    zoom = std::clamp(zoom, kZoomSteps[0], kZoomSteps[std::size(kZoomSteps) - 1]);
+    zoom = std::clamp(zoom, std::min(kZoomSteps[0], fitZoom()), kZoomSteps[std::size(kZoomSteps) - 1]);
     if (const QSizeF shown = shownSize(first); !shown.isEmpty()) {
         // No further in than the scroll bars can reach across.
         zoom = std::min({zoom, (32767 + visible.width()) / shown.width(), (32767 + visible.height()) / shown.height()});
@@ -128,7 +139,8 @@ void PaneView::wheel(QWidget* target, const QWheelEvent& event)
         zoomTo(std::pow(std::sqrt(2.0), notches) * zoom(), target->mapTo(pane_.widget(), event.position()));
         return;
     }
-    const bool sideways = (event.modifiers() & Qt::ShiftModifier) || delta.y() == 0;
+    const bool sideways =
+        (event.modifiers() & Qt::ShiftModifier) || delta.y() == 0 || target == horizontal_.widget();
     forms::ScrollBar& bar = sideways ? horizontal_ : vertical_;
     bar.SetValue(std::clamp(bar.Value() - int(std::lround(notches * kWheelStepPixels)), 0, bar.Max()));
 }

@@ -51,6 +51,7 @@ protected:
 private:
     void scrollPictures();
     QSizeF visibleSize() const;
+    double fitZoom() const;
     void wheel(QWidget* target, const class QWheelEvent& event);
     void followDrag(QEvent* event);
     void scrollTowardsDrag();

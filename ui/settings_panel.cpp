@@ -161,13 +161,10 @@ void SettingsPanel::strengthTyped(const Strength& strength)
     });
 }
 
-// Enter presses the focused button, or else the default one; the focus stays where it
-// is, so a size field is read as typed, before its correction.
-void SettingsPanel::pressDefaultButton()
-{
-    auto* focused = qobject_cast<QPushButton*>(window_->focusWidget());
-    (focused ? focused : c_.createTexture.get())->click();
-}
+// Enter presses "Create Texture" whatever has the focus (a button just clicked keeps it,
+// and Space presses that one); the focus stays where it is, so a size field is read as
+// typed, before its correction. An open drop-down is a window of its own and keeps Enter.
+void SettingsPanel::pressDefaultButton() { c_.createTexture->click(); }
 
 void SettingsPanel::leave(QLineEdit* field)
 {

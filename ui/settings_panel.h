@@ -7,8 +7,8 @@
 // focus on, as from any control); an emptied field shows a selected
 // "0"; a strength is held to 1..100 as it is typed and when the field is left; an
 // output size is raised to at least 6 when its field is left. Leaving means the focus
-// moving inside the window, not the window losing it. Enter presses the focused
-// button, or else "Create Texture", and leaves the focus where it is. "Method:" picks
+// moving inside the window, not the window losing it. Enter presses "Create
+// Texture" from any control, and leaves the focus where it is. "Method:" picks
 // how the edges are made to meet; the edge and strength fields are enabled only for a
 // method that works in bands.
 #include "engine/texture_run.h"

@@ -212,22 +212,70 @@ TEST_P(Save, OverAFolderFailsAndLeavesItAlone)
 INSTANTIATE_TEST_SUITE_P(EveryFormat, Save, ::testing::ValuesIn(kSaveCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A format whose size fields cannot hold the picture refuses it, and leaves the file
-// that was there, and nothing else.
-class TooWide : public InTempFolder<::testing::TestWithParam<const char*>> {};
+// A format whose size fields cannot hold the picture refuses it before encoding, names
+// its limit and the formats that hold it, and leaves the file that was there, and
+// nothing else.
+struct TooLargeCase {
+    const char* code;
+    int width, height;
+    const char* says;
+};
+const TooLargeCase kTooLargeCases[] = {
+    {"TGA", 70000, 1, "A TGA file holds at most 65535 pixels a side; the texture is 70000 x 1. Save it as BMP, PNG, TIF or EMF."},
+    {"GIF", 1, 70000, "A GIF file holds at most 65535 pixels a side; the texture is 1 x 70000. Save it as BMP, PNG, TIF or EMF."},
+    {"JPG", 70000, 8, "A JPG file holds at most 65500 pixels a side; the texture is 70000 x 8. Save it as BMP, PNG, TIF or EMF."},
+};
+class TooLarge : public InTempFolder<::testing::TestWithParam<TooLargeCase>> {};
 
-TEST_P(TooWide, KeepsTheExistingFile)
+TEST_P(TooLarge, KeepsTheExistingFile)
 {
-    const QString target = Saved(Folder(), GetParam());
+    const QString target = Saved(Folder(), GetParam().code);
     WriteFile(target, "the file that was there before");
-    const QString error = SavePicture(Smooth(70000, 1), target, Format(GetParam())); // wider than 16 bits hold
-    EXPECT_TRUE(error.contains(QStringLiteral("65535"))) << error.toStdString();
+    const QString error = SavePicture(Smooth(GetParam().width, GetParam().height), target, Format(GetParam().code));
+    EXPECT_EQ(error.toStdString(), GetParam().says);
     EXPECT_EQ(ReadFile(target), "the file that was there before");
     EXPECT_EQ(FolderEntries(Folder()).size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(SixteenBitSizes, TooWide, ::testing::Values("TGA", "GIF"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(SizeFields, TooLarge, ::testing::ValuesIn(kTooLargeCases),
+                         [](const auto& info) { return std::string(info.param.code); });
+
+// The limits of pictures too big to make in a test, from the sizes alone: 32-bit file
+// sizes and offsets (BMP, TIF), a signed 32-bit record (EMF), and the sizes just inside.
+struct SizeCase {
+    const char* code;
+    int width, height;
+    bool holds;
+};
+const SizeCase kSizeCases[] = {
+    {"BMP", 37837, 37837, true},   // rows of 113512 bytes: 4294953598 with the header
+    {"BMP", 37838, 37838, false},  // 4295218462
+    {"TIF", 32767, 32767, true},   // 4 bytes a pixel: 4294705156
+    {"TIF", 32768, 32768, false},  // 2^32
+    {"EMF", 26754, 26754, true},   // rows of 80264 bytes: 2147383056
+    {"EMF", 26756, 26756, false},  // rows of 80268 bytes: 2147650608
+    {"PNG", 1, 20000000, true},
+    {"PNG", 2147483647, 1, true},
+    {"JPG", 65500, 65500, true},
+    {"JPG", 65501, 6, false},
+    {"GIF", 65535, 65535, true},
+};
+class SizeLimits : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(SizeLimits, FollowTheFieldSizes)
+{
+    const SizeCase& c = GetParam();
+    const QString refusal = SaveSizeRefusal(Format(c.code), c.width, c.height);
+    EXPECT_EQ(refusal.isEmpty(), c.holds) << refusal.toStdString();
+    if (!c.holds) {
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("A %1 file holds at most").arg(QLatin1StringView(c.code))));
+        EXPECT_TRUE(refusal.contains(QStringLiteral("PNG"))) << refusal.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, SizeLimits, ::testing::ValuesIn(kSizeCases), [](const auto& info) {
+    return std::string(info.param.code) + "_" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+});
 
 TEST(SaveGif, OfAPhotoKeepsAtMost256ColoursCloseToTheOriginal)
 {

@@ -85,7 +85,7 @@ private slots:
             {1023, "&Copy Texture to Clipboard\tCtrl+C"}, {0, {}}, {1024, "Save as &JPG"},
             {1025, "Save as &BMP"}, {1026, "Save as &PNG"}, {1027, "Save as &TGA"}, {1028, "Save as T&IF"},
             {1029, "Save as &GIF"}, {1030, "Save as &EMF"}, {0, {}}, {1031, "&Quit"}};
-        const QList<QPair<int, QString>> help = {{1034, "&Contents"}, {1035, "&About"}};
+        const QList<QPair<int, QString>> help = {{1034, "&Contents\tF1"}, {1035, "&About"}};
         for (const auto& [menuAction, expected] : {std::pair{menus[0], file}, std::pair{menus[1], help}}) {
             const QList<QAction*> items = menuAction->menu()->actions();
             QCOMPARE(items.size(), expected.size());

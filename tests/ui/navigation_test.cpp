@@ -1,6 +1,7 @@
 // Moving about big pictures: the wheel, the zoom of each pane, and selections made at
 // any zoom, under real wheel, key and mouse events.
 #include "form_fixture.h"
+#include "ui/tiled_view.h"
 
 #include <QWheelEvent>
 #include <cmath>
@@ -84,6 +85,23 @@ private slots:
         QCOMPARE(f.c().horizontalScroll[0].Max(), 0);
     }
 
+    // The wheel over a pane's scroll bar moves it as far a notch as over the picture;
+    // the horizontal bar takes an upright wheel sideways.
+    void wheelOverAScrollBarMovesAsOverThePicture()
+    {
+        NavigationFixture f;
+        QWidget* vertical = f.c().verticalScroll[0].widget();
+        QWidget* horizontal = f.c().horizontalScroll[0].widget();
+        f.wheel(vertical, {5, 20}, -2);
+        QCOMPARE(f.c().verticalScroll[0].Value(), 96);
+        QCOMPARE(f.c().inputPicture.Top(), -96 * 15.0);
+        f.wheel(vertical, {5, 20}, 1);
+        QCOMPARE(f.c().verticalScroll[0].Value(), 48);
+        f.wheel(horizontal, {20, 5}, -1);
+        QCOMPARE(f.c().horizontalScroll[0].Value(), 48);
+        QCOMPARE(f.c().verticalScroll[0].Value(), 48);
+    }
+
     void ctrlWheelZoomsAboutThePointer()
     {
         NavigationFixture f;
@@ -113,6 +131,91 @@ private slots:
         QCOMPARE(f.c().horizontalScroll[0].Value(), scrolled); // and stops with the drag
         // The selection reaches to the picture pixel under the pointer.
         QVERIFY(f.c().selectionOutline.Left() + f.c().selectionOutline.Width() > visibleWidth + 60);
+    }
+
+    // "Fit" on the Preview tab shows all nine tiles in the start-size window, however
+    // big the texture; zooming out stops there, and zooming in again takes the steps.
+    void fitShowsTheWholeTilingOfABigTexture()
+    {
+        Fixture f;
+        f.showActive();
+        f.openPicture(picture(60, 40));
+        f.c().resize->setCheckState(Qt::Checked);
+        f.c().outputWidth->setText(QStringLiteral("6000"));
+        f.c().outputHeight->setText(QStringLiteral("4000"));
+        f.create();
+        QCOMPARE(f.c().texturePicture.Picture().size(), QSize(6000, 4000));
+        f.c().tabs.select(int(Pane::Preview));
+        QTest::keyClick(f.form.get(), Qt::Key_0, Qt::ControlModifier);
+        const QWidget* pane = f.c().previewPane.widget();
+        for (const forms::PictureBox* tiles : {&f.c().seamlessTiles, &f.c().originalTiles}) {
+            const QRect shown = tiles->widget()->geometry();
+            QCOMPARE(shown.topLeft(), QPoint(0, 0));
+            QVERIFY2(shown.width() <= pane->width() - 16 && shown.height() <= pane->height() - 16,
+                     qPrintable(QStringLiteral("%1 x %2 in %3 x %4").arg(shown.width()).arg(shown.height())
+                                    .arg(pane->width()).arg(pane->height())));
+            QVERIFY(shown.width() >= pane->width() - 18 || shown.height() >= pane->height() - 18);
+        }
+        QCOMPARE(f.c().horizontalScroll[2].Max(), 0);
+        QCOMPARE(f.c().verticalScroll[2].Max(), 0);
+        const double fit = f.c().seamlessTiles.Zoom();
+        QVERIFY(fit < 1.0 / 16);
+        QTest::keyClick(f.form.get(), Qt::Key_Minus, Qt::ControlModifier); // no further out
+        QCOMPARE(f.c().seamlessTiles.Zoom(), fit);
+        QTest::keyClick(f.form.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(f.c().seamlessTiles.Zoom(), 1.0 / 16);
+    }
+
+    // The endless tiling on the Preview tab: every painted pixel is the texture's at the
+    // pan plus half a tile each way, wherever a drag has taken it, past many tiles.
+    void endlessTilingPansWithoutEndAndShiftsByHalf()
+    {
+        NavigationFixture f;
+        f.dragSelection({10, 20}, {131, 97}); // 121 x 77: odd sides, so halves round down
+        f.create();
+        const QImage texture = f.c().seamlessTiles.Picture().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(texture.size(), QSize(121, 77));
+        f.c().tabs.select(int(Pane::Preview));
+        QVERIFY(f.c().seamlessTiles.widget()->isVisible()); // the 3 x 3 tiling first
+        QTest::mouseClick(f.c().endlessTiling.get(), Qt::LeftButton);
+        TiledView& tiled = f.form->tiledView();
+        QVERIFY(tiled.isVisible());
+        QVERIFY(!f.c().seamlessTiles.widget()->isVisible());
+        QCOMPARE(tiled.size(), f.c().previewPane.widget()->size());
+        QCOMPARE(f.zoomText(), QStringLiteral("100 %"));
+
+        const auto expectShifted = [&](int dx, int dy) {
+            const QImage shown = tiled.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), tiled.size());
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (shown.pixel(x, y) != texture.pixel((x + dx) % 121, (y + dy) % 77))
+                        QFAIL(qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+        };
+        expectShifted(0, 0);
+        QTest::keyClick(f.form.get(), Qt::Key_H, Qt::ControlModifier); // half offset
+        QVERIFY(f.c().halfOffset->isChecked());
+        expectShifted(60, 38);
+        // A drag left and up by more than three tiles moves the picture with the pointer.
+        QWidget* view = &tiled;
+        sendMouse(view, QEvent::MouseButtonPress, {400, 300}, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseMove, {400 - 3 * 121 - 7, 300 - 5}, Qt::NoButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseButtonRelease, {400 - 3 * 121 - 7, 300 - 5}, Qt::LeftButton, Qt::NoButton);
+        expectShifted(60 + 7, 38 + 5);
+        f.wheel(view, {50, 50}, -1); // a notch down: 48 more
+        expectShifted(67, (43 + 48) % 77);
+
+        // The boundary lines invert the pixels on the tile edges, and only those.
+        QTest::keyClick(f.form.get(), Qt::Key_L, Qt::ControlModifier);
+        const QImage lined = tiled.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int edgeX = (121 - 67) % 121, edgeY = (77 - 14) % 77;
+        QCOMPARE(lined.pixel(edgeX, 3) & 0xFFFFFF, ~texture.pixel(0, (3 + 14) % 77) & 0xFFFFFF);
+        QCOMPARE(lined.pixel(3, edgeY) & 0xFFFFFF, ~texture.pixel((3 + 67) % 121, 0) & 0xFFFFFF);
+        QCOMPARE(lined.pixel(edgeX + 1, 3), texture.pixel(1, (3 + 14) % 77));
+
+        QTest::keyClick(f.form.get(), Qt::Key_E, Qt::ControlModifier); // back to 3 x 3
+        QVERIFY(!tiled.isVisible());
+        QVERIFY(f.c().seamlessTiles.widget()->isVisible());
     }
 
     // The same drag on the screen selects the picture pixels under it, rounded half to

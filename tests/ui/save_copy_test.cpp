@@ -78,6 +78,36 @@ private slots:
         QVERIFY(f.messages.empty());
     }
 
+    // A texture longer than the clipboard's PNG can hold is refused with its limit, and
+    // the clipboard keeps what it had, rather than offering an empty picture; a format
+    // that cannot hold it says so before the save dialog.
+    void copyOrSaveOfATextureTooLongSaysSo()
+    {
+        SaveFixture f;
+        f.openPicture(picture(60, 40));
+        f.c().resize->setCheckState(Qt::Checked);
+        f.c().outputWidth->setText(QStringLiteral("6"));
+        f.c().outputHeight->setText(QStringLiteral("1000001"));
+        f.create();
+        QCOMPARE(f.c().texturePicture.Picture().size(), QSize(6, 1000001));
+        QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
+        f.command(1023);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/png")).isEmpty());
+        QCOMPARE(f.messages.size(), std::size_t(1));
+        QCOMPARE(f.messages[0].icon, MessageIcon::Critical);
+        QCOMPARE(f.messages[0].detail,
+                 QStringLiteral("The clipboard takes pictures of at most 1000000 pixels a side; the texture is "
+                                "6 x 1000001. Save it as PNG instead."));
+
+        f.command(1024); // JPG: refused before a name is asked for
+        QVERIFY(f.dialogs.empty());
+        QCOMPARE(f.messages.size(), std::size_t(2));
+        QCOMPARE(f.messages[1].text, QStringLiteral("Unable to save to JPG"));
+        QCOMPARE(f.messages[1].detail, QStringLiteral("A JPG file holds at most 65500 pixels a side; the texture is "
+                                                      "6 x 1000001. Save it as BMP, PNG, TIF or EMF."));
+    }
+
     void savingLeavesTheClipboardAsItWas()
     {
         SaveFixture f;
@@ -169,12 +199,14 @@ private slots:
         emit f.form->commandBars().Execute(1026);
         QVERIFY(f.form->busy());
         QVERIFY(f.c().statusBar.ProgressShown());
+        QCOMPARE(f.c().statusBar.PanelText(2), QStringLiteral("Saving, please wait..."));
         QCOMPARE(f.form->cursor().shape(), Qt::WaitCursor);
         emit f.form->commandBars().Execute(1023); // Copy waits for the save
         QVERIFY(f.form->busy());
         f.settle();
         QVERIFY(QFileInfo::exists(f.path(QStringLiteral("worker.png"))));
         QVERIFY(!f.c().statusBar.ProgressShown());
+        QCOMPARE(f.c().statusBar.PanelText(2), QString());
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), blockTexture());
         QVERIFY(f.messages.empty());

@@ -138,6 +138,25 @@ private slots:
         QCOMPARE(placeOf(f.c().selectionOutline), QRectF(50, 25, 60, 60));
     }
 
+    // Clicks on either mode button, the chosen one too: exactly one stays ticked, and
+    // drags do what the ticked one says.
+    void aModeButtonClickedAgainStaysChosen()
+    {
+        SelectionFixture f;
+        QRadioButton* select = f.c().selectMode.get();
+        QRadioButton* move = f.c().moveMode.get();
+        const auto ticked = [&] { return QList<bool>{select->isChecked(), move->isChecked()}; };
+        for (QRadioButton* button : {select, select, move, move, move, select, select}) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(ticked(), (QList<bool>{button == select, button == move}));
+            QCOMPARE(f.form->findChild<SelectionTool*>()->mode(),
+                     button == select ? SelectionMode::Select : SelectionMode::Move);
+        }
+        select->setFocus();
+        QTest::keyClick(select, Qt::Key_Space); // the keyboard's click, on the chosen one
+        QCOMPARE(ticked(), (QList<bool>{true, false}));
+    }
+
     void selectAllCoversThePicture()
     {
         SelectionFixture f(512, 384);

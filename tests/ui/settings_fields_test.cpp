@@ -173,17 +173,35 @@ private slots:
         QCOMPARE(seen, QStringLiteral("3"));
     }
 
-    void enterOnAnotherButtonPressesThatButton()
+    // A button clicked, or any other control with the focus, leaves Enter to "Create
+    // Texture", and the focus stays where it was; Space still presses the focused button.
+    void enterAnywherePressesCreateTexture()
     {
         SettingsFixture f;
         int created = 0;
         QObject::connect(f.c().createTexture.get(), &QPushButton::clicked, [&] { ++created; });
         f.openPicture(picture(40, 30));
         f.dragSelection({1, 1}, {2, 2});
-        f.c().selectAll->setFocus();
-        QTest::keyClick(f.c().selectAll.get(), Qt::Key_Return);
-        QCOMPARE(created, 0);
+        QTest::mouseClick(f.c().selectAll.get(), Qt::LeftButton);
         QCOMPARE(placeOf(f.c().selectionOutline), QRectF(0, 0, 40, 30));
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused, Qt::Key_Return);
+        QCOMPARE(created, 1);
+        QCOMPARE(QApplication::focusWidget(), focused);
+        for (QWidget* control : std::initializer_list<QWidget*>{f.c().selectMode.get(), f.c().flashSelection.get(),
+                                                                 f.c().verticalStrength.get(), f.c().method.get(),
+                                                                 f.c().resize.get()}) {
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Enter);
+            QCOMPARE(QApplication::focusWidget(), control);
+        }
+        QCOMPARE(created, 6);
+
+        f.dragSelection({1, 1}, {2, 2});
+        f.c().selectAll->setFocus();
+        QTest::keyClick(f.c().selectAll.get(), Qt::Key_Space);
+        QCOMPARE(placeOf(f.c().selectionOutline), QRectF(0, 0, 40, 30));
+        QCOMPARE(created, 6);
     }
 
     // Tab and Shift+Tab leave a number field for the next or previous control, and

@@ -313,6 +313,9 @@ private slots:
         RunFixture f;
         f.resizeTo(QStringLiteral("4000"), QStringLiteral("4000"));
         QSignalSpy finished(f.form.get(), &FormMain::runFinished);
+        QVERIFY(f.showActive()); // so the status bar is laid out
+        const QLabel* zoom = f.form->findChild<QLabel*>(QStringLiteral("Panel3"));
+        const QRect zoomPlace = zoom->geometry();
         QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton);
         QVERIFY(f.form->busy());
         QCOMPARE(f.panel(2), QStringLiteral("Processing, please wait..."));
@@ -321,6 +324,9 @@ private slots:
         bool ticked = false;
         QTimer::singleShot(0, [&] { ticked = true; }); // the window's own events still run
         QTRY_VERIFY(ticked);
+        const QWidget* bar = f.form->findChild<QWidget*>(QStringLiteral("Progress"));
+        QTRY_VERIFY(bar->geometry().left() > 0); // the status bar laid out again
+        QCOMPARE(zoom->geometry(), zoomPlace); // the bar takes its room from the message panel
         QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton); // no second run meanwhile
         f.settle();
         QCOMPARE(finished.size(), 1);

@@ -26,7 +26,9 @@ StatusBar::StatusBar(QStatusBar* widget, Container& container, const std::vector
     progress_->setRange(0, 100);
     progress_->setMaximumWidth(200);
     progress_->hide();
-    widget->addPermanentWidget(progress_);
+    // Before the last panel, so the panels right of the stretching one keep their place
+    // while the bar shows; the stretching one gives it the room.
+    widget->insertWidget(std::max(int(panels_.size()) - 1, 0), progress_);
 }
 
 QLabel* StatusBar::panel(int index) const
