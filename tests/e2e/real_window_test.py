@@ -20,9 +20,8 @@ import time
 
 APP, HELPER, ARTEFACTS = sys.argv[1:4]
 SHORT_WAIT = 10  # seconds for a window, a file or the clipboard to show up
-SPLASH = 4.5  # seconds the splash shows before the main window
 # The first start after the packages were installed loads every library from a cold disk,
-# on a machine that may be busy with the build: the main window gets the splash plus this.
+# on a machine that may be busy with the build: the main window gets this long.
 START_WAIT = 60
 
 
@@ -265,9 +264,8 @@ def main():
     started = time.monotonic()
     app = subprocess.Popen([APP], env=ENV, cwd=WORK, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     PROCESSES.append(app)
-    window = wait_for_window("^Tessellary$", "main", SPLASH + START_WAIT)
-    log(f"the main window showed {time.monotonic() - started:.1f} s after the start "
-        f"({time.monotonic() - started - SPLASH:.1f} s beside the splash)")
+    window = wait_for_window("^Tessellary$", "main", START_WAIT)
+    log(f"the main window showed {time.monotonic() - started:.1f} s after the start")
     wait_until("the main window taking the focus", lambda: (focus(window), True)[1])
     log(f"main window {window} at {window_origin(window)}")
 
