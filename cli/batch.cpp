@@ -274,7 +274,7 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemorySha
     if (!made)
         return made.reason;
     if (seams)
-        *seams = {MeasureSeams(viewOf(made.work)), MeasureSeams(viewOf(made.texture))};
+        *seams = MeasureTextureSeams(made);
     made.work = QImage(); // not saved; its memory goes back before the encoder's is taken
     input.picture = QImage();
     const QString saveError = IsStandardStream(job.output) ? writeToStandardOutput(made.texture, job, {options.quality, saveThreads})

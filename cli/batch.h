@@ -26,7 +26,7 @@
 // jobs that failed. The cores are shared between the pictures being made and each
 // one's encoder.
 #include "cli/cli_options.h"
-#include "engine/seam_meter.h"
+#include "imageio/run/texture_pictures.h"
 #include "imageio/picture_formats.h"
 
 #include <QString>
@@ -72,12 +72,6 @@ private:
     std::function<std::uint64_t()> available_;
     std::uint64_t held_ = 0;
     int holders_ = 0;
-};
-
-// The seam meter of the region as it was and of the texture made from it.
-struct TextureSeams {
-    SeamMeasure original;
-    SeamMeasure seamless;
 };
 
 QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int saveThreads = 0,

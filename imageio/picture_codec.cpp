@@ -18,8 +18,6 @@
 #include <QThread>
 
 #include <algorithm>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>

@@ -601,7 +601,7 @@ void FormMain::showRunStarted()
 
 // A whole new texture replaces the old one; a run that failed or was stopped leaves
 // everything as it was.
-void FormMain::showRunResult(const TexturePictures& made)
+void FormMain::showRunResult(const TexturePictures& made, const TextureSeams& seams)
 {
     MainControls& c = *controls_;
     if (made) {
@@ -611,7 +611,7 @@ void FormMain::showRunResult(const TexturePictures& made)
             [&] { c.texturePicture.Refresh(); },
             [&] { c.originalTiles.SetPicture(made.work); }, // laid 3 x 3 at paint time
             [&] { c.seamlessTiles.SetPicture(made.texture); },
-            [&] { ShowSeamReading(c.seamReading.get(), made.work, made.texture); },
+            [&] { ShowSeamReading(c.seamReading.get(), seams); },
             [&] { tiled_->setPicture(c.showSeamless->isChecked() ? made.texture : made.work); },
         });
     }

@@ -115,7 +115,7 @@ private:
     void showSelectionSize();
     void createClicked();
     void showRunStarted();
-    void showRunResult(const TexturePictures& made);
+    void showRunResult(const TexturePictures& made, const TextureSeams& seams);
     void save(QStringView code);
     void afterWork();
     void copy();

@@ -1,7 +1,5 @@
 #include "ui/seam_reading.h"
 
-#include "imageio/run/picture_views.h"
-
 #include <QLabel>
 
 namespace tess {
@@ -19,13 +17,9 @@ QString SeamReadingText(const SeamMeasure& original, const SeamMeasure& seamless
              ratioText(original.leftRight.ratio()), ratioText(seamless.leftRight.ratio()));
 }
 
-void ShowSeamReading(QLabel* label, const QImage& original, const QImage& seamless)
+void ShowSeamReading(QLabel* label, const TextureSeams& seams)
 {
-    if (original.isNull() || seamless.isNull()) {
-        label->clear();
-        return;
-    }
-    label->setText(SeamReadingText(MeasureSeams(viewOf(original)), MeasureSeams(viewOf(seamless))));
+    label->setText(SeamReadingText(seams.original, seams.seamless));
     label->setToolTip(QStringLiteral("Original \u2192 Seamless, per axis: the mean step across the wrap over the mean "
                                      "step between neighbouring rows (columns) inside. 1.0 is a wrap as invisible as "
                                      "any row of the picture."));

@@ -4,9 +4,8 @@
 // between the two: "Seam: top–bottom 6.9 → 1.0, left–right 13.1 → 0.9". Each number is
 // the mean luminance step across the wrap over the mean step between neighbouring rows
 // (columns) inside; 1.0 is a wrap as invisible as any row (engine/seam_meter.h).
-#include "engine/seam_meter.h"
+#include "imageio/run/texture_pictures.h"
 
-#include <QImage>
 #include <QString>
 
 class QLabel;
@@ -15,7 +14,7 @@ namespace tess {
 
 QString SeamReadingText(const SeamMeasure& original, const SeamMeasure& seamless);
 
-// Measures both pictures and shows the line; null pictures clear it.
-void ShowSeamReading(QLabel* label, const QImage& original, const QImage& seamless);
+// Shows the line for a run's readings.
+void ShowSeamReading(QLabel* label, const TextureSeams& seams);
 
 } // namespace tess

@@ -60,12 +60,15 @@ bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
     emit status(QStringLiteral("Processing, please wait..."));
     emit started();
     const CapturePlan plan = std::get<CapturePlan>(planned);
-    watcher_.setFuture(QtConcurrent::run([input, plan, settings = *settings](QPromise<TexturePictures>& promise) {
+    using Result = std::pair<TexturePictures, TextureSeams>;
+    watcher_.setFuture(QtConcurrent::run([input, plan, settings = *settings](QPromise<Result>& promise) {
         promise.setProgressRange(0, 100);
-        promise.addResult(MakeTexturePictures(input, plan, settings, [&](int percent) {
+        TexturePictures made = MakeTexturePictures(input, plan, settings, [&](int percent) {
             promise.setProgressValue(percent);
             return !promise.isCanceled();
-        }));
+        });
+        const TextureSeams seams = made ? MeasureTextureSeams(made) : TextureSeams{};
+        promise.addResult(Result{std::move(made), seams});
     }));
     return true;
 }
@@ -79,12 +82,13 @@ void TextureRunner::cancel()
 void TextureRunner::finish()
 {
     running_ = false;
-    const QFuture<TexturePictures> future = watcher_.future();
-    const TexturePictures made = future.resultCount() > 0 ? future.result() : TexturePictures{{}, {}, {}, true};
+    const auto future = watcher_.future();
+    const auto [made, seams] =
+        future.resultCount() > 0 ? future.result() : std::pair{TexturePictures{{}, {}, {}, true}, TextureSeams{}};
     emit status(made ? QStringLiteral("Texture created") : QStringLiteral("Texture not created"));
     if (!made && !made.stopped)
         message_({MessageIcon::None, kTitle, made.error, {}});
-    emit finished(made);
+    emit finished(made, seams);
 }
 
 } // namespace tess

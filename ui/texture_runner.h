@@ -37,14 +37,15 @@ signals:
     void started();
     void progress(int percent);
     void status(const QString& text);
-    void finished(const TexturePictures& made);
+    // `seams` are the made pictures' meter readings, measured on the worker too.
+    void finished(const TexturePictures& made, const TextureSeams& seams);
 
 private:
     void finish();
 
     ShowMessage message_;
     std::function<std::uint64_t()> availableMemory_;
-    QFutureWatcher<TexturePictures> watcher_;
+    QFutureWatcher<std::pair<TexturePictures, TextureSeams>> watcher_;
     bool running_ = false;
 };
 

@@ -44,6 +44,11 @@ std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method)
     return std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) * (kBytesPerWorkPixel + scratch);
 }
 
+TextureSeams MeasureTextureSeams(const TexturePictures& made)
+{
+    return {MeasureSeams(viewOf(made.work)), MeasureSeams(viewOf(made.texture))};
+}
+
 std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,
                                                       const TextureSettings& settings, std::uint64_t availableMemory)
 {

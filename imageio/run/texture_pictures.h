@@ -10,6 +10,7 @@
 // the work picture and texture it replaces. PlanTextureRun is the check before a run that the
 // window and the command line share: the plan, then that peak against the memory there
 // is (AvailableMemoryBytes, or what the caller counts as free), refused as NoMemory.
+#include "engine/seam_meter.h"
 #include "engine/texture_run.h"
 
 #include <QImage>
@@ -36,6 +37,14 @@ struct TexturePictures {
     QString reason = {};    // the error without the window's number: "Out of memory"
     explicit operator bool() const { return !texture.isNull(); }
 };
+
+// The seam meter of the region as it was (the work picture) and of the texture made from it.
+struct TextureSeams {
+    SeamMeasure original;
+    SeamMeasure seamless;
+};
+
+TextureSeams MeasureTextureSeams(const TexturePictures& made);
 
 // `progress` is MakeTexture's: reports between slices of the work, false to stop.
 TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
