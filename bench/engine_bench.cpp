@@ -23,7 +23,7 @@
 // Run (Release build; the whole suite takes a minute or two):
 //   build/bench/engine_bench
 //   build/bench/engine_bench --benchmark_filter=MakeTexture
-#include "engine/bgrx_views.h"
+#include "engine/picture_view.h"
 #include "engine/blend_edges.h"
 #include "engine/capture_selection.h"
 #include "engine/picture_blocks.h"
@@ -63,7 +63,7 @@ struct Inputs {
             std::memcpy(copySource.data() + offset, picture.data(), kPictureBytes);
     }
 
-    tess::ConstTopDownBgrxView pictureView() const { return {picture.data(), kSide, kSide, std::ptrdiff_t(kSide) * 4}; }
+    tess::ConstPictureView pictureView() const { return {picture.data(), kSide, kSide, std::ptrdiff_t(kSide) * 4}; }
 
     static std::vector<std::uint8_t> randomBytes(std::size_t count)
     {
@@ -128,7 +128,7 @@ struct OwnedPicture {
     OwnedPicture& operator=(const OwnedPicture&) = delete;
     ~OwnedPicture() { block ? tess::FreePictureBlock(bytes) : std::free(bytes); }
     std::size_t byteCount() const { return std::size_t(side) * std::size_t(side) * 4; }
-    tess::TopDownBgrxView view() const { return {bytes, side, side, std::ptrdiff_t(side) * 4}; }
+    tess::PictureView view() const { return {bytes, side, side, std::ptrdiff_t(side) * 4}; }
 };
 
 // The baseline: what writing `bytes` bytes costs at best, page faults included.
@@ -217,7 +217,7 @@ void blendEdges(benchmark::State& state, int strength, tess::VerticalEdge vertic
     // Blending the same picture again and again costs the same each time: the work does
     // not depend on the values. A copy keeps the shared picture intact for other cases.
     std::vector<std::uint8_t> picture = in.picture;
-    const tess::TopDownBgrxView view(picture.data(), kSide, kSide, std::ptrdiff_t(kSide) * 4);
+    const tess::PictureView view(picture.data(), kSide, kSide, std::ptrdiff_t(kSide) * 4);
     measureAgainstMemcpy(state, in.picture.data(), kPictureBytes, Baselines::FreshAndWritten, [&] {
         tess::BlendEdges(view, strength, strength, vertical, horizontal, set);
         touch(picture.data(), kPictureBytes);

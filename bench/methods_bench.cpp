@@ -41,7 +41,7 @@ struct Picture {
             std::memcpy(bytes.data() + i, &word, std::min<std::size_t>(8, bytes.size() - i));
         }
     }
-    tess::TopDownBgrxView view() { return {bytes.data(), width, height, std::ptrdiff_t(width) * 4}; }
+    tess::PictureView view() { return {bytes.data(), width, height, std::ptrdiff_t(width) * 4}; }
 };
 
 // One texture run, timed. Fresh: the work picture and texture are new blocks, as the
@@ -54,7 +54,7 @@ double runOnce(Picture& input, Picture& work, Picture& texture, tess::TextureMet
         tess::PlanTexture(input.width, input.height, {0, 0, double(input.width), double(input.height)}, settings);
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<std::uint8_t[]> freshWork, freshTexture;
-    tess::TopDownBgrxView workView = work.view(), textureView = texture.view();
+    tess::PictureView workView = work.view(), textureView = texture.view();
     if (fresh) {
         freshWork.reset(new std::uint8_t[work.bytes.size()]);
         freshTexture.reset(new std::uint8_t[texture.bytes.size()]);

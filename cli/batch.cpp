@@ -1,6 +1,6 @@
 #include "cli/batch.h"
 
-#include "engine/bgrx_views.h"
+#include "engine/picture_view.h"
 #include "engine/texture_rules.h"
 #include "imageio/available_memory.h"
 #include "imageio/file_names.h"

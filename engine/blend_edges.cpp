@@ -74,7 +74,7 @@ blend::PixelWeights weightsAt(std::int64_t d, std::int64_t band)
 // stop one short of the band and leave those pixels, and a band of 0, untouched. Every
 // partner they read then still holds its value from the start of the pass (or is the
 // pixel itself), so the order of the work does not matter.
-void horizontalPass(TopDownBgrxView rows, std::int32_t band, HorizontalEdge edge,
+void horizontalPass(PictureView rows, std::int32_t band, HorizontalEdge edge,
                     const blend::RowKernels& kernels)
 {
     if (band <= 0)
@@ -96,7 +96,7 @@ void horizontalPass(TopDownBgrxView rows, std::int32_t band, HorizontalEdge edge
 }
 
 // `rows` runs bottom-up, so d = y at the Bottom edge and d = maxY - y at the Top one.
-void verticalPass(TopDownBgrxView rows, std::int32_t band, VerticalEdge edge,
+void verticalPass(PictureView rows, std::int32_t band, VerticalEdge edge,
                   const blend::RowKernels& kernels)
 {
     if (band <= 0)
@@ -147,7 +147,7 @@ void CheckBlendArguments(std::int32_t strengthV, std::int32_t strengthH, Instruc
         throw EngineError::invalidArgument("This processor lacks the instruction set asked for");
 }
 
-void BlendEdges(TopDownBgrxView picture, std::int32_t strengthV, std::int32_t strengthH,
+void BlendEdges(PictureView picture, std::int32_t strengthV, std::int32_t strengthH,
                 VerticalEdge verticalEdge, HorizontalEdge horizontalEdge, InstructionSet set)
 {
     CheckBlendArguments(strengthV, strengthH, set);

@@ -18,7 +18,7 @@
 // refused (EngineError) before anything changes. A view without pixels is left alone.
 // The result is the same bit for bit on every instruction set; the caller may pick one
 // for testing.
-#include "engine/bgrx_views.h"
+#include "engine/picture_view.h"
 
 #include <cstdint>
 
@@ -38,7 +38,7 @@ bool InstructionSetAvailable(InstructionSet set);
 // before it changes anything of its own.
 void CheckBlendArguments(std::int32_t strengthV, std::int32_t strengthH, InstructionSet set);
 
-void BlendEdges(TopDownBgrxView picture, std::int32_t strengthV, std::int32_t strengthH,
+void BlendEdges(PictureView picture, std::int32_t strengthV, std::int32_t strengthH,
                 VerticalEdge verticalEdge, HorizontalEdge horizontalEdge,
                 InstructionSet set = BestInstructionSet());
 

@@ -42,7 +42,7 @@ CapturePlan PlanCapture(int inputWidth, int inputHeight, const SelectionRect& se
     return plan;
 }
 
-void CheckCaptureArguments(ConstTopDownBgrxView input, const CapturePlan& plan, TopDownBgrxView work)
+void CheckCaptureArguments(ConstPictureView input, const CapturePlan& plan, PictureView work)
 {
     if (plan.width < 1 || plan.height < 1 || plan.left < 0 || plan.top < 0 || !input.wellFormed()
         || std::int64_t(plan.left) + plan.width > input.width || std::int64_t(plan.top) + plan.height > input.height
@@ -50,7 +50,7 @@ void CheckCaptureArguments(ConstTopDownBgrxView input, const CapturePlan& plan, 
         throw EngineError::invalidArgument("The pictures do not match the capture plan");
 }
 
-void CaptureSelection(ConstTopDownBgrxView input, const CapturePlan& plan, TopDownBgrxView work)
+void CaptureSelection(ConstPictureView input, const CapturePlan& plan, PictureView work)
 {
     CheckCaptureArguments(input, plan, work);
 

@@ -17,7 +17,7 @@
 // when shrinking so that every input pixel counts. The caller owns both pictures and
 // allocates the work picture from the plan; a view that does not match the plan, or
 // whose rows overlap, is refused before anything is read.
-#include "engine/bgrx_views.h"
+#include "engine/picture_view.h"
 
 #include <cstdint>
 
@@ -43,9 +43,9 @@ struct CapturePlan {
 CapturePlan PlanCapture(int inputWidth, int inputHeight, const SelectionRect& selection, bool resize,
                         std::int32_t outputWidth, std::int32_t outputHeight);
 
-void CaptureSelection(ConstTopDownBgrxView input, const CapturePlan& plan, TopDownBgrxView work);
+void CaptureSelection(ConstPictureView input, const CapturePlan& plan, PictureView work);
 
 // CaptureSelection's refusal alone, for callers that must know before they write anything.
-void CheckCaptureArguments(ConstTopDownBgrxView input, const CapturePlan& plan, TopDownBgrxView work);
+void CheckCaptureArguments(ConstPictureView input, const CapturePlan& plan, PictureView work);
 
 } // namespace tess

@@ -132,7 +132,7 @@ std::vector<int> MinimumErrorPath(std::span<const std::int64_t> cost, int steps,
     });
 }
 
-void CutEdges(TopDownBgrxView picture, std::int32_t strengthV, std::int32_t strengthH, VerticalEdge verticalEdge,
+void CutEdges(PictureView picture, std::int32_t strengthV, std::int32_t strengthH, VerticalEdge verticalEdge,
               HorizontalEdge horizontalEdge)
 {
     CheckBlendArguments(strengthV, strengthH, InstructionSet::Portable);

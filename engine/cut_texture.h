@@ -32,7 +32,7 @@
 
 namespace tess {
 
-void CutEdges(TopDownBgrxView picture, std::int32_t strengthV, std::int32_t strengthH, VerticalEdge verticalEdge,
+void CutEdges(PictureView picture, std::int32_t strengthV, std::int32_t strengthH, VerticalEdge verticalEdge,
               HorizontalEdge horizontalEdge);
 
 // The path of least total cost through `steps` x `positions` costs (row-major: the

@@ -20,7 +20,7 @@ double AxisSeam::ratio() const
     return innerStep > 0 ? wrapStep / innerStep : 1.0;
 }
 
-SeamMeasure MeasureSeams(ConstTopDownBgrxView picture)
+SeamMeasure MeasureSeams(ConstPictureView picture)
 {
     if (!picture.hasPixels())
         return {};

@@ -9,7 +9,7 @@
 // invisible as any row (column) boundary inside. Without inner steps (one row, or rows
 // all alike) there is no wrap step either, and the ratio is 1.0.
 // The X byte is not read. A view without pixels measures 1.0 on both axes.
-#include "engine/bgrx_views.h"
+#include "engine/picture_view.h"
 
 namespace tess {
 
@@ -24,6 +24,6 @@ struct SeamMeasure {
     AxisSeam leftRight;
 };
 
-SeamMeasure MeasureSeams(ConstTopDownBgrxView picture);
+SeamMeasure MeasureSeams(ConstPictureView picture);
 
 } // namespace tess

@@ -80,7 +80,7 @@ struct Twiddles {
 
 } // namespace
 
-void SmoothTexture(TopDownBgrxView picture)
+void SmoothTexture(PictureView picture)
 {
     if (!picture.hasPixels())
         return;

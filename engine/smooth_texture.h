@@ -22,10 +22,10 @@
 // Errors: memory for the transforms not found is EngineError "Out of memory", thrown
 // before the picture is changed. A view without pixels is left alone. Keeping the view
 // alive and apart from other writers is the caller's.
-#include "engine/bgrx_views.h"
+#include "engine/picture_view.h"
 
 namespace tess {
 
-void SmoothTexture(TopDownBgrxView picture);
+void SmoothTexture(PictureView picture);
 
 } // namespace tess

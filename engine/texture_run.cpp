@@ -18,14 +18,14 @@ struct ByteSpan {
 
 // From the lowest to the highest byte a well-formed view reaches, whichever way its
 // rows run (padding between rows included, so this errs on the side of "shared").
-ByteSpan spanOf(ConstTopDownBgrxView view)
+ByteSpan spanOf(ConstPictureView view)
 {
     const std::uint8_t* top = view.row(0);
     const std::uint8_t* bottom = view.row(view.height - 1);
     return {std::min(top, bottom, std::less<>()), std::max(top, bottom, std::less<>()) + std::ptrdiff_t(view.width) * 4};
 }
 
-bool shareMemory(ConstTopDownBgrxView a, ConstTopDownBgrxView b)
+bool shareMemory(ConstPictureView a, ConstPictureView b)
 {
     const ByteSpan sa = spanOf(a), sb = spanOf(b);
     return std::less<>()(sa.first, sb.end) && std::less<>()(sb.first, sa.end);
@@ -44,8 +44,8 @@ CapturePlan PlanTexture(int inputWidth, int inputHeight, const SelectionRect& se
                        settings.outputHeight);
 }
 
-bool MakeTexture(ConstTopDownBgrxView input, const CapturePlan& plan, const TextureSettings& settings,
-                 TopDownBgrxView work, TopDownBgrxView texture, InstructionSet set, const RunProgress& progress)
+bool MakeTexture(ConstPictureView input, const CapturePlan& plan, const TextureSettings& settings,
+                 PictureView work, PictureView texture, InstructionSet set, const RunProgress& progress)
 {
     if (std::int64_t(plan.workWidth) * plan.workHeight > kMaxTransferPixels)
         throw EngineError::overflow();

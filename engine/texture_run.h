@@ -27,7 +27,7 @@
 // the run stops at once when it returns false. MakeTexture then returns false, and what
 // the two views hold is unspecified; true means the texture is whole. A resampled
 // capture is one slice: it is not stopped half-way.
-#include "engine/bgrx_views.h"
+#include "engine/picture_view.h"
 #include "engine/blend_edges.h"
 #include "engine/capture_selection.h"
 
@@ -57,8 +57,8 @@ CapturePlan PlanTexture(int inputWidth, int inputHeight, const SelectionRect& se
 
 using RunProgress = std::function<bool(int percent)>;
 
-bool MakeTexture(ConstTopDownBgrxView input, const CapturePlan& plan, const TextureSettings& settings,
-                 TopDownBgrxView work, TopDownBgrxView texture, InstructionSet set = BestInstructionSet(),
+bool MakeTexture(ConstPictureView input, const CapturePlan& plan, const TextureSettings& settings,
+                 PictureView work, PictureView texture, InstructionSet set = BestInstructionSet(),
                  const RunProgress& progress = {});
 
 } // namespace tess

@@ -209,7 +209,7 @@ std::size_t EndAsPart(std::uint8_t* stream, StreamBounds bounds)
 // ---- Strips.
 
 struct Layout {
-    ConstTopDownBgrxView picture;
+    ConstPictureView picture;
     std::size_t rowBytes;   // filter type byte and samples
     int stripRows;
     int strips;
@@ -394,7 +394,7 @@ bool EncodeStrips(const Layout& layout, int threads, Put put, QString& error)
 
 } // namespace
 
-bool WritePngOnThreads(ConstTopDownBgrxView picture, int dotsPerMeterX, int dotsPerMeterY, int threads,
+bool WritePngOnThreads(ConstPictureView picture, int dotsPerMeterX, int dotsPerMeterY, int threads,
                        QIODevice& device, QString& error)
 {
     Layout layout{picture, 1 + std::size_t(picture.width) * kBytesPerPixel, 0, 0};

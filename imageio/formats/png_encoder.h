@@ -16,7 +16,7 @@
 // sums are combined. So the same bytes come out for any number of threads. Strips are
 // written in order as they are done, with only a few more in flight than there are
 // threads, so memory beyond the picture stays a few megabytes a thread.
-#include "engine/bgrx_views.h"
+#include "engine/picture_view.h"
 
 #include <QIODevice>
 #include <QString>
@@ -28,7 +28,7 @@ namespace tess {
 // Filtered bytes a strip holds at most, unless one row alone is longer.
 constexpr std::size_t kPngStripBytes = std::size_t(1) << 20;
 
-bool WritePngOnThreads(ConstTopDownBgrxView picture, int dotsPerMeterX, int dotsPerMeterY, int threads,
+bool WritePngOnThreads(ConstPictureView picture, int dotsPerMeterX, int dotsPerMeterY, int threads,
                        QIODevice& device, QString& error);
 
 } // namespace tess

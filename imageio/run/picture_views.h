@@ -1,21 +1,38 @@
 #pragma once
-// The engine's views of a picture the program holds (Format_RGB32: blue, green, red,
-// 0xFF per pixel, rows top-down). A view borrows the picture's memory: it is valid while
-// the picture lives and is not resized. The writable view detaches a shared picture first.
-#include "engine/bgrx_views.h"
+// The engine's views of a picture the program holds (one of the held formats of
+// picture_result.h, rows top-down). A view borrows the picture's memory: it is valid
+// while the picture lives and is not resized. The writable view detaches a shared
+// picture first.
+#include "engine/picture_view.h"
 
 #include <QImage>
+#include <optional>
 
 namespace tess {
 
-inline ConstTopDownBgrxView viewOf(const QImage& picture)
+// The engine's layout of a held format; none for any other format.
+inline std::optional<PixelLayout> LayoutOf(QImage::Format format)
 {
-    return {picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine()};
+    switch (format) {
+    case QImage::Format_RGB32: return PixelLayout::Bgrx8;
+    case QImage::Format_ARGB32: return PixelLayout::Bgra8;
+    case QImage::Format_RGBX64: return PixelLayout::Rgbx16;
+    case QImage::Format_RGBA64: return PixelLayout::Rgba16;
+    case QImage::Format_Grayscale16: return PixelLayout::Grey16;
+    default: return std::nullopt;
+    }
 }
 
-inline TopDownBgrxView viewOf(QImage& picture)
+inline ConstPictureView viewOf(const QImage& picture)
 {
-    return {picture.bits(), picture.width(), picture.height(), picture.bytesPerLine()};
+    return {picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(),
+            LayoutOf(picture.format()).value_or(PixelLayout::Bgrx8)};
+}
+
+inline PictureView viewOf(QImage& picture)
+{
+    return {picture.bits(), picture.width(), picture.height(), picture.bytesPerLine(),
+            LayoutOf(picture.format()).value_or(PixelLayout::Bgrx8)};
 }
 
 } // namespace tess

@@ -30,7 +30,7 @@ TestPicture columnOfReds(const std::vector<int>& redsBottomUp)
 }
 
 // Left to right along the rows, from the bottom row up.
-std::vector<int> redsBottomUp(ConstTopDownBgrxView view)
+std::vector<int> redsBottomUp(ConstPictureView view)
 {
     std::vector<int> reds;
     for (int y = view.height - 1; y >= 0; --y)
@@ -47,7 +47,7 @@ std::vector<InstructionSet> availableSets()
     return sets;
 }
 
-std::vector<Bgrx> referenceResult(ConstTopDownBgrxView picture, int strengthV, int strengthH, VerticalEdge v,
+std::vector<Bgrx> referenceResult(ConstPictureView picture, int strengthV, int strengthH, VerticalEdge v,
                                   HorizontalEdge h)
 {
     BottomUpPixels expected = bottomUpPixelsOf(picture);
@@ -192,7 +192,7 @@ TEST(BlendEdgesTest, RefusesStrengthsOutsidePercentAndChangesNothing)
 TEST(BlendEdgesTest, ViewWithoutPixelsIsLeftAlone)
 {
     std::uint8_t byte = 7;
-    for (const TopDownBgrxView view : {TopDownBgrxView(), TopDownBgrxView(&byte, 0, 1, 4), TopDownBgrxView(&byte, 1, 0, 4)})
+    for (const PictureView view : {PictureView(), PictureView(&byte, 0, 1, 4), PictureView(&byte, 1, 0, 4)})
         EXPECT_NO_THROW(BlendEdges(view, 50, 50, VerticalEdge::Top, HorizontalEdge::Left));
     EXPECT_EQ(byte, 7);
 }

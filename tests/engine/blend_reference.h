@@ -21,7 +21,7 @@ struct BottomUpPixels {
 };
 
 // Row y of the result is the view's row height - 1 - y: the view's row 0 is its top.
-inline BottomUpPixels bottomUpPixelsOf(ConstTopDownBgrxView view)
+inline BottomUpPixels bottomUpPixelsOf(ConstPictureView view)
 {
     BottomUpPixels result{view.width, view.height, {}};
     for (int y = 0; y < view.height; ++y)

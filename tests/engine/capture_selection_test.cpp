@@ -167,9 +167,9 @@ TEST(CaptureSelectionTest, RefusesPicturesThatDoNotMatchThePlan)
     const TestPicture smallerInput = randomPicture(20, 30, 6);
     TestPicture work(40, 30);
     EXPECT_THROW(CaptureSelection(smallerInput.view(), plan, work.view()), EngineError);
-    EXPECT_THROW(CaptureSelection(input.view(), plan, TopDownBgrxView(work.bytes.data(), 40, 30, 80)), EngineError)
+    EXPECT_THROW(CaptureSelection(input.view(), plan, PictureView(work.bytes.data(), 40, 30, 80)), EngineError)
         << "work rows overlapping";
-    EXPECT_THROW(CaptureSelection(ConstTopDownBgrxView(input.bytes.data(), 40, 30, 0), plan, work.view()), EngineError)
+    EXPECT_THROW(CaptureSelection(ConstPictureView(input.bytes.data(), 40, 30, 0), plan, work.view()), EngineError)
         << "input rows overlapping";
     EXPECT_TRUE(std::all_of(work.bytes.begin(), work.bytes.end(), [](std::uint8_t b) { return b == 0; }))
         << "nothing written";

@@ -66,7 +66,7 @@ TEST(SeamMeter, PicturesWithoutInnerSteps)
     EXPECT_DOUBLE_EQ(MeasureSeams(row.view()).leftRight.ratio(), 4.0);
     const TestPicture flat = grey(4, 3, [](int, int) { return 77; });
     EXPECT_DOUBLE_EQ(MeasureSeams(flat.view()).leftRight.ratio(), 1.0);
-    EXPECT_DOUBLE_EQ(MeasureSeams(TopDownBgrxView{}).topBottom.ratio(), 1.0);
+    EXPECT_DOUBLE_EQ(MeasureSeams(PictureView{}).topBottom.ratio(), 1.0);
 }
 
 } // namespace

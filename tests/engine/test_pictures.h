@@ -2,7 +2,7 @@
 // Pictures for the engine tests: top-down BGRX pictures in plain memory, optionally
 // with padding at the end of each row, random fills, views of parts of them, and
 // pictures placed where stride faults show.
-#include "engine/bgrx_views.h"
+#include "engine/picture_view.h"
 
 #include <array>
 #include <cstdint>
@@ -25,10 +25,10 @@ struct TestPicture {
     {
     }
 
-    TopDownBgrxView view() { return {bytes.data(), width, height, bytesPerLine}; }
-    ConstTopDownBgrxView view() const { return {bytes.data(), width, height, bytesPerLine}; }
+    PictureView view() { return {bytes.data(), width, height, bytesPerLine}; }
+    ConstPictureView view() const { return {bytes.data(), width, height, bytesPerLine}; }
     // The w x h rectangle whose top-left pixel is (left, top), with this picture's rows.
-    TopDownBgrxView region(int left, int top, int w, int h) { return {pixel(left, top), w, h, bytesPerLine}; }
+    PictureView region(int left, int top, int w, int h) { return {pixel(left, top), w, h, bytesPerLine}; }
     std::uint8_t* pixel(int x, int y) { return bytes.data() + y * bytesPerLine + x * 4; }
     Bgrx at(int x, int y) const
     {
@@ -64,14 +64,14 @@ inline TestPicture noisePicture(int width, int height, std::uint32_t seed, int p
     return picture;
 }
 
-inline Bgrx pixelOf(ConstTopDownBgrxView view, int x, int y)
+inline Bgrx pixelOf(ConstPictureView view, int x, int y)
 {
     const std::uint8_t* p = view.row(y) + x * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 
 // The pixels of a view, row by row from its row 0, without padding.
-inline std::vector<Bgrx> pixelsOf(ConstTopDownBgrxView view)
+inline std::vector<Bgrx> pixelsOf(ConstPictureView view)
 {
     std::vector<Bgrx> pixels;
     for (int y = 0; y < view.height; ++y)
@@ -113,9 +113,9 @@ public:
         before_ = host_.bytes;
     }
 
-    TopDownBgrxView view()
+    PictureView view()
     {
-        const TopDownBgrxView stored = host_.region(left_, top_, width_, height_);
+        const PictureView stored = host_.region(left_, top_, width_, height_);
         return bottomUp_ ? stored.flipped() : stored;
     }
     const std::vector<std::uint8_t>& hostBytes() const { return host_.bytes; }

@@ -82,7 +82,7 @@ TEST_P(SmoothAgainstReference, WithinTwoLevelsAndOnlyColours)
     const std::vector<Bgrx> expected = referenceSmooth(seen);
 
     PlacedPicture placed(source, c.layout);
-    const TopDownBgrxView view = c.flipped ? placed.view().flipped() : placed.view();
+    const PictureView view = c.flipped ? placed.view().flipped() : placed.view();
     SmoothTexture(view);
     int worst = 0;
     for (int y = 0; y < c.height; ++y)
@@ -197,7 +197,7 @@ TEST_P(CutInvariants, KeepsTheSourceOutsideAndMeetsAtTheWrap)
     const TestPicture source = slopedPicture(c.width, c.height, 11);
     PlacedPicture placed(source, Layout::Padded);
     CutEdges(placed.view(), c.strengthV, c.strengthH, c.vertical, c.horizontal);
-    const ConstTopDownBgrxView out = placed.view();
+    const ConstPictureView out = placed.view();
     const int maxX = c.width - 1, maxY = c.height - 1;
     const int bandH = BandWidth(c.strengthH, maxX), bandV = BandWidth(c.strengthV, maxY);
     auto inHorizontalBand = [&](int x) {

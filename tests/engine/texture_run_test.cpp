@@ -183,10 +183,10 @@ TEST(MakeTextureTest, RefusesBeforeWritingAnything)
 
     struct Case {
         const char* name;
-        ConstTopDownBgrxView input;
+        ConstPictureView input;
         CapturePlan plan;
         TextureSettings settings;
-        TopDownBgrxView work, texture;
+        PictureView work, texture;
         EngineErrorKind kind;
     };
     constexpr auto Invalid = EngineErrorKind::InvalidArgument;

@@ -16,7 +16,7 @@
 namespace tess::test {
 namespace {
 
-QByteArray Encode(const QImage& picture, int threads, ConstTopDownBgrxView view = {})
+QByteArray Encode(const QImage& picture, int threads, ConstPictureView view = {})
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

@@ -1,4 +1,4 @@
-#include "engine/bgrx_views.h"
+#include "engine/picture_view.h"
 
 #include "test_pictures.h"
 
@@ -9,13 +9,13 @@ namespace {
 
 // The bottom-up view of a picture is the same memory with a negative stride: its row 0
 // is the picture's bottom row and its row H - 1 the top row, padding and all.
-TEST(BgrxViewsTest, FlippedViewRunsFromTheBottomRowUp)
+TEST(PictureViewTest, FlippedViewRunsFromTheBottomRowUp)
 {
     for (const int padding : {0, 12}) {
         TestPicture picture = randomPicture(3, 4, 2, padding);
         picture.set(0, 0, {0, 0, 255, 0xFF}); // pure red at the top left
         picture.set(0, 3, {1, 2, 77, 0xFF});  // the bottom-left pixel
-        const TopDownBgrxView bottomUp = picture.view().flipped();
+        const PictureView bottomUp = picture.view().flipped();
 
         EXPECT_EQ(bottomUp.bytesPerLine, -picture.bytesPerLine);
         EXPECT_EQ(pixelOf(bottomUp, 0, 3), (Bgrx{0, 0, 255, 0xFF})) << "padding " << padding;
@@ -24,25 +24,25 @@ TEST(BgrxViewsTest, FlippedViewRunsFromTheBottomRowUp)
             for (int x = 0; x < 3; ++x)
                 EXPECT_EQ(pixelOf(bottomUp, x, y), picture.at(x, 3 - y)) << x << ',' << y;
 
-        const TopDownBgrxView back = bottomUp.flipped();
+        const PictureView back = bottomUp.flipped();
         EXPECT_EQ(back.data, picture.bytes.data());
         EXPECT_EQ(back.bytesPerLine, picture.bytesPerLine);
     }
 }
 
-TEST(BgrxViewsTest, FlippingAViewWithoutPixelsKeepsItEmpty)
+TEST(PictureViewTest, FlippingAViewWithoutPixelsKeepsItEmpty)
 {
-    const TopDownBgrxView none;
+    const PictureView none;
     EXPECT_EQ(none.flipped().data, nullptr);
     EXPECT_FALSE(none.flipped().hasPixels());
 }
 
-TEST(BgrxViewsTest, WellFormedViewsHavePixelsInRowsApart)
+TEST(PictureViewTest, WellFormedViewsHavePixelsInRowsApart)
 {
     std::uint8_t bytes[64] = {};
     struct Case {
         const char* name;
-        TopDownBgrxView view;
+        PictureView view;
         bool hasPixels, wellFormed;
     };
     for (const Case& c : {Case{"rows of exactly four bytes a pixel", {bytes, 2, 3, 8}, true, true},
@@ -56,10 +56,10 @@ TEST(BgrxViewsTest, WellFormedViewsHavePixelsInRowsApart)
         EXPECT_EQ(c.view.hasPixels(), c.hasPixels) << c.name;
         EXPECT_EQ(c.view.wellFormed(), c.wellFormed) << c.name;
     }
-    const TopDownBgrxView view(bytes, 2, 3, 8);
+    const PictureView view(bytes, 2, 3, 8);
     EXPECT_TRUE(view.holds(2, 3));
     EXPECT_FALSE(view.holds(3, 2));
-    EXPECT_FALSE(TopDownBgrxView(bytes, 2, 3, 4).holds(2, 3));
+    EXPECT_FALSE(PictureView(bytes, 2, 3, 4).holds(2, 3));
 }
 
 } // namespace
