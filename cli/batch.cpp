@@ -238,13 +238,14 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemorySha
         return refusal;
 
     // The plan, once this run's peak fits beside the runs under way.
+    const PixelLayout layout = viewOf(std::as_const(input.picture)).layout;
     std::variant<CapturePlan, PlanRefusal> planned;
     std::uint64_t free = 0, taken = 0;
     const auto fits = [&](std::uint64_t freeNow, std::uint64_t& peak) {
         free = freeNow;
         planned = PlanTextureRun(input.picture, region, settings, freeNow);
         if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned))
-            peak = PeakBytes(*plan, settings.method);
+            peak = PeakBytes(*plan, settings.method, layout);
         const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned);
         return !refusal || *refusal != PlanRefusal::NoMemory;
     };
@@ -253,7 +254,7 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemorySha
         return QStringLiteral("Not enough memory: a %1 x %2 texture needs %3 MiB, %4 MiB are free")
             .arg(plan.workWidth)
             .arg(plan.workHeight)
-            .arg(mebibytesUp(PeakBytes(plan, settings.method)))
+            .arg(mebibytesUp(PeakBytes(plan, settings.method, layout)))
             .arg(mebibytesDown(free));
     }
     const ShareHeld held{memory, taken};

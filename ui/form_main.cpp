@@ -4,6 +4,7 @@
 #include "imageio/available_memory.h"
 #include "imageio/file_names.h"
 #include "imageio/picture_formats.h"
+#include "imageio/run/picture_views.h"
 #include "ui/form_flash.h"
 #include "ui/forms/steps.h"
 #include "ui/help_window.h"
@@ -503,6 +504,7 @@ void FormMain::showNewInput(NewInput input)
         [&] { c.inputPicture.Refresh(); },
         [&] { c.selectionOutline.Move(0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight()); },
         [&] { c.selectionOutline.SetVisible(true); },
+        [&] { showSelectionSize(); }, // and what the new picture keeps: 16-bit, alpha
         [&] { showBands(); },
         [&] { updateScrollRanges(); },
         [&] {
@@ -628,9 +630,21 @@ void FormMain::showRunResult(const TexturePictures& made, const TextureSeams& se
     afterWork();
 }
 
+// Beside the size, what the picture keeps that an ordinary photo has not: "16-bit",
+// "alpha". The texture made from it keeps them too.
 void FormMain::showSelectionSize()
 {
-    RunStep([this] { controls_->statusBar.SetPanelText(1, SelectionTool::sizeText(selection_->selection())); });
+    RunStep([this] {
+        QString text = SelectionTool::sizeText(selection_->selection());
+        if (const std::optional<PixelLayout> layout = LayoutOf(controls_->inputPicture.Picture().format())) {
+            const LayoutFacts facts = FactsOf(*layout);
+            if (facts.sampleBytes == 2)
+                text += QStringLiteral(", 16-bit");
+            if (facts.alpha >= 0)
+                text += QStringLiteral(", alpha");
+        }
+        controls_->statusBar.SetPanelText(1, text);
+    });
 }
 
 // The file is written on a worker, the window live meanwhile.

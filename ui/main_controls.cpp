@@ -4,9 +4,10 @@
 
 namespace tess {
 
-// Pixels of the status bar's first panel, which shows the selection's size, and of its
-// third, which shows the zoom of the pane in front.
-constexpr int kSizePanelPixels = 160;
+// Pixels of the status bar's first panel, which shows the selection's size and the
+// picture's depth ("Size: 12345.67 x 12345.67, 16-bit, alpha"), and of its third, which
+// shows the zoom of the pane in front.
+constexpr int kSizePanelPixels = 250;
 constexpr int kZoomPanelPixels = 60;
 
 MainControls::MainControls(Ui::FormMain& ui, forms::Container& form)

@@ -1,5 +1,7 @@
 #include "ui/tiled_view.h"
 
+#include "ui/forms/shown_picture.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -23,6 +25,8 @@ TiledView::TiledView(QWidget* parent) : QWidget(parent)
 void TiledView::setPicture(const QImage& picture)
 {
     picture_ = picture; // the pan stays, wrapped as it is painted
+    // Made once here, not on every paint of a drag.
+    shown_ = picture.isNull() ? QPixmap() : QPixmap::fromImage(ShownPicture(picture));
     update();
 }
 
@@ -53,7 +57,9 @@ void TiledView::paintEvent(QPaintEvent*)
         return;
     }
     const QPoint at = origin();
-    painter.drawTiledPixmap(rect(), QPixmap::fromImage(picture_), at);
+    if (picture_.hasAlphaChannel())
+        PaintChecker(painter, rect(), -at);
+    painter.drawTiledPixmap(rect(), shown_, at);
     if (!boundaryLines_)
         return;
     // One pixel wide, dark on light and light on dark alike.

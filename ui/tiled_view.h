@@ -7,8 +7,10 @@
 //
 // The screen pixel (x, y) shows the picture pixel ((x + panX) mod width, (y + panY) mod
 // height), the pan taking half the picture's width and height more with the half
-// offset (halves rounded down).
+// offset (halves rounded down). Transparency shows over the grey checkerboard, which
+// pans with the picture.
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 #include <QWidget>
 
@@ -36,6 +38,7 @@ private:
     QPoint origin() const; // the picture pixel shown at the view's top left
 
     QImage picture_;
+    QPixmap shown_;     // the picture as the screen gets it
     QPoint pan_;        // kept within one tile
     QPoint dragFrom_;
     bool halfOffset_ = false;

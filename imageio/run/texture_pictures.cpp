@@ -19,9 +19,12 @@ std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, 
 TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
                                     const RunProgress& progress)
 {
-    TexturePictures made{NewBlockPicture(plan.workWidth, plan.workHeight),
-                         NewBlockPicture(plan.workWidth, plan.workHeight), {}};
+    // The texture keeps the input's depth and transparency.
+    TexturePictures made{NewBlockPicture(plan.workWidth, plan.workHeight, input.format()),
+                         NewBlockPicture(plan.workWidth, plan.workHeight, input.format()), {}};
     try {
+        if (!LayoutOf(input.format()))
+            throw EngineError::invalidArgument("The picture is not in a form the run takes");
         if (made.work.isNull() || made.texture.isNull())
             throw EngineError::outOfMemory();
         if (!MakeTexture(viewOf(input), plan, settings, viewOf(made.work), viewOf(made.texture),
@@ -33,15 +36,20 @@ TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan
     }
 }
 
-// Four bytes a pixel for each of the new work picture and texture. The previews are
-// painted from these two, and the resampler's own buffers are a few rows. The methods
-// add their scratch: smooth its spectrum (half the columns of complex floats, about 4
-// bytes a pixel), cut one byte a band pixel (at most one a pixel).
-std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method)
+// A pixel of the layout for each of the new work picture and texture. The previews
+// are painted from these two (a 16-bit or transparent one from a 4-byte copy of each),
+// and the resampler's own buffers are a few rows. The methods add their scratch: smooth
+// its spectrum (half the columns of complex floats, about 4 bytes a pixel) and with
+// alpha a plane of floats more, cut one byte a band pixel (at most one a pixel).
+std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method, PixelLayout layout)
 {
-    constexpr std::uint64_t kBytesPerWorkPixel = 4 * 2;
-    const std::uint64_t scratch = method == TextureMethod::Smooth ? 4 : method == TextureMethod::Cut ? 1 : 0;
-    return std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) * (kBytesPerWorkPixel + scratch);
+    const LayoutFacts facts = FactsOf(layout);
+    const std::uint64_t shown = layout == PixelLayout::Bgrx8 ? 0 : 4;
+    const std::uint64_t perPixel = 2 * (std::uint64_t(facts.pixelBytes()) + shown);
+    const std::uint64_t scratch = method == TextureMethod::Smooth ? (facts.alpha >= 0 ? 8 : 4)
+                                  : method == TextureMethod::Cut  ? 1
+                                                                  : 0;
+    return std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) * (perPixel + scratch);
 }
 
 TextureSeams MeasureTextureSeams(const TexturePictures& made)
@@ -53,7 +61,8 @@ std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const
                                                       const TextureSettings& settings, std::uint64_t availableMemory)
 {
     auto planned = PlanTexturePictures(input, selection, settings);
-    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned); plan && PeakBytes(*plan, settings.method) > availableMemory)
+    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
+        plan && PeakBytes(*plan, settings.method, LayoutOf(input.format()).value_or(PixelLayout::Bgrx8)) > availableMemory)
         return PlanRefusal::NoMemory;
     return planned;
 }

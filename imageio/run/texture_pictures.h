@@ -2,8 +2,9 @@
 // The texture run over the program's pictures: allocates the work picture and the
 // texture the plan asks for and has the engine fill them (engine/texture_run.h).
 //
-// Input: the input picture (Format_RGB32), a plan made for its size, the settings.
-// Output: both pictures, or null pictures and the reason: "Out of memory" style when a
+// Input: the input picture (a held format, picture_result.h), a plan made for its size,
+// the settings. Output: both pictures in the input's format, or null pictures and the
+// reason: "Out of memory" style when a
 // picture cannot be allocated, the engine's own message when it refuses. Nothing the
 // caller holds is touched, so a failed run leaves the old texture as it was.
 // PeakBytes tells what a run of a method adds at its peak while the caller still holds
@@ -50,7 +51,8 @@ TextureSeams MeasureTextureSeams(const TexturePictures& made);
 TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
                                     const RunProgress& progress = {});
 
-std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method = TextureMethod::Mirror);
+std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method = TextureMethod::Mirror,
+                        PixelLayout layout = PixelLayout::Bgrx8);
 
 std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,
                                                       const TextureSettings& settings, std::uint64_t availableMemory);

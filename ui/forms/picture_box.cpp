@@ -1,5 +1,8 @@
 #include "ui/forms/picture_box.h"
 
+#include "imageio/run/picture_views.h"
+#include "ui/forms/shown_picture.h"
+
 #include <QMouseEvent>
 #include <cmath>
 #include <QPaintEvent>
@@ -37,8 +40,11 @@ void PictureBoxWidget::paintEvent(QPaintEvent* event)
     painter.fillRect(dirty, backColor);
     const QRect inner(QPoint(borderPixels, borderPixels), innerSize());
     if (!picture.isNull()) {
-        const QSizeF shown = QSizeF(picture.size()) * tiles * zoom;
-        const QRect area = dirty & inner & QRect(inner.topLeft(), shown.toSize());
+        const QImage& drawn = shown.isNull() ? picture : shown;
+        const QSizeF shownSize = QSizeF(picture.size()) * tiles * zoom;
+        const QRect area = dirty & inner & QRect(inner.topLeft(), shownSize.toSize());
+        if (picture.hasAlphaChannel())
+            PaintChecker(painter, area, inner.topLeft());
         painter.setClipRect(area);
         painter.translate(inner.topLeft());
         painter.scale(zoom, zoom);
@@ -51,7 +57,7 @@ void PictureBoxWidget::paintEvent(QPaintEvent* event)
             for (int tx = needed.left() / w; tx * w <= needed.right() && tx < tiles; ++tx) {
                 const QRect tile(tx * w, ty * h, w, h);
                 const QRect part = tile & needed;
-                painter.drawImage(part.topLeft(), picture, part.translated(-tile.topLeft()));
+                painter.drawImage(part.topLeft(), drawn, part.translated(-tile.topLeft()));
             }
         painter.resetTransform();
         painter.setClipping(false);
@@ -88,7 +94,10 @@ PictureBox::PictureBox(PictureBoxWidget* widget, Container& container)
 
 void PictureBox::SetPicture(const QImage& picture)
 {
-    box_->picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
+    // The box keeps what it is given when the program holds pictures in that format, so
+    // a run or a save from it keeps the depth and transparency; only the screen gets 8 bits.
+    box_->picture = picture.isNull() || LayoutOf(picture.format()) ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    box_->shown = ShownPicture(box_->picture);
     if (autoSize_)
         fitPicture();
     box_->update();

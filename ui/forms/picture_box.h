@@ -1,8 +1,9 @@
 #pragma once
 // PictureBox: a box that holds a picture and a persistent drawing surface.
 //
-// Picture is the picture assigned to the box (a null QImage: none). The box shows the
-// background colour with the Picture at the top left, or laid `tiles` times across and
+// Picture is the picture assigned to the box (a null QImage: none), kept in its held
+// format (16 bits, alpha). The box shows the background colour with the Picture at the
+// top left, transparency over a checkerboard, or laid `tiles` times across and
 // down (SetTiles); it paints only the part that shows, so a tiled picture costs no
 // memory beyond the picture itself. Refresh shows it at once. With AutoSize the box takes its Picture's size. A box is
 // also a container whose children count in its scale unit (twips or pixels).
@@ -27,6 +28,7 @@ public:
     void setBorderPixels(int pixels);
 
     QImage picture;
+    QImage shown; // the picture as the screen gets it (shown_picture.h)
     QColor backColor; // the button face unless the design says otherwise
     int borderPixels = 0;
 

@@ -1,0 +1,95 @@
+// Pictures kept whole in the window: a 16-bit or transparent picture opens, makes its
+// texture and saves at its depth with its alpha; the status bar names what it keeps;
+// clear pixels show over the checkerboard.
+#include "form_fixture.h"
+
+#include <QTest>
+
+using namespace tess;
+using namespace tess::test;
+
+namespace {
+
+// Samples that no 8-bit picture has (not multiples of 257), and with alpha, a clear
+// band on the left, a half-clear one and opaque pixels.
+QImage heldPicture(QImage::Format format)
+{
+    QImage wide(40, 30, QImage::Format_RGBA64);
+    for (int y = 0; y < wide.height(); ++y) {
+        auto* row = reinterpret_cast<quint16*>(wide.scanLine(y));
+        for (int x = 0; x < wide.width(); ++x) {
+            row[4 * x + 0] = quint16(x * 1601 + 7);
+            row[4 * x + 1] = quint16(y * 2111 + 3);
+            row[4 * x + 2] = quint16((x * y * 97 + 11) % 65536);
+            row[4 * x + 3] = quint16(x < 8 ? 0 : x < 16 ? 32771 : 65535);
+        }
+    }
+    return wide.convertToFormat(format);
+}
+
+} // namespace
+
+class DepthWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pictureKeepsItsDepthFromOpenToSave_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<QString>("traits");
+        QTest::newRow("8-bit") << QImage::Format_RGB32 << "";
+        QTest::newRow("8-bit alpha") << QImage::Format_ARGB32 << ", alpha";
+        QTest::newRow("16-bit") << QImage::Format_RGBX64 << ", 16-bit";
+        QTest::newRow("16-bit alpha") << QImage::Format_RGBA64 << ", 16-bit, alpha";
+        QTest::newRow("16-bit grey") << QImage::Format_Grayscale16 << ", 16-bit";
+    }
+    void pictureKeepsItsDepthFromOpenToSave()
+    {
+        QFETCH(QImage::Format, format);
+        QFETCH(QString, traits);
+        const QImage input = heldPicture(format);
+        Fixture f;
+        f.openPicture(input);
+        const QImage& opened = f.c().inputPicture.Picture();
+        QCOMPARE(opened.format(), format);
+        QCOMPARE(opened, input);
+        QCOMPARE(f.c().statusBar.PanelText(1), QStringLiteral("Size: 40 x 30") + traits);
+
+        f.create();
+        const QImage texture = f.c().texturePicture.Picture();
+        QCOMPARE(texture.format(), format);
+        QCOMPARE(texture.size(), input.size());
+        QVERIFY(texture != input); // the default strengths blend the edges
+
+        // Read back by Qt's own reader, not the program's.
+        const QString saved = f.files.filePath(QStringLiteral("texture.png"));
+        f.answers << saved;
+        f.command(1026);
+        QVERIFY(f.messages.empty());
+        const QImage read(saved);
+        QCOMPARE(read.convertToFormat(format), texture);
+        QCOMPARE(read.depth() > 32 || read.format() == QImage::Format_Grayscale16, traits.contains("16-bit"));
+        QCOMPARE(read.hasAlphaChannel(), traits.contains("alpha"));
+    }
+
+    // The clear band shows the checkerboard's two greys in squares of 8 screen pixels; the
+    // opaque part shows its own colour.
+    void clearPixelsShowOverTheCheckerboard()
+    {
+        Fixture f;
+        f.openPicture(heldPicture(QImage::Format_ARGB32));
+        QWidget* box = f.c().inputPicture.widget();
+        const QImage shot = box->grab().toImage();
+        const QPoint origin = box->contentsRect().topLeft() + QPoint(2, 2); // inside the border
+        const QRgb first = shot.pixel(origin + QPoint(1, 1)), beside = shot.pixel(origin + QPoint(1 + 8, 1));
+        QVERIFY(first != beside);
+        for (QRgb square : {first, beside})
+            QVERIFY2(square == qRgb(0xCC, 0xCC, 0xCC) || square == qRgb(0xFF, 0xFF, 0xFF), qPrintable(QString::number(square, 16)));
+        QCOMPARE(shot.pixel(origin + QPoint(1, 1 + 8)), beside);
+        const QRgb opaque = heldPicture(QImage::Format_ARGB32).pixel(30, 5);
+        QCOMPARE(shot.pixel(origin + QPoint(30, 5)), opaque | 0xFF000000);
+    }
+};
+
+QTEST_MAIN(DepthWindowTest)
+#include "depth_window_test.moc"
