@@ -5,6 +5,7 @@
 #include "engine/smooth_texture.h"
 #include "engine/texture_run.h"
 
+#include "layout_pictures.h"
 #include "test_pictures.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,146 @@ INSTANTIATE_TEST_SUITE_P(Cases, SmoothAgainstReference, testing::ValuesIn(kSmoot
                              std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
                              return name;
                          });
+
+// A slope across the picture in every lane (alpha included, from about half to full)
+// with grain on top, at the layout's sample size.
+SamplePicture slopedSamples(int width, int height, PixelLayout layout, std::uint32_t seed)
+{
+    SamplePicture picture(width, height, layout);
+    const LayoutFacts facts = FactsOf(layout);
+    const double max = facts.maxSample();
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double fx = double(x) / std::max(width, 1), fy = double(y) / std::max(height, 1);
+            const double grain = (double(random() % 41) - 20) / 255;
+            const double levels[4] = {0.15 + 0.6 * fx + 0.1 * fy, 0.5 - 0.25 * fx + 0.35 * fy, 0.8 - 0.15 * fx - 0.6 * fy,
+                                      facts.alpha >= 0 ? 0.55 + 0.3 * fx + 0.1 * fy : 0.5};
+            for (int lane = 0; lane < facts.samples; ++lane)
+                picture.at(x, y)[std::size_t(lane)] =
+                    int(std::clamp(std::nearbyint((levels[lane] + grain) * max), 0.0, max));
+        }
+    return picture;
+}
+
+std::string lowerName(PixelLayout layout)
+{
+    std::string name = nameOf(layout);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    return name;
+}
+
+// The decomposition of each lane by tests/engine/scripts/moisan_reference.py, in double.
+SamplePicture referenceSmooth(const SamplePicture& picture)
+{
+    const std::string stem = testing::TempDir() + "moisan_" + std::to_string(getpid());
+    const std::string in = stem + "_in.raw", out = stem + "_out.raw";
+    const LayoutFacts facts = picture.facts();
+    {
+        std::ofstream file(in, std::ios::binary);
+        std::vector<std::uint8_t> pixel(std::size_t(facts.pixelBytes()));
+        for (const Samples4& samples : picture.pixels) {
+            for (int lane = 0; lane < facts.samples; ++lane)
+                setSample(pixel.data(), picture.layout, lane, samples[std::size_t(lane)]);
+            file.write(reinterpret_cast<const char*>(pixel.data()), std::streamsize(pixel.size()));
+        }
+    }
+    const std::string command = std::string(PYTHON3) + " " + MOISAN_REFERENCE + " " + in + " " + out + " " +
+                                std::to_string(picture.width) + " " + std::to_string(picture.height) + " " +
+                                lowerName(picture.layout);
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream file(out, std::ios::binary);
+    std::vector<std::uint8_t> bytes(picture.pixels.size() * std::size_t(facts.pixelBytes()));
+    file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_TRUE(file) << "no reference output";
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return samplesOf(ConstPictureView(bytes.data(), picture.width, picture.height,
+                                      std::ptrdiff_t(picture.width) * facts.pixelBytes(), picture.layout));
+}
+
+struct SmoothLayoutCase {
+    PixelLayout layout;
+    int width, height;
+    Layout placement;
+};
+
+class SmoothLayoutsAgainstReference : public testing::TestWithParam<SmoothLayoutCase> {};
+
+// Within a level of the double-precision formula at either sample size; with alpha, the
+// alpha so and the colours where they are visible enough for a level of theirs to
+// mean something (the division back by a small alpha magnifies a float's last bits).
+TEST_P(SmoothLayoutsAgainstReference, WithinALevelAndOnlyColoursAndAlpha)
+{
+    const SmoothLayoutCase& c = GetParam();
+    const SamplePicture source = slopedSamples(c.width, c.height, c.layout, std::uint32_t(c.width * 7 + c.height));
+    const SamplePicture expected = referenceSmooth(source);
+    PlacedSamples placed(source, c.placement);
+    SmoothTexture(placed.view());
+    const SamplePicture got = placed.samples();
+    const LayoutFacts facts = source.facts();
+    const int colourLanes[3] = {facts.red, facts.green, facts.blue};
+    int worst = 0;
+    for (std::size_t i = 0; i < got.pixels.size(); ++i) {
+        const auto difference = [&](int lane) {
+            return std::abs(got.pixels[i][std::size_t(lane)] - expected.pixels[i][std::size_t(lane)]);
+        };
+        if (facts.alpha >= 0)
+            worst = std::max(worst, difference(facts.alpha));
+        if (facts.alpha < 0 || 2 * expected.pixels[i][std::size_t(facts.alpha)] >= facts.maxSample())
+            for (int k = 0; k < facts.colours(); ++k)
+                worst = std::max(worst, difference(colourLanes[k]));
+    }
+    EXPECT_LE(worst, 1) << nameOf(c.layout);
+    // Every lane but X written from the result; X and the surroundings as they were.
+    SamplePicture kept = got;
+    if (facts.samples == 4 && facts.alpha < 0)
+        for (std::size_t i = 0; i < kept.pixels.size(); ++i)
+            ASSERT_EQ(kept.pixels[i][3], source.pixels[i][3]) << "X sample of pixel " << i;
+    EXPECT_EQ(placed.bytes(), placed.holding(kept));
+}
+
+const SmoothLayoutCase kSmoothLayoutCases[] = {
+    {PixelLayout::Rgbx16, 64, 48, Layout::Plain},    {PixelLayout::Rgbx16, 45, 23, Layout::BottomUp},
+    {PixelLayout::Grey16, 96, 70, Layout::Padded},   {PixelLayout::Grey16, 1, 37, Layout::Inside},
+    {PixelLayout::Rgba16, 64, 64, Layout::Inside},   {PixelLayout::Rgba16, 29, 40, Layout::BottomUp},
+    {PixelLayout::Bgra8, 50, 33, Layout::Padded},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SmoothLayoutsAgainstReference, testing::ValuesIn(kSmoothLayoutCases),
+                         [](const auto& info) {
+                             return nameOf(info.param.layout) + "_" + std::to_string(info.param.width) + "x"
+                                 + std::to_string(info.param.height) + "_" + std::to_string(int(info.param.placement));
+                         });
+
+// The mean of every lane is kept (S(0, 0) = 0) up to the rounding of each sample, on a
+// picture whose samples stay clear of the ends of the range; with alpha, the mean of
+// alpha and of the premultiplied colours.
+TEST(Smooth, KeepsTheMeanOfEveryLane)
+{
+    for (const PixelLayout layout : {PixelLayout::Rgbx16, PixelLayout::Grey16, PixelLayout::Rgba16}) {
+        const SamplePicture source = slopedSamples(80, 61, layout, 17);
+        PlacedSamples placed(source, Layout::Padded);
+        SmoothTexture(placed.view());
+        const SamplePicture got = placed.samples();
+        const LayoutFacts facts = source.facts();
+        const auto meanOf = [&](const SamplePicture& picture, int lane) {
+            double sum = 0;
+            for (const Samples4& pixel : picture.pixels) {
+                const double alpha = facts.alpha >= 0 && lane != facts.alpha
+                                         ? pixel[std::size_t(facts.alpha)] / double(facts.maxSample())
+                                         : 1.0;
+                sum += pixel[std::size_t(lane)] * alpha;
+            }
+            return sum / double(picture.pixels.size());
+        };
+        for (int lane = 0; lane < facts.samples; ++lane) {
+            if (lane == 3 && facts.alpha < 0)
+                continue;
+            EXPECT_NEAR(meanOf(got, lane), meanOf(source, lane), 0.5) << nameOf(layout) << ", lane " << lane;
+        }
+    }
+}
 
 TEST(Smooth, ConstantPictureStaysAsItIs)
 {
