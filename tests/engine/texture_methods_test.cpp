@@ -471,7 +471,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CutPixelLayouts,
                              return nameOf(std::get<0>(info.param)) + "_" + std::to_string(int(std::get<1>(info.param)));
                          });
 
-// Two halves far apart in level, grain within each: a pixel and its mirror partner
+// Two halves far apart in level, grain of a few levels within each (so that equal
+// costs, and the path's choice among them, are common): a pixel and its mirror partner
 // always differ by 50 levels or more, so a feather pixel is never equal to either.
 SamplePicture twoHalves(int width, int height, bool acrossRows, std::uint32_t seed)
 {
@@ -481,7 +482,7 @@ SamplePicture twoHalves(int width, int height, bool acrossRows, std::uint32_t se
         for (int x = 0; x < width; ++x)
             for (int lane = 0; lane < 4; ++lane) {
                 const bool low = acrossRows ? y < height / 2 : x < width / 2;
-                picture.at(x, y)[std::size_t(lane)] = int(random() % 101) + (low ? 0 : 155);
+                picture.at(x, y)[std::size_t(lane)] = int(random() % 5) * 7 + (low ? 0 : 155);
             }
     return picture;
 }
