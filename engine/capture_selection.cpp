@@ -50,6 +50,12 @@ void CheckCaptureArguments(ConstPictureView input, const CapturePlan& plan, Pict
         throw EngineError::invalidArgument("The pictures do not match the capture plan");
     if (input.layout != work.layout)
         throw EngineError::invalidArgument("The input and work pictures must have the same pixel layout");
+    // The resampler reads and writes 16-bit samples as such: they must lie on even addresses.
+    const auto even = [](auto view) {
+        return reinterpret_cast<std::uintptr_t>(view.data) % 2 == 0 && view.bytesPerLine % 2 == 0;
+    };
+    if (plan.resample() && FactsOf(input.layout).sampleBytes == 2 && !(even(input) && even(work)))
+        throw EngineError::invalidArgument("16-bit samples to be resampled must lie on even addresses");
 }
 
 namespace {

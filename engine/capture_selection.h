@@ -24,7 +24,9 @@
 // rounded to nearest and clamped); without alpha every sample, X included, is
 // resampled alike (X stays the full value of an opaque picture); with alpha, alpha is
 // resampled as a channel and the colours are weighted by it (premultiplied, then
-// divided back), so an invisible pixel lends no colour to its visible neighbours.
+// divided back), so an invisible pixel lends no colour to its visible neighbours. To be
+// resampled, 16-bit rows must start on even addresses (as any allocator gives them);
+// others are refused before anything is read.
 #include "engine/picture_view.h"
 
 #include <cstdint>

@@ -17,8 +17,8 @@
 // resizing). Everything is checked before the first byte is written: a work size of
 // more than kMaxTransferPixels is "Overflow", a strength outside 0..100, an instruction
 // set the processor lacks, a view that does not match the plan or whose rows overlap,
-// views of different pixel layouts, and views that share memory are invalid arguments
-// (EngineError). Of the failures
+// views of different pixel layouts, 16-bit views at odd addresses when resampling, and
+// views that share memory are invalid arguments (EngineError). Of the failures
 // left after the checks, the resampler finding no memory comes before anything is
 // written; Smooth or Cut finding no memory for its scratch, after the capture (the
 // texture is then unspecified, as after a stop). Keeping the views alive and apart from other writers is the caller's.

@@ -309,5 +309,22 @@ TEST(CaptureSelectionTest, RefusesAWorkPictureOfAnotherLayout)
     EXPECT_EQ(input.bytes, inputBefore) << "nothing written";
 }
 
+// 16-bit samples at odd addresses cannot be handed to the resampler; a copy takes them.
+TEST(CaptureSelectionTest, RefusesToResampleSixteenBitsAtOddAddresses)
+{
+    std::vector<std::uint8_t> input(1 + 20 * 10 * 8, 3), work(1 + 9 * 7 * 8, 0);
+    const ConstPictureView oddInput(input.data() + 1, 20, 10, 160, PixelLayout::Rgba16);
+    const PictureView evenWork(work.data(), 9, 7, 72, PixelLayout::Rgba16);
+    const CapturePlan resample = PlanCapture(20, 10, {0, 0, 20, 10}, true, 9, 7);
+    EXPECT_THROW(CaptureSelection(oddInput, resample, evenWork), EngineError);
+    EXPECT_THROW(CaptureSelection({input.data(), 20, 10, 160, PixelLayout::Rgba16}, resample,
+                                  {work.data() + 1, 9, 7, 72, PixelLayout::Rgba16}),
+                 EngineError);
+    EXPECT_TRUE(std::all_of(work.begin(), work.end(), [](std::uint8_t b) { return b == 0; })) << "nothing written";
+    const CapturePlan copy = PlanCapture(20, 10, {0, 0, 9, 7}, false, 0, 0);
+    EXPECT_NO_THROW(CaptureSelection(oddInput, copy, {work.data() + 1, 9, 7, 72, PixelLayout::Rgba16}));
+    EXPECT_EQ(work[1], 3);
+}
+
 } // namespace
 } // namespace tess::test
