@@ -84,6 +84,7 @@ struct Twiddles {
 class SmoothPart {
 public:
     SmoothPart(int rows, int columns)
+        // The r2c transforms keep r = 0..N/2 and q = 0..M/2.
         : rows_(rows), columns_(columns), halfColumns_(columns / 2 + 1), halfRows_(rows / 2 + 1),
           // The inverse transform works in place: row y of s is the first N floats of the
           // spectrum's row y (of N/2 + 1 complex numbers).

@@ -207,9 +207,10 @@ TEST_P(SmoothLayoutsAgainstReference, WithinALevelAndOnlyColoursAndAlpha)
     EXPECT_LE(worst, 1) << nameOf(c.layout);
     // Every lane but X written from the result; X and the surroundings as they were.
     SamplePicture kept = got;
-    if (facts.samples == 4 && facts.alpha < 0)
+    if (facts.samples == 4 && facts.alpha < 0) {
         for (std::size_t i = 0; i < kept.pixels.size(); ++i)
             ASSERT_EQ(kept.pixels[i][3], source.pixels[i][3]) << "X sample of pixel " << i;
+    }
     EXPECT_EQ(placed.bytes(), placed.holding(kept));
 }
 
@@ -449,17 +450,18 @@ TEST_P(CutPixelLayouts, KeepTheSourceOutsideAndMeetAtTheWrap)
             }
         for (const int lane : lanes) {
             const auto l = std::size_t(lane);
-            if (bandV > 0)
-                for (int x = 0; x < c.width; ++x)
-                    ASSERT_EQ(out.at(x, 0)[l], out.at(x, maxY)[l]) << c.name << ", column " << x;
-            if (bandH > 0)
-                for (int y = 0; y < c.height; ++y)
-                    if (!inV(y))
-                        ASSERT_EQ(out.at(0, y)[l], out.at(maxX, y)[l]) << c.name << ", row " << y;
+            for (int x = 0; x < c.width && bandV > 0; ++x)
+                ASSERT_EQ(out.at(x, 0)[l], out.at(x, maxY)[l]) << c.name << ", column " << x;
+            for (int y = 0; y < c.height && bandH > 0; ++y) {
+                if (!inV(y)) {
+                    ASSERT_EQ(out.at(0, y)[l], out.at(maxX, y)[l]) << c.name << ", row " << y;
+                }
+            }
         }
-        if (facts.samples == 4 && facts.alpha < 0)
+        if (facts.samples == 4 && facts.alpha < 0) {
             for (std::size_t i = 0; i < out.pixels.size(); ++i)
                 ASSERT_EQ(out.pixels[i][3], source.pixels[i][3]) << c.name << ": X of pixel " << i;
+        }
         EXPECT_EQ(placed.bytes(), placed.holding(out)) << c.name;
     }
 }
