@@ -11,19 +11,22 @@
 // The smooth component s has the discrete Fourier transform
 //   S(q, r) = V(q, r) / (2 cos(2 pi q / M) + 2 cos(2 pi r / N) - 4),  S(0, 0) = 0,
 // and the result is u - s. Numeric rules: the sine and cosine tables in double, then
-// single precision (float) for the transforms (FFTW, threads on) and for the division;
-// V is formed from the 1-D transforms of the two jump lines, A(r) (1 - e^{2 pi i q / M})
-// + B(q) (1 - e^{2 pi i r / N}), which is the 2-D transform of v written out. Each
+// single precision (float) for the transforms (FFTW, threads on) and for the division,
+// or double precision throughout for 16-bit samples, whose levels float cannot hold
+// through a large transform (tens of levels off at 1024 x 768); V is formed from the
+// 1-D transforms of the two jump lines, A(r) (1 - e^{2 pi i q / M}) + B(q)
+// (1 - e^{2 pi i r / N}), which is the 2-D transform of v written out. Each
 // sample u - s is rounded half to even (nearbyint) and clamped to 0..255, or to
 // 0..65535 at 16 bits. The mean of every lane is kept (S(0, 0) = 0). The X sample is
-// never read or written. Single precision and the transforms' threads make the last
-// bit depend on the machine; the result is within a level of the exact formula.
+// never read or written. The precision and the transforms' threads make the last bit
+// depend on the machine; the result is within a level of the exact formula.
 //
 // Layouts: the lanes are blue, green and red, or the one grey lane, at the view's
 // sample size. With alpha, alpha is decomposed as a lane, a' = clamp(rint(a - s_a)),
-// and the colours premultiplied by it, u = c * a / max (in double, then float: exactly
-// c where a is max); each colour comes back divided by the alpha it is stored with,
-//   c' = clamp(rint((u - s_u) * max / a')),  in double from the float u - s_u,
+// and the colours premultiplied by it, u = c * a / max (in double, then the transforms'
+// precision: exactly c where a is max); each colour comes back divided by the alpha it
+// is stored with,
+//   c' = clamp(rint((u - s_u) * max / a')),  in double from u - s_u,
 // so that c' * a' / max, what a viewer composites, is the decomposed u - s_u as nearly
 // as whole samples hold it. A pixel whose a' is 0 keeps its colour (nothing shows it).
 // A picture whose alpha is max everywhere has s_a = 0 and gives the colours of the

@@ -218,7 +218,7 @@ const SmoothLayoutCase kSmoothLayoutCases[] = {
     {PixelLayout::Rgbx16, 64, 48, Layout::Plain},    {PixelLayout::Rgbx16, 45, 23, Layout::BottomUp},
     {PixelLayout::Grey16, 96, 70, Layout::Padded},   {PixelLayout::Grey16, 1, 37, Layout::Inside},
     {PixelLayout::Rgba16, 64, 64, Layout::Inside},   {PixelLayout::Rgba16, 29, 40, Layout::BottomUp},
-    {PixelLayout::Bgra8, 50, 33, Layout::Padded},
+    {PixelLayout::Bgra8, 50, 33, Layout::Padded},    {PixelLayout::Grey16, 512, 384, Layout::Padded},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SmoothLayoutsAgainstReference, testing::ValuesIn(kSmoothLayoutCases),
