@@ -15,6 +15,7 @@
 //                             (huge pages asked for)
 //   MakeTexture/4096/Written  the same into pictures written before            baseline: 2*W*H*4 bytes
 //   BlendEdges/...            in place, both strengths equal                    baseline: W*H*4 bytes
+//   BlendEdges/.../Rgbx16 ... the same on another pixel layout (portable code)  baseline: its bytes
 //   Resample/...              Catmull-Rom capture into a fresh work picture     baseline: its bytes
 //
 // Goals: MakeTexture within 1.5 x memcpy; BlendEdges at strength 100
@@ -207,7 +208,7 @@ void makeTexture(benchmark::State& state, bool fresh, bool blocks = false)
 }
 
 void blendEdges(benchmark::State& state, int strength, tess::VerticalEdge vertical, tess::HorizontalEdge horizontal,
-                tess::InstructionSet set)
+                tess::InstructionSet set, tess::PixelLayout layout = tess::PixelLayout::Bgrx8)
 {
     if (!tess::InstructionSetAvailable(set)) {
         state.SkipWithError("instruction set not available on this processor");
@@ -215,12 +216,16 @@ void blendEdges(benchmark::State& state, int strength, tess::VerticalEdge vertic
     }
     Inputs& in = inputs();
     // Blending the same picture again and again costs the same each time: the work does
-    // not depend on the values. A copy keeps the shared picture intact for other cases.
-    std::vector<std::uint8_t> picture = in.picture;
-    const tess::PictureView view(picture.data(), kSide, kSide, std::ptrdiff_t(kSide) * 4);
-    measureAgainstMemcpy(state, in.picture.data(), kPictureBytes, Baselines::FreshAndWritten, [&] {
+    // not depend on the values (with alpha, random bytes make nearly every pair of
+    // alphas differ, so the colours take the premultiplied form: the dearer one). A copy
+    // keeps the shared bytes intact for other cases; the baseline copies as many bytes.
+    const int pixelBytes = tess::FactsOf(layout).pixelBytes();
+    const std::size_t bytes = std::size_t(kSide) * kSide * std::size_t(pixelBytes);
+    std::vector<std::uint8_t> picture(in.copySource.begin(), in.copySource.begin() + std::ptrdiff_t(bytes));
+    const tess::PictureView view(picture.data(), kSide, kSide, std::ptrdiff_t(kSide) * pixelBytes, layout);
+    measureAgainstMemcpy(state, in.copySource.data(), bytes, Baselines::FreshAndWritten, [&] {
         tess::BlendEdges(view, strength, strength, vertical, horizontal, set);
-        touch(picture.data(), kPictureBytes);
+        touch(picture.data(), bytes);
     });
 }
 
@@ -249,9 +254,11 @@ std::vector<Case> cases()
     using tess::InstructionSet;
     using tess::VerticalEdge;
     const InstructionSet best = tess::BestInstructionSet();
-    const auto blend = [](int strength, VerticalEdge v, HorizontalEdge h, InstructionSet set) {
-        return [=](benchmark::State& state) { blendEdges(state, strength, v, h, set); };
+    const auto blend = [](int strength, VerticalEdge v, HorizontalEdge h, InstructionSet set,
+                          tess::PixelLayout layout = tess::PixelLayout::Bgrx8) {
+        return [=](benchmark::State& state) { blendEdges(state, strength, v, h, set, layout); };
     };
+    using tess::PixelLayout;
     return {
         {"MakeTexture/4096", 20, [](benchmark::State& state) { makeTexture(state, true); }},
         {"MakeTexture/4096/PictureBlocks", 20, [](benchmark::State& state) { makeTexture(state, true, true); }},
@@ -261,6 +268,16 @@ std::vector<Case> cases()
         {"BlendEdges/4096/s100/TopLeft", 20, blend(100, VerticalEdge::Top, HorizontalEdge::Left, best)},
         {"BlendEdges/4096/s100/BottomRight/Portable", 20,
          blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, InstructionSet::Portable)},
+        {"BlendEdges/4096/s100/BottomRight/Bgra8", 10,
+         blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, best, PixelLayout::Bgra8)},
+        {"BlendEdges/4096/s100/BottomRight/Rgbx16", 10,
+         blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, best, PixelLayout::Rgbx16)},
+        {"BlendEdges/4096/s100/BottomRight/Rgba16", 10,
+         blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, best, PixelLayout::Rgba16)},
+        {"BlendEdges/4096/s100/TopLeft/Rgba16", 10,
+         blend(100, VerticalEdge::Top, HorizontalEdge::Left, best, PixelLayout::Rgba16)},
+        {"BlendEdges/4096/s100/BottomRight/Grey16", 10,
+         blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, best, PixelLayout::Grey16)},
         {"Resample/4096to1024", 10, [](benchmark::State& state) { resample(state, 1024); }},
         {"Resample/4096to8192", 3, [](benchmark::State& state) { resample(state, 8192); }},
     };

@@ -2,6 +2,7 @@
 
 #include "engine/blend_kernels.h"
 #include "engine/engine_error.h"
+#include "engine/pixel_samples.h"
 
 #include <cmath>
 #include <vector>
@@ -41,6 +42,67 @@ void blendTopPortable(std::uint8_t* own, const std::uint8_t* partner, int count,
     }
 }
 
+// The kernels of every layout but Bgrx8, portable. Each lane of a pixel is mixed by
+// the formula; where the layout has alpha, alpha is mixed as any lane, and so are the
+// colours when both alphas are equal, which is the premultiplied mix with the alphas
+// cancelled (an opaque picture with alpha gives the bytes of one without). Otherwise
+// colours are mixed premultiplied and divided back:
+//   c' = (T(co*ao) + wp*(cp*ap)) / (T(ao) + wp*ap)
+// with T the first term of the pass's form (ownWeight*v, or (v*d)/band on the Top pass),
+// all in double in that order, rounded half to even. co*ao and cp*ap are exact
+// integers; so is v*d below 2^53, and above it the one conversion to double rounds.
+// When the divisor is 0 (an invisible pixel at the edge whose partner is invisible too)
+// the plain mix is taken. The quotient is a mean of co and cp, so it stays in range.
+template <PixelLayout L, class FirstTerm>
+void mixPixel(std::uint8_t* own, const std::uint8_t* partner, double partnerWeight, FirstTerm first)
+{
+    using S = Samples<L>;
+    const auto plain = [&](std::int64_t o, std::int64_t p) { return first(o) + partnerWeight * double(p); };
+    if constexpr (!S::kAlpha) {
+        for (int i = 0; i < S::kColours; ++i) {
+            const int lane = S::kColourLanes[i];
+            S::put(own, lane, std::lrint(plain(S::get(own, lane), S::get(partner, lane))));
+        }
+    } else {
+        const int lane = S::facts.alpha;
+        const std::int64_t ao = S::get(own, lane), ap = S::get(partner, lane);
+        const double divisor = plain(ao, ap);
+        for (int i = 0; i < S::kColours; ++i) {
+            const int c = S::kColourLanes[i];
+            const std::int64_t co = S::get(own, c), cp = S::get(partner, c);
+            const double mixed =
+                ao == ap || divisor == 0 ? plain(co, cp) : plain(co * ao, cp * ap) / divisor;
+            S::put(own, c, std::lrint(mixed));
+        }
+        S::put(own, lane, std::lrint(divisor));
+    }
+}
+
+template <PixelLayout L>
+void blendLayout(std::uint8_t* own, const std::uint8_t* partner, std::ptrdiff_t partnerStep, int count,
+                 const PixelWeights* weights, int weightStep)
+{
+    constexpr int bytes = Samples<L>::kPixelBytes;
+    for (int k = 0; k < count; ++k, own += bytes, partner += partnerStep * bytes) {
+        const PixelWeights& w = weights[std::ptrdiff_t(k) * weightStep];
+        const double ownWeight = w.own[0];
+        mixPixel<L>(own, partner, w.partner[0], [=](std::int64_t v) { return ownWeight * double(v); });
+    }
+}
+
+template <PixelLayout L>
+void blendTopLayout(std::uint8_t* own, const std::uint8_t* partner, int count, std::int64_t d, std::int64_t band,
+                    double partnerWeight)
+{
+    constexpr int bytes = Samples<L>::kPixelBytes;
+    const double bandD = double(band);
+    for (int k = 0; k < count; ++k, own += bytes, partner += bytes)
+        mixPixel<L>(own, partner, partnerWeight, [=](std::int64_t v) { return double(v * d) / bandD; });
+}
+
+template <PixelLayout L>
+constexpr RowKernels kLayoutKernels{blendLayout<L>, blendTopLayout<L>};
+
 } // namespace
 
 const RowKernels kPortableKernels{blendPortable, blendTopPortable};
@@ -49,8 +111,17 @@ const RowKernels kPortableKernels{blendPortable, blendTopPortable};
 
 namespace {
 
-const blend::RowKernels& kernelsFor(InstructionSet set)
+// Bgrx8 has a kernel set per instruction set; the other layouts have portable ones.
+const blend::RowKernels& kernelsFor(InstructionSet set, PixelLayout layout)
 {
+    using enum PixelLayout;
+    switch (layout) {
+    case Bgra8: return blend::kLayoutKernels<Bgra8>;
+    case Rgbx16: return blend::kLayoutKernels<Rgbx16>;
+    case Rgba16: return blend::kLayoutKernels<Rgba16>;
+    case Grey16: return blend::kLayoutKernels<Grey16>;
+    case Bgrx8: break;
+    }
 #if defined(__x86_64__) || defined(__i386__)
     if (set == InstructionSet::Avx2)
         return blend::kAvx2Kernels;
@@ -88,10 +159,10 @@ void horizontalPass(PictureView rows, std::int32_t band, HorizontalEdge edge,
 
     const int maxX = rows.width - 1;
     const int firstX = right ? maxX - band + 1 : 0;
+    const std::ptrdiff_t pixelBytes = rows.pixelBytes();
     for (int y = 0; y < rows.height; ++y) {
         std::uint8_t* row = rows.row(y);
-        kernels.blend(row + std::ptrdiff_t(firstX) * 4, row + std::ptrdiff_t(maxX - firstX) * 4, -1, band,
-                      weights.data(), 1);
+        kernels.blend(row + firstX * pixelBytes, row + (maxX - firstX) * pixelBytes, -1, band, weights.data(), 1);
     }
 }
 
@@ -153,7 +224,7 @@ void BlendEdges(PictureView picture, std::int32_t strengthV, std::int32_t streng
     CheckBlendArguments(strengthV, strengthH, set);
     if (!picture.hasPixels())
         return;
-    const blend::RowKernels& kernels = kernelsFor(set);
+    const blend::RowKernels& kernels = kernelsFor(set, picture.layout);
     // Columns do not care which way the rows run; the vertical pass counts them from the
     // bottom, as the formula does.
     horizontalPass(picture, BandWidth(strengthH, picture.width - 1), horizontalEdge, kernels);

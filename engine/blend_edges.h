@@ -10,9 +10,20 @@
 // (d/Band)*own + ((Band-d)/Band)*partner, the Top pass computing its first term as
 // (own*d)/Band; all in IEEE double, in that order, rounded half to even. Distances of
 // the vertical pass count rows from the bottom, as the formula was written for
-// bottom-up rows; the pass works on the flipped view, so no row is moved. The X byte
+// bottom-up rows; the pass works on the flipped view, so no row is moved. The X sample
 // is never read or written, a band of 0 changes nothing, and only the bands are
 // visited.
+//
+// Layouts: every lane is mixed by the formula at the view's sample size, rounded half
+// to even to 8 or 16 bits (grey is its one lane). With alpha, alpha is mixed as any
+// lane; colours are mixed premultiplied by alpha and divided back, so an invisible
+// pixel lends no colour to a visible one:
+//   c' = (T(co*ao) + wp*(cp*ap)) / (T(ao) + wp*ap),   a' = T(ao) + wp*ap,
+// T the first term of the pass's form, wp the partner's weight, in double in that
+// order. Where the two alphas are equal they cancel, and the colours take the plain
+// formula (so an opaque picture with alpha gives the colours of one without); where
+// the divisor is 0 (an invisible pixel at the edge, its partner invisible too) the
+// plain formula too.
 //
 // Errors: a strength outside 0..100, or an instruction set this processor lacks, is
 // refused (EngineError) before anything changes. A view without pixels is left alone.

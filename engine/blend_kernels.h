@@ -1,16 +1,18 @@
 #pragma once
-// Row kernels of BlendEdges, one set per instruction set. Each blends red, green and
-// blue of a run of pixels with their partners' by the blending formula and leaves the
-// reserved byte alone; all sets give the same bytes. The pass drivers in
-// blend_edges.cpp choose the runs, partners and weights.
+// Row kernels of BlendEdges: for Bgrx8 one set per instruction set, for each other
+// layout one portable set. Each blends the lanes of a run of pixels with their
+// partners' by the blending formula and leaves the reserved sample alone; all sets of
+// a layout give the same bytes. The pass drivers in blend_edges.cpp choose the runs,
+// partners and weights; pixels lie the layout's pixel bytes apart.
 #include <cstddef>
 #include <cstdint>
 
 namespace tess::blend {
 
-// The weights of one pixel, one lane per byte of the pixel: d/band for its own value
-// and (band-d)/band for its partner's in blue, green and red, and 1 and 0 in the
-// reserved lane, so that lane comes out as it went in.
+// The weights of one pixel, one lane per byte of a Bgrx8 pixel: d/band for its own
+// value and (band-d)/band for its partner's in blue, green and red, and 1 and 0 in the
+// reserved lane, so that lane comes out as it went in. The other layouts' kernels read
+// lane 0 alone.
 struct alignas(32) PixelWeights {
     double own[4];
     double partner[4];

@@ -48,24 +48,59 @@ void CheckCaptureArguments(ConstPictureView input, const CapturePlan& plan, Pict
         || std::int64_t(plan.left) + plan.width > input.width || std::int64_t(plan.top) + plan.height > input.height
         || !work.holds(plan.workWidth, plan.workHeight))
         throw EngineError::invalidArgument("The pictures do not match the capture plan");
+    if (input.layout != work.layout)
+        throw EngineError::invalidArgument("The input and work pictures must have the same pixel layout");
+    // The resampler reads and writes 16-bit samples as such: they must lie on even addresses.
+    const auto even = [](auto view) {
+        return reinterpret_cast<std::uintptr_t>(view.data) % 2 == 0 && view.bytesPerLine % 2 == 0;
+    };
+    if (plan.resample() && FactsOf(input.layout).sampleBytes == 2 && !(even(input) && even(work)))
+        throw EngineError::invalidArgument("16-bit samples to be resampled must lie on even addresses");
 }
+
+namespace {
+
+// How the resampler sees a layout: its channels, the alpha among them (or none), and
+// whether samples are 16-bit. A layout without alpha has its X sample resampled with
+// the rest (it stays the full value for an opaque picture); with alpha the resampler
+// weights colours by alpha (premultiplies and divides back), so invisible pixels lend
+// no colour.
+struct ResampleShape {
+    int channels;
+    int alphaChannel;
+    bool wide;
+};
+
+ResampleShape resampleShapeOf(PixelLayout layout)
+{
+    const LayoutFacts facts = FactsOf(layout);
+    return {facts.samples, facts.alpha >= 0 ? facts.alpha : STBIR_ALPHA_CHANNEL_NONE, facts.sampleBytes == 2};
+}
+
+} // namespace
 
 void CaptureSelection(ConstPictureView input, const CapturePlan& plan, PictureView work)
 {
     CheckCaptureArguments(input, plan, work);
 
-    const std::uint8_t* region = input.row(plan.top) + std::ptrdiff_t(plan.left) * 4;
+    const std::ptrdiff_t pixelBytes = input.pixelBytes();
+    const std::uint8_t* region = input.row(plan.top) + plan.left * pixelBytes;
     if (!plan.resample()) {
         for (int y = 0; y < plan.height; ++y)
-            std::memcpy(work.row(y), region + y * input.bytesPerLine, std::size_t(plan.width) * 4);
+            std::memcpy(work.row(y), region + y * input.bytesPerLine, std::size_t(plan.width * pixelBytes));
         return;
     }
-    // Four channels with no alpha among them: the fourth byte is resampled like the
-    // others and stays 0xFF for an opaque picture.
-    const int done = stbir_resize_uint8_generic(
-        region, plan.width, plan.height, int(input.bytesPerLine), work.data, work.width, work.height,
-        int(work.bytesPerLine), 4, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM,
-        STBIR_COLORSPACE_LINEAR, nullptr);
+    const ResampleShape shape = resampleShapeOf(input.layout);
+    const int done = shape.wide
+        ? stbir_resize_uint16_generic(reinterpret_cast<const stbir_uint16*>(region), plan.width, plan.height,
+                                      int(input.bytesPerLine), reinterpret_cast<stbir_uint16*>(work.data),
+                                      work.width, work.height, int(work.bytesPerLine), shape.channels,
+                                      shape.alphaChannel, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM,
+                                      STBIR_COLORSPACE_LINEAR, nullptr)
+        : stbir_resize_uint8_generic(region, plan.width, plan.height, int(input.bytesPerLine), work.data,
+                                     work.width, work.height, int(work.bytesPerLine), shape.channels,
+                                     shape.alphaChannel, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM,
+                                     STBIR_COLORSPACE_LINEAR, nullptr);
     if (!done)
         throw EngineError::outOfMemory();
 }

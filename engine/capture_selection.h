@@ -16,7 +16,17 @@
 // "bicubic" of photo editors, sharp, exact where an axis keeps its size, and widened
 // when shrinking so that every input pixel counts. The caller owns both pictures and
 // allocates the work picture from the plan; a view that does not match the plan, or
-// whose rows overlap, is refused before anything is read.
+// whose rows overlap, or a work picture of another pixel layout than the input's, is
+// refused before anything is read.
+//
+// Layouts: the work picture has the input's layout. A copy is byte for byte, X samples
+// included. The resampler works at the layout's sample size (8 or 16 bits, results
+// rounded to nearest and clamped); without alpha every sample, X included, is
+// resampled alike (X stays the full value of an opaque picture); with alpha, alpha is
+// resampled as a channel and the colours are weighted by it (premultiplied, then
+// divided back), so an invisible pixel lends no colour to its visible neighbours. To be
+// resampled, 16-bit rows must start on even addresses (as any allocator gives them);
+// others are refused before anything is read.
 #include "engine/picture_view.h"
 
 #include <cstdint>

@@ -17,8 +17,17 @@
 // pixel becomes (k * own + (2h + 1 - k) * partner) / (2h + 1), in whole numbers, rounded
 // to nearest (an odd divisor leaves no halves to break). So the pixel at the edge is its partner, as
 // in the blend, and the wrap is as continuous as the blend's; everything else is a
-// whole pixel of the picture or a mix of two neighbouring ones. The X byte is never read or written;
+// whole pixel of the picture or a mix of two neighbouring ones. The X sample is never read or written;
 // a band of 0 changes nothing.
+//
+// Layouts: at the view's sample size; e sums the colour lanes (the one grey lane),
+// and with alpha the colours premultiplied, c * a / max rounded to nearest, plus the
+// alpha lane: e = sum (po - pp)^2 + (ao - ap)^2, exact in 64 bits. Where a band is so
+// long that its path's total could pass 2^63 - 1 (only at 16 bits, past 1.3e8 lines),
+// every e drops the fewest low bits that keep it within. The partner taken whole is
+// its colour and alpha; in the feather alpha mixes as above and colours premultiplied,
+// (k co ao + (2h+1-k) cp ap) / (k ao + (2h+1-k) ap) rounded half to even, or as above
+// where the two alphas are equal (they cancel) or the divisor is 0.
 //
 // Errors: a strength outside 0..100 is refused (EngineError) before anything changes.
 // The path's moves take a byte per pixel of a band; memory not found for them is

@@ -41,9 +41,9 @@ struct LayoutFacts {
     int samples;
     int red, green, blue;
     int alpha;
-    int colours() const { return red == green ? 1 : 3; }
-    int pixelBytes() const { return sampleBytes * samples; }
-    int maxSample() const { return sampleBytes == 1 ? 255 : 65535; }
+    constexpr int colours() const { return red == green ? 1 : 3; }
+    constexpr int pixelBytes() const { return sampleBytes * samples; }
+    constexpr int maxSample() const { return sampleBytes == 1 ? 255 : 65535; }
 };
 
 constexpr LayoutFacts FactsOf(PixelLayout layout)

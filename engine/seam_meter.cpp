@@ -1,5 +1,7 @@
 #include "engine/seam_meter.h"
 
+#include "engine/pixel_samples.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -7,31 +9,42 @@
 namespace tess {
 namespace {
 
-// Luminance times 1000, a whole number.
-std::int64_t luminance(const std::uint8_t* pixel) { return 299 * pixel[2] + 587 * pixel[1] + 114 * pixel[0]; }
-
-double mean(std::int64_t sum, std::int64_t count) { return count > 0 ? double(sum) / 1000.0 / double(count) : 0.0; }
-
-} // namespace
-
-double AxisSeam::ratio() const
+// Luminance times 1000 on the layout's sample scale, a whole number: grey times 1000
+// for grey; with alpha premultiplied, 1000 L * a / max rounded to nearest (max is odd,
+// so no value lies half-way).
+template <class S>
+std::int64_t luminance(const std::uint8_t* pixel)
 {
-    // Rows all alike make the first and the last alike too.
-    return innerStep > 0 ? wrapStep / innerStep : 1.0;
+    std::int64_t value = 0;
+    if constexpr (S::kColours == 1)
+        value = 1000 * std::int64_t(S::get(pixel, S::facts.red));
+    else
+        value = 299 * std::int64_t(S::get(pixel, S::facts.red)) + 587 * std::int64_t(S::get(pixel, S::facts.green))
+              + 114 * std::int64_t(S::get(pixel, S::facts.blue));
+    if constexpr (S::kAlpha)
+        value = (2 * value * S::get(pixel, S::facts.alpha) + S::kMax) / (2 * S::kMax);
+    return value;
 }
 
-SeamMeasure MeasureSeams(ConstPictureView picture)
+// A mean of luminance sums, on the 0..255 scale: a 16-bit sample is 257 times its level.
+template <class S>
+double mean(std::int64_t sum, std::int64_t count)
 {
-    if (!picture.hasPixels())
-        return {};
+    return count > 0 ? double(sum) / (1000.0 * double(S::kMax / 255)) / double(count) : 0.0;
+}
+
+template <class S>
+SeamMeasure measure(ConstPictureView picture)
+{
     const int width = picture.width, height = picture.height;
+    const std::ptrdiff_t bytes = S::kPixelBytes;
     const auto columns = static_cast<std::size_t>(width);
     std::vector<std::int64_t> above(columns), current(columns), firstRow(columns);
     std::int64_t rowSteps = 0, columnSteps = 0, columnWrap = 0;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = picture.row(y);
         for (int x = 0; x < width; ++x)
-            current[std::size_t(x)] = luminance(row + std::ptrdiff_t(x) * 4);
+            current[std::size_t(x)] = luminance<S>(row + x * bytes);
         for (int x = 1; x < width; ++x)
             columnSteps += std::llabs(current[std::size_t(x)] - current[std::size_t(x - 1)]);
         columnWrap += std::llabs(current[std::size_t(width - 1)] - current[0]);
@@ -45,10 +58,25 @@ SeamMeasure MeasureSeams(ConstPictureView picture)
     std::int64_t rowWrap = 0; // `above` holds the last row
     for (int x = 0; x < width; ++x)
         rowWrap += std::llabs(above[std::size_t(x)] - firstRow[std::size_t(x)]);
-    SeamMeasure measure;
-    measure.topBottom = {mean(rowWrap, width), mean(rowSteps, std::int64_t(height - 1) * width)};
-    measure.leftRight = {mean(columnWrap, height), mean(columnSteps, std::int64_t(width - 1) * height)};
-    return measure;
+    SeamMeasure result;
+    result.topBottom = {mean<S>(rowWrap, width), mean<S>(rowSteps, std::int64_t(height - 1) * width)};
+    result.leftRight = {mean<S>(columnWrap, height), mean<S>(columnSteps, std::int64_t(width - 1) * height)};
+    return result;
+}
+
+} // namespace
+
+double AxisSeam::ratio() const
+{
+    // Rows all alike make the first and the last alike too.
+    return innerStep > 0 ? wrapStep / innerStep : 1.0;
+}
+
+SeamMeasure MeasureSeams(ConstPictureView picture)
+{
+    if (!picture.hasPixels())
+        return {};
+    return WithLayout(picture.layout, [&](auto samples) { return measure<decltype(samples)>(picture); });
 }
 
 } // namespace tess

@@ -8,7 +8,13 @@
 // left-right the same with columns. The ratio wrap / inner is 1.0 when the wrap is as
 // invisible as any row (column) boundary inside. Without inner steps (one row, or rows
 // all alike) there is no wrap step either, and the ratio is 1.0.
-// The X byte is not read. A view without pixels measures 1.0 on both axes.
+// The X sample is not read. A view without pixels measures 1.0 on both axes.
+//
+// Layouts: steps are given on the 0..255 scale whatever the sample size (16-bit sums
+// are divided by 257 with the 1000). Grey's luminance is the grey level. With alpha,
+// the luminance is that of the colour premultiplied by alpha, as the picture shows over
+// black: 1000 L * a / max rounded to nearest, so a wrap from visible to invisible
+// counts as a step to black, and colours under alpha 0 count nothing.
 #include "engine/picture_view.h"
 
 namespace tess {

@@ -22,7 +22,8 @@ ByteSpan spanOf(ConstPictureView view)
 {
     const std::uint8_t* top = view.row(0);
     const std::uint8_t* bottom = view.row(view.height - 1);
-    return {std::min(top, bottom, std::less<>()), std::max(top, bottom, std::less<>()) + std::ptrdiff_t(view.width) * 4};
+    return {std::min(top, bottom, std::less<>()),
+            std::max(top, bottom, std::less<>()) + std::ptrdiff_t(view.width) * view.pixelBytes()};
 }
 
 bool shareMemory(ConstPictureView a, ConstPictureView b)
@@ -52,13 +53,15 @@ bool MakeTexture(ConstPictureView input, const CapturePlan& plan, const TextureS
     CheckBlendArguments(settings.verticalStrength, settings.horizontalStrength, set);
     if (!work.holds(plan.workWidth, plan.workHeight) || !texture.holds(plan.workWidth, plan.workHeight))
         throw EngineError::invalidArgument("The pictures do not match the texture plan");
+    if (work.layout != input.layout || texture.layout != input.layout)
+        throw EngineError::invalidArgument("The input, work and texture pictures must have the same pixel layout");
     if (!input.wellFormed() || shareMemory(input, work) || shareMemory(input, texture) || shareMemory(work, texture))
         throw EngineError::invalidArgument("The input, work and texture pictures must be apart");
 
     const auto goOn = [&](std::int64_t done, std::int64_t of, int from, int to) {
         return !progress || progress(from + int((to - from) * done / std::max<std::int64_t>(of, 1)));
     };
-    const std::size_t rowBytes = std::size_t(plan.workWidth) * 4;
+    const std::size_t rowBytes = std::size_t(plan.workWidth) * std::size_t(work.pixelBytes());
     const int slice = std::max(1, int(kSliceBytes / std::max<std::size_t>(rowBytes, 1)));
 
     // The capture, a slice of rows at a time when it copies one to one.
@@ -72,7 +75,7 @@ bool MakeTexture(ConstPictureView input, const CapturePlan& plan, const TextureS
             CapturePlan rows = plan;
             rows.top += y;
             rows.height = rows.workHeight = std::min(slice, plan.workHeight - y);
-            CaptureSelection(input, rows, {work.row(y), work.width, rows.height, work.bytesPerLine});
+            CaptureSelection(input, rows, {work.row(y), work.width, rows.height, work.bytesPerLine, work.layout});
         }
     }
     for (int y = 0; y < plan.workHeight; ++y) {

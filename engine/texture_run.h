@@ -13,14 +13,19 @@
 // edges are made to meet: Mirror blends them (BlendEdges), Smooth removes the smooth
 // component (SmoothTexture, strengths and edges unused), Cut switches to the partner
 // along a path of least error (CutEdges). `work` ends holding the captured
-// region unblended; the X bytes of both are the input's (resampled with the rest when
+// region unblended; the X samples of both are the input's (resampled with the rest when
 // resizing). Everything is checked before the first byte is written: a work size of
 // more than kMaxTransferPixels is "Overflow", a strength outside 0..100, an instruction
 // set the processor lacks, a view that does not match the plan or whose rows overlap,
-// and views that share memory are invalid arguments (EngineError). Of the failures
+// views of different pixel layouts, 16-bit views at odd addresses when resampling, and
+// views that share memory are invalid arguments (EngineError). Of the failures
 // left after the checks, the resampler finding no memory comes before anything is
 // written; Smooth or Cut finding no memory for its scratch, after the capture (the
 // texture is then unspecified, as after a stop). Keeping the views alive and apart from other writers is the caller's.
+//
+// Layouts: the input, work and texture share one pixel layout, and every method works
+// at its sample size, with its alpha, as each operation's own notes say; slices, the
+// copy and the memory checks count the layout's pixel bytes.
 //
 // A run may report its progress and be stopped: `progress` (when given) is called on the
 // running thread between slices of the work with the share done so far, 0 to 100, and

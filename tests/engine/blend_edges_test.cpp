@@ -273,5 +273,103 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BlendEdgesLayouts,
                                           testing::Values(VerticalEdge::Top, VerticalEdge::Bottom),
                                           testing::Values(HorizontalEdge::Left, HorizontalEdge::Right)));
 
+// Every layout against the formula written out at its sample size, with the colours
+// premultiplied where there is alpha, on pictures placed every way: only the colour and
+// alpha samples of the bands change, X samples and everything around the view stay.
+class BlendEdgesPixelLayouts
+    : public testing::TestWithParam<std::tuple<PixelLayout, Layout, VerticalEdge, HorizontalEdge>> {};
+
+TEST_P(BlendEdgesPixelLayouts, MatchTheFormulaAtTheirSampleSize)
+{
+    const auto [pixelLayout, placement, v, h] = GetParam();
+    for (const auto& [width, height] : {std::pair{1, 6}, std::pair{7, 1}, std::pair{13, 11}, std::pair{64, 33}}) {
+        for (const int strength : {37, 100}) {
+            const SamplePicture original =
+                randomSamples(width, height, pixelLayout, std::uint32_t(width * 31 + height + strength));
+            SamplePicture expected = original;
+            referenceLayoutBlend(expected, strength - 10, strength, v, h);
+            PlacedSamples picture(original, placement);
+            BlendEdges(picture.view(), strength - 10, strength, v, h);
+            ASSERT_EQ(picture.bytes(), picture.holding(expected)) << width << 'x' << height << " at " << strength;
+        }
+    }
+}
+
+std::string pixelLayoutCaseName(const testing::TestParamInfo<BlendEdgesPixelLayouts::ParamType>& info)
+{
+    const auto& [pixelLayout, placement, v, h] = info.param;
+    return nameOf(pixelLayout) + "_" + std::to_string(int(placement)) + (v == VerticalEdge::Top ? "_Top" : "_Bottom")
+        + (h == HorizontalEdge::Left ? "Left" : "Right");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BlendEdgesPixelLayouts,
+                         testing::Combine(testing::ValuesIn(kNewLayouts), testing::ValuesIn(kLayouts),
+                                          testing::Values(VerticalEdge::Top, VerticalEdge::Bottom),
+                                          testing::Values(HorizontalEdge::Left, HorizontalEdge::Right)),
+                         pixelLayoutCaseName);
+
+// Where alpha is full everywhere, the layouts with alpha give the colours of those
+// without: Bgra8 those of Bgrx8 (its own kernels, on every instruction set), Rgba16
+// those of Rgbx16.
+TEST(BlendEdgesTest, OpaqueAlphaGivesTheColoursOfTheOpaqueLayout)
+{
+    struct Case {
+        PixelLayout withAlpha, without;
+    };
+    for (const Case c : {Case{PixelLayout::Bgra8, PixelLayout::Bgrx8}, Case{PixelLayout::Rgba16, PixelLayout::Rgbx16}}) {
+        SamplePicture opaque = randomSamples(41, 29, c.without, 5);
+        SamplePicture withAlpha(41, 29, c.withAlpha);
+        for (std::size_t i = 0; i < opaque.pixels.size(); ++i) {
+            withAlpha.pixels[i] = opaque.pixels[i];
+            withAlpha.pixels[i][3] = FactsOf(c.withAlpha).maxSample();
+        }
+        for (const InstructionSet set : availableSets()) {
+            PlacedSamples a(opaque, Layout::Padded), b(withAlpha, Layout::BottomUp);
+            BlendEdges(a.view(), 70, 45, VerticalEdge::Top, HorizontalEdge::Left, set);
+            BlendEdges(b.view(), 70, 45, VerticalEdge::Top, HorizontalEdge::Left, set);
+            SamplePicture got = b.samples(), want = a.samples();
+            for (std::size_t i = 0; i < got.pixels.size(); ++i) {
+                ASSERT_EQ(got.pixels[i][3], FactsOf(c.withAlpha).maxSample());
+                got.pixels[i][3] = want.pixels[i][3] = 0;
+            }
+            got.layout = want.layout;
+            EXPECT_EQ(got, want) << nameOf(c.withAlpha) << ", instruction set " << int(set);
+        }
+    }
+}
+
+// A row whose right half is invisible green and left half opaque red, blended at the
+// Left edge at 100 %: the left pixels keep their red, as visible, and only their alpha
+// falls towards the invisible partner's; the edge pixel becomes its partner whole.
+TEST(BlendEdgesTest, InvisiblePixelsLendNoColour)
+{
+    struct Case {
+        PixelLayout layout;
+        int red, green, blue; // of the opaque half; the invisible half is (0, max, 0)
+        std::vector<int> alphas; // expected, d = 0 .. 3
+    };
+    for (const Case& c : {Case{PixelLayout::Rgba16, 50000, 1000, 2000, {0, 16384, 32768, 49151}},
+                          Case{PixelLayout::Bgra8, 200, 10, 20, {0, 64, 128, 191}}}) {
+        const LayoutFacts facts = FactsOf(c.layout);
+        const int max = facts.maxSample();
+        SamplePicture row(8, 1, c.layout);
+        for (int x = 0; x < 8; ++x) {
+            Samples4& pixel = row.at(x, 0);
+            const bool visible = x < 4;
+            pixel[std::size_t(facts.red)] = visible ? c.red : 0;
+            pixel[std::size_t(facts.green)] = visible ? c.green : max;
+            pixel[std::size_t(facts.blue)] = visible ? c.blue : 0;
+            pixel[std::size_t(facts.alpha)] = visible ? max : 0;
+        }
+        SamplePicture expected = row;
+        expected.at(0, 0) = row.at(7, 0);
+        for (int d = 1; d < 4; ++d)
+            expected.at(d, 0)[std::size_t(facts.alpha)] = c.alphas[std::size_t(d)];
+        PlacedSamples picture(row, Layout::Padded);
+        BlendEdges(picture.view(), 100, 100, VerticalEdge::Bottom, HorizontalEdge::Left);
+        EXPECT_EQ(picture.samples(), expected) << nameOf(c.layout);
+    }
+}
+
 } // namespace
 } // namespace tess::test

@@ -2,8 +2,10 @@
 // The blending formula written out literally, one pixel at a time, as the tests'
 // independent reference: pixels indexed (x, y) with y = 0 the bottom row, every
 // partner taken from a copy made at the start of the pass, bands computed from the
-// strengths here rather than by the engine.
+// strengths here rather than by the engine. The layouts' form follows: the same
+// formula on each lane at the sample size, and with alpha the colours premultiplied.
 #include "engine/blend_edges.h"
+#include "layout_pictures.h"
 #include "test_pictures.h"
 
 #include <cmath>
@@ -72,6 +74,57 @@ inline void referenceBlend(BottomUpPixels& picture, int strengthV, int strengthH
     referencePass(picture, referenceBand(strengthH, picture.width - 1), true, h == HorizontalEdge::Right, false);
     referencePass(picture, referenceBand(strengthV, picture.height - 1), false, v == VerticalEdge::Top,
                   v == VerticalEdge::Top);
+}
+
+// One pass over a picture of any layout, y counted from the bottom as above. Each lane
+// takes T(own) + wp * partner, T the pass's first term; with alpha the colours take
+// (T(co * ao) + wp * cp * ap) / (T(ao) + wp * ap) unless the alphas are equal or that
+// divisor is 0, when they take the plain formula.
+inline void referenceLayoutPass(SamplePicture& picture, int band, bool horizontal, bool farEdge, bool topForm)
+{
+    const SamplePicture start = picture;
+    const LayoutFacts facts = picture.facts();
+    const int colourLanes[3] = {facts.red, facts.green, facts.blue};
+    const int maxX = picture.width - 1, maxY = picture.height - 1;
+    for (int y = 0; y <= maxY; ++y) {
+        for (int x = 0; x <= maxX; ++x) {
+            const int d = horizontal ? (farEdge ? maxX - x : x) : (farEdge ? maxY - y : y);
+            if (d >= band)
+                continue; // outside the band, or at d = band where the weights are 1 and 0
+            const int px = horizontal ? maxX - x : x;
+            const int py = horizontal ? y : maxY - y;
+            const Samples4& own = start.at(x, maxY - y);
+            const Samples4& partner = start.at(px, maxY - py);
+            Samples4& out = picture.at(x, maxY - y);
+            const double wp = double(band - d) / double(band);
+            const auto first = [&](long long v) {
+                return topForm ? double(v * d) / double(band) : (double(d) / double(band)) * double(v);
+            };
+            const auto plain = [&](long long o, long long p) { return first(o) + wp * double(p); };
+            const long long ao = facts.alpha >= 0 ? own[std::size_t(facts.alpha)] : 0;
+            const long long ap = facts.alpha >= 0 ? partner[std::size_t(facts.alpha)] : 0;
+            const double divisor = plain(ao, ap);
+            for (int i = 0; i < facts.colours(); ++i) {
+                const auto lane = std::size_t(colourLanes[i]);
+                const long long co = own[lane], cp = partner[lane];
+                const double value = facts.alpha < 0 || ao == ap || divisor == 0
+                                         ? plain(co, cp)
+                                         : (first(co * ao) + wp * double(cp * ap)) / divisor;
+                out[lane] = int(std::nearbyint(value));
+            }
+            if (facts.alpha >= 0)
+                out[std::size_t(facts.alpha)] = int(std::nearbyint(divisor));
+        }
+    }
+}
+
+inline void referenceLayoutBlend(SamplePicture& picture, int strengthV, int strengthH, VerticalEdge v,
+                                 HorizontalEdge h)
+{
+    referenceLayoutPass(picture, referenceBand(strengthH, picture.width - 1), true, h == HorizontalEdge::Right,
+                        false);
+    referenceLayoutPass(picture, referenceBand(strengthV, picture.height - 1), false, v == VerticalEdge::Top,
+                        v == VerticalEdge::Top);
 }
 
 } // namespace tess::test

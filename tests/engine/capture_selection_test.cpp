@@ -1,6 +1,7 @@
 #include "engine/capture_selection.h"
 
 #include "engine/engine_error.h"
+#include "layout_pictures.h"
 #include "test_pictures.h"
 
 #include <algorithm>
@@ -173,6 +174,156 @@ TEST(CaptureSelectionTest, RefusesPicturesThatDoNotMatchThePlan)
         << "input rows overlapping";
     EXPECT_TRUE(std::all_of(work.bytes.begin(), work.bytes.end(), [](std::uint8_t b) { return b == 0; }))
         << "nothing written";
+}
+
+// Every pixel layout, placed every way, input and work alike: a copy is the region's
+// samples, X included, and a resample does not depend on where the pictures lie.
+TEST(CaptureSelectionTest, EveryPixelLayoutCopiesAndResamplesInAnyPlacement)
+{
+    for (const PixelLayout pixelLayout : kNewLayouts) {
+        const SamplePicture input = randomSamples(50, 40, pixelLayout, 9);
+        SamplePicture region(31, 22, pixelLayout);
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 31; ++x)
+                region.at(x, y) = input.at(7 + x, 9 + y);
+        for (const bool resize : {false, true}) {
+            const CapturePlan plan = PlanCapture(50, 40, {7, 9, 31, 22}, resize, 23, 35);
+            PlacedSamples plainInput(input, Layout::Plain);
+            PlacedSamples plainWork(SamplePicture(plan.workWidth, plan.workHeight, pixelLayout), Layout::Plain);
+            CaptureSelection(plainInput.view(), plan, plainWork.view());
+            const SamplePicture expected = resize ? plainWork.samples() : region;
+            ASSERT_EQ(plainWork.samples(), expected) << nameOf(pixelLayout);
+            for (const Layout placement : kLayouts) {
+                PlacedSamples placedInput(input, placement, 3), work(SamplePicture(plan.workWidth, plan.workHeight, pixelLayout), placement, 4);
+                CaptureSelection(placedInput.view(), plan, work.view());
+                ASSERT_EQ(work.bytes(), work.holding(expected))
+                    << nameOf(pixelLayout) << ", " << nameOf(placement) << (resize ? ", resized" : "");
+                ASSERT_EQ(placedInput.bytes(), placedInput.holding(input)) << "the input is only read";
+            }
+        }
+    }
+}
+
+// A picture of one colour (and one alpha) stays that colour when resampled, at either
+// sample size.
+TEST(CaptureSelectionTest, ConstantPictureOfEveryLayoutStaysConstant)
+{
+    for (const PixelLayout pixelLayout : kNewLayouts) {
+        const int max = FactsOf(pixelLayout).maxSample();
+        SamplePicture input(60, 30, pixelLayout);
+        for (Samples4& pixel : input.pixels)
+            pixel = FactsOf(pixelLayout).samples == 1 ? Samples4{max / 3, 0, 0, 0} : Samples4{max / 3, max - 1, 7, max / 2};
+        const CapturePlan plan = PlanCapture(60, 30, {0, 0, 60, 30}, true, 97, 11);
+        PlacedSamples work(SamplePicture(97, 11, pixelLayout), Layout::Padded);
+        PlacedSamples placed(input, Layout::Plain);
+        CaptureSelection(placed.view(), plan, work.view());
+        for (const Samples4& pixel : work.samples().pixels)
+            ASSERT_EQ(pixel, input.pixels[0]) << nameOf(pixelLayout);
+    }
+}
+
+// 16-bit samples 257 times an 8-bit picture's resample to within a level (on the 8-bit
+// scale) of the 8-bit resample: the same filter at the finer depth.
+TEST(CaptureSelectionTest, SixteenBitsResampleAsEightBitsDo)
+{
+    struct Case {
+        PixelLayout narrow, wide;
+    };
+    for (const Case c : {Case{PixelLayout::Bgrx8, PixelLayout::Rgbx16}, Case{PixelLayout::Bgra8, PixelLayout::Rgba16}}) {
+        const SamplePicture narrow = randomSamples(45, 37, c.narrow, 12);
+        const LayoutFacts n = FactsOf(c.narrow), w = FactsOf(c.wide);
+        SamplePicture wide(45, 37, c.wide);
+        for (std::size_t i = 0; i < narrow.pixels.size(); ++i)
+            for (const auto& [from, to] : {std::pair{n.red, w.red}, std::pair{n.green, w.green},
+                                           std::pair{n.blue, w.blue}, std::pair{3, 3}})
+                wide.pixels[i][std::size_t(to)] = 257 * narrow.pixels[i][std::size_t(from)];
+        for (const auto& [width, height] : {std::pair{20, 70}, std::pair{90, 13}}) {
+            const CapturePlan plan = PlanCapture(45, 37, {0, 0, 45, 37}, true, width, height);
+            PlacedSamples narrowIn(narrow, Layout::Plain), wideIn(wide, Layout::BottomUp);
+            PlacedSamples narrowOut(SamplePicture(width, height, c.narrow), Layout::Plain),
+                wideOut(SamplePicture(width, height, c.wide), Layout::Padded);
+            CaptureSelection(narrowIn.view(), plan, narrowOut.view());
+            CaptureSelection(wideIn.view(), plan, wideOut.view());
+            const SamplePicture a = narrowOut.samples(), b = wideOut.samples();
+            for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+                const int alpha = n.alpha >= 0 ? a.pixels[i][3] : 255;
+                for (const auto& [from, to] : {std::pair{n.red, w.red}, std::pair{n.green, w.green},
+                                               std::pair{n.blue, w.blue}, std::pair{3, 3}}) {
+                    if (alpha < 8 && from != 3)
+                        continue; // colours barely visible are divided by a tiny alpha
+                    ASSERT_NEAR(b.pixels[i][std::size_t(to)] / 257.0, a.pixels[i][std::size_t(from)], 1.0)
+                        << nameOf(c.wide) << ", pixel " << i << ", sample " << from;
+                }
+            }
+        }
+    }
+}
+
+// Opaque red beside invisible green: wherever the resampled picture shows anything its
+// colour is the red alone; an unweighted filter would mix green in near the border.
+TEST(CaptureSelectionTest, InvisiblePixelsLendNoColourWhenResampled)
+{
+    for (const PixelLayout pixelLayout : {PixelLayout::Bgra8, PixelLayout::Rgba16}) {
+        const LayoutFacts facts = FactsOf(pixelLayout);
+        const int max = facts.maxSample();
+        SamplePicture input(64, 8, pixelLayout);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 64; ++x) {
+                Samples4& pixel = input.at(x, y);
+                const bool visible = x < 32;
+                pixel[std::size_t(facts.red)] = visible ? max : 0;
+                pixel[std::size_t(facts.green)] = visible ? 0 : max;
+                pixel[std::size_t(facts.blue)] = 0;
+                pixel[std::size_t(facts.alpha)] = visible ? max : 0;
+            }
+        for (const int width : {40, 100}) {
+            const CapturePlan plan = PlanCapture(64, 8, {0, 0, 64, 8}, true, width, 5);
+            PlacedSamples placed(input, Layout::Plain), work(SamplePicture(width, 5, pixelLayout), Layout::Plain);
+            CaptureSelection(placed.view(), plan, work.view());
+            int partlyVisible = 0;
+            for (const Samples4& pixel : work.samples().pixels) {
+                const int alpha = pixel[std::size_t(facts.alpha)];
+                if (alpha * 100 < max)
+                    continue;
+                partlyVisible += alpha < max;
+                ASSERT_EQ(pixel[std::size_t(facts.red)], max) << nameOf(pixelLayout) << ", alpha " << alpha;
+                ASSERT_EQ(pixel[std::size_t(facts.green)], 0) << nameOf(pixelLayout) << ", alpha " << alpha;
+            }
+            EXPECT_GT(partlyVisible, 0) << "the border is resampled into partly visible pixels";
+        }
+    }
+}
+
+TEST(CaptureSelectionTest, RefusesAWorkPictureOfAnotherLayout)
+{
+    TestPicture input = randomPicture(40, 30, 5);
+    const std::vector<std::uint8_t> inputBefore = input.bytes;
+    const CapturePlan plan = PlanCapture(40, 30, {0, 0, 20, 10}, false, 256, 256);
+    std::vector<std::uint8_t> work(20 * 10 * 8, 0);
+    for (const PixelLayout other : kNewLayouts) {
+        const PictureView view(work.data(), 20, 10, 20 * FactsOf(other).pixelBytes(), other);
+        EXPECT_THROW(CaptureSelection(input.view(), plan, view), EngineError) << nameOf(other);
+        EXPECT_THROW(CaptureSelection(view, plan, input.region(0, 0, 20, 10)), EngineError) << nameOf(other);
+    }
+    EXPECT_TRUE(std::all_of(work.begin(), work.end(), [](std::uint8_t b) { return b == 0; })) << "nothing written";
+    EXPECT_EQ(input.bytes, inputBefore) << "nothing written";
+}
+
+// 16-bit samples at odd addresses cannot be handed to the resampler; a copy takes them.
+TEST(CaptureSelectionTest, RefusesToResampleSixteenBitsAtOddAddresses)
+{
+    std::vector<std::uint8_t> input(1 + 20 * 10 * 8, 3), work(1 + 9 * 7 * 8, 0);
+    const ConstPictureView oddInput(input.data() + 1, 20, 10, 160, PixelLayout::Rgba16);
+    const PictureView evenWork(work.data(), 9, 7, 72, PixelLayout::Rgba16);
+    const CapturePlan resample = PlanCapture(20, 10, {0, 0, 20, 10}, true, 9, 7);
+    EXPECT_THROW(CaptureSelection(oddInput, resample, evenWork), EngineError);
+    EXPECT_THROW(CaptureSelection({input.data(), 20, 10, 160, PixelLayout::Rgba16}, resample,
+                                  {work.data() + 1, 9, 7, 72, PixelLayout::Rgba16}),
+                 EngineError);
+    EXPECT_TRUE(std::all_of(work.begin(), work.end(), [](std::uint8_t b) { return b == 0; })) << "nothing written";
+    const CapturePlan copy = PlanCapture(20, 10, {0, 0, 9, 7}, false, 0, 0);
+    EXPECT_NO_THROW(CaptureSelection(oddInput, copy, {work.data() + 1, 9, 7, 72, PixelLayout::Rgba16}));
+    EXPECT_EQ(work[1], 3);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/seam_meter.h"
 
+#include "layout_pictures.h"
 #include "test_pictures.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,64 @@ TEST(SeamMeter, PicturesWithoutInnerSteps)
     const TestPicture flat = grey(4, 3, [](int, int) { return 77; });
     EXPECT_DOUBLE_EQ(MeasureSeams(flat.view()).leftRight.ratio(), 1.0);
     EXPECT_DOUBLE_EQ(MeasureSeams(PictureView{}).topBottom.ratio(), 1.0);
+}
+
+// A 16-bit picture with samples 257 times an 8-bit one's measures the same steps, on the
+// 0..255 scale; grey measures its level. With alpha the premultiplied luminance is
+// rounded at either size, so the two agree within a thousandth.
+TEST(SeamMeter, SixteenBitsMeasureOnTheEightBitScale)
+{
+    struct Case {
+        PixelLayout narrow, wide;
+        double tolerance;
+    };
+    for (const Case c : {Case{PixelLayout::Bgrx8, PixelLayout::Rgbx16, 1e-12}, Case{PixelLayout::Bgrx8, PixelLayout::Grey16, 1e-12},
+                         Case{PixelLayout::Bgra8, PixelLayout::Rgba16, 1e-3}}) {
+        SamplePicture narrow = randomSamples(23, 17, c.narrow, 8);
+        SamplePicture wide(23, 17, c.wide);
+        for (std::size_t i = 0; i < narrow.pixels.size(); ++i) {
+            Samples4& n = narrow.pixels[i];
+            if (c.wide == PixelLayout::Grey16) {
+                n = {n[1], n[1], n[1], n[3]};
+                wide.pixels[i] = {257 * n[1], 0, 0, 0};
+            } else {
+                wide.pixels[i] = {257 * n[2], 257 * n[1], 257 * n[0], 257 * n[3]};
+            }
+        }
+        PlacedSamples a(narrow, Layout::Padded), b(wide, Layout::BottomUp);
+        const SeamMeasure m8 = MeasureSeams(a.view()), m16 = MeasureSeams(b.view());
+        for (const auto& [x, y] : {std::pair{m8.topBottom, m16.topBottom}, std::pair{m8.leftRight, m16.leftRight}}) {
+            EXPECT_NEAR(y.wrapStep, x.wrapStep, c.tolerance) << nameOf(c.wide);
+            EXPECT_NEAR(y.innerStep, x.innerStep, c.tolerance) << nameOf(c.wide);
+            EXPECT_GT(x.innerStep, 10.0);
+        }
+    }
+}
+
+// Luminance over black: white beside invisible white is a step of 255, half-visible
+// white one of 127.5 (rounded to a thousandth of a level), and colours nobody sees
+// count nothing.
+TEST(SeamMeter, AlphaCountsAsShownOverBlack)
+{
+    for (const PixelLayout layout : {PixelLayout::Bgra8, PixelLayout::Rgba16}) {
+        const int max = FactsOf(layout).maxSample();
+        SamplePicture row(3, 1, layout);
+        row.at(0, 0) = {max, max, max, max};
+        row.at(1, 0) = {max, max, max, max / 2};
+        row.at(2, 0) = {max, max, max, 0};
+        PlacedSamples placed(row, Layout::Padded);
+        const SeamMeasure m = MeasureSeams(placed.view());
+        EXPECT_NEAR(m.leftRight.wrapStep, 255.0, 1e-9) << nameOf(layout);
+        EXPECT_NEAR(m.leftRight.innerStep, 127.5, 1e-3) << nameOf(layout);
+
+        SamplePicture invisible = randomSamples(9, 7, layout, 3);
+        for (Samples4& pixel : invisible.pixels)
+            pixel[3] = 0;
+        PlacedSamples hidden(invisible, Layout::Plain);
+        const SeamMeasure none = MeasureSeams(hidden.view());
+        EXPECT_EQ(none.topBottom.innerStep, 0.0);
+        EXPECT_EQ(none.leftRight.wrapStep, 0.0);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/smooth_texture.h"
 #include "engine/texture_run.h"
 
+#include "layout_pictures.h"
 #include "test_pictures.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,147 @@ INSTANTIATE_TEST_SUITE_P(Cases, SmoothAgainstReference, testing::ValuesIn(kSmoot
                              std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
                              return name;
                          });
+
+// A slope across the picture in every lane (alpha included, from about half to full)
+// with grain on top, at the layout's sample size.
+SamplePicture slopedSamples(int width, int height, PixelLayout layout, std::uint32_t seed)
+{
+    SamplePicture picture(width, height, layout);
+    const LayoutFacts facts = FactsOf(layout);
+    const double max = facts.maxSample();
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double fx = double(x) / std::max(width, 1), fy = double(y) / std::max(height, 1);
+            const double grain = (double(random() % 41) - 20) / 255;
+            const double levels[4] = {0.15 + 0.6 * fx + 0.1 * fy, 0.5 - 0.25 * fx + 0.35 * fy, 0.8 - 0.15 * fx - 0.6 * fy,
+                                      facts.alpha >= 0 ? 0.55 + 0.3 * fx + 0.1 * fy : 0.5};
+            for (int lane = 0; lane < facts.samples; ++lane)
+                picture.at(x, y)[std::size_t(lane)] =
+                    int(std::clamp(std::nearbyint((levels[lane] + grain) * max), 0.0, max));
+        }
+    return picture;
+}
+
+std::string lowerName(PixelLayout layout)
+{
+    std::string name = nameOf(layout);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    return name;
+}
+
+// The decomposition of each lane by tests/engine/scripts/moisan_reference.py, in double.
+SamplePicture referenceSmooth(const SamplePicture& picture)
+{
+    const std::string stem = testing::TempDir() + "moisan_" + std::to_string(getpid());
+    const std::string in = stem + "_in.raw", out = stem + "_out.raw";
+    const LayoutFacts facts = picture.facts();
+    {
+        std::ofstream file(in, std::ios::binary);
+        std::vector<std::uint8_t> pixel(std::size_t(facts.pixelBytes()));
+        for (const Samples4& samples : picture.pixels) {
+            for (int lane = 0; lane < facts.samples; ++lane)
+                setSample(pixel.data(), picture.layout, lane, samples[std::size_t(lane)]);
+            file.write(reinterpret_cast<const char*>(pixel.data()), std::streamsize(pixel.size()));
+        }
+    }
+    const std::string command = std::string(PYTHON3) + " " + MOISAN_REFERENCE + " " + in + " " + out + " " +
+                                std::to_string(picture.width) + " " + std::to_string(picture.height) + " " +
+                                lowerName(picture.layout);
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream file(out, std::ios::binary);
+    std::vector<std::uint8_t> bytes(picture.pixels.size() * std::size_t(facts.pixelBytes()));
+    file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_TRUE(file) << "no reference output";
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return samplesOf(ConstPictureView(bytes.data(), picture.width, picture.height,
+                                      std::ptrdiff_t(picture.width) * facts.pixelBytes(), picture.layout));
+}
+
+struct SmoothLayoutCase {
+    PixelLayout layout;
+    int width, height;
+    Layout placement;
+};
+
+class SmoothLayoutsAgainstReference : public testing::TestWithParam<SmoothLayoutCase> {};
+
+// Within a level of the double-precision formula at either sample size; with alpha, the
+// alpha so and the colours where they are visible enough for a level of theirs to
+// mean something (the division back by a small alpha magnifies a float's last bits).
+TEST_P(SmoothLayoutsAgainstReference, WithinALevelAndOnlyColoursAndAlpha)
+{
+    const SmoothLayoutCase& c = GetParam();
+    const SamplePicture source = slopedSamples(c.width, c.height, c.layout, std::uint32_t(c.width * 7 + c.height));
+    const SamplePicture expected = referenceSmooth(source);
+    PlacedSamples placed(source, c.placement);
+    SmoothTexture(placed.view());
+    const SamplePicture got = placed.samples();
+    const LayoutFacts facts = source.facts();
+    const int colourLanes[3] = {facts.red, facts.green, facts.blue};
+    int worst = 0;
+    for (std::size_t i = 0; i < got.pixels.size(); ++i) {
+        const auto difference = [&](int lane) {
+            return std::abs(got.pixels[i][std::size_t(lane)] - expected.pixels[i][std::size_t(lane)]);
+        };
+        if (facts.alpha >= 0)
+            worst = std::max(worst, difference(facts.alpha));
+        if (facts.alpha < 0 || 2 * expected.pixels[i][std::size_t(facts.alpha)] >= facts.maxSample())
+            for (int k = 0; k < facts.colours(); ++k)
+                worst = std::max(worst, difference(colourLanes[k]));
+    }
+    EXPECT_LE(worst, 1) << nameOf(c.layout);
+    // Every lane but X written from the result; X and the surroundings as they were.
+    SamplePicture kept = got;
+    if (facts.samples == 4 && facts.alpha < 0) {
+        for (std::size_t i = 0; i < kept.pixels.size(); ++i)
+            ASSERT_EQ(kept.pixels[i][3], source.pixels[i][3]) << "X sample of pixel " << i;
+    }
+    EXPECT_EQ(placed.bytes(), placed.holding(kept));
+}
+
+const SmoothLayoutCase kSmoothLayoutCases[] = {
+    {PixelLayout::Rgbx16, 64, 48, Layout::Plain},    {PixelLayout::Rgbx16, 45, 23, Layout::BottomUp},
+    {PixelLayout::Grey16, 96, 70, Layout::Padded},   {PixelLayout::Grey16, 1, 37, Layout::Inside},
+    {PixelLayout::Rgba16, 64, 64, Layout::Inside},   {PixelLayout::Rgba16, 29, 40, Layout::BottomUp},
+    {PixelLayout::Bgra8, 50, 33, Layout::Padded},    {PixelLayout::Grey16, 512, 384, Layout::Padded},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SmoothLayoutsAgainstReference, testing::ValuesIn(kSmoothLayoutCases),
+                         [](const auto& info) {
+                             return nameOf(info.param.layout) + "_" + std::to_string(info.param.width) + "x"
+                                 + std::to_string(info.param.height) + "_" + std::to_string(int(info.param.placement));
+                         });
+
+// The mean of every lane is kept (S(0, 0) = 0) up to the rounding of each sample, on a
+// picture whose samples stay clear of the ends of the range; with alpha, the mean of
+// alpha and of the premultiplied colours.
+TEST(Smooth, KeepsTheMeanOfEveryLane)
+{
+    for (const PixelLayout layout : {PixelLayout::Rgbx16, PixelLayout::Grey16, PixelLayout::Rgba16}) {
+        const SamplePicture source = slopedSamples(80, 61, layout, 17);
+        PlacedSamples placed(source, Layout::Padded);
+        SmoothTexture(placed.view());
+        const SamplePicture got = placed.samples();
+        const LayoutFacts facts = source.facts();
+        const auto meanOf = [&](const SamplePicture& picture, int lane) {
+            double sum = 0;
+            for (const Samples4& pixel : picture.pixels) {
+                const double alpha = facts.alpha >= 0 && lane != facts.alpha
+                                         ? pixel[std::size_t(facts.alpha)] / double(facts.maxSample())
+                                         : 1.0;
+                sum += pixel[std::size_t(lane)] * alpha;
+            }
+            return sum / double(picture.pixels.size());
+        };
+        for (int lane = 0; lane < facts.samples; ++lane) {
+            if (lane == 3 && facts.alpha < 0)
+                continue;
+            EXPECT_NEAR(meanOf(got, lane), meanOf(source, lane), 0.5) << nameOf(layout) << ", lane " << lane;
+        }
+    }
+}
 
 TEST(Smooth, ConstantPictureStaysAsItIs)
 {
@@ -268,6 +410,161 @@ TEST(Cut, SwitchesWhereTheSidesAgree)
             ASSERT_EQ(picture.at(x, y), source.at(width - 1 - x, y)) << x << "," << y;
         for (int x = 0; x < meet - 2; ++x)
             ASSERT_EQ(picture.at(x, y), source.at(x, y)) << x << "," << y;
+    }
+}
+
+// Every layout: outside the bands the source; in the horizontal band every colour and
+// alpha sample between its own and its partner's (a premultiplied mix is a mean of the
+// two colours too); the edge row and column become the opposite ones; X samples and
+// everything around the view stay.
+class CutPixelLayouts : public testing::TestWithParam<std::tuple<PixelLayout, Layout>> {};
+
+TEST_P(CutPixelLayouts, KeepTheSourceOutsideAndMeetAtTheWrap)
+{
+    const auto [pixelLayout, placement] = GetParam();
+    const LayoutFacts facts = FactsOf(pixelLayout);
+    std::vector<int> lanes{facts.red, facts.green, facts.blue};
+    lanes.resize(std::size_t(facts.colours()));
+    if (facts.alpha >= 0)
+        lanes.push_back(facts.alpha);
+    for (const CutCase& c : kCutCases) {
+        const SamplePicture source = randomSamples(c.width, c.height, pixelLayout, std::uint32_t(c.width + c.height));
+        PlacedSamples placed(source, placement);
+        CutEdges(placed.view(), c.strengthV, c.strengthH, c.vertical, c.horizontal);
+        const SamplePicture out = placed.samples();
+        const int maxX = c.width - 1, maxY = c.height - 1;
+        const int bandH = BandWidth(c.strengthH, maxX), bandV = BandWidth(c.strengthV, maxY);
+        const auto inH = [&](int x) { return c.horizontal == HorizontalEdge::Right ? x > maxX - bandH : x < bandH; };
+        const auto inV = [&](int y) { return c.vertical == VerticalEdge::Bottom ? y > maxY - bandV : y < bandV; };
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                if (!inH(x) && !inV(y)) {
+                    ASSERT_EQ(out.at(x, y), source.at(x, y)) << c.name << " at " << x << "," << y;
+                } else if (!inV(y)) {
+                    for (const int lane : lanes) {
+                        const int own = source.at(x, y)[std::size_t(lane)], partner = source.at(maxX - x, y)[std::size_t(lane)];
+                        ASSERT_GE(out.at(x, y)[std::size_t(lane)], std::min(own, partner)) << c.name << " at " << x << "," << y;
+                        ASSERT_LE(out.at(x, y)[std::size_t(lane)], std::max(own, partner)) << c.name << " at " << x << "," << y;
+                    }
+                }
+            }
+        for (const int lane : lanes) {
+            const auto l = std::size_t(lane);
+            for (int x = 0; x < c.width && bandV > 0; ++x)
+                ASSERT_EQ(out.at(x, 0)[l], out.at(x, maxY)[l]) << c.name << ", column " << x;
+            for (int y = 0; y < c.height && bandH > 0; ++y) {
+                if (!inV(y)) {
+                    ASSERT_EQ(out.at(0, y)[l], out.at(maxX, y)[l]) << c.name << ", row " << y;
+                }
+            }
+        }
+        if (facts.samples == 4 && facts.alpha < 0) {
+            for (std::size_t i = 0; i < out.pixels.size(); ++i)
+                ASSERT_EQ(out.pixels[i][3], source.pixels[i][3]) << c.name << ": X of pixel " << i;
+        }
+        EXPECT_EQ(placed.bytes(), placed.holding(out)) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CutPixelLayouts,
+                         testing::Combine(testing::ValuesIn(kNewLayouts),
+                                          testing::Values(Layout::Plain, Layout::Padded, Layout::BottomUp)),
+                         [](const auto& info) {
+                             return nameOf(std::get<0>(info.param)) + "_" + std::to_string(int(std::get<1>(info.param)));
+                         });
+
+// Two halves far apart in level, grain of a few levels within each (so that equal
+// costs, and the path's choice among them, are common): a pixel and its mirror partner
+// always differ by 50 levels or more, so a feather pixel is never equal to either.
+SamplePicture twoHalves(int width, int height, bool acrossRows, std::uint32_t seed)
+{
+    SamplePicture picture(width, height, PixelLayout::Bgrx8);
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int lane = 0; lane < 4; ++lane) {
+                const bool low = acrossRows ? y < height / 2 : x < width / 2;
+                picture.at(x, y)[std::size_t(lane)] = int(random() % 5) * 7 + (low ? 0 : 155);
+            }
+    return picture;
+}
+
+// Samples 257 times an 8-bit picture's have errors 257^2 times its own (grey: the grey
+// Bgrx8 picture's over 3), so the 16-bit cut takes the 8-bit path: the same pixels are
+// own, partner and feather, and the feather's levels agree within one.
+TEST(Cut, SixteenBitsFollowTheEightBitPath)
+{
+    struct Case {
+        PixelLayout wide;
+        bool rows;
+    };
+    for (const Case c : {Case{PixelLayout::Rgbx16, false}, Case{PixelLayout::Grey16, false},
+                         Case{PixelLayout::Rgbx16, true}}) {
+        const int width = c.rows ? 47 : 90, height = c.rows ? 90 : 47;
+        SamplePicture eight = twoHalves(width, height, c.rows, 23), wide(width, height, c.wide);
+        for (std::size_t i = 0; i < eight.pixels.size(); ++i) {
+            const Samples4 n = eight.pixels[i];
+            if (c.wide == PixelLayout::Grey16) {
+                eight.pixels[i] = {n[1], n[1], n[1], n[3]};
+                wide.pixels[i] = {257 * n[1], 0, 0, 0};
+            } else {
+                wide.pixels[i] = {257 * n[2], 257 * n[1], 257 * n[0], n[3]};
+            }
+        }
+        PlacedSamples a(eight, Layout::Plain), b(wide, c.rows ? Layout::BottomUp : Layout::Padded);
+        const int strengthV = c.rows ? 70 : 0, strengthH = c.rows ? 0 : 60;
+        CutEdges(a.view(), strengthV, strengthH, VerticalEdge::Top, HorizontalEdge::Left);
+        CutEdges(b.view(), strengthV, strengthH, VerticalEdge::Top, HorizontalEdge::Left);
+        const SamplePicture eightOut = a.samples(), wideOut = b.samples();
+        // 0 own, 1 partner, 2 feather, by the pixel's colour.
+        const auto kinds = [&](const SamplePicture& source, const SamplePicture& out) {
+            const LayoutFacts facts = source.facts();
+            const auto colour = [&](const Samples4& p) {
+                return std::array{p[std::size_t(facts.red)], p[std::size_t(facts.green)], p[std::size_t(facts.blue)]};
+            };
+            std::vector<int> result;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const Samples4& partner = c.rows ? source.at(x, height - 1 - y) : source.at(width - 1 - x, y);
+                    const auto got = colour(out.at(x, y));
+                    result.push_back(got == colour(source.at(x, y)) ? 0 : got == colour(partner) ? 1 : 2);
+                }
+            return result;
+        };
+        const std::vector<int> eightKinds = kinds(eight, eightOut);
+        EXPECT_EQ(kinds(wide, wideOut), eightKinds) << nameOf(c.wide) << (c.rows ? ", rows" : ", columns");
+        for (const int kind : {0, 1, 2})
+            EXPECT_NE(std::count(eightKinds.begin(), eightKinds.end(), kind), 0) << "pixels of kind " << kind;
+        for (std::size_t i = 0; i < eightOut.pixels.size(); ++i)
+            ASSERT_NEAR(wideOut.pixels[i][0] / 257.0, eightOut.pixels[i][c.wide == PixelLayout::Grey16 ? 0 : 2], 1.0);
+    }
+}
+
+// The partner side invisible throughout: a pixel of the band that shows anything shows
+// its own colour, in the feather too, where only its alpha is mixed.
+TEST(Cut, InvisiblePartnersLendNoColour)
+{
+    for (const PixelLayout layout : {PixelLayout::Rgba16, PixelLayout::Bgra8}) {
+        const LayoutFacts facts = FactsOf(layout);
+        SamplePicture source = randomSamples(40, 30, layout, 31);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                source.at(x, y)[std::size_t(facts.alpha)] = x < 20 ? 0 : facts.maxSample();
+        PlacedSamples placed(source, Layout::Padded);
+        CutEdges(placed.view(), 0, 80, VerticalEdge::Bottom, HorizontalEdge::Right); // a band of 16
+        const SamplePicture out = placed.samples();
+        int feathered = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 20; x < 40; ++x) {
+                const Samples4& got = out.at(x, y);
+                const int alpha = got[std::size_t(facts.alpha)];
+                if (alpha == 0)
+                    continue;
+                feathered += alpha < facts.maxSample();
+                for (const int lane : {facts.red, facts.green, facts.blue})
+                    ASSERT_EQ(got[std::size_t(lane)], source.at(x, y)[std::size_t(lane)]) << x << "," << y;
+            }
+        EXPECT_GT(feathered, 0) << nameOf(layout) << ": the feather mixes alpha";
     }
 }
 

@@ -1,7 +1,10 @@
 #include "engine/texture_run.h"
 
 #include "blend_reference.h"
+#include "engine/cut_texture.h"
 #include "engine/engine_error.h"
+#include "engine/smooth_texture.h"
+#include "layout_pictures.h"
 #include "test_pictures.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +264,80 @@ TEST(PlanTextureTest, RefusesATextureLargerThanTheProgramHandles)
             EXPECT_EQ(error.kind(), EngineErrorKind::Overflow) << width << 'x' << height;
         }
     }
+}
+
+// Every pixel layout through a run of each method, copied and resampled, placed every
+// way: the work picture is the captured region, the texture that region made seamless
+// by the method (Mirror: the formula written out), and nothing else is written.
+TEST(MakeTextureTest, EveryPixelLayoutRunsEveryMethod)
+{
+    for (const PixelLayout pixelLayout : kNewLayouts) {
+        const SamplePicture input = randomSamples(70, 50, pixelLayout, 51);
+        for (const bool resize : {false, true}) {
+            TextureSettings settings = settingsOf(40, VerticalEdge::Top, 70, HorizontalEdge::Left, resize, 33, 45);
+            const CapturePlan plan = PlanTexture(70, 50, {3.5, 4, 61, 38}, settings);
+            PlacedSamples capturedInput(input, Layout::Plain);
+            PlacedSamples captured(SamplePicture(plan.workWidth, plan.workHeight, pixelLayout), Layout::Plain);
+            CaptureSelection(capturedInput.view(), plan, captured.view());
+            const SamplePicture expectedWork = captured.samples();
+            for (const TextureMethod method : {TextureMethod::Mirror, TextureMethod::Smooth, TextureMethod::Cut}) {
+                settings.method = method;
+                SamplePicture expected = expectedWork;
+                PlacedSamples made(expectedWork, Layout::Plain);
+                switch (method) {
+                case TextureMethod::Mirror: referenceLayoutBlend(expected, 40, 70, VerticalEdge::Top, HorizontalEdge::Left); break;
+                case TextureMethod::Smooth:
+                    SmoothTexture(made.view());
+                    expected = made.samples();
+                    break;
+                case TextureMethod::Cut:
+                    CutEdges(made.view(), 40, 70, VerticalEdge::Top, HorizontalEdge::Left);
+                    expected = made.samples();
+                    break;
+                }
+                for (const Layout placement : kLayouts) {
+                    PlacedSamples placedInput(input, placement, 52);
+                    PlacedSamples work(randomSamples(plan.workWidth, plan.workHeight, pixelLayout, 53), placement, 54);
+                    PlacedSamples texture(randomSamples(plan.workWidth, plan.workHeight, pixelLayout, 55), placement, 56);
+                    ASSERT_TRUE(MakeTexture(placedInput.view(), plan, settings, work.view(), texture.view()));
+                    const std::string where = nameOf(pixelLayout) + ", method " + std::to_string(int(method)) + ", "
+                        + nameOf(placement) + (resize ? ", resized" : "");
+                    ASSERT_EQ(work.bytes(), work.holding(expectedWork)) << where;
+                    ASSERT_EQ(texture.bytes(), texture.holding(expected)) << where;
+                    ASSERT_EQ(placedInput.bytes(), placedInput.holding(input)) << where;
+                }
+            }
+        }
+    }
+}
+
+// The input, work and texture pictures must share one layout; any other mix is refused
+// before a byte of either picture is written.
+TEST(MakeTextureTest, RefusesMixedPixelLayoutsBeforeWritingAnything)
+{
+    const TextureSettings settings;
+    const CapturePlan plan = PlanTexture(30, 20, {0, 0, 30, 20}, settings);
+    const std::vector<std::uint8_t> input(30 * 20 * 8, 9);
+    std::vector<std::uint8_t> work(30 * 20 * 8, 1), texture(30 * 20 * 8, 2);
+    const auto view = [](auto& bytes, PixelLayout layout) {
+        return BasicPictureView(bytes.data(), 30, 20, 30 * FactsOf(layout).pixelBytes(), layout);
+    };
+    struct Case {
+        PixelLayout input, work, texture;
+    };
+    using enum PixelLayout;
+    for (const Case c : {Case{Bgrx8, Rgbx16, Rgbx16}, Case{Rgba16, Rgba16, Bgra8}, Case{Grey16, Grey16, Rgbx16},
+                         Case{Bgra8, Bgrx8, Bgra8}, Case{Rgbx16, Rgbx16, Rgba16}}) {
+        try {
+            MakeTexture(view(input, c.input), plan, settings, view(work, c.work), view(texture, c.texture));
+            ADD_FAILURE() << nameOf(c.input) << ", " << nameOf(c.work) << ", " << nameOf(c.texture) << " accepted";
+        } catch (const EngineError& error) {
+            EXPECT_EQ(error.kind(), EngineErrorKind::InvalidArgument) << error.what();
+            EXPECT_NE(std::string(error.what()).find("layout"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_TRUE(std::all_of(work.begin(), work.end(), [](std::uint8_t b) { return b == 1; }));
+    EXPECT_TRUE(std::all_of(texture.begin(), texture.end(), [](std::uint8_t b) { return b == 2; }));
 }
 
 } // namespace

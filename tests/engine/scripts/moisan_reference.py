@@ -2,14 +2,27 @@
 """Periodic-plus-smooth decomposition written out as Moisan states it, in double
 precision with numpy's 2-D FFT: the reference the engine's smooth method is held to.
 
-usage: moisan_reference.py IN OUT WIDTH HEIGHT
-IN holds HEIGHT rows of WIDTH pixels, 4 bytes each (blue, green, red, unused), no
-padding; OUT gets the periodic component in the same layout, unused bytes 0, each
-sample rounded half to even and clamped to 0..255.
+usage: moisan_reference.py IN OUT WIDTH HEIGHT [LAYOUT]
+IN holds HEIGHT rows of WIDTH pixels of LAYOUT (bgrx8 when not given: 4 bytes, blue,
+green, red, unused; bgra8; rgbx16, rgba16: four 16-bit samples in the machine's byte
+order; grey16: one), no padding; OUT gets the periodic component in the same layout,
+unused samples 0, each sample rounded half to even and clamped to the sample's range.
+With alpha, alpha is decomposed as a lane and the colours premultiplied by it,
+u = c * a / max; each colour comes back as (u - s_u) * max / a' with a' the new alpha,
+or as it was where a' is 0.
 """
 import sys
 
 import numpy as np
+
+# samples a pixel, sample type, colour lanes, alpha lane
+LAYOUTS = {
+    "bgrx8": (4, np.uint8, [0, 1, 2], None),
+    "bgra8": (4, np.uint8, [0, 1, 2], 3),
+    "rgbx16": (4, np.uint16, [0, 1, 2], None),
+    "rgba16": (4, np.uint16, [0, 1, 2], 3),
+    "grey16": (1, np.uint16, [0], None),
+}
 
 
 def periodic(u):
@@ -30,10 +43,21 @@ def periodic(u):
 
 def main():
     source, target, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-    pixels = np.fromfile(source, dtype=np.uint8).reshape(height, width, 4).astype(np.float64)
-    out = np.zeros((height, width, 4), dtype=np.uint8)
-    for channel in range(3):
-        out[:, :, channel] = np.clip(np.rint(periodic(pixels[:, :, channel])), 0, 255)
+    samples, dtype, colours, alpha = LAYOUTS[sys.argv[5] if len(sys.argv) > 5 else "bgrx8"]
+    top = float(np.iinfo(dtype).max)
+    pixels = np.fromfile(source, dtype=dtype).reshape(height, width, samples).astype(np.float64)
+    out = np.zeros((height, width, samples), dtype=dtype)
+    if alpha is None:
+        for lane in colours:
+            out[:, :, lane] = np.clip(np.rint(periodic(pixels[:, :, lane])), 0, top)
+    else:
+        a = pixels[:, :, alpha]
+        new_alpha = np.clip(np.rint(periodic(a)), 0, top)
+        out[:, :, alpha] = new_alpha
+        for lane in colours:
+            u = periodic(pixels[:, :, lane] * a / top)
+            divided = np.clip(np.rint(u * top / np.maximum(new_alpha, 1)), 0, top)
+            out[:, :, lane] = np.where(new_alpha > 0, divided, pixels[:, :, lane])
     out.tofile(target)
 
 
