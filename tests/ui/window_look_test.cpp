@@ -1,9 +1,14 @@
 // How the window looks: frames and captions, fields beside their captions, the smallest
-// window, scroll bars at the panes' edges, one typeface, and where the focus stays.
+// window, scroll bars at the panes' edges, one typeface, where the focus stays, a
+// progress text that reads on its bar, and number fields wide enough for their numbers.
 #include "form_fixture.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 using namespace tess;
@@ -16,7 +21,35 @@ QRect rectIn(QWidget* widget, QWidget* ancestor)
     return {widget->mapTo(ancestor, QPoint(0, 0)), widget->size()};
 }
 
+enum class Skin { None, Shipped, ChunkStyled };
+
+// A program folder holding no skin, the skin the program ships with, or that skin with
+// the progress bar's fill styled too, as a user's own skin may do.
+QString programFolder(const QTemporaryDir& dir, Skin skin)
+{
+    if (skin == Skin::None)
+        return dir.path() + QLatin1Char('/');
+    QFile shipped(QStringLiteral(SKIN_FILE));
+    QFile copy(dir.filePath(QStringLiteral("skin.cjstyles")));
+    if (!shipped.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly))
+        qFatal("the skin cannot be copied");
+    copy.write(shipped.readAll());
+    if (skin == Skin::ChunkStyled)
+        copy.write("QProgressBar { border: 1px solid #aeb5bf; background: #ffffff; }\n"
+                   "QProgressBar::chunk { background-color: #2f6fc1; }\n");
+    return dir.path() + QLatin1Char('/');
+}
+
+int luma(QRgb colour) { return (299 * qRed(colour) + 587 * qGreen(colour) + 114 * qBlue(colour)) / 1000; }
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 90;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Skin)
 
 class WindowLookTest : public QObject {
     Q_OBJECT
@@ -126,6 +159,78 @@ private slots:
             const QRect frame = c.previewFrame.widget()->geometry();
             QVERIFY(frame.bottom() < c.previewPanel.widget()->height());
             QCOMPARE(c.previewFrame.Top() + c.previewFrame.Height(), c.previewPanel.Height() - 30);
+        }
+    }
+
+    // The percentage reads on the fill and beside it, under the styles a desktop may lend.
+    // The text's pixels are those that change when the text is hidden; in each part of
+    // the bar the text has some strokes far from the background in lightness.
+    void progressTextReadsOnItsBar_data()
+    {
+        QTest::addColumn<Skin>("skin");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<int>("percent");
+        const std::pair<Skin, const char*> skins[] = {
+            {Skin::None, "plain"}, {Skin::Shipped, "skin"}, {Skin::ChunkStyled, "skin with a styled fill"}};
+        for (const auto& [skin, name] : skins)
+            for (const char* style : {"Fusion", "Windows"})
+                for (const int percent : {45, 70})
+                    QTest::addRow("%s, %s, %d %%", name, style, percent) << skin << QString::fromLatin1(style) << percent;
+    }
+    void progressTextReadsOnItsBar()
+    {
+        QFETCH(Skin, skin);
+        QFETCH(QString, style);
+        QFETCH(int, percent);
+        QTemporaryDir dir;
+        Fixture f(programFolder(dir, skin));
+        std::unique_ptr<QStyle> lent(QStyleFactory::create(style));
+        auto* bar = f.form->findChild<QProgressBar*>(QStringLiteral("Progress"));
+        bar->setStyle(lent.get());
+        f.form->show();
+        f.c().statusBar.ShowProgress(percent);
+        QCoreApplication::processEvents();
+        const QImage shown = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        bar->setTextVisible(false);
+        const QImage plain = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        bar->setStyle(nullptr);
+        const QRgb fill = bar->palette().color(QPalette::Highlight).rgb();
+        int strongest[2] = {-1, -1}; // beside the fill and on it; -1 where no text lies
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb text = shown.pixel(x, y), ground = plain.pixel(x, y);
+                if (text == ground)
+                    continue;
+                int& strongestHere = strongest[near(ground, fill) ? 1 : 0];
+                strongestHere = std::max(strongestHere, std::abs(luma(text) - luma(ground)));
+            }
+        QVERIFY(strongest[0] >= 0 || strongest[1] >= 0);
+        for (const int contrast : strongest)
+            QVERIFY2(contrast < 0 || contrast >= 100, qPrintable(QString::number(contrast)));
+    }
+
+    // Eight digits show whole in the output width and height fields: the text does not
+    // scroll when the cursor goes from its start to its end.
+    void sizeFieldsShowEightDigits_data()
+    {
+        QTest::addColumn<Skin>("skin");
+        QTest::newRow("skin") << Skin::Shipped;
+        QTest::newRow("plain") << Skin::None;
+    }
+    void sizeFieldsShowEightDigits()
+    {
+        QFETCH(Skin, skin);
+        QTemporaryDir dir;
+        Fixture f(programFolder(dir, skin));
+        f.form->show();
+        f.c().resize->setCheckState(Qt::Checked);
+        for (QLineEdit* field : {f.c().outputWidth.get(), f.c().outputHeight.get()}) {
+            field->setText(QStringLiteral("88888888"));
+            field->setCursorPosition(0);
+            const QImage start = field->grab().toImage();
+            field->setCursorPosition(8);
+            const QImage end = field->grab().toImage();
+            QVERIFY2(start == end, qPrintable(field->objectName()));
         }
     }
 
