@@ -3,13 +3,17 @@
 // progress text that reads on its bar, and number fields wide enough for their numbers.
 #include "form_fixture.h"
 
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTreeView>
 
 using namespace tess;
 using namespace tess::test;
@@ -55,6 +59,9 @@ class WindowLookTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The file dialogs keep their state in a settings file of the test's own.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     // A group caption hides its frame's top line behind its text.
     void captionsHideTheirFrameLine_data()
     {
@@ -232,6 +239,58 @@ private slots:
             const QImage end = field->grab().toImage();
             QVERIFY2(start == end, qPrintable(field->objectName()));
         }
+    }
+
+    // The save dialog over the skinned window: each column of its file list is as wide
+    // as what it shows and the last one reaches the list's right edge, so nothing is cut
+    // off beside empty room; the proposed name starts at the left of its field.
+    void fileDialogFitsItsColumnsAndStartsTheNameLeft()
+    {
+        QTemporaryDir dir;
+        Fixture f(programFolder(dir, Skin::Shipped));
+        f.form->show();
+        QTemporaryDir folder;
+        for (const auto& [name, bytes] : {std::pair{"methods-original-2x2.png", 40000}, {"tab-preview-endless.png", 235000},
+                                          {"wall.png", 123}}) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(bytes, 'x'));
+        }
+        {
+            // An earlier dialog's narrow columns, which Qt keeps in its settings and
+            // gives the next dialog.
+            QFileDialog earlier(f.form.get());
+            auto* view = earlier.findChild<QTreeView*>();
+            QVERIFY(view);
+            for (int column = 1; column < view->header()->count(); ++column)
+                view->setColumnWidth(column, 20);
+        }
+        QFileDialog dialog(f.form.get());
+        SetUpFileDialog(dialog,
+                        {FileDialogRequest::Kind::Save, {QStringLiteral("PNG image (*.png)")}, folder.path(),
+                         QStringLiteral("stone"), QStringLiteral("png"), true},
+                        {});
+        dialog.resize(620, 420);
+        dialog.show();
+        auto* view = dialog.findChild<QTreeView*>();
+        QVERIFY(view);
+        QHeaderView* header = view->header();
+        const int last = header->count() - 1;
+        QVERIFY(last >= 2);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 3);
+        const QAbstractItemView* list = view; // where the width a column needs is public
+        const auto fitted = [&] {
+            for (int column = 0; column < last; ++column)
+                if (view->columnWidth(column) < list->sizeHintForColumn(column))
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY(fitted());
+        QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), view->viewport()->width());
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("stone"));
+        QVERIFY(name->alignment() & Qt::AlignLeft);
     }
 
     void menusAndDialogsUseTheWindowsTypeface()
