@@ -56,8 +56,10 @@ FileDialogAnswer DesktopFileDialog()
         SetUpFileDialog(dialog, request, *lastFolder);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
-        *lastFolder = dialog.directory().absolutePath();
-        return dialog.selectedFiles().front();
+        // The folder of the file chosen, also when its whole path was typed elsewhere.
+        const QString chosen = dialog.selectedFiles().front();
+        *lastFolder = QFileInfo(chosen).absolutePath();
+        return chosen;
     };
 }
 

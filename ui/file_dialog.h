@@ -29,7 +29,7 @@ struct FileDialogRequest {
 using FileDialogAnswer = std::function<std::optional<QString>(const FileDialogRequest&)>;
 
 // The desktop's file dialog, shown modal over the active window. Without a start folder
-// it opens where the last one it showed ended.
+// it opens in the folder of the file chosen in the last one it showed.
 FileDialogAnswer DesktopFileDialog();
 
 // Sets `dialog` up for `request`, starting in `lastFolder` when the request names no
