@@ -170,8 +170,8 @@ private slots:
     }
 
     // The percentage reads on the fill and beside it, under the styles a desktop may lend.
-    // The text's pixels are those that change when the text is hidden; in each part of
-    // the bar the text has some strokes far from the background in lightness.
+    // The text's pixels are those that change when the text is hidden; on the fill and
+    // beside it the text has some strokes far from the background in lightness.
     void progressTextReadsOnItsBar_data()
     {
         QTest::addColumn<Skin>("skin");

@@ -12,12 +12,12 @@ void ProgressBarWidget::paintEvent(QPaintEvent*)
     QStylePainter painter(this);
     QStyleOptionProgressBar option;
     initStyleOption(&option);
-    QStyleOptionProgressBar part = option;
-    part.rect = style()->subElementRect(QStyle::SE_ProgressBarGroove, &option, this);
-    painter.drawControl(QStyle::CE_ProgressBarGroove, part);
+    QStyleOptionProgressBar piece = option;
+    piece.rect = style()->subElementRect(QStyle::SE_ProgressBarGroove, &option, this);
+    painter.drawControl(QStyle::CE_ProgressBarGroove, piece);
     const QRect contents = style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
-    part.rect = contents;
-    painter.drawControl(QStyle::CE_ProgressBarContents, part);
+    piece.rect = contents;
+    painter.drawControl(QStyle::CE_ProgressBarContents, piece);
     // A bar without a measure (minimum == maximum) shows no text.
     if (!option.textVisible || option.text.isEmpty() || option.maximum <= option.minimum)
         return;
