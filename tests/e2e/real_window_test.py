@@ -389,10 +389,21 @@ def new_window(known, what):
 
 
 def picture_of(window, scale, name):
-    # A window is painted a moment after it maps; nothing here measures time.
-    time.sleep(0.7)
+    """Saves the window's picture once it shows more than one colour: a window maps
+    before it is painted, and some paint a moment later."""
+    def painted():
+        xwd = run("xwd", "-silent", "-id", window, check=False)
+        if xwd.returncode != 0:
+            return None  # not there yet, or already replaced
+        pnm = run("xwdtopnm", input=xwd.stdout).stdout
+        match = re.match(rb"P6\s+\d+\s+\d+\s+\d+\s", pnm)
+        return pnm if match and len(set(pnm[match.end():])) > 1 else None
+    pnm = wait_until(f"the {name} window being painted", painted, interval=0.3)
+    time.sleep(0.7)  # for what it shows to settle (a folder's list, a texture run)
+    pnm = painted() or pnm
     path = os.path.join(ARTEFACTS, f"look-{scale}x-{name}.png")
-    save_screenshot(path, window)
+    with open(path, "wb") as out:
+        out.write(run("pnmtopng", input=pnm).stdout)
     log(f"picture of the {name} window at {scale * 100} %: {path}")
 
 
@@ -441,16 +452,21 @@ def look_round(photo, scale):
         key("Escape")
         wait_window_gone(dialog, "save dialog")
 
+        # The About box first: with no window manager, a window opened later may lie under
+        # the help window. A click closes it.
+        focus(window)
+        key("alt+h")
+        key("a")
+        about = wait_for_window("^Start", "About")  # the About box is the start-up picture
+        picture_of(about, scale, "about")
+        x, y = window_origin(about)
+        click(x + 20, y + 20)
+        wait_window_gone(about, "About")
+
         focus(window)
         key("F1")
         help_window = wait_for_window("^Tessellary Help$", "help")
         picture_of(help_window, scale, "help")
-
-        focus(window)
-        key("alt+h")
-        key("a")
-        about = new_window([window, help_window], "About")
-        picture_of(about, scale, "about")
     except Failure:
         save_screenshot(os.path.join(ARTEFACTS, f"look-{scale}x-failed.png"))
         raise
