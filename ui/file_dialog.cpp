@@ -1,8 +1,67 @@
 #include "ui/file_dialog.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
+#include <algorithm>
+#include <memory>
 
 namespace tess {
+namespace {
+
+// Every column of the detailed list as wide as what it shows, the name at most half the
+// list (a longer one is elided), the last column stretched over the room left.
+void fitColumns(QTreeView& view)
+{
+    const int columns = view.header()->count();
+    for (int column = 0; column + 1 < columns; ++column)
+        view.resizeColumnToContents(column);
+    if (columns > 1)
+        view.setColumnWidth(0, std::min(view.columnWidth(0), view.viewport()->width() / 2));
+}
+
+} // namespace
+
+void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request, const QString& lastFolder)
+{
+    const bool open = request.kind == FileDialogRequest::Kind::Open;
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails); // the descriptions name their patterns
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    dialog.setNameFilters(request.nameFilters);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    const QString folder = request.initialFolder.isEmpty() ? lastFolder : request.initialFolder;
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName); // after the folder, which would clear the name
+
+    // Qt's own dialog (the desktop may lend a native one, which has neither).
+    auto* view = dialog.findChild<QTreeView*>();
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!view || !model)
+        return;
+    view->header()->setStretchLastSection(true);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] { fitColumns(*view); });
+}
+
+FileDialogAnswer DesktopFileDialog()
+{
+    return [lastFolder = std::make_shared<QString>()](const FileDialogRequest& request) -> std::optional<QString> {
+        QFileDialog dialog(QApplication::activeWindow());
+        SetUpFileDialog(dialog, request, *lastFolder);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        // The folder of the file chosen, also when its whole path was typed elsewhere.
+        const QString chosen = dialog.selectedFiles().front();
+        *lastFolder = QFileInfo(chosen).absolutePath();
+        return chosen;
+    };
+}
 
 QStringList FileDialog::nameFilters(const QString& filter)
 {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+class QFileDialog;
+
 namespace tess {
 
 // What one dialog is asked to show.
@@ -25,6 +27,15 @@ struct FileDialogRequest {
 
 // Shows a dialog; the chosen full path, or nothing when the user cancelled.
 using FileDialogAnswer = std::function<std::optional<QString>(const FileDialogRequest&)>;
+
+// The desktop's file dialog, shown modal over the active window. Without a start folder
+// it opens in the folder of the file chosen in the last one it showed.
+FileDialogAnswer DesktopFileDialog();
+
+// Sets `dialog` up for `request`, starting in `lastFolder` when the request names no
+// folder. Where the dialog is Qt's own, its list of files sizes its columns to what they
+// show, the last one taking the room left, each time a folder has been read.
+void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request, const QString& lastFolder);
 
 class FileDialog {
 public:

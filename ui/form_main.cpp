@@ -21,7 +21,6 @@
 #include <QShortcut>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QIcon>
 #include <QMessageBox>
 #include <QMenuBar>
@@ -55,32 +54,6 @@ struct CommandRoute {
     int id;
     void (*run)(FormMain& window);
 };
-
-// The desktop's file dialog. Without a start folder it opens where the last one of
-// this window ended.
-FileDialogAnswer desktopFileDialog()
-{
-    return [lastFolder = std::make_shared<QString>()](const FileDialogRequest& request) -> std::optional<QString> {
-        const bool open = request.kind == FileDialogRequest::Kind::Open;
-        QFileDialog dialog(QApplication::activeWindow());
-        dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-        dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::HideNameFilterDetails); // the descriptions name their patterns
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-        dialog.setNameFilters(request.nameFilters);
-        dialog.setDefaultSuffix(request.defaultSuffix);
-        const QString folder = request.initialFolder.isEmpty() ? *lastFolder : request.initialFolder;
-        if (!folder.isEmpty())
-            dialog.setDirectory(folder);
-        if (!request.fileName.isEmpty())
-            dialog.selectFile(request.fileName); // after the folder, which would clear the name
-
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        *lastFolder = dialog.directory().absolutePath();
-        return dialog.selectedFiles().front();
-    };
-}
 
 void desktopMessage(const Message& message)
 {
@@ -118,7 +91,7 @@ FormMain::Services FormMain::desktopServices()
         QCoreApplication::applicationDirPath(),
         QStringLiteral(":/help/"),
         [] { QCoreApplication::exit(0); },
-        desktopFileDialog(),
+        DesktopFileDialog(),
         desktopMessage,
         AvailableMemoryBytes,
     };

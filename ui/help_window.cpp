@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 namespace tess {
@@ -46,6 +47,53 @@ QUrl urlOf(const QString& path)
 {
     return path.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + path) : QUrl::fromLocalFile(path);
 }
+
+// The pages' style sheet is written for a 10 pt body text in a face of its own; here the
+// pages take the browser's font, as the contents beside them do. Every size in points is
+// scaled by the font's size over 10 pt, and never falls below the font's size, so notes
+// and tables stay readable; every face but a fixed-width one becomes the font's face.
+QString fitStyleSheet(const QString& sheet, const QFont& font)
+{
+    static const QRegularExpression size(QStringLiteral(R"(font-size\s*:\s*([0-9.]+)pt)"));
+    static const QRegularExpression face(QStringLiteral(R"(font-family\s*:([^;}]*))"));
+    constexpr double kWrittenFor = 10;
+    const double points = font.pointSizeF();
+    QString fitted;
+    qsizetype done = 0;
+    for (auto it = size.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const double scaled = std::max(match.captured(1).toDouble() * points / kWrittenFor, points);
+        fitted += sheet.mid(done, match.capturedStart() - done) +
+                  QStringLiteral("font-size: %1pt").arg(scaled, 0, 'f', 2);
+        done = match.capturedEnd();
+    }
+    fitted += sheet.mid(done);
+    const QString ownFace = QStringLiteral("font-family: \"%1\"").arg(font.family());
+    QString result;
+    done = 0;
+    for (auto it = face.globalMatch(fitted); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const bool fixedWidth = match.captured(1).contains(QLatin1String("monospace"));
+        result += fitted.mid(done, match.capturedStart() - done) + (fixedWidth ? match.captured(0) : ownFace);
+        done = match.capturedEnd();
+    }
+    return result + fitted.mid(done);
+}
+
+// The help's browser: the pages' style sheet is fitted to the window's font as it loads.
+class HelpBrowser : public QTextBrowser {
+public:
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        QVariant resource = QTextBrowser::loadResource(type, name);
+        if (type != QTextDocument::StyleSheetResource)
+            return resource;
+        const QString sheet = resource.userType() == QMetaType::QByteArray
+                                  ? QString::fromLatin1(resource.toByteArray())
+                                  : resource.toString();
+        return fitStyleSheet(sheet, font());
+    }
+};
 
 } // namespace
 
@@ -108,7 +156,7 @@ QStringList HelpWindow::missingFiles(const QString& folder)
 }
 
 HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
-    : QWidget(parent, Qt::Window), folder_(folder), browser_(new QTextBrowser), contents_(new QTreeWidget)
+    : QWidget(parent, Qt::Window), folder_(folder), browser_(new HelpBrowser), contents_(new QTreeWidget)
 {
     setWindowTitle(tr("Tessellary Help"));
     resize(860, 600);

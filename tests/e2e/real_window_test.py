@@ -8,6 +8,9 @@ picture with Ctrl+V and makes a texture from that, then one resized to a width a
 typed with Tab between them, and opens the help with F1. Every texture is compared pixel for
 pixel with what the engine makes of the same region (the expected_texture helper).
 
+Then it starts the program again at 100 % and at 200 % scale and takes a picture of every
+window and dialog (look-<scale>-<window>.png in the artefact folder), for people to look at.
+
 Usage: real_window_test.py <tessellary> <expected_texture> <artefact folder>
 """
 import os
@@ -58,12 +61,12 @@ def helper(*args):
 
 # --- the display -------------------------------------------------------------------------
 
-def start_xvfb():
+def start_xvfb(screen="1280x900"):
     """Starts Xvfb on the first display number that is free and answers."""
     for number in range(91, 160):
         if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
             continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{screen}x24", "-nolisten", "tcp"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         socket = f"/tmp/.X11-unix/X{number}"
         deadline = time.monotonic() + SHORT_WAIT
@@ -101,8 +104,10 @@ def screenshot():
     return width, height, samples
 
 
-def save_screenshot(path):
-    xwd = subprocess.Popen(["xwd", "-root", "-silent"], stdout=subprocess.PIPE, env=ENV)
+def save_screenshot(path, window=None):
+    """The whole screen, or one window, as a PNG file."""
+    xwd = subprocess.Popen(["xwd", "-silent"] + (["-id", window] if window else ["-root"]),
+                           stdout=subprocess.PIPE, env=ENV)
     pnm = subprocess.Popen(["xwdtopnm"], stdin=xwd.stdout, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     with open(path, "wb") as out:
         subprocess.run(["pnmtopng"], stdin=pnm.stdout, stdout=out, stderr=subprocess.DEVNULL)
@@ -366,6 +371,110 @@ def main():
 
     if app.poll() is not None:
         raise Failure(f"the program ended on its own (exit code {app.returncode})")
+
+    stop(app)
+    for scale in (1, 2):
+        look_round(photo, scale)
+
+
+# --- how it looks --------------------------------------------------------------------------
+
+def new_window(known, what):
+    """The visible window with a title that is not among `known` (a menu has no title)."""
+    def found():
+        others = [w for w in visible_windows(".") if w not in known and run(
+            "xdotool", "getwindowname", w, check=False).stdout.strip() != b""]
+        return others[0] if others else None
+    return wait_until(f"the {what} window appearing", found)
+
+
+def picture_of(window, scale, name):
+    """Saves the window's picture once it shows more than one colour: a window maps
+    before it is painted, and some paint a moment later."""
+    def painted():
+        xwd = run("xwd", "-silent", "-id", window, check=False)
+        if xwd.returncode != 0:
+            return None  # not there yet, or already replaced
+        pnm = run("xwdtopnm", input=xwd.stdout).stdout
+        match = re.match(rb"P6\s+\d+\s+\d+\s+\d+\s", pnm)
+        return pnm if match and len(set(pnm[match.end():])) > 1 else None
+    pnm = wait_until(f"the {name} window being painted", painted, interval=0.3)
+    time.sleep(0.7)  # for what it shows to settle (a folder's list, a texture run)
+    pnm = painted() or pnm
+    path = os.path.join(ARTEFACTS, f"look-{scale}x-{name}.png")
+    with open(path, "wb") as out:
+        out.write(run("pnmtopng", input=pnm).stdout)
+    log(f"picture of the {name} window at {scale * 100} %: {path}")
+
+
+def look_round(photo, scale):
+    """Every window and dialog of the program at one scale, pictured; the program and its
+    display end afterwards."""
+    first_display = ENV["DISPLAY"]
+    xvfb, display = start_xvfb("2600x1900" if scale > 1 else "1280x900")
+    ENV["DISPLAY"] = display
+    ENV["QT_SCALE_FACTOR"] = str(scale)
+    app = None
+    try:
+        app = subprocess.Popen([APP], env=ENV, cwd=WORK, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window = wait_for_window("^Tessellary$", "main", START_WAIT)
+        focus(window)
+        picture_of(window, scale, "main")
+
+        # Saving before there is a texture: the message box.
+        key("alt+f")
+        key("p")
+        box = new_window([window], "message box")
+        picture_of(box, scale, "message")
+        focus(box)
+        key("Return")
+        wait_window_gone(box, "message box")
+
+        # The open dialog, then the photo opened and its texture made.
+        focus(window)
+        key("ctrl+o")
+        dialog = wait_for_window("^Open", "Open dialog")
+        picture_of(dialog, scale, "open-dialog")
+        focus(dialog)
+        type_text(photo)
+        key("Return")
+        wait_window_gone(dialog, "Open")
+        focus(window)
+        picture_of(window, scale, "input")
+        key("Return")
+        picture_of(window, scale, "output")
+
+        key("alt+f")
+        key("p")
+        dialog = new_window([window], "save dialog")
+        picture_of(dialog, scale, "save-dialog")
+        focus(dialog)
+        key("Escape")
+        wait_window_gone(dialog, "save dialog")
+
+        # The About box first: with no window manager, a window opened later may lie under
+        # the help window. A click closes it.
+        focus(window)
+        key("alt+h")
+        key("a")
+        about = wait_for_window("^Start", "About")  # the About box is the start-up picture
+        picture_of(about, scale, "about")
+        x, y = window_origin(about)
+        click(x + 20, y + 20)
+        wait_window_gone(about, "About")
+
+        focus(window)
+        key("F1")
+        help_window = wait_for_window("^Tessellary Help$", "help")
+        picture_of(help_window, scale, "help")
+    except Failure:
+        save_screenshot(os.path.join(ARTEFACTS, f"look-{scale}x-failed.png"))
+        raise
+    finally:
+        stop(app)
+        stop(xvfb)
+        del ENV["QT_SCALE_FACTOR"]
+        ENV["DISPLAY"] = first_display
 
 
 if __name__ == "__main__":

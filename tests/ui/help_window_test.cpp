@@ -1,4 +1,5 @@
-// The help window: its contents, its pages and links, and F1 when pages are missing.
+// The help window: its contents, its pages and links, F1 when pages are missing, and
+// how the pages and the buttons look.
 #include "form_fixture.h"
 #include "ui/help_window.h"
 
@@ -6,8 +7,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextTable>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <map>
 
 using namespace tess;
 using namespace tess::test;
@@ -39,6 +45,47 @@ QString copyPages(const QTemporaryDir& dir, const QStringList& leftOut)
         QFile::copy(kPages + file, folder + file);
     }
     return folder;
+}
+
+// Every page the contents name, in order, the start page first.
+QStringList allPages(const std::vector<HelpTopic>& topics)
+{
+    QStringList pages;
+    for (const HelpTopic& topic : topics) {
+        if (!topic.page.isEmpty() && !pages.contains(topic.page))
+            pages << topic.page;
+        for (const QString& page : allPages(topic.children))
+            if (!pages.contains(page))
+                pages << page;
+    }
+    return pages;
+}
+
+QStringList allPages()
+{
+    QFile contents(kPages + QLatin1String(HelpWindow::kContentsFile));
+    if (!contents.open(QIODevice::ReadOnly))
+        return {};
+    return allPages(ReadHelpContents(QString::fromLatin1(contents.readAll())));
+}
+
+// The lightness of the darkest pixel: the text's strokes on a light button.
+int darkest(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int least = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            least = std::min(least, qGray(image.pixel(x, y)));
+    return least;
+}
+
+QToolButton* button(const HelpWindow& help, const QString& text)
+{
+    for (QToolButton* button : help.findChildren<QToolButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
 }
 
 } // namespace
@@ -140,6 +187,90 @@ private slots:
         QFETCH(QStringList, missing);
         QTemporaryDir dir;
         QCOMPARE(HelpWindow::missingFiles(copyPages(dir, leftOut)), missing);
+    }
+
+    // The pages' text is in the window's face and size, as the contents beside them are;
+    // headings may be larger, nothing is smaller, and keys keep their fixed-width face.
+    void pagesUseTheWindowsFont()
+    {
+        Fixture f;
+        QVERIFY(f.showActive());
+        QTest::keyClick(f.form.get(), Qt::Key_F1);
+        HelpWindow* help = f.form->helpWindow();
+        QVERIFY(help);
+        const QFont window = f.form->font();
+        QCOMPARE(help->contents()->font().family(), window.family());
+        for (const QString& page : allPages()) {
+            help->showPage(page);
+            std::map<qreal, int> characters; // how many characters each size shows
+            for (QTextBlock block = help->browser()->document()->begin(); block.isValid(); block = block.next())
+                for (auto it = block.begin(); !it.atEnd(); ++it) {
+                    const QTextCharFormat format = it.fragment().charFormat();
+                    const QFont font = format.font();
+                    const bool fixedWidth = format.fontFixedPitch() || font.families().contains(QStringLiteral("monospace"));
+                    if (fixedWidth)
+                        continue;
+                    QVERIFY2(font.families().value(0, font.family()) == window.family(),
+                             qPrintable(page + ": " + font.families().join(',')));
+                    QVERIFY2(font.pointSizeF() >= window.pointSizeF(),
+                             qPrintable(page + ": " + QString::number(font.pointSizeF())));
+                    characters[font.pointSizeF()] += it.fragment().length();
+                }
+            const auto most = std::max_element(characters.begin(), characters.end(),
+                                               [](const auto& a, const auto& b) { return a.second < b.second; });
+            QVERIFY(most != characters.end());
+            QCOMPARE(most->first, window.pointSizeF()); // the body text
+        }
+    }
+
+    // No page shows an empty paragraph: the start page opened with a blank gap below its
+    // opening paragraph, where a line break cleared the floating logo.
+    void pagesHaveNoBlankParagraphs()
+    {
+        HelpWindow help(kPages);
+        for (const QString& page : allPages()) {
+            help.showPage(page);
+            for (QTextBlock block = help.browser()->document()->begin(); block.isValid(); block = block.next()) {
+                // The document keeps an empty block of its own after a table and at the end.
+                const bool afterTable = QTextCursor(block.previous()).currentTable() != nullptr;
+                if (block.textList() || afterTable || !block.next().isValid())
+                    continue;
+                QString text = block.text();
+                text.remove(QChar::LineSeparator);
+                QVERIFY2(!text.trimmed().isEmpty(), qPrintable(page + " after: " + block.previous().text().left(40)));
+            }
+        }
+    }
+
+    // Back and Forward are greyed while there is no page that way, and look it with the
+    // skin the program ships with.
+    void backAndForwardGreyWithoutHistory()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(QStringLiteral(SKIN_FILE), folder.filePath(QStringLiteral("skin.cjstyles"))));
+        Fixture f(folder.path() + QLatin1Char('/'));
+        QVERIFY(f.showActive());
+        QTest::keyClick(f.form.get(), Qt::Key_F1);
+        HelpWindow* help = f.form->helpWindow();
+        QVERIFY(help);
+        QToolButton* back = button(*help, QStringLiteral("Back"));
+        QToolButton* forward = button(*help, QStringLiteral("Forward"));
+        QVERIFY(back && forward);
+        // Grey text is far lighter than the text of a button that can be used.
+        const auto greyed = [](QWidget* button, QWidget* usable) {
+            return darkest(button) - darkest(usable) >= 60;
+        };
+        QToolButton* contents = button(*help, QStringLiteral("Contents"));
+        QVERIFY(!back->isEnabled() && !forward->isEnabled());
+        QVERIFY(greyed(back, contents) && greyed(forward, contents));
+
+        help->showPage(QStringLiteral("tips.html"));
+        QVERIFY(back->isEnabled() && !forward->isEnabled());
+        QVERIFY(!greyed(back, contents) && greyed(forward, contents));
+
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(help->currentPage(), QStringLiteral("index.html"));
+        QVERIFY(greyed(back, contents) && !greyed(forward, contents));
     }
 
     // F1 never does nothing: the help opens, or the user learns which pages are missing.

@@ -1,10 +1,19 @@
 // How the window looks: frames and captions, fields beside their captions, the smallest
-// window, scroll bars at the panes' edges, one typeface, and where the focus stays.
+// window, scroll bars at the panes' edges, one typeface, where the focus stays, a
+// progress text that reads on its bar, and number fields wide enough for their numbers.
 #include "form_fixture.h"
 
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+#include <QTreeView>
 
 using namespace tess;
 using namespace tess::test;
@@ -16,12 +25,43 @@ QRect rectIn(QWidget* widget, QWidget* ancestor)
     return {widget->mapTo(ancestor, QPoint(0, 0)), widget->size()};
 }
 
+enum class Skin { None, Shipped, ChunkStyled };
+
+// A program folder holding no skin, the skin the program ships with, or that skin with
+// the progress bar's fill styled too, as a user's own skin may do.
+QString programFolder(const QTemporaryDir& dir, Skin skin)
+{
+    if (skin == Skin::None)
+        return dir.path() + QLatin1Char('/');
+    QFile shipped(QStringLiteral(SKIN_FILE));
+    QFile copy(dir.filePath(QStringLiteral("skin.cjstyles")));
+    if (!shipped.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly))
+        qFatal("the skin cannot be copied");
+    copy.write(shipped.readAll());
+    if (skin == Skin::ChunkStyled)
+        copy.write("QProgressBar { border: 1px solid #aeb5bf; background: #ffffff; }\n"
+                   "QProgressBar::chunk { background-color: #2f6fc1; }\n");
+    return dir.path() + QLatin1Char('/');
+}
+
+int luma(QRgb colour) { return (299 * qRed(colour) + 587 * qGreen(colour) + 114 * qBlue(colour)) / 1000; }
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 90;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Skin)
 
 class WindowLookTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The file dialogs keep their state in a settings file of the test's own.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     // A group caption hides its frame's top line behind its text.
     void captionsHideTheirFrameLine_data()
     {
@@ -127,6 +167,130 @@ private slots:
             QVERIFY(frame.bottom() < c.previewPanel.widget()->height());
             QCOMPARE(c.previewFrame.Top() + c.previewFrame.Height(), c.previewPanel.Height() - 30);
         }
+    }
+
+    // The percentage reads on the fill and beside it, under the styles a desktop may lend.
+    // The text's pixels are those that change when the text is hidden; on the fill and
+    // beside it the text has some strokes far from the background in lightness.
+    void progressTextReadsOnItsBar_data()
+    {
+        QTest::addColumn<Skin>("skin");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<int>("percent");
+        const std::pair<Skin, const char*> skins[] = {
+            {Skin::None, "plain"}, {Skin::Shipped, "skin"}, {Skin::ChunkStyled, "skin with a styled fill"}};
+        for (const auto& [skin, name] : skins)
+            for (const char* style : {"Fusion", "Windows"})
+                for (const int percent : {45, 70})
+                    QTest::addRow("%s, %s, %d %%", name, style, percent) << skin << QString::fromLatin1(style) << percent;
+    }
+    void progressTextReadsOnItsBar()
+    {
+        QFETCH(Skin, skin);
+        QFETCH(QString, style);
+        QFETCH(int, percent);
+        QTemporaryDir dir;
+        Fixture f(programFolder(dir, skin));
+        std::unique_ptr<QStyle> lent(QStyleFactory::create(style));
+        auto* bar = f.form->findChild<QProgressBar*>(QStringLiteral("Progress"));
+        bar->setStyle(lent.get());
+        f.form->show();
+        f.c().statusBar.ShowProgress(percent);
+        QCoreApplication::processEvents();
+        const QImage shown = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        bar->setTextVisible(false);
+        const QImage plain = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        bar->setStyle(nullptr);
+        const QRgb fill = bar->palette().color(QPalette::Highlight).rgb();
+        int strongest[2] = {-1, -1}; // beside the fill and on it; -1 where no text lies
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb text = shown.pixel(x, y), ground = plain.pixel(x, y);
+                if (text == ground)
+                    continue;
+                int& strongestHere = strongest[near(ground, fill) ? 1 : 0];
+                strongestHere = std::max(strongestHere, std::abs(luma(text) - luma(ground)));
+            }
+        QVERIFY(strongest[0] >= 0 || strongest[1] >= 0);
+        for (const int contrast : strongest)
+            QVERIFY2(contrast < 0 || contrast >= 100, qPrintable(QString::number(contrast)));
+    }
+
+    // Eight digits show whole in the output width and height fields: the text does not
+    // scroll when the cursor goes from its start to its end.
+    void sizeFieldsShowEightDigits_data()
+    {
+        QTest::addColumn<Skin>("skin");
+        QTest::newRow("skin") << Skin::Shipped;
+        QTest::newRow("plain") << Skin::None;
+    }
+    void sizeFieldsShowEightDigits()
+    {
+        QFETCH(Skin, skin);
+        QTemporaryDir dir;
+        Fixture f(programFolder(dir, skin));
+        f.form->show();
+        f.c().resize->setCheckState(Qt::Checked);
+        for (QLineEdit* field : {f.c().outputWidth.get(), f.c().outputHeight.get()}) {
+            field->setText(QStringLiteral("88888888"));
+            field->setCursorPosition(0);
+            const QImage start = field->grab().toImage();
+            field->setCursorPosition(8);
+            const QImage end = field->grab().toImage();
+            QVERIFY2(start == end, qPrintable(field->objectName()));
+        }
+    }
+
+    // The save dialog over the skinned window: each column of its file list is as wide
+    // as what it shows and the last one reaches the list's right edge, so nothing is cut
+    // off beside empty room; the proposed name starts at the left of its field.
+    void fileDialogFitsItsColumnsAndStartsTheNameLeft()
+    {
+        QTemporaryDir dir;
+        Fixture f(programFolder(dir, Skin::Shipped));
+        f.form->show();
+        QTemporaryDir folder;
+        for (const auto& [name, bytes] : {std::pair{"methods-original-2x2.png", 40000}, {"tab-preview-endless.png", 235000},
+                                          {"wall.png", 123}}) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(bytes, 'x'));
+        }
+        {
+            // An earlier dialog's narrow columns, which Qt keeps in its settings and
+            // gives the next dialog.
+            QFileDialog earlier(f.form.get());
+            auto* view = earlier.findChild<QTreeView*>();
+            QVERIFY(view);
+            for (int column = 1; column < view->header()->count(); ++column)
+                view->setColumnWidth(column, 20);
+        }
+        QFileDialog dialog(f.form.get());
+        SetUpFileDialog(dialog,
+                        {FileDialogRequest::Kind::Save, {QStringLiteral("PNG image (*.png)")}, folder.path(),
+                         QStringLiteral("stone"), QStringLiteral("png"), true},
+                        {});
+        dialog.resize(620, 420);
+        dialog.show();
+        auto* view = dialog.findChild<QTreeView*>();
+        QVERIFY(view);
+        QHeaderView* header = view->header();
+        const int last = header->count() - 1;
+        QVERIFY(last >= 2);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 3);
+        const QAbstractItemView* list = view; // where the width a column needs is public
+        const auto fitted = [&] {
+            for (int column = 0; column < last; ++column)
+                if (view->columnWidth(column) < list->sizeHintForColumn(column))
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY(fitted());
+        QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), view->viewport()->width());
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("stone"));
+        QVERIFY(name->alignment() & Qt::AlignLeft);
     }
 
     void menusAndDialogsUseTheWindowsTypeface()

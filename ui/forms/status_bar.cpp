@@ -1,11 +1,11 @@
 #include "ui/forms/status_bar.h"
 
 #include "ui/forms/forms_error.h"
+#include "ui/forms/progress_bar.h"
 
 #include <QLabel>
-#include <QProgressBar>
-#include <algorithm>
 #include <QStatusBar>
+#include <algorithm>
 
 namespace tess::forms {
 
@@ -21,7 +21,7 @@ StatusBar::StatusBar(QStatusBar* widget, Container& container, const std::vector
         widget->addWidget(label, panelWidths[i] > 0 ? 0 : 1);
         panels_.push_back(label);
     }
-    progress_ = new QProgressBar(widget);
+    progress_ = new ProgressBarWidget(widget);
     progress_->setObjectName(QStringLiteral("Progress"));
     progress_->setRange(0, 100);
     progress_->setMaximumWidth(200);
