@@ -27,7 +27,8 @@ FILES = [
     'pillow/tiff_16bit_RGB.tiff', 'pillow/tiff_tiled_planar_16bit_RGBa.tiff',
     'pillow/tiff_strip_cmyk_jpeg.tif', 'pillow/12bit.cropped.tif', 'pillow/multipage.tiff',
     'pillow/clipboard.dib', 'pillow/odd_stride.pcx', 'pillow/pil184.pcx', 'pillow/transparent.gif',
-    'pillow/dispose_bgnd.gif', 'pillow/text_mono.gif', 'made/hopper_fogra39_cmyk.jpg',
+    'pillow/dispose_bgnd.gif', 'pillow/text_mono.gif', 'made/hopper_fogra39_cmyk.jpg', 'goexif/has-lens-info.jpg',
+    'made/has-lens-info_xmp_first.jpg',
 ]
 
 # EXIF and TIFF orientation 2..8 as Pillow transposes.
