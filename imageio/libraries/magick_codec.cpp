@@ -171,6 +171,22 @@ bool RoomToEncode(const QImage& picture)
     return probe != nullptr;
 }
 
+// A drawing is shown on white paper, as the metafiles the program draws itself are:
+// straight ARGB32 laid over white in place (viewer_colours.h), then opaque.
+void OnWhitePaper(QImage& argb)
+{
+    for (int y = 0; y < argb.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(argb.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = row[x];
+            const unsigned a = unsigned(qAlpha(p));
+            row[x] = qRgb(int(OverWhite(unsigned(qRed(p)), a)), int(OverWhite(unsigned(qGreen(p)), a)),
+                          int(OverWhite(unsigned(qBlue(p)), a)));
+        }
+    }
+    argb.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* coder, unsigned subImage)
@@ -187,11 +203,13 @@ PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* code
         image.read(blob);
         if (QString refusal = SizeRefusal(image.columns(), image.rows()); !refusal.isEmpty())
             return PictureFailure(refusal);
-        // Samples of more than 8 bits are taken as 16-bit ones, the rest as 8-bit. Without
+        // Samples of more than 8 bits are taken as 16-bit ones, the rest as 8-bit; a
+        // drawing is rendered at the library's own depth, which adds nothing to it. Without
         // a matte the alpha GraphicsMagick hands out is not defined, so such a picture is
         // read without it (8 bits: the fourth byte padding, 16: the top value).
+        const bool drawing = std::strcmp(coder, "WMF") == 0;
         const bool alpha = image.matte();
-        const bool wide = image.depth() > 8;
+        const bool wide = image.depth() > 8 && !drawing;
         const QImage::Format format = wide ? QImage::Format_RGBA64
                                            : alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
         QImage picture(int(image.columns()), int(image.rows()), format);
@@ -202,6 +220,8 @@ PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* code
         else
             image.write(0, 0, image.columns(), image.rows(), alpha ? "BGRA" : "BGRP", Magick::CharPixel,
                         picture.bits());
+        if (drawing && alpha)
+            OnWhitePaper(picture);
         if (wide && !alpha)
             for (int y = 0; y < picture.height(); ++y) {
                 auto* row = reinterpret_cast<quint16*>(picture.scanLine(y));

@@ -22,7 +22,7 @@ namespace tess {
 // `subImage` selects a PCD resolution (0 keeps the coder's default). The picture comes
 // out in a held format (viewer_colours.h); DecodeWithMagickAsStored stops before that:
 // RGB32 or straight ARGB32 for 8-bit samples, straight RGBA64 for wider ones, with the
-// embedded profile's colour space.
+// embedded profile's colour space; a drawing (WMF) laid on white paper, RGB32.
 PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage);
 PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* coder, unsigned subImage);
 

@@ -1,6 +1,6 @@
 // Real files other programs made (tests/imageio/real, README there): each opens at its
 // exact size, with every pixel within a stated tolerance of a reference rendering read
-// by Qt's PNG, JPEG or PNM reader, alpha included (colours where a pixel is visible). A
+// by Qt's PNG, JPEG or PNM reader, alpha included (colours premultiplied by it). A
 // reference is the file's own package's rendering where it ships one, otherwise an
 // independent decoder's (references.py). PNGs of 16 bits or with transparency are
 // compared sample by sample with libpng's own reading. Drawings are compared as
@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <png.h>
@@ -29,6 +30,33 @@ namespace {
 QString RealPath(const char* name) { return QDir(QStringLiteral(REAL_PICTURES_DIR)).filePath(QLatin1String(name)); }
 
 QImage Reference(const char* name) { return QImage(RealPath(name)); }
+
+// A drawing's reference as the program shows drawings: on white paper.
+QImage OnWhite(const QImage& reference)
+{
+    QImage out(reference.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter(&out).drawImage(0, 0, reference);
+    return out;
+}
+
+// The largest difference of any channel, alpha included, of the colours premultiplied by
+// alpha: what shows over any background. For opaque pictures, the plain difference.
+int MaxVisibleDifference(const QImage& expected, const QImage& actual)
+{
+    if (expected.size() != actual.size())
+        return 1000;
+    const QImage e = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage a = actual.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int worst = 0;
+    for (int y = 0; y < e.height(); ++y)
+        for (int x = 0; x < e.width(); ++x) {
+            const QRgb p = e.pixel(x, y), q = a.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
 
 struct RealCase {
     const char* file;
@@ -47,8 +75,6 @@ void PrintTo(const RealCase& c, std::ostream* out) { *out << c.file; }
 //     the same for a mask wider than 8 bits, whose top 8 bits the program keeps.
 //  1  Pillow converts CMYK to RGB in 8-bit steps.
 //  3  Pillow takes premultiplied 16-bit samples to 8 bits before it divides by alpha.
-//  2  GdkPixbuf's and GIMP's references of TGAs with alpha were premultiplied on the
-//     way (as their readers keep pixels), so a colour of low alpha is that far off.
 //  4  Pillow converts through a profile's lookup tables in 8 bits, the program in 16.
 const RealCase kCases[] = {
     // GdkPixbuf (gdk-pixbuf-tests): TGA in every origin, depth, colour map and RLE; GIF.
@@ -188,7 +214,7 @@ TEST_P(RealFile, OpensAsItsReferenceShowsIt)
     ASSERT_TRUE(opened) << opened.error.toStdString();
     const QImage expected = Reference(c.reference);
     ASSERT_EQ(opened.picture.size(), expected.size());
-    EXPECT_LE(MaxDifferenceWithAlpha(expected, opened.picture), c.tolerance);
+    EXPECT_LE(MaxVisibleDifference(expected, opened.picture), c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, RealFile, ::testing::ValuesIn(kCases),
@@ -355,7 +381,7 @@ TEST_P(DrawnFile, DrawsWhatItsReferenceShows)
     ASSERT_TRUE(opened) << opened.error.toStdString();
     ASSERT_EQ(opened.picture.size(), c.size);
     const QImage expected =
-        Reference(c.reference).scaled(c.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        OnWhite(Reference(c.reference)).scaled(c.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_LE(FarPercent(expected, opened.picture), c.farPercent);
 }
 
