@@ -137,8 +137,18 @@ QImage AsViewersShow(QImage decoded)
     // Qt keeps the bytes of a profile it cannot read.
     const QByteArray unread = space.isValid() ? QByteArray() : space.iccProfile();
     const bool wide = WideChannels(decoded.format());
-    if (!convert && !wide && unread.isEmpty())
-        return EightBitAsHeld(std::move(decoded));
+    if (!convert && unread.isEmpty()) {
+        if (!wide)
+            return EightBitAsHeld(std::move(decoded));
+        // Held formats already, kept without a copy.
+        if (decoded.format() == QImage::Format_Grayscale16 || decoded.format() == QImage::Format_RGBX64)
+            return decoded;
+        if (decoded.format() == QImage::Format_RGBA64) {
+            if (EveryPixelOpaque(decoded))
+                decoded.reinterpretAsFormat(QImage::Format_RGBX64);
+            return decoded;
+        }
+    }
     const bool grey = decoded.format() == QImage::Format_Grayscale16;
     decoded.convertTo(QImage::Format_RGBA64); // straight: a premultiplied picture is divided here
     if (decoded.isNull())

@@ -150,13 +150,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SixteenBit,
                                                     QImage::Format_RGBA64}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A JPEG with an EXIF block holding only the orientation tag.
-QByteArray JpegWithOrientation(const QImage& picture, int orientation)
+// A JPEG with an EXIF block holding only the orientation tag, of type SHORT as the
+// standard has it, or LONG as some writers store it.
+QByteArray JpegWithOrientationOfType(const QImage& picture, int orientation, bool asLong)
 {
     const QByteArray jpeg = EncodeWithQt(picture, "jpeg", 100);
     QByteArray tiff = QByteArray::fromHex("49492a0008000000" // little-endian, first IFD at 8
                                           "0100"             // one entry
-                                          "1201030001000000"); // orientation, SHORT, 1
+                                          "1201");           // orientation
+    tiff += QByteArray::fromHex(asLong ? "0400" : "0300") + QByteArray::fromHex("01000000"); // one value
     tiff += char(orientation);
     tiff += QByteArray::fromHex("00000000000000"); // value padding, no next IFD
     const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
@@ -164,6 +166,16 @@ QByteArray JpegWithOrientation(const QImage& picture, int orientation)
     app1 += char((body.size() + 2) >> 8);
     app1 += char((body.size() + 2) & 0xFF);
     return jpeg.left(2) + app1 + body + jpeg.mid(2);
+}
+
+QByteArray JpegWithOrientation(const QImage& picture, int orientation)
+{
+    return JpegWithOrientationOfType(picture, orientation, false);
+}
+
+QByteArray JpegWithLongOrientation(const QImage& picture, int orientation)
+{
+    return JpegWithOrientationOfType(picture, orientation, true);
 }
 
 // The same, with an XMP block in an APP1 segment ahead of the EXIF one, as some editors
@@ -244,6 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
     EveryTag, Orientation,
     ::testing::Combine(::testing::Values(OrientationCase{"jpg", "jpg", JpegWithOrientation, 8},
                                          OrientationCase{"jpg_xmp_first", "jpg", JpegWithXmpFirst, 8},
+                                         OrientationCase{"jpg_long_tag", "jpg", JpegWithLongOrientation, 8},
                                          OrientationCase{"tif", "tif", TiffWithOrientation, 0}),
                        ::testing::Range(1, 9)),
     [](const auto& info) {
