@@ -299,6 +299,43 @@ TEST_F(Profile, DisplayP3BecomesSrgb)
     EXPECT_GE(MaxDifference(p3, opened.picture), 10); // the conversion did happen
 }
 
+// A 16-bit picture's profile is converted at 16 bits: the result stays 16-bit, its
+// samples not cut to 8-bit levels, near the exact conversion. Qt's transfer tables are
+// coarse where sRGB's curve is steep (dark values): there it is off by up to 0.7 of an
+// 8-bit level (180 units).
+TEST(SixteenBitProfile, ConvertedAtSixteenBits)
+{
+    QImage p3(256, 4, QImage::Format_RGBX64);
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 4; ++y)
+            p3.setPixelColor(x, y, QColor::fromRgba64(quint16(x * 257 + y * 61), quint16(65535 - x * 200 - y * 7),
+                                                      quint16((x * 997 + y * 5003) % 65536), 65535));
+    p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("p3_16.png"));
+    WriteFile(path, EncodeWithQt(p3, "png"));
+    const PictureResult opened = LoadPicture(path);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    ASSERT_EQ(opened.picture.format(), QImage::Format_RGBX64);
+    double worst = 0;
+    int betweenLevels = 0; // samples no 8-bit level could hold
+    for (int y = 0; y < p3.height(); ++y)
+        for (int x = 0; x < p3.width(); ++x) {
+            const QRgba64 in = p3.pixelColor(x, y).rgba64(), got = opened.picture.pixelColor(x, y).rgba64();
+            const double r = Linear(in.red() / 65535.0), g = Linear(in.green() / 65535.0), b = Linear(in.blue() / 65535.0);
+            const double expected[] = {Encoded(1.2249401 * r - 0.2249404 * g) * 65535,
+                                       Encoded(-0.0420569 * r + 1.0420571 * g) * 65535,
+                                       Encoded(-0.0196376 * r - 0.0786361 * g + 1.0982735 * b) * 65535};
+            const quint16 actual[] = {got.red(), got.green(), got.blue()};
+            for (int c = 0; c < 3; ++c) {
+                worst = std::max(worst, std::abs(expected[c] - actual[c]));
+                betweenLevels += actual[c] % 257 != 0;
+            }
+        }
+    EXPECT_LE(worst, 180.0);
+    EXPECT_GT(betweenLevels, p3.width() * p3.height() * 3 / 2);
+}
+
 // A PNG with chunks put right after its header.
 QByteArray WithChunks(const QByteArray& png, const std::vector<std::pair<const char*, QByteArray>>& chunks)
 {
