@@ -90,7 +90,6 @@ QImage ToEightBit(const QImage& wide, bool alpha)
             row[x] = qRgba(int(EightBit(in[0])), int(EightBit(in[1])), int(EightBit(in[2])),
                            alpha ? int(EightBit(in[3])) : 0xFF);
     }
-    out.setColorSpace(wide.colorSpace());
     return out;
 }
 
