@@ -19,16 +19,21 @@
 namespace tess {
 namespace {
 
-// The size a header declares and the bytes a pixel takes in the decoder's picture.
+// The program holds an 8-bit picture in 4 bytes a pixel (RGB32 or ARGB32), a wider one
+// in 8 (RGBX64 or RGBA64), or in 2 when it is grey and opaque (Grayscale16).
+constexpr qint64 kEightBitHeldBytesPerPixel = 4;
+constexpr qint64 kWideHeldBytesPerPixel = 8;
+constexpr qint64 kGreyHeldBytesPerPixel = 2;
+
+// The size a header declares, the bytes a pixel takes in the decoder's picture and in
+// the program's held copy.
 struct Declared {
     qint64 width;
     qint64 height;
     qint64 decoderBytesPerPixel;
     qint64 workingBytes = 0; // what the decoder holds beside its picture
+    qint64 heldBytesPerPixel = kEightBitHeldBytesPerPixel;
 };
-
-// The program keeps every picture as Format_RGB32.
-constexpr qint64 kResultBytesPerPixel = 4;
 // GraphicsMagick holds pixels in its own cache, one PixelPacket each (8 bytes at 16 bits
 // a sample), whatever the file's depth.
 constexpr qint64 kMagickBytesPerPixel = sizeof(MagickLib::PixelPacket);
@@ -120,6 +125,20 @@ qint64 BytesPerPixel(QImage::Format format)
     return (QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8;
 }
 
+// What the held copy of a picture a reader decodes in `format` takes: 16-bit grey stays
+// grey (when it has alpha, the reader's own format is a wider one), anything of more
+// than 8 bits a channel becomes 16-bit colour; a format not known beforehand counts as
+// the widest.
+qint64 HeldBytesPerPixel(QImage::Format format)
+{
+    if (format == QImage::Format_Grayscale16)
+        return kGreyHeldBytesPerPixel;
+    const QPixelFormat pixel = QImage::toPixelFormat(format);
+    const bool wide = format == QImage::Format_Invalid || pixel.bitsPerPixel() > 32 ||
+                      (pixel.bitsPerPixel() == 32 && pixel.redSize() > 8);
+    return wide ? kWideHeldBytesPerPixel : kEightBitHeldBytesPerPixel;
+}
+
 std::optional<Declared> ReadWithQt(const QByteArray& bytes, const char* format)
 {
     const LibraryMessages quiet; // a header it cannot read is the decoder's to explain
@@ -131,7 +150,8 @@ std::optional<Declared> ReadWithQt(const QByteArray& bytes, const char* format)
     const QSize size = reader.size();
     if (!size.isValid())
         return std::nullopt;
-    return Declared{size.width(), size.height(), BytesPerPixel(reader.imageFormat())};
+    const QImage::Format decoded = reader.imageFormat();
+    return Declared{size.width(), size.height(), BytesPerPixel(decoded), 0, HeldBytesPerPixel(decoded)};
 }
 
 // The header fields of the formats GraphicsMagick or the metafile reader decode; the
@@ -190,7 +210,7 @@ QString PeakRefusal(const Declared& declared, std::uint64_t availableBytes, std:
         return {}; // the decoder's own size rule refuses it, with its reason
     const std::uint64_t peak =
         std::uint64_t(declared.width) * std::uint64_t(declared.height) *
-            std::uint64_t(declared.decoderBytesPerPixel + kResultBytesPerPixel) +
+            std::uint64_t(declared.decoderBytesPerPixel + declared.heldBytesPerPixel) +
         std::uint64_t(declared.workingBytes) + heldBytes;
     if (peak <= availableBytes)
         return {};

@@ -7,7 +7,8 @@
 // format is found as the decoder finds it (picture_formats.h); its header is read, by
 // Qt's reader for the formats Qt decodes and field by field for the others. The peak is
 // the declared pixels times the bytes a pixel takes in the decoder's own picture (a
-// 16-bit RGBA PNG: 8) plus the 4 of the program's Format_RGB32 copy, and what the
+// 16-bit RGBA PNG: 8) plus what a pixel of the program's held copy takes (4 at 8 bits,
+// 8 at 16 bits with colour, 2 for opaque 16-bit grey: picture_result.h), and what the
 // decoder keeps beside its picture (a progressive JPEG's coefficients: 2 bytes for each
 // of them, about 2 a pixel for each full-size component). Output: empty text
 // when that fits, otherwise the reason. Bytes in no listed format, or with a header that

@@ -12,7 +12,8 @@
 // with that reason; it is never mapped, so nothing it does can end the program. Paths
 // are the program's text for the system's bytes (file_names.h). PastePicture takes the
 // picture on the system clipboard, held to the same checks before anything on it is decoded; it needs a QGuiApplication and its thread.
-// Both give a picture in Format_RGB32 or the reason there is none; drawing an EMF (its
+// Both give a picture in one of the held formats (picture_result.h: its depth and its
+// transparency kept) or the reason there is none; drawing an EMF (its
 // text needs fonts) needs a QGuiApplication too.
 //
 // SavePicture writes `picture` in `format` to `path`, whole or not at all: an existing

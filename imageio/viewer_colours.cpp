@@ -4,6 +4,7 @@
 
 #include <QColorSpace>
 
+#include <algorithm>
 
 namespace tess {
 namespace {
@@ -31,38 +32,65 @@ bool WideChannels(QImage::Format format)
     }
 }
 
-// 16-bit channels, straight (not premultiplied) alpha, into a new RGB32 picture.
-QImage FromSixteenBit(const QImage& wide)
+// Whether every pixel of an RGBA64 or ARGB32 picture has the top alpha value.
+bool EveryPixelOpaque(const QImage& picture)
 {
-    QImage out(wide.size(), QImage::Format_RGB32);
+    const bool wide = picture.format() == QImage::Format_RGBA64;
+    for (int y = 0; y < picture.height(); ++y) {
+        const uchar* line = picture.constScanLine(y);
+        if (wide) {
+            const auto* row = reinterpret_cast<const quint16*>(line);
+            for (int x = 0; x < picture.width(); ++x)
+                if (row[4 * x + 3] != 0xFFFF)
+                    return false;
+        } else {
+            const auto* row = reinterpret_cast<const QRgb*>(line);
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(row[x]) != 0xFF)
+                    return false;
+        }
+    }
+    return true;
+}
+
+// An opaque RGBA64 picture as Grayscale16 when its three channels agree within one
+// level at every pixel (a profile's conversion of a grey picture may leave them that far
+// apart), each pixel the nearest whole number to their mean (no halves: thirds only);
+// a null picture when some pixel has colour, or memory is short.
+QImage AsGrey(const QImage& rgba64)
+{
+    QImage grey(rgba64.size(), QImage::Format_Grayscale16);
+    if (grey.isNull())
+        return grey;
+    for (int y = 0; y < rgba64.height(); ++y) {
+        const auto* in = reinterpret_cast<const quint16*>(rgba64.constScanLine(y));
+        auto* out = reinterpret_cast<quint16*>(grey.scanLine(y));
+        for (int x = 0; x < rgba64.width(); ++x, in += 4) {
+            const auto [low, high] = std::minmax({in[0], in[1], in[2]});
+            if (high - low > 1)
+                return {};
+            out[x] = quint16((unsigned(in[0]) + in[1] + in[2] + 1) / 3);
+        }
+    }
+    grey.setColorSpace(rgba64.colorSpace());
+    return grey;
+}
+
+// A straight RGBA64 picture of 8-bit origin back to 8 bits by round(v / 257): ARGB32
+// when it has transparency, RGB32 otherwise.
+QImage ToEightBit(const QImage& wide, bool alpha)
+{
+    QImage out(wide.size(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (out.isNull())
         return out;
     for (int y = 0; y < wide.height(); ++y) {
         const auto* in = reinterpret_cast<const quint16*>(wide.constScanLine(y));
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < wide.width(); ++x, in += 4) {
-            const unsigned a = EightBit(in[3]);
-            row[x] = qRgb(int(OverWhite(EightBit(in[0]), a)), int(OverWhite(EightBit(in[1]), a)),
-                          int(OverWhite(EightBit(in[2]), a)));
-        }
+        for (int x = 0; x < wide.width(); ++x, in += 4)
+            row[x] = qRgba(int(EightBit(in[0])), int(EightBit(in[1])), int(EightBit(in[2])),
+                           alpha ? int(EightBit(in[3])) : 0xFF);
     }
     return out;
-}
-
-// Straight 8-bit ARGB, composited in place.
-QImage FromEightBitAlpha(QImage argb)
-{
-    for (int y = 0; y < argb.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(argb.scanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            const QRgb p = row[x];
-            const unsigned a = unsigned(qAlpha(p));
-            row[x] = qRgb(int(OverWhite(unsigned(qRed(p)), a)), int(OverWhite(unsigned(qGreen(p)), a)),
-                          int(OverWhite(unsigned(qBlue(p)), a)));
-        }
-    }
-    argb.reinterpretAsFormat(QImage::Format_RGB32);
-    return argb;
 }
 
 // An RGB profile Qt's colour spaces do not read (one made of lookup tables), applied by
@@ -85,6 +113,18 @@ void ApplyProfile(QImage& rgba64, const QByteArray& icc)
     }
 }
 
+// An 8-bit picture that needs no conversion: straight ARGB32 when some pixel is not
+// wholly opaque, else RGB32 with the same colour bytes.
+QImage EightBitAsHeld(QImage decoded)
+{
+    if (!decoded.hasAlphaChannel())
+        return decoded.convertToFormat(QImage::Format_RGB32);
+    decoded.convertTo(QImage::Format_ARGB32);
+    if (!decoded.isNull() && EveryPixelOpaque(decoded))
+        decoded.reinterpretAsFormat(QImage::Format_RGB32);
+    return decoded;
+}
+
 } // namespace
 
 QImage AsViewersShow(QImage decoded)
@@ -96,23 +136,37 @@ QImage AsViewersShow(QImage decoded)
     // Qt keeps the bytes of a profile it cannot read.
     const QByteArray unread = space.isValid() ? QByteArray() : space.iccProfile();
     const bool wide = WideChannels(decoded.format());
-    if (convert || wide || !unread.isEmpty()) {
-        // The profile's conversion runs on 16-bit channels, so that it adds no rounding
-        // of its own before the one to 8 bits.
-        decoded.convertTo(QImage::Format_RGBA64);
-        if (decoded.isNull())
+    if (!convert && unread.isEmpty()) {
+        if (!wide)
+            return EightBitAsHeld(std::move(decoded));
+        // Held formats already, kept without a copy.
+        if (decoded.format() == QImage::Format_Grayscale16 || decoded.format() == QImage::Format_RGBX64)
             return decoded;
-        if (convert)
-            decoded.convertToColorSpace(QColorSpace::SRgb);
-        else if (!unread.isEmpty())
-            ApplyProfile(decoded, unread);
-        return FromSixteenBit(decoded);
+        if (decoded.format() == QImage::Format_RGBA64) {
+            if (EveryPixelOpaque(decoded))
+                decoded.reinterpretAsFormat(QImage::Format_RGBX64);
+            return decoded;
+        }
     }
-    if (decoded.hasAlphaChannel()) {
-        decoded.convertTo(QImage::Format_ARGB32);
-        return decoded.isNull() ? decoded : FromEightBitAlpha(std::move(decoded));
-    }
-    return decoded.convertToFormat(QImage::Format_RGB32);
+    const bool grey = decoded.format() == QImage::Format_Grayscale16;
+    decoded.convertTo(QImage::Format_RGBA64); // straight: a premultiplied picture is divided here
+    if (decoded.isNull())
+        return decoded;
+    if (convert)
+        decoded.convertToColorSpace(QColorSpace::SRgb);
+    else if (!unread.isEmpty())
+        ApplyProfile(decoded, unread);
+    decoded.setColorSpace(QColorSpace::SRgb); // what the pixels now are, or are shown as
+    const bool alpha = !EveryPixelOpaque(decoded);
+    if (!wide)
+        return ToEightBit(decoded, alpha);
+    if (alpha)
+        return decoded;
+    if (grey)
+        if (QImage held = AsGrey(decoded); !held.isNull())
+            return held;
+    decoded.reinterpretAsFormat(QImage::Format_RGBX64); // every alpha sample is already the top value
+    return decoded;
 }
 
 } // namespace tess

@@ -1,21 +1,31 @@
 #pragma once
-// A decoded picture made into what the program holds, the way picture viewers show it.
+// A decoded picture made into one of the held formats (picture_result.h), in sRGB, with
+// the depth and the transparency it has.
 //
 // Input: a picture as a decoder gives it, in any QImage format, with the colour space
-// of its embedded profile when it has one. Output: Format_RGB32 in sRGB:
-//   - a picture with a colour space other than sRGB is converted to sRGB: by Qt, or
-//     by LittleCMS for the RGB profiles Qt does not read (lookup tables);
-//   - 16-bit channels become 8-bit by round(v / 257);
-//   - alpha is composited over white, round((c·a + 255·(255 − a)) / 255) per channel.
-// A null picture when there is not enough memory for the conversion; the caller words
-// the failure. Orientation is the decoder's business: it is read with the picture.
+// of its embedded profile when it has one. Output, by the depth of its channels and by
+// its alpha:
+//   8 bits or fewer, every pixel opaque       Format_RGB32
+//   8 bits or fewer, some pixel not opaque    Format_ARGB32 (straight)
+//   wider, grey format, every pixel opaque    Format_Grayscale16
+//   wider, colour, every pixel opaque         Format_RGBX64
+//   wider, some pixel not opaque              Format_RGBA64 (straight)
+// "Wider" is a format of more than 8 bits a channel (16-bit integer, half and single
+// float, 10-bit). An alpha channel whose every value is the top one is no alpha.
+// Premultiplied pictures are made straight. A colour space other than sRGB is converted
+// to sRGB on 16-bit channels: by Qt, or by LittleCMS for the RGB profiles Qt does not
+// read (lookup tables); an 8-bit picture then ends at 8 bits by round(v / 257), so the
+// conversion adds no rounding of its own. A grey picture that a conversion leaves with
+// unequal channels is colour. A null picture when there is not enough memory; the
+// caller words the failure. Orientation is the decoder's business.
 #include <QImage>
 
 namespace tess {
 
 QImage AsViewersShow(QImage decoded);
 
-// The two roundings above, on whole numbers (no halves can occur: 257 and 255 are odd).
+// The roundings to 8 bits and over white, on whole numbers (no halves can occur: 257
+// and 255 are odd). The formats that hold neither depth nor alpha use them.
 constexpr unsigned EightBit(unsigned sixteenBit) { return (sixteenBit + 128) / 257; }
 constexpr unsigned OverWhite(unsigned colour, unsigned alpha)
 {

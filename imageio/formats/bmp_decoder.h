@@ -9,11 +9,11 @@
 // decodes the pixels; a file it would misread is rewritten first to a form it reads.
 // Run-length files go to GraphicsMagick, which leaves skipped pixels at palette entry
 // 0; a JPEG or PNG inside a BMP to the program's JPEG or PNG reader. The fourth byte of
-// a plain 32-bit pixel is not alpha; alpha from bit-fields is composited over white
-// (viewer_colours.h). Refused: 2-bit pixels (a Windows CE variant no maintained decoder
-// reads), OS/2 Huffman and 24-bit run-length coding, unknown compressions. Input: the
-// whole file; the caller has checked the signature and completeness. Output: RGB32, or
-// a reason.
+// a plain 32-bit pixel is not alpha; alpha from bit-fields is kept (viewer_colours.h).
+// Refused: 2-bit pixels (a Windows CE variant no maintained decoder reads), OS/2 Huffman
+// and 24-bit run-length coding, unknown compressions. Input: the whole file; the caller
+// has checked the signature and completeness. Output: RGB32, or ARGB32 with alpha, or a
+// reason.
 //
 // DecodePackedDib: puts the file header the DIB lacks in front of it and decodes that;
 // refuses a DIB whose data stops short.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <libexif/exif-data.h>
 
 namespace tess {
 namespace {
@@ -25,6 +26,7 @@ struct JpegHeader {
     int components = 0;
     int precision = 8; // bits a sample
     QByteArray profile;
+    QByteArrayView exif; // the first APP1 body that starts "Exif\0\0", header included
 };
 
 JpegHeader ReadHeader(QByteArrayView b)
@@ -50,6 +52,8 @@ JpegHeader ReadHeader(QByteArrayView b)
         if (length < 2 || at + 2 + length > b.size())
             break;
         const QByteArrayView body = b.sliced(at + 4, length - 2);
+        if (marker == 0xE1 && header.exif.isEmpty() && body.startsWith(QByteArrayView("Exif\0\0", 6)))
+            header.exif = body;
         if (marker == 0xE2 && body.size() > 14 && body.startsWith(QByteArrayView("ICC_PROFILE\0", 12))) {
             chunks[U8(body, 12)] = body.sliced(14);
             chunkCount = U8(body, 13);
@@ -124,13 +128,50 @@ bool ReadJpegRows(jpeg_decompress_struct* info, JpegErrors* errors, cmsHTRANSFOR
     return true;
 }
 
-// The EXIF orientation, read and applied as Qt's reader does for its own pictures.
-QImage Upright(QImage picture, const QByteArray& bytes)
+// The EXIF orientation tag of the first IFD, read by libexif; none when there is no
+// such tag or its value is not one of the eight.
+QImageIOHandler::Transformations ExifTurn(QByteArrayView exif)
+{
+    if (exif.isEmpty())
+        return QImageIOHandler::TransformationNone;
+    const std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(exif_data_new(), exif_data_unref);
+    if (!data)
+        return QImageIOHandler::TransformationNone;
+    // As stored: libexif would otherwise add the tags the standard asks for, and fix others.
+    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(data.get(), reinterpret_cast<const unsigned char*>(exif.data()), unsigned(exif.size()));
+    const ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (!entry || entry->components != 1 || !entry->data)
+        return QImageIOHandler::TransformationNone;
+    const ExifByteOrder order = exif_data_get_byte_order(data.get());
+    unsigned value = 0;
+    if (entry->format == EXIF_FORMAT_SHORT && entry->size >= 2)
+        value = exif_get_short(entry->data, order);
+    else if (entry->format == EXIF_FORMAT_LONG && entry->size >= 4) // some writers store it so
+        value = exif_get_long(entry->data, order);
+    // Orientation 1 to 8 by where the stored first row and column go, as Qt names them.
+    static constexpr QImageIOHandler::Transformations kTurns[] = {
+        QImageIOHandler::TransformationNone,          QImageIOHandler::TransformationMirror,
+        QImageIOHandler::TransformationRotate180,     QImageIOHandler::TransformationFlip,
+        QImageIOHandler::TransformationFlipAndRotate90, QImageIOHandler::TransformationRotate90,
+        QImageIOHandler::TransformationMirrorAndRotate90, QImageIOHandler::TransformationRotate270};
+    return value >= 1 && value <= 8 ? kTurns[value - 1] : QImageIOHandler::TransformationNone;
+}
+
+// Qt's reader looks for the orientation only at the start of the APP1 blocks taken
+// together, so it misses an EXIF block that another APP1 block (XMP, as some editors
+// write it) comes before; libexif reads the EXIF block wherever it is. Qt's reading
+// counts where it finds one, since its reader applies it itself.
+QImageIOHandler::Transformations QtTurn(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    const QImageIOHandler::Transformations turn = QImageReader(&buffer, "jpeg").transformation();
+    return QImageReader(&buffer, "jpeg").transformation();
+}
+
+QImage Turned(QImage picture, QImageIOHandler::Transformations turn)
+{
     if (turn == QImageIOHandler::TransformationRotate270)
         return picture.transformed(QTransform().rotate(270));
     if (turn & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
@@ -141,7 +182,19 @@ QImage Upright(QImage picture, const QByteArray& bytes)
     return picture;
 }
 
-PictureResult DecodeCmyk(const QByteArray& bytes, const LcmsProfile& profile)
+// Qt's reader applies the orientation it finds; the one it misses is applied here.
+PictureResult DecodeUprightWithQt(const QByteArray& bytes, const JpegHeader& header)
+{
+    PictureResult decoded = DecodeWithQt(bytes, "jpeg");
+    if (!decoded || QtTurn(bytes) != QImageIOHandler::TransformationNone)
+        return decoded;
+    if (const QImageIOHandler::Transformations turn = ExifTurn(header.exif); turn != QImageIOHandler::TransformationNone)
+        decoded.picture = Turned(std::move(decoded.picture), turn);
+    return decoded.picture.isNull() ? PictureFailure(QStringLiteral("There is not enough memory for the picture."))
+                                    : decoded;
+}
+
+PictureResult DecodeCmyk(const QByteArray& bytes, const JpegHeader& header, const LcmsProfile& profile)
 {
     jpeg_decompress_struct info{};
     JpegErrors errors{};
@@ -158,14 +211,14 @@ PictureResult DecodeCmyk(const QByteArray& bytes, const LcmsProfile& profile)
     if (!ReadJpegHeader(&info, &errors, bytes))
         return failure();
     if (info.jpeg_color_space != JCS_CMYK && info.jpeg_color_space != JCS_YCCK)
-        return DecodeWithQt(bytes, "jpeg"); // four components of some other kind: Qt's reader judges
+        return DecodeUprightWithQt(bytes, header); // four components of some other kind: Qt's reader judges
     if (QString refusal = SizeRefusal(info.image_width, info.image_height); !refusal.isEmpty())
         return PictureFailure(refusal);
     // Adobe's files, and so most CMYK JPEGs, store each sample inverted (255 is no ink).
     const LcmsTransform transform = MakeTransform(profile, info.saw_Adobe_marker ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
                                                   SrgbProfile(), kRgb32Layout, 0);
     if (!transform) // a damaged profile: shown without it, as viewers do
-        return DecodeWithQt(bytes, "jpeg");
+        return DecodeUprightWithQt(bytes, header);
     QImage picture(int(info.image_width), int(info.image_height), QImage::Format_RGB32);
     std::vector<JSAMPLE> row;
     try {
@@ -178,7 +231,8 @@ PictureResult DecodeCmyk(const QByteArray& bytes, const LcmsProfile& profile)
     picture.fill(0xFFFFFFFF); // the transform writes blue, green and red; the fourth byte stays opaque
     if (!ReadJpegRows(&info, &errors, transform.get(), row.data(), &picture))
         return failure();
-    picture = Upright(std::move(picture), bytes);
+    const QImageIOHandler::Transformations qtTurn = QtTurn(bytes);
+    picture = Turned(std::move(picture), qtTurn != QImageIOHandler::TransformationNone ? qtTurn : ExifTurn(header.exif));
     if (picture.isNull())
         return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
     return {picture, {}};
@@ -195,8 +249,8 @@ PictureResult DecodeJpeg(const QByteArray& bytes)
             QStringLiteral("The JPEG picture has %1-bit samples; only 8-bit JPEGs can be opened.").arg(header.precision));
     if (header.components == 4)
         if (const LcmsProfile profile = CmykProfile(header.profile))
-            return DecodeCmyk(bytes, profile);
-    return DecodeWithQt(bytes, "jpeg");
+            return DecodeCmyk(bytes, header, profile);
+    return DecodeUprightWithQt(bytes, header);
 }
 
 } // namespace tess

@@ -3,10 +3,15 @@
 #include "imageio/byte_fields.h"
 #include "imageio/libraries/magick_codec.h"
 #include "imageio/libraries/qt_codec.h"
+#include "imageio/viewer_colours.h"
+
+#include <QColorSpace>
 
 #include <png.h>
 
+#include <array>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -15,23 +20,78 @@ namespace {
 
 constexpr qsizetype kSignature = 8;
 
-// Walks the chunks before the image data: IHDR says 16-bit RGB (colour type 2) and a
-// tRNS chunk follows. A file whose chunks run short is left to Qt's reader to refuse.
-bool SixteenBitRgbWithTransparentColour(QByteArrayView b)
+// What the chunks before the image data say about the pixels: the header's depth and
+// colour type, and which colour chunks there are. A file whose chunks run short is read
+// as far as they go; the reader then refuses it.
+struct PngChunks {
+    int depth = 0;
+    int colourType = -1;
+    bool transparentColour = false; // tRNS
+    bool profile = false;           // iCCP
+    bool srgb = false;              // sRGB
+    std::uint32_t gamma = 0;        // gAMA: the encoding exponent times 100000; 0 when absent
+    std::array<std::uint32_t, 8> chromaticities{}; // cHRM: white, red, green, blue x and y times 100000
+    bool hasChromaticities = false;
+};
+
+PngChunks ReadChunks(QByteArrayView b)
 {
+    PngChunks chunks;
     if (b.size() < kSignature + 8 + 13 || b.sliced(kSignature + 4, 4) != "IHDR")
-        return false;
-    if (U8(b, kSignature + 8 + 8) != 16 || U8(b, kSignature + 8 + 9) != 2)
-        return false;
+        return chunks;
+    chunks.depth = int(U8(b, kSignature + 8 + 8));
+    chunks.colourType = int(U8(b, kSignature + 8 + 9));
     for (qsizetype at = kSignature; at + 8 <= b.size();) {
         const QByteArrayView type = b.sliced(at + 4, 4);
+        const qsizetype length = qsizetype(BigU32(b, at));
+        if (type == "IDAT" || length > b.size() - at - 12)
+            break;
+        const qsizetype body = at + 8;
         if (type == "tRNS")
-            return true;
-        if (type == "IDAT")
-            return false;
-        at += 12 + qsizetype(BigU32(b, at));
+            chunks.transparentColour = true;
+        else if (type == "iCCP")
+            chunks.profile = true;
+        else if (type == "sRGB")
+            chunks.srgb = true;
+        else if (type == "gAMA" && length == 4)
+            chunks.gamma = BigU32(b, body);
+        else if (type == "cHRM" && length == 32) {
+            for (int i = 0; i < 8; ++i)
+                chunks.chromaticities[i] = BigU32(b, body + 4 * i);
+            chunks.hasChromaticities = true;
+        }
+        at += 12 + length;
     }
-    return false;
+    return chunks;
+}
+
+// A gAMA of 1/2.2 is what most tools write into every PNG to say "sRGB"; image editors
+// and game engines read such a file as sRGB and show its stored values. So a file with
+// no iCCP or sRGB chunk whose gAMA is within 1 % of 45455 (the exponent 1/2.2 times
+// 100000) and which has no cHRM, or a cHRM within 0.001 (100 units) of sRGB's white
+// point and primaries in every coordinate - libpng's own tolerance for the two chunks
+// to agree - is sRGB, and its pixels stay as stored. Any other gAMA is converted from
+// a pure power curve with sRGB's primaries, as Qt's reader reads it; an embedded
+// profile is always converted.
+constexpr std::uint32_t kSrgbGamma = 45455;
+constexpr std::array<std::uint32_t, 8> kSrgbChromaticities = {31270, 32900, 64000, 33000,
+                                                              30000, 60000, 15000, 6000};
+
+bool GammaMeansSrgb(const PngChunks& c)
+{
+    if (c.profile || c.srgb || c.gamma == 0)
+        return false;
+    const auto near = [](std::uint32_t v, std::uint32_t target, std::uint32_t tolerance) {
+        return (v > target ? v - target : target - v) <= tolerance;
+    };
+    if (!near(c.gamma, kSrgbGamma, kSrgbGamma / 100))
+        return false;
+    if (!c.hasChromaticities)
+        return true;
+    for (std::size_t i = 0; i < kSrgbChromaticities.size(); ++i)
+        if (!near(c.chromaticities[i], kSrgbChromaticities[i], 100))
+            return false;
+    return true;
 }
 
 // Qt's reader leaves libpng's own handlers in place, which print the reason on standard
@@ -104,13 +164,27 @@ QString LibpngReason(QByteArrayView bytes)
 
 PictureResult DecodePng(const QByteArray& bytes)
 {
-    if (SixteenBitRgbWithTransparentColour(bytes))
-        return DecodeWithMagick(bytes, "PNG", 0);
-    PictureResult decoded = DecodeWithQt(bytes, "png");
+    const PngChunks chunks = ReadChunks(bytes);
+    // Qt's reader takes the samples of 16-bit RGB with a transparent colour four to a
+    // pixel instead of three; GraphicsMagick reads those right, and this program gives
+    // them the colour space Qt would (GraphicsMagick applies no gamma).
+    const bool magick = chunks.depth == 16 && chunks.colourType == 2 && chunks.transparentColour;
+    PictureResult decoded = magick ? DecodeWithMagickAsStored(bytes, "PNG", 0) : DecodeWithQtAsStored(bytes, "png");
     // Qt's own failures only; a size or memory refusal already says why.
-    if (!decoded && decoded.error.startsWith(QStringLiteral("The PNG picture")))
+    if (!decoded && decoded.error.startsWith(QStringLiteral("The PNG picture"))) {
         if (const QString reason = LibpngReason(bytes); !reason.isEmpty())
             decoded.error = QStringLiteral("The PNG picture cannot be decoded: %1.").arg(reason);
+    }
+    if (!decoded)
+        return decoded;
+    if (GammaMeansSrgb(chunks))
+        decoded.picture.setColorSpace(QColorSpace::SRgb);
+    else if (magick && !chunks.profile && !chunks.srgb && chunks.gamma > 0)
+        decoded.picture.setColorSpace(
+            QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, 100000.0f / chunks.gamma));
+    decoded.picture = AsViewersShow(std::move(decoded.picture));
+    if (decoded.picture.isNull())
+        return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
     return decoded;
 }
 

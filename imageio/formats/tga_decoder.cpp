@@ -57,6 +57,27 @@ bool RunsComplete(QByteArrayView b)
     return at <= std::uint64_t(b.size());
 }
 
+// Whether the fourth byte of every RGBA8888 pixel is 0.
+bool EveryAlphaZero(const QImage& rgba)
+{
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* row = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x)
+            if (row[4 * x + 3] != 0)
+                return false;
+    }
+    return true;
+}
+
+void MakeOpaque(QImage& rgba)
+{
+    for (int y = 0; y < rgba.height(); ++y) {
+        uchar* row = rgba.scanLine(y);
+        for (int x = 0; x < rgba.width(); ++x)
+            row[4 * x + 3] = 0xFF;
+    }
+}
+
 } // namespace
 
 PictureResult DecodeTga(const QByteArray& bytes)
@@ -72,20 +93,14 @@ PictureResult DecodeTga(const QByteArray& bytes)
     const bool fromRight = U8(bytes, 17) & 0x10;
     if (fromRight)
         picture.mirror(true, false);
-    switch (AlphaOf(bytes)) {
-    case TgaAlpha::None: // whatever the fourth byte holds, the picture is opaque
-        for (int y = 0; y < picture.height(); ++y) {
-            uchar* row = picture.scanLine(y);
-            for (int x = 0; x < picture.width(); ++x)
-                row[4 * x + 3] = 0xFF;
-        }
-        break;
-    case TgaAlpha::Straight:
-        break;
-    case TgaAlpha::Premultiplied:
+    // Many writers declare alpha bits in a 32-bit file and leave every one of them 0;
+    // such a picture, which would show nothing at all, is taken as opaque. One visible
+    // pixel makes the alpha count.
+    const TgaAlpha alpha = AlphaOf(bytes);
+    if (alpha == TgaAlpha::None || EveryAlphaZero(picture))
+        MakeOpaque(picture); // whatever the fourth byte holds, the picture is opaque
+    else if (alpha == TgaAlpha::Premultiplied)
         picture.reinterpretAsFormat(QImage::Format_RGBA8888_Premultiplied);
-        break;
-    }
     picture = AsViewersShow(std::move(picture));
     if (picture.isNull())
         return PictureFailure(QStringLiteral("There is not enough memory for the picture."));

@@ -101,8 +101,8 @@ QImage ReadRgba(TIFF* tiff, const Fields& f, QString& error)
     // a little-endian machine only.
     if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
         picture = picture.rgbSwapped();
-    const bool premultiplied = f.extraCount > 0 && f.extra[0] == EXTRASAMPLE_ASSOCALPHA;
-    if (premultiplied)
+    // The reader premultiplies unassociated alpha as well.
+    if (image.alpha != 0)
         picture.reinterpretAsFormat(QImage::Format_RGBA8888_Premultiplied);
     return picture;
 }
@@ -199,9 +199,12 @@ QImage ReadWide(TIFF* tiff, const Fields& f, QString& error)
     const bool planar = f.planar == PLANARCONFIG_SEPARATE;
     const std::uint64_t perPixel = planar ? 1 : f.samples;
     const std::uint64_t rowBytes = (std::uint64_t(f.width) * perPixel * f.bits + 7) / 8;
+    const bool greyOnly = colours == 1 && !alpha;
+    const int lanes = greyOnly ? 1 : 4;
     QImage picture(int(f.width), int(f.height),
-                   alpha && f.extra[0] == EXTRASAMPLE_ASSOCALPHA ? QImage::Format_RGBA64_Premultiplied
-                                                                 : QImage::Format_RGBA64);
+                   greyOnly ? QImage::Format_Grayscale16
+                   : alpha && f.extra[0] == EXTRASAMPLE_ASSOCALPHA ? QImage::Format_RGBA64_Premultiplied
+                                                                   : QImage::Format_RGBA64);
     if (picture.isNull())
         return {};
     const SampleReader sample(f);
@@ -216,18 +219,20 @@ QImage ReadWide(TIFF* tiff, const Fields& f, QString& error)
             const std::uint8_t* row = data.data() + y * rowBytes;
             auto* out = reinterpret_cast<std::uint16_t*>(picture.scanLine(int(y)));
             for (std::uint32_t x = 0; x < f.width; ++x) {
-                std::uint16_t* pixel = out + 4 * x;
+                std::uint16_t* pixel = out + lanes * x;
                 for (int c = first; c < last; ++c) {
                     const std::uint16_t v = sample(row, planar ? x : std::uint64_t(x) * f.samples + c);
+                    const std::uint16_t grey = f.photometric == PHOTOMETRIC_MINISWHITE ? std::uint16_t(65535 - v) : v;
                     if (c == colours)
                         pixel[3] = v;
                     else if (colours == 3)
                         pixel[c] = v;
+                    else if (greyOnly)
+                        pixel[0] = grey;
                     else
-                        pixel[0] = pixel[1] = pixel[2] =
-                            f.photometric == PHOTOMETRIC_MINISWHITE ? std::uint16_t(65535 - v) : v;
+                        pixel[0] = pixel[1] = pixel[2] = grey;
                 }
-                if (!alpha)
+                if (!alpha && !greyOnly)
                     pixel[3] = 65535;
             }
         }
@@ -242,6 +247,18 @@ bool Wide(const Fields& f)
     if (f.photometric == PHOTOMETRIC_LOGLUV || f.photometric == PHOTOMETRIC_LOGL)
         return false;
     return f.bits > 8 || f.format == SAMPLEFORMAT_IEEEFP;
+}
+
+// 8-bit grey or RGB with unassociated alpha: libtiff's RGBA reader would premultiply it
+// in 8 bits, which loses colour where alpha is low, so it is read sample by sample and
+// brought back to 8 bits exactly (every sample read is v x 257).
+bool EightBitStraightAlpha(const Fields& f)
+{
+    const int colours = f.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    return f.bits == 8 && f.format == SAMPLEFORMAT_UINT &&
+           (f.photometric == PHOTOMETRIC_RGB || f.photometric == PHOTOMETRIC_MINISBLACK ||
+            f.photometric == PHOTOMETRIC_MINISWHITE) &&
+           f.samples > colours && f.extraCount > 0 && f.extra[0] == EXTRASAMPLE_UNASSALPHA;
 }
 
 } // namespace
@@ -281,7 +298,10 @@ PictureResult DecodeTiff(const QByteArray& bytes)
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_EXTRASAMPLES, &f.extraCount, &f.extra);
 
     QImage stored;
-    if (!Wide(f)) {
+    if (EightBitStraightAlpha(f)) {
+        stored = ReadWide(tiff.get(), f, error);
+        stored.convertTo(QImage::Format_RGBA8888);
+    } else if (!Wide(f)) {
         stored = ReadRgba(tiff.get(), f, error);
     } else {
         const bool model = f.photometric == PHOTOMETRIC_MINISBLACK || f.photometric == PHOTOMETRIC_MINISWHITE ||

@@ -171,9 +171,25 @@ bool RoomToEncode(const QImage& picture)
     return probe != nullptr;
 }
 
+// A drawing is shown on white paper, as the metafiles the program draws itself are:
+// straight ARGB32 laid over white in place (viewer_colours.h), then opaque.
+void OnWhitePaper(QImage& argb)
+{
+    for (int y = 0; y < argb.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(argb.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = row[x];
+            const unsigned a = unsigned(qAlpha(p));
+            row[x] = qRgb(int(OverWhite(unsigned(qRed(p)), a)), int(OverWhite(unsigned(qGreen(p)), a)),
+                          int(OverWhite(unsigned(qBlue(p)), a)));
+        }
+    }
+    argb.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
-PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage)
+PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* coder, unsigned subImage)
 {
     InitialiseMagick();
     const qint64 maxPixels = std::strcmp(coder, "WMF") == 0 ? kMaxDrawnPixels : kMaxTransferPixels;
@@ -187,28 +203,51 @@ PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsig
         image.read(blob);
         if (QString refusal = SizeRefusal(image.columns(), image.rows()); !refusal.isEmpty())
             return PictureFailure(refusal);
-        // GraphicsMagick scales 16-bit samples to 8 bits by round(v / 257). Without a
-        // matte its alpha is not defined, so only a picture with one is read with alpha.
+        // Samples of more than 8 bits are taken as 16-bit ones, the rest as 8-bit; a
+        // drawing is rendered at the library's own depth, which adds nothing to it. Without
+        // a matte the alpha GraphicsMagick hands out is not defined, so such a picture is
+        // read without it (8 bits: the fourth byte padding, 16: the top value).
+        const bool drawing = std::strcmp(coder, "WMF") == 0;
         const bool alpha = image.matte();
-        QImage picture(int(image.columns()), int(image.rows()),
-                       alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        const bool wide = image.depth() > 8 && !drawing;
+        const QImage::Format format = wide ? QImage::Format_RGBA64
+                                           : alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        QImage picture(int(image.columns()), int(image.rows()), format);
         if (picture.isNull())
             return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
-        image.write(0, 0, image.columns(), image.rows(), alpha ? "BGRA" : "BGRP", Magick::CharPixel,
-                    picture.bits());
+        if (wide)
+            image.write(0, 0, image.columns(), image.rows(), "RGBA", Magick::ShortPixel, picture.bits());
+        else
+            image.write(0, 0, image.columns(), image.rows(), alpha ? "BGRA" : "BGRP", Magick::CharPixel,
+                        picture.bits());
+        if (drawing && alpha)
+            OnWhitePaper(picture);
+        if (wide && !alpha)
+            for (int y = 0; y < picture.height(); ++y) {
+                auto* row = reinterpret_cast<quint16*>(picture.scanLine(y));
+                for (int x = 0; x < picture.width(); ++x)
+                    row[4 * x + 3] = 0xFFFF;
+            }
         const Magick::Blob profile = image.iccColorProfile();
         if (profile.length() > 0)
             picture.setColorSpace(QColorSpace::fromIccProfile(
                 QByteArray(static_cast<const char*>(profile.data()), qsizetype(profile.length()))));
-        picture = AsViewersShow(std::move(picture));
-        if (picture.isNull())
-            return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
         return {picture, {}};
     } catch (const Magick::ErrorResourceLimit& e) { // its pixel limit, or memory
         return PictureFailure(QStringLiteral("The %1 picture is too large to open: %2.").arg(coder, Reason(e)));
     } catch (const std::exception& e) {
         return PictureFailure(QStringLiteral("The %1 picture cannot be decoded: %2.").arg(coder, Reason(e)));
     }
+}
+
+PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage)
+{
+    PictureResult decoded = DecodeWithMagickAsStored(bytes, coder, subImage);
+    if (decoded)
+        decoded.picture = AsViewersShow(std::move(decoded.picture));
+    return decoded.picture.isNull() && decoded.error.isEmpty()
+               ? PictureFailure(QStringLiteral("There is not enough memory for the picture."))
+               : decoded;
 }
 
 bool WriteGif(const QImage& picture, QIODevice& device, QString& error)

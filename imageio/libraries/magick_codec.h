@@ -19,8 +19,12 @@
 
 namespace tess {
 
-// `subImage` selects a PCD resolution (0 keeps the coder's default).
+// `subImage` selects a PCD resolution (0 keeps the coder's default). The picture comes
+// out in a held format (viewer_colours.h); DecodeWithMagickAsStored stops before that:
+// RGB32 or straight ARGB32 for 8-bit samples, straight RGBA64 for wider ones, with the
+// embedded profile's colour space; a drawing (WMF) laid on white paper, RGB32.
 PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage);
+PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* coder, unsigned subImage);
 
 // A GIF of the picture onto an open device, its colours reduced by ReduceColours
 // (gif_palette.h): exact when the picture has at most 256. Rows in order (not

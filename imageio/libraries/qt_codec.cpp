@@ -16,8 +16,8 @@ namespace tess {
 namespace {
 
 // Qt refuses to allocate more than this many MiB for one decoded picture. The largest
-// picture we accept may decode to 8 bytes a pixel (16-bit RGBA PNG) before it becomes
-// RGB32, so the limit must cover that much.
+// picture we accept may decode to 8 bytes a pixel (16-bit RGBA PNG), so the limit must
+// cover that much.
 constexpr int kAllocationLimitMiB = int(kMaxTransferPixels * 8 / (1024 * 1024) + 1);
 
 void RaiseAllocationLimit()
@@ -57,7 +57,7 @@ bool QtCanRead(const QByteArray& bytes, const char* format)
     return r.reader.canRead();
 }
 
-PictureResult DecodeWithQt(const QByteArray& bytes, const char* format)
+PictureResult DecodeWithQtAsStored(const QByteArray& bytes, const char* format)
 {
     RaiseAllocationLimit();
     const LibraryMessages messages; // the library's own words, where it has any
@@ -76,10 +76,17 @@ PictureResult DecodeWithQt(const QByteArray& bytes, const char* format)
     if (picture.isNull())
         return PictureFailure(QStringLiteral("The %1 picture cannot be decoded: %2.")
                                   .arg(QString::fromLatin1(format).toUpper(), Reason(messages, r.reader.errorString())));
-    picture = AsViewersShow(std::move(picture));
-    if (picture.isNull())
-        return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
     return {picture, {}};
+}
+
+PictureResult DecodeWithQt(const QByteArray& bytes, const char* format)
+{
+    PictureResult decoded = DecodeWithQtAsStored(bytes, format);
+    if (decoded)
+        decoded.picture = AsViewersShow(std::move(decoded.picture));
+    return decoded.picture.isNull() && decoded.error.isEmpty()
+               ? PictureFailure(QStringLiteral("There is not enough memory for the picture."))
+               : decoded;
 }
 
 namespace {

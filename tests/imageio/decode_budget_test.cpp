@@ -98,8 +98,11 @@ struct BudgetCase {
 void PrintTo(const BudgetCase& c, std::ostream* out) { *out << c.name; }
 
 const BudgetCase kBudgetCases[] = {
-    // Qt decodes 16-bit RGBA to 8 bytes a pixel, 8-bit RGB to 4.
-    {"png_16_bit_rgba", [] { return PngDeclaring(23170, 23170, 16, 6); }, "png", 23170ull * 23170 * 12},
+    // Qt decodes 16-bit RGBA to 8 bytes a pixel, 8-bit RGB to 4; the program holds 16-bit
+    // colour in 8 bytes a pixel, 16-bit grey in 2, 8-bit pictures in 4.
+    {"png_16_bit_rgba", [] { return PngDeclaring(23170, 23170, 16, 6); }, "png", 23170ull * 23170 * 16},
+    {"png_16_bit_rgb", [] { return PngDeclaring(23170, 23170, 16, 2); }, "png", 23170ull * 23170 * 16},
+    {"png_16_bit_grey", [] { return PngDeclaring(23170, 23170, 16, 0); }, "png", 23170ull * 23170 * 4},
     {"png_8_bit_rgb", [] { return PngDeclaring(23170, 23170); }, "png", 23170ull * 23170 * 8},
     {"png_8_bit_grey", [] { return PngDeclaring(20000, 10000, 8, 0); }, "png", 20000ull * 10000 * 5},
     // GraphicsMagick keeps 8 bytes a pixel at any depth.

@@ -24,10 +24,11 @@ QByteArray Le32(quint32 v) { QByteArray b(4, '\0'); qToLittleEndian(v, b.data())
 int Widen5(int v) { return (v >> 3) << 3 | (v >> 3) >> 2; }
 int Widen6(int v) { return (v >> 2) << 2 | (v >> 2) >> 4; }
 
-// The picture as a viewer shows it: `pixel` maps each stored pixel to what is shown.
-QImage Shown(const std::function<QRgb(QRgb)>& pixel)
+// The picture the program holds: `pixel` maps each stored pixel to what is held, in
+// straight ARGB.
+QImage Held(const std::function<QRgb(QRgb)>& pixel)
 {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             image.setPixel(x, y, pixel(kPixels[y][x]));
@@ -35,11 +36,7 @@ QImage Shown(const std::function<QRgb(QRgb)>& pixel)
 }
 
 QRgb Opaque(QRgb p) { return qRgb(qRed(p), qGreen(p), qBlue(p)); }
-QRgb OverWhite(QRgb p)
-{
-    const auto c = [a = qAlpha(p)](int v) { return int(std::nearbyint((v * a + 255.0 * (255 - a)) / 255.0)); };
-    return qRgb(c(qRed(p)), c(qGreen(p)), c(qBlue(p)));
-}
+QRgb Straight(QRgb p) { return p; }
 QRgb Rgb565(QRgb p) { return qRgb(Widen5(qRed(p)), Widen6(qGreen(p)), Widen5(qBlue(p))); }
 QRgb Rgb555(QRgb p) { return qRgb(Widen5(qRed(p)), Widen5(qGreen(p)), Widen5(qBlue(p))); }
 
@@ -108,6 +105,13 @@ QByteArray Bytes(std::initializer_list<int> values)
 QByteArray Bgr(QRgb p) { return Bytes({qBlue(p), qGreen(p), qRed(p)}); }
 QByteArray Bgra(QRgb p) { return Bgr(p) + char(qAlpha(p)); }
 QByteArray Bgr0(QRgb p) { return Bgr(p) + '\0'; }
+// Colours multiplied by alpha, rounded: dividing them back is exact to 255 / (2 alpha)
+// levels, 2 at the lowest alpha of kPixels.
+QByteArray BgraPremultiplied(QRgb p)
+{
+    const auto times = [a = qAlpha(p)](int v) { return int(std::nearbyint(v * a / 255.0)); };
+    return Bytes({times(qBlue(p)), times(qGreen(p)), times(qRed(p)), qAlpha(p)});
+}
 QByteArray Pack565(QRgb p) { return Le16(quint32(qRed(p) >> 3 << 11 | qGreen(p) >> 2 << 5 | qBlue(p) >> 3)); }
 QByteArray Pack555(QRgb p) { return Le16(quint32(qRed(p) >> 3 << 10 | qGreen(p) >> 3 << 5 | qBlue(p) >> 3)); }
 
@@ -162,7 +166,9 @@ int Grey(QRgb p) { return (qRed(p) * 3 + qGreen(p) * 6 + qBlue(p)) / 10; }
 QByteArray GreyByte(QRgb p) { return QByteArray(1, char(Grey(p))); }
 QByteArray GreyAlpha(QRgb p) { return Bytes({Grey(p), qAlpha(p)}); }
 QRgb GreyOpaque(QRgb p) { return qRgb(Grey(p), Grey(p), Grey(p)); }
-QRgb GreyOverWhite(QRgb p) { return OverWhite(qRgba(Grey(p), Grey(p), Grey(p), qAlpha(p))); }
+QRgb GreyStraight(QRgb p) { return qRgba(Grey(p), Grey(p), Grey(p), qAlpha(p)); }
+// Colours with every alpha byte 0, as many writers leave a 32-bit TGA's.
+QByteArray BgrZeroAlpha(QRgb p) { return Bytes({qBlue(p), qGreen(p), qRed(p), 0}); }
 // stb widens TGA's 5-bit entries by v·255/31, rounding down: within 1 of exact.
 QRgb Tga555(QRgb p) { return Rgb555(p); }
 
@@ -198,7 +204,7 @@ std::vector<VariantCase> Cases()
     cases.push_back({"bmp_40_555", "bmp", [] { return Bmp({40, 16, 0, {}, false}, Pack555); }, Rgb555, 0});
     cases.push_back({"bmp_56_bitfields_32", "bmp", [] { return Bmp({56, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0}, false}, Bgr0); },
                      Opaque, 0});
-    cases.push_back({"bmp_124_with_alpha", "bmp", [] { return Bmp({124, 32, 3, k8888, false}, Bgra); }, OverWhite, 0});
+    cases.push_back({"bmp_124_with_alpha", "bmp", [] { return Bmp({124, 32, 3, k8888, false}, Bgra); }, Straight, 0});
     cases.push_back({"dib_12", "dib", [] { return Dib({12, 24, 0, {}, false}, Bgr); }, Opaque, 0});
     cases.push_back({"dib_40_565", "dib", [] { return Dib({40, 16, 3, k565, false}, Pack565); }, Rgb565, 0});
     for (int origin = 0; origin < 4; ++origin) {
@@ -206,31 +212,42 @@ std::vector<VariantCase> Cases()
         cases.push_back({"tga_24" + o, "tga", [=] { return Tga({2, 24, 0, origin, 0, -1}, Bgr); },
                          Opaque, 0});
         cases.push_back({"tga_32_v2" + o, "tga",
-                         [=] { return Tga({2, 32, 8, origin, 0, 3}, Bgra); }, OverWhite, 0});
+                         [=] { return Tga({2, 32, 8, origin, 0, 3}, Bgra); }, Straight, 0});
         cases.push_back({"tga_grey_alpha_rle" + o, "tga",
-                         [=] { return Tga({11, 16, 8, origin, 0, -1}, GreyAlpha); }, GreyOverWhite, 0});
+                         [=] { return Tga({11, 16, 8, origin, 0, -1}, GreyAlpha); }, GreyStraight, 0});
     }
-    cases.push_back({"tga_32_rle_v2", "tga", [] { return Tga({10, 32, 8, 2, 0, 3}, Bgra); }, OverWhite, 0});
+    cases.push_back({"tga_32_rle_v2", "tga", [] { return Tga({10, 32, 8, 2, 0, 3}, Bgra); }, Straight, 0});
     cases.push_back({"tga_32_v2_no_alpha", "tga", [] { return Tga({2, 32, 8, 0, 0, 0}, Bgra); }, Opaque, 0});
     cases.push_back({"tga_32_no_alpha_bits", "tga", [] { return Tga({2, 32, 0, 0, 0, -1}, Bgra); }, Opaque, 0});
     cases.push_back({"tga_grey", "tga", [] { return Tga({3, 8, 0, 2, 0, -1}, GreyByte); }, GreyOpaque, 0});
     cases.push_back({"tga_mapped_16", "tga", [] { return Tga({1, 8, 0, 2, 16, -1}, Bgr); }, Tga555, 1});
     cases.push_back({"tga_mapped_24", "tga", [] { return Tga({1, 8, 0, 2, 24, -1}, Bgr); }, Opaque, 0});
-    cases.push_back({"tga_mapped_32_rle", "tga", [] { return Tga({9, 8, 8, 2, 32, 3}, Bgr); }, OverWhite, 0});
+    cases.push_back({"tga_mapped_32_rle", "tga", [] { return Tga({9, 8, 8, 2, 32, 3}, Bgr); }, Straight, 0});
+    cases.push_back({"tga_32_alpha_all_zero", "tga", [] { return Tga({2, 32, 8, 0, 0, -1}, BgrZeroAlpha); }, Opaque, 0});
+    cases.push_back({"tga_32_v2_useful_alpha_all_zero", "tga", [] { return Tga({10, 32, 8, 2, 0, 3}, BgrZeroAlpha); },
+                     Opaque, 0});
+    cases.push_back({"tga_32_v2_premultiplied", "tga", [] { return Tga({2, 32, 8, 0, 0, 4}, BgraPremultiplied); },
+                     Straight, 2});
     return cases;
 }
 
 class Variant : public InTempFolder<::testing::TestWithParam<VariantCase>> {};
 
-TEST_P(Variant, OpensAsViewersShowIt)
+// Held in ARGB32 exactly when some pixel is not wholly opaque.
+TEST_P(Variant, OpensAsItIsStored)
 {
     const VariantCase& c = GetParam();
     const QString path = Path(QStringLiteral("variant.") + QLatin1String(c.suffix));
     WriteFile(path, c.file());
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_EQ(opened.picture.format(), QImage::Format_RGB32);
-    EXPECT_LE(MaxDifference(Shown(c.shown), opened.picture), c.tolerance);
+    const QImage held = Held(c.shown);
+    bool translucent = false;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            translucent |= qAlpha(held.pixel(x, y)) < 255;
+    EXPECT_EQ(opened.picture.format(), translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    EXPECT_LE(MaxDifferenceWithAlpha(held, opened.picture), c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(BmpAndTga, Variant, ::testing::ValuesIn(Cases()),

@@ -1,10 +1,11 @@
 // Real files other programs made (tests/imageio/real, README there): each opens at its
 // exact size, with every pixel within a stated tolerance of a reference rendering read
-// by Qt's PNG, JPEG or PNM reader and laid over white. A reference is the file's own
-// package's rendering where it ships one, otherwise an independent decoder's
-// (references.py). Drawings are compared as drawings: the reference scaled to the
-// picture's size, few pixels far apart. Valid files no maintained reader takes, and the
-// malformed ones, fail with a reason.
+// by Qt's PNG, JPEG or PNM reader, alpha included (colours premultiplied by it). A
+// reference is the file's own package's rendering where it ships one, otherwise an
+// independent decoder's (references.py). PNGs of 16 bits or with transparency are
+// compared sample by sample with libpng's own reading. Drawings are compared as
+// drawings: the reference scaled to the picture's size, few pixels far apart. Valid
+// files no maintained reader takes, and the malformed ones, fail with a reason.
 #include "imageio/picture_codec.h"
 #include "test_pictures.h"
 
@@ -12,30 +13,50 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
+
+#include <png.h>
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace tess::test {
 namespace {
 
 QString RealPath(const char* name) { return QDir(QStringLiteral(REAL_PICTURES_DIR)).filePath(QLatin1String(name)); }
 
-QImage OverWhite(const QImage& reference)
+QImage Reference(const char* name) { return QImage(RealPath(name)); }
+
+// A drawing's reference as the program shows drawings: on white paper.
+QImage OnWhite(const QImage& reference)
 {
-    const QImage argb = reference.convertToFormat(QImage::Format_ARGB32);
-    QImage out(argb.size(), QImage::Format_RGB32);
-    for (int y = 0; y < argb.height(); ++y)
-        for (int x = 0; x < argb.width(); ++x) {
-            const QRgb p = argb.pixel(x, y);
-            const auto c = [a = qAlpha(p)](int v) { return int(std::nearbyint((v * a + 255.0 * (255 - a)) / 255.0)); };
-            out.setPixel(x, y, qRgb(c(qRed(p)), c(qGreen(p)), c(qBlue(p))));
-        }
+    QImage out(reference.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter(&out).drawImage(0, 0, reference);
     return out;
 }
 
-QImage Reference(const char* name) { return OverWhite(QImage(RealPath(name))); }
+// The largest difference of any channel, alpha included, of the colours premultiplied by
+// alpha: what shows over any background. For opaque pictures, the plain difference.
+int MaxVisibleDifference(const QImage& expected, const QImage& actual)
+{
+    if (expected.size() != actual.size())
+        return 1000;
+    const QImage e = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage a = actual.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int worst = 0;
+    for (int y = 0; y < e.height(); ++y)
+        for (int x = 0; x < e.width(); ++x) {
+            const QRgb p = e.pixel(x, y), q = a.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
 
 struct RealCase {
     const char* file;
@@ -161,6 +182,10 @@ const RealCase kCases[] = {
     {"pillow/200x32_rgba_tl_rle.tga", "pillow/200x32_rgba.ref.png", 0},
     // Made here with Pillow: a CMYK JPEG through a print profile, turned by EXIF.
     {"made/hopper_fogra39_cmyk.jpg", "made/hopper_fogra39_cmyk.jpg.ref.png", 0},
+    // A camera's photo turned by EXIF, its APP1 block with a thumbnail; and the same with
+    // an XMP block first, whose orientation Qt's reader misses.
+    {"goexif/has-lens-info.jpg", "goexif/has-lens-info.jpg.ref.png", 0},
+    {"made/has-lens-info_xmp_first.jpg", "made/has-lens-info_xmp_first.jpg.ref.png", 0},
 };
 
 std::string CaseName(const char* file)
@@ -189,10 +214,125 @@ TEST_P(RealFile, OpensAsItsReferenceShowsIt)
     ASSERT_TRUE(opened) << opened.error.toStdString();
     const QImage expected = Reference(c.reference);
     ASSERT_EQ(opened.picture.size(), expected.size());
-    EXPECT_LE(MaxDifference(expected, opened.picture), c.tolerance);
+    EXPECT_LE(MaxVisibleDifference(expected, opened.picture), c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, RealFile, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return CaseName(info.param.file); });
+
+// A PNG as libpng reads it, every kind made 16-bit RGBA (8-bit samples as v x 257,
+// a transparent colour or palette entry as alpha), in the machine's byte order.
+std::vector<quint16> LibpngSamples(const QString& path, int& width, int& height)
+{
+    std::vector<quint16> samples;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(QFile::encodeName(path).constData(), "rb"),
+                                                             std::fclose);
+    if (!file)
+        return samples;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return {};
+    }
+    png_init_io(png, file.get());
+    png_read_info(png, info);
+    png_set_expand(png); // palette to RGB, grey below 8 bits to 8, tRNS to alpha
+    png_set_expand_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        png_set_swap(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    width = int(png_get_image_width(png, info));
+    height = int(png_get_image_height(png, info));
+    samples.resize(std::size_t(width) * std::size_t(height) * 4);
+    for (int y = 0; y < height; ++y)
+        rows.push_back(reinterpret_cast<png_bytep>(samples.data() + std::size_t(y) * std::size_t(width) * 4));
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return samples;
+}
+
+struct DeepCase {
+    const char* file;
+    QImage::Format held;
+};
+
+void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.file; }
+
+// PngSuite's 16-bit and transparent files: 16-bit grey, colour, grey and colour with
+// alpha, a transparent colour at 16 and 1 bits, and a palette with transparent entries.
+const DeepCase kDeep[] = {
+    {"pngsuite/ibasn0g16.png", QImage::Format_Grayscale16},
+    {"pngsuite/ibasn2c16.png", QImage::Format_RGBX64},
+    {"pngsuite/ibasn4a16.png", QImage::Format_RGBA64},
+    {"pngsuite/ibasn6a16.png", QImage::Format_RGBA64},
+    {"pngsuite/iftbbn2c16.png", QImage::Format_RGBA64},
+    {"pngsuite/iftbwn0g16.png", QImage::Format_RGBA64},
+    {"pngsuite/ibasn4a08.png", QImage::Format_ARGB32},
+    {"pngsuite/ibasn6a08.png", QImage::Format_ARGB32},
+    {"pngsuite/ftbbn0g01.png", QImage::Format_ARGB32},
+    {"pngsuite/iftp1n3p08.png", QImage::Format_ARGB32},
+    {"pngsuite/ibasn2c08.png", QImage::Format_RGB32},
+};
+
+class DeepRealFile : public ::testing::TestWithParam<DeepCase> {};
+
+TEST_P(DeepRealFile, KeepsEveryStoredSample)
+{
+    const DeepCase& c = GetParam();
+    int width = 0, height = 0;
+    const std::vector<quint16> expected = LibpngSamples(RealPath(c.file), width, height);
+    ASSERT_FALSE(expected.empty());
+    const PictureResult opened = LoadPicture(RealPath(c.file));
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    ASSERT_EQ(opened.picture.format(), c.held);
+    ASSERT_EQ(opened.picture.size(), QSize(width, height));
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const quint16* e = expected.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
+            const QRgba64 got = opened.picture.pixelColor(x, y).rgba64();
+            const bool same = got.alpha() == e[3] &&
+                              (e[3] == 0 || (got.red() == e[0] && got.green() == e[1] && got.blue() == e[2]));
+            if (!same && ++wrong <= 3)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << got.red() << " " << got.green() << " " << got.blue()
+                              << " " << got.alpha() << " for " << e[0] << " " << e[1] << " " << e[2] << " " << e[3];
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PngSuite, DeepRealFile, ::testing::ValuesIn(kDeep),
+                         [](const auto& info) { return CaseName(info.param.file); });
+
+// Real 16-bit and transparent files of the other formats are held as such.
+struct HeldCase {
+    const char* file;
+    QImage::Format held;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.file; }
+
+class HeldRealFile : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldRealFile, InTheFormatForItsDepthAndAlpha)
+{
+    const PictureResult opened = LoadPicture(RealPath(GetParam().file));
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    EXPECT_EQ(opened.picture.format(), GetParam().held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, HeldRealFile,
+                         ::testing::Values(HeldCase{"pillow/tiff_16bit_RGB.tiff", QImage::Format_RGBX64},
+                                           HeldCase{"pillow/tiff_tiled_planar_16bit_RGBa.tiff", QImage::Format_RGBA64},
+                                           HeldCase{"pillow/200x32_rgba_tl_rle.tga", QImage::Format_ARGB32},
+                                           HeldCase{"pillow/200x32_la_bl_rle.tga", QImage::Format_ARGB32},
+                                           HeldCase{"pillow/transparent.gif", QImage::Format_ARGB32},
+                                           HeldCase{"bmpsuite/rgba32.bmp", QImage::Format_ARGB32},
+                                           HeldCase{"pillow/hopper_bigtiff.tif", QImage::Format_RGB32}),
                          [](const auto& info) { return CaseName(info.param.file); });
 
 // A drawing rendered by another program differs in its edges (smoothing, line ends,
@@ -241,7 +381,7 @@ TEST_P(DrawnFile, DrawsWhatItsReferenceShows)
     ASSERT_TRUE(opened) << opened.error.toStdString();
     ASSERT_EQ(opened.picture.size(), c.size);
     const QImage expected =
-        Reference(c.reference).scaled(c.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        OnWhite(Reference(c.reference)).scaled(c.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_LE(FarPercent(expected, opened.picture), c.farPercent);
 }
 

@@ -132,6 +132,24 @@ QImage TwoTone(int width, int height)
     return image;
 }
 
+int MaxDifferenceWithAlpha(const QImage& expected, const QImage& actual)
+{
+    if (expected.size() != actual.size())
+        return 1000;
+    const QImage e = expected.convertToFormat(QImage::Format_ARGB32);
+    const QImage a = actual.convertToFormat(QImage::Format_ARGB32);
+    int worst = 0;
+    for (int y = 0; y < e.height(); ++y)
+        for (int x = 0; x < e.width(); ++x) {
+            const QRgb p = e.pixel(x, y), q = a.pixel(x, y);
+            worst = std::max(worst, std::abs(qAlpha(p) - qAlpha(q)));
+            if (qAlpha(p) > 0 && qAlpha(q) > 0)
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
 int MaxDifferenceInsideAreas(const QImage& expected, const QImage& actual)
 {
     if (expected.size() != actual.size())

@@ -31,6 +31,11 @@ QImage TwoTone(int width, int height);
 // `expected` is one colour: the edges of a drawing are left to the renderer.
 int MaxDifferenceInsideAreas(const QImage& expected, const QImage& actual);
 
+// The largest difference of any channel at any pixel, in 8-bit levels, with alpha
+// straight: alpha everywhere, colours where both pictures have a visible pixel (the
+// colour of an invisible one means nothing). 1000 for pictures of different sizes.
+int MaxDifferenceWithAlpha(const QImage& expected, const QImage& actual);
+
 // `compression` as QImageWriter takes it (TIFF: 1 is LZW).
 QByteArray EncodeWithQt(const QImage& picture, const char* format, int quality = -1, int compression = 0);
 // GraphicsMagick's own encoder for `coder`; `rle` asks for run-length compression.

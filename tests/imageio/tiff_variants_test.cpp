@@ -1,5 +1,6 @@
 // TIFF files in the variants scientific and photo programs write, made with libtiff:
-// each opens as the picture its samples hold, scaled to 8 bits.
+// each opens as the picture its samples hold, at 16 bits when they have more than 8,
+// with its alpha sample kept straight.
 #include "imageio/picture_codec.h"
 #include "test_pictures.h"
 
@@ -27,7 +28,6 @@ struct TiffCase {
     int compression;
     bool big;
     int pages;
-    int tolerance; // 8-bit levels; 0 where round(v / 257) is exact
 };
 
 void PrintTo(const TiffCase& c, std::ostream* out) { *out << c.name; }
@@ -137,62 +137,63 @@ QByteArray TiffFile(const QString& path, const TiffCase& c)
     return ReadFile(path);
 }
 
-// The first page as a viewer shows it: each share at 8 bits, alpha over white.
-QImage Expected(const TiffCase& c)
+// The first page's samples as the program holds them, in 16-bit units: integers of more
+// than 8 bits scaled to 16 by round(v x 65535 / top), floats by round(v x 65535), those
+// of 8 bits or fewer to 8 by round(v x 255 / top) (then x 257); min-is-white inverted.
+QRgba64 Expected(const TiffCase& c, int x, int y)
 {
     const int colours = c.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    const bool wide = c.bits > 8 || c.format == SAMPLEFORMAT_IEEEFP;
     const double top = c.format == SAMPLEFORMAT_IEEEFP ? 1.0 : std::ldexp(1.0, c.bits) - 1;
     const auto level = [&](double share) {
         const double held = c.format == SAMPLEFORMAT_IEEEFP ? share : double(std::llrint(share * top));
-        return double(std::lrint(held * 255 / top));
+        return wide ? quint16(std::lrint(held * 65535 / top)) : quint16(std::lrint(held * 255 / top) * 257);
     };
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            int v[3];
-            const double a = c.samples > colours ? level(Share(x, y, colours, 0)) : 255;
-            for (int i = 0; i < 3; ++i) {
-                double level8 = level(Share(x, y, colours == 3 ? i : 0, 0));
-                if (c.photometric == PHOTOMETRIC_MINISWHITE)
-                    level8 = 255 - level8;
-                v[i] = int(std::lrint((level8 * a + 255.0 * (255 - a)) / 255));
-            }
-            image.setPixel(x, y, qRgb(v[0], v[1], v[2]));
-        }
-    return image;
+    quint16 v[3];
+    for (int i = 0; i < 3; ++i) {
+        v[i] = level(Share(x, y, colours == 3 ? i : 0, 0));
+        if (c.photometric == PHOTOMETRIC_MINISWHITE)
+            v[i] = quint16(65535 - v[i]);
+    }
+    const quint16 a = c.samples > colours ? level(Share(x, y, colours, 0)) : 65535;
+    return qRgba64(v[0], v[1], v[2], a);
+}
+
+QImage::Format HeldFormat(const TiffCase& c)
+{
+    const int colours = c.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    const bool alpha = c.samples > colours;
+    if (c.bits <= 8 && c.format != SAMPLEFORMAT_IEEEFP)
+        return alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    return alpha ? QImage::Format_RGBA64 : colours == 1 ? QImage::Format_Grayscale16 : QImage::Format_RGBX64;
 }
 
 const TiffCase kCases[] = {
-    {"rgb_16", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 3, Layout::Strips, COMPRESSION_NONE, false, 1, 0},
-    {"rgb_16_planar", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 3, Layout::Planar, COMPRESSION_LZW, false, 1, 0},
+    {"rgb_16", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 3, Layout::Strips, COMPRESSION_NONE, false, 1},
+    {"rgb_16_planar", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 3, Layout::Planar, COMPRESSION_LZW, false, 1},
     {"rgb_16_tiled_deflate", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 3, Layout::Tiles, COMPRESSION_ADOBE_DEFLATE,
-     false, 1, 0},
-    {"rgb_16_bigtiff", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 3, Layout::Strips, COMPRESSION_NONE, true, 1, 0},
-    {"rgba_16_planar_tiles", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 4, Layout::PlanarTiles, COMPRESSION_LZW, false,
-     1, 1},
-    {"grey_12_lzw", 12, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, Layout::Strips, COMPRESSION_LZW, false, 1, 1},
-    {"grey_12_tiled", 12, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, Layout::Tiles, COMPRESSION_NONE, false, 1, 1},
+     false, 1},
+    {"rgb_16_bigtiff", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 3, Layout::Strips, COMPRESSION_NONE, true, 1},
+    {"rgba_16_planar_tiles", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 4, Layout::PlanarTiles, COMPRESSION_LZW, false, 1},
+    {"grey_12_lzw", 12, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, Layout::Strips, COMPRESSION_LZW, false, 1},
+    {"grey_12_tiled", 12, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, Layout::Tiles, COMPRESSION_NONE, false, 1},
     {"grey_10_min_is_white", 10, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISWHITE, 1, Layout::Strips, COMPRESSION_NONE,
-     false, 1, 1},
-    {"grey_32", 32, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, Layout::Strips, COMPRESSION_NONE, false, 1, 1},
-    {"grey_signed_16", 16, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, 1, Layout::Strips, COMPRESSION_NONE, false, 1,
-     0},
-    {"grey_alpha_16", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 2, Layout::Strips, COMPRESSION_NONE, false, 1,
-     1},
-    {"grey_float_32", 32, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK, 1, Layout::Strips, COMPRESSION_NONE, false, 1,
-     1},
+     false, 1},
+    {"grey_32", 32, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, Layout::Strips, COMPRESSION_NONE, false, 1},
+    {"grey_signed_16", 16, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, 1, Layout::Strips, COMPRESSION_NONE, false, 1},
+    {"grey_alpha_16", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 2, Layout::Strips, COMPRESSION_NONE, false, 1},
+    {"grey_float_32", 32, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK, 1, Layout::Strips, COMPRESSION_NONE, false, 1},
     {"grey_float_64_bigtiff", 64, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK, 1, Layout::Strips,
-     COMPRESSION_ADOBE_DEFLATE, true, 1, 1},
-    {"rgb_float_32_planar", 32, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_RGB, 3, Layout::Planar, COMPRESSION_NONE, false, 1,
-     1},
-    {"rgb_8_planar_tiles", 8, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 3, Layout::PlanarTiles, COMPRESSION_PACKBITS, false,
-     1, 0},
-    {"grey_4", 4, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, Layout::Strips, COMPRESSION_NONE, false, 1, 0},
-    {"grey_1_fax", 1, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISWHITE, 1, Layout::Strips, COMPRESSION_CCITTFAX4, false, 1,
-     0},
-    {"rgb_8_three_pages", 8, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 3, Layout::Strips, COMPRESSION_LZW, false, 3, 0},
-    {"rgb_16_two_pages_bigtiff", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 3, Layout::Tiles, COMPRESSION_LZW, true, 2,
-     0},
+     COMPRESSION_ADOBE_DEFLATE, true, 1},
+    {"rgb_float_32_planar", 32, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_RGB, 3, Layout::Planar, COMPRESSION_NONE, false, 1},
+    {"rgba_8", 8, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 4, Layout::Strips, COMPRESSION_LZW, false, 1},
+    {"rgba_8_planar", 8, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 4, Layout::Planar, COMPRESSION_NONE, false, 1},
+    {"grey_alpha_8", 8, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 2, Layout::Strips, COMPRESSION_NONE, false, 1},
+    {"rgb_8_planar_tiles", 8, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 3, Layout::PlanarTiles, COMPRESSION_PACKBITS, false, 1},
+    {"grey_4", 4, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, Layout::Strips, COMPRESSION_NONE, false, 1},
+    {"grey_1_fax", 1, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISWHITE, 1, Layout::Strips, COMPRESSION_CCITTFAX4, false, 1},
+    {"rgb_8_three_pages", 8, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 3, Layout::Strips, COMPRESSION_LZW, false, 3},
+    {"rgb_16_two_pages_bigtiff", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, 3, Layout::Tiles, COMPRESSION_LZW, true, 2},
 };
 
 class TiffVariant : public InTempFolder<::testing::TestWithParam<TiffCase>> {};
@@ -206,8 +207,20 @@ TEST_P(TiffVariant, OpensAsItsSamplesSay)
     WriteFile(path, file);
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_EQ(opened.picture.format(), QImage::Format_RGB32);
-    EXPECT_LE(MaxDifference(Expected(c), opened.picture), c.tolerance);
+    ASSERT_EQ(opened.picture.format(), HeldFormat(c));
+    ASSERT_EQ(opened.picture.size(), QSize(kWidth, kHeight));
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const QRgba64 e = Expected(c, x, y), got = opened.picture.pixelColor(x, y).rgba64();
+            const bool same = got.alpha() == e.alpha() &&
+                              (e.alpha() == 0 || (got.red() == e.red() && got.green() == e.green() && got.blue() == e.blue()));
+            if (!same && ++wrong <= 3)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << got.red() << " " << got.green() << " " << got.blue()
+                              << " " << got.alpha() << " for " << e.red() << " " << e.green() << " " << e.blue() << " "
+                              << e.alpha();
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, TiffVariant, ::testing::ValuesIn(kCases),

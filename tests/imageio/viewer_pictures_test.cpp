@@ -1,7 +1,7 @@
-// Pictures open as viewers show them: turned upright by their orientation tag, their
-// alpha laid over white, 16-bit channels rounded to 8 bits, an embedded profile's
-// colours converted to sRGB. Expected values are worked out here in floating point, apart
-// from the codec's integer arithmetic.
+// Pictures open as viewers show them and keep what they hold: turned upright by their
+// orientation tag, their alpha and their 16-bit samples kept, an embedded profile's
+// colours converted to sRGB, a gAMA of 1/2.2 read as sRGB. Expected values are worked
+// out here in floating point from the definitions.
 #include "imageio/picture_codec.h"
 #include "test_pictures.h"
 
@@ -12,13 +12,15 @@
 #include <QImageWriter>
 #include <QMimeData>
 
+#include <QTemporaryDir>
+
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace tess::test {
 namespace {
-
-int OverWhite(int c, int a) { return int(std::nearbyint((c * a + 255.0 * (255 - a)) / 255.0)); }
-int EightBit(int v) { return int(std::nearbyint(v / 257.0)); }
 
 // Every alpha level against three colour levels, one pixel each.
 QImage Translucent()
@@ -28,19 +30,6 @@ QImage Translucent()
         for (int y = 0; y < 3; ++y)
             image.setPixel(a, y, qRgba(y * 120, 255 - y * 100, (a * 7) & 255, a));
     return image;
-}
-
-QImage TranslucentOverWhite()
-{
-    const QImage in = Translucent();
-    QImage out(in.size(), QImage::Format_RGB32);
-    for (int y = 0; y < in.height(); ++y)
-        for (int x = 0; x < in.width(); ++x) {
-            const QRgb p = in.pixel(x, y);
-            out.setPixel(x, y, qRgb(OverWhite(qRed(p), qAlpha(p)), OverWhite(qGreen(p), qAlpha(p)),
-                                    OverWhite(qBlue(p), qAlpha(p))));
-        }
-    return out;
 }
 
 struct AlphaCase {
@@ -57,23 +46,37 @@ const AlphaCase kAlphaCases[] = {
     {"bmp_32_bit_with_alpha", [] { return EncodeWithGm(Translucent(), "BMP"); }, "bmp"},
 };
 
-class AlphaOverWhite : public InTempFolder<::testing::TestWithParam<AlphaCase>> {};
+class AlphaKept : public InTempFolder<::testing::TestWithParam<AlphaCase>> {};
 
-TEST_P(AlphaOverWhite, EveryLevel)
+TEST_P(AlphaKept, EveryLevel)
 {
     const AlphaCase& c = GetParam();
     const QString path = Path(QStringLiteral("alpha.") + QLatin1String(c.suffix));
     WriteFile(path, c.file());
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_EQ(MaxDifference(TranslucentOverWhite(), opened.picture), 0);
+    EXPECT_EQ(opened.picture.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(MaxDifferenceWithAlpha(Translucent(), opened.picture), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, AlphaOverWhite, ::testing::ValuesIn(kAlphaCases),
+INSTANTIATE_TEST_SUITE_P(Formats, AlphaKept, ::testing::ValuesIn(kAlphaCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Pasted pictures are laid over white too, held in the process or as bytes.
-TEST(PastedAlpha, OverWhite)
+// An RGBA file whose every pixel is opaque is held without alpha, byte for byte.
+TEST(OpaqueAlpha, IsNoAlpha)
+{
+    QImage opaque = Smooth(40, 24).convertToFormat(QImage::Format_ARGB32);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("opaque.png"));
+    WriteFile(path, EncodeWithQt(opaque, "png"));
+    const PictureResult opened = LoadPicture(path);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    EXPECT_EQ(opened.picture.format(), QImage::Format_RGB32);
+    EXPECT_EQ(MaxDifference(opaque, opened.picture), 0);
+}
+
+// Pasted pictures keep their alpha too, held in the process or as bytes.
+TEST(PastedAlpha, Kept)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     auto* data = new QMimeData;
@@ -81,52 +84,107 @@ TEST(PastedAlpha, OverWhite)
     clipboard->setMimeData(data);
     PictureResult pasted = PastePicture();
     ASSERT_TRUE(pasted) << pasted.error.toStdString();
-    EXPECT_EQ(MaxDifference(TranslucentOverWhite(), pasted.picture), 0);
+    EXPECT_EQ(pasted.picture.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(MaxDifferenceWithAlpha(Translucent(), pasted.picture), 0);
 
     data = new QMimeData;
     data->setData(QStringLiteral("image/png"), EncodeWithQt(Translucent(), "png"));
     clipboard->setMimeData(data);
     pasted = PastePicture();
     ASSERT_TRUE(pasted) << pasted.error.toStdString();
-    EXPECT_EQ(MaxDifference(TranslucentOverWhite(), pasted.picture), 0);
+    EXPECT_EQ(MaxDifferenceWithAlpha(Translucent(), pasted.picture), 0);
     clipboard->clear();
 }
 
-// 16-bit samples around every rounding boundary of the first levels and the top.
-class SixteenBit : public InTempFolder<> {};
+// 16-bit samples around every 8-bit rounding boundary, and the top: every one is kept,
+// in the held format for its kind (grey, colour, colour with alpha).
+struct DeepCase {
+    const char* name;
+    QImage::Format written;
+    QImage::Format held;
+};
 
-TEST_F(SixteenBit, RoundToNearestEightBitLevel)
+void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.name; }
+
+QImage Deep(QImage::Format format)
 {
-    QImage wide(64, 2, QImage::Format_RGBA64);
+    QImage wide(64, 3, QImage::Format_RGBA64);
     for (int x = 0; x < 64; ++x) {
         const quint16 low = quint16(x * 257 / 8 + 120), high = quint16(65535 - x * 67);
-        wide.setPixelColor(x, 0, QColor::fromRgba64(low, high, quint16(x * 1031), 65535));
-        wide.setPixelColor(x, 1, QColor::fromRgba64(high, low, 128, 65535));
+        const bool alpha = format == QImage::Format_RGBA64;
+        wide.setPixelColor(x, 0, QColor::fromRgba64(low, high, quint16(x * 1031), alpha ? quint16(x * 1000) : 65535));
+        wide.setPixelColor(x, 1, QColor::fromRgba64(high, low, 128, alpha ? high : 65535));
+        wide.setPixelColor(x, 2, QColor::fromRgba64(low, low, low, 65535));
     }
+    return wide.convertToFormat(format);
+}
+
+class SixteenBit : public InTempFolder<::testing::TestWithParam<DeepCase>> {};
+
+TEST_P(SixteenBit, EverySampleKept)
+{
+    const DeepCase& c = GetParam();
+    const QImage written = Deep(c.written);
     const QString path = Path(QStringLiteral("wide.png"));
-    WriteFile(path, EncodeWithQt(wide, "png"));
+    WriteFile(path, EncodeWithQt(written, "png"));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const QRgba64 w = wide.pixelColor(x, y).rgba64();
-            const QRgb got = opened.picture.pixel(x, y);
-            EXPECT_EQ(qRed(got), EightBit(w.red())) << x << "," << y;
-            EXPECT_EQ(qGreen(got), EightBit(w.green())) << x << "," << y;
-            EXPECT_EQ(qBlue(got), EightBit(w.blue())) << x << "," << y;
+    ASSERT_EQ(opened.picture.format(), c.held);
+    ASSERT_EQ(opened.picture.size(), written.size());
+    for (int y = 0; y < written.height(); ++y)
+        for (int x = 0; x < written.width(); ++x) {
+            const QRgba64 w = written.pixelColor(x, y).rgba64(), got = opened.picture.pixelColor(x, y).rgba64();
+            EXPECT_EQ(got.alpha(), w.alpha()) << x << "," << y;
+            if (w.alpha() == 0)
+                continue;
+            EXPECT_EQ(got.red(), w.red()) << x << "," << y;
+            EXPECT_EQ(got.green(), w.green()) << x << "," << y;
+            EXPECT_EQ(got.blue(), w.blue()) << x << "," << y;
         }
 }
 
-// A JPEG with an EXIF block holding only the orientation tag.
-QByteArray JpegWithOrientation(const QImage& picture, int orientation)
+INSTANTIATE_TEST_SUITE_P(Kinds, SixteenBit,
+                         ::testing::Values(DeepCase{"grey", QImage::Format_Grayscale16, QImage::Format_Grayscale16},
+                                           DeepCase{"colour", QImage::Format_RGBX64, QImage::Format_RGBX64},
+                                           DeepCase{"colour_with_alpha", QImage::Format_RGBA64,
+                                                    QImage::Format_RGBA64}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A JPEG with an EXIF block holding only the orientation tag, of type SHORT as the
+// standard has it, or LONG as some writers store it.
+QByteArray JpegWithOrientationOfType(const QImage& picture, int orientation, bool asLong)
 {
     const QByteArray jpeg = EncodeWithQt(picture, "jpeg", 100);
     QByteArray tiff = QByteArray::fromHex("49492a0008000000" // little-endian, first IFD at 8
                                           "0100"             // one entry
-                                          "1201030001000000"); // orientation, SHORT, 1
+                                          "1201");           // orientation
+    tiff += QByteArray::fromHex(asLong ? "0400" : "0300") + QByteArray::fromHex("01000000"); // one value
     tiff += char(orientation);
     tiff += QByteArray::fromHex("00000000000000"); // value padding, no next IFD
     const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1 = QByteArray::fromHex("ffe1");
+    app1 += char((body.size() + 2) >> 8);
+    app1 += char((body.size() + 2) & 0xFF);
+    return jpeg.left(2) + app1 + body + jpeg.mid(2);
+}
+
+QByteArray JpegWithOrientation(const QImage& picture, int orientation)
+{
+    return JpegWithOrientationOfType(picture, orientation, false);
+}
+
+QByteArray JpegWithLongOrientation(const QImage& picture, int orientation)
+{
+    return JpegWithOrientationOfType(picture, orientation, true);
+}
+
+// The same, with an XMP block in an APP1 segment ahead of the EXIF one, as some editors
+// write them.
+QByteArray JpegWithXmpFirst(const QImage& picture, int orientation)
+{
+    const QByteArray jpeg = JpegWithOrientation(picture, orientation);
+    const QByteArray body = QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+                            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta>";
     QByteArray app1 = QByteArray::fromHex("ffe1");
     app1 += char((body.size() + 2) >> 8);
     app1 += char((body.size() + 2) & 0xFF);
@@ -175,6 +233,7 @@ QImage Upright(const QImage& stored, int orientation)
 }
 
 struct OrientationCase {
+    const char* name;
     const char* suffix;
     QByteArray (*file)(const QImage&, int);
     int tolerance;
@@ -195,11 +254,13 @@ TEST_P(Orientation, TurnsThePictureUpright)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryTag, Orientation,
-    ::testing::Combine(::testing::Values(OrientationCase{"jpg", JpegWithOrientation, 8},
-                                         OrientationCase{"tif", TiffWithOrientation, 0}),
+    ::testing::Combine(::testing::Values(OrientationCase{"jpg", "jpg", JpegWithOrientation, 8},
+                                         OrientationCase{"jpg_xmp_first", "jpg", JpegWithXmpFirst, 8},
+                                         OrientationCase{"jpg_long_tag", "jpg", JpegWithLongOrientation, 8},
+                                         OrientationCase{"tif", "tif", TiffWithOrientation, 0}),
                        ::testing::Range(1, 9)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).suffix) + "_" + std::to_string(std::get<1>(info.param));
+        return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
     });
 
 // Display P3 to sRGB, worked out from the two spaces' definitions.
@@ -236,6 +297,175 @@ TEST_F(Profile, DisplayP3BecomesSrgb)
             expected.setPixel(x, y, P3ToSrgb(p3.pixel(x, y)));
     EXPECT_LE(MaxDifference(expected, opened.picture), 1);
     EXPECT_GE(MaxDifference(p3, opened.picture), 10); // the conversion did happen
+}
+
+// A 16-bit picture's profile is converted at 16 bits: the result stays 16-bit, its
+// samples not cut to 8-bit levels, near the exact conversion. Qt's transfer tables are
+// coarse where sRGB's curve is steep (dark values): there it is off by up to 0.7 of an
+// 8-bit level (180 units).
+TEST(SixteenBitProfile, ConvertedAtSixteenBits)
+{
+    QImage p3(256, 4, QImage::Format_RGBX64);
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 4; ++y)
+            p3.setPixelColor(x, y, QColor::fromRgba64(quint16(x * 257 + y * 61), quint16(65535 - x * 200 - y * 7),
+                                                      quint16((x * 997 + y * 5003) % 65536), 65535));
+    p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("p3_16.png"));
+    WriteFile(path, EncodeWithQt(p3, "png"));
+    const PictureResult opened = LoadPicture(path);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    ASSERT_EQ(opened.picture.format(), QImage::Format_RGBX64);
+    double worst = 0;
+    int betweenLevels = 0; // samples no 8-bit level could hold
+    for (int y = 0; y < p3.height(); ++y)
+        for (int x = 0; x < p3.width(); ++x) {
+            const QRgba64 in = p3.pixelColor(x, y).rgba64(), got = opened.picture.pixelColor(x, y).rgba64();
+            const double r = Linear(in.red() / 65535.0), g = Linear(in.green() / 65535.0), b = Linear(in.blue() / 65535.0);
+            const double expected[] = {Encoded(1.2249401 * r - 0.2249404 * g) * 65535,
+                                       Encoded(-0.0420569 * r + 1.0420571 * g) * 65535,
+                                       Encoded(-0.0196376 * r - 0.0786361 * g + 1.0982735 * b) * 65535};
+            const quint16 actual[] = {got.red(), got.green(), got.blue()};
+            for (int c = 0; c < 3; ++c) {
+                worst = std::max(worst, std::abs(expected[c] - actual[c]));
+                betweenLevels += actual[c] % 257 != 0;
+            }
+        }
+    EXPECT_LE(worst, 180.0);
+    EXPECT_GT(betweenLevels, p3.width() * p3.height() * 3 / 2);
+}
+
+// A PNG with chunks put right after its header.
+QByteArray WithChunks(const QByteArray& png, const std::vector<std::pair<const char*, QByteArray>>& chunks)
+{
+    constexpr qsizetype kAfterHeader = 8 + 25;
+    QByteArray added;
+    for (const auto& [type, data] : chunks) {
+        Put32BigEndian(added, quint32(data.size()));
+        const QByteArray body = QByteArray(type) + data;
+        added += body;
+        Put32BigEndian(added, Crc32(body));
+    }
+    return png.left(kAfterHeader) + added + png.mid(kAfterHeader);
+}
+
+QByteArray Gama(quint32 gamma)
+{
+    QByteArray data;
+    Put32BigEndian(data, gamma);
+    return data;
+}
+
+QByteArray Chrm(std::initializer_list<quint32> coordinates)
+{
+    QByteArray data;
+    for (quint32 c : coordinates)
+        Put32BigEndian(data, c);
+    return data;
+}
+
+const QByteArray kSrgbChrm = Chrm({31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000});
+const QByteArray kAdobeChrm = Chrm({31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000});
+
+// What a file of pure-power gamma `fileGamma` (gAMA's number) shows in sRGB.
+QRgb PowerToSrgb(QRgb p, quint32 fileGamma)
+{
+    const auto c = [fileGamma](int v) {
+        return int(std::nearbyint(Encoded(std::pow(v / 255.0, 100000.0 / fileGamma)) * 255));
+    };
+    return qRgb(c(qRed(p)), c(qGreen(p)), c(qBlue(p)));
+}
+
+struct GammaCase {
+    const char* name;
+    std::vector<std::pair<const char*, QByteArray>> chunks;
+    quint32 convertedFrom; // gAMA's number the pixels are converted from; 0: kept as stored
+};
+
+void PrintTo(const GammaCase& c, std::ostream* out) { *out << c.name; }
+
+const GammaCase kGammaCases[] = {
+    {"one_over_2_2", {{"gAMA", Gama(45455)}}, 0},
+    {"one_over_2_2_srgb_primaries", {{"gAMA", Gama(45455)}, {"cHRM", kSrgbChrm}}, 0},
+    {"within_one_percent", {{"gAMA", Gama(45100)}}, 0},
+    {"within_one_percent_above", {{"gAMA", Gama(45900)}}, 0},
+    {"srgb_chunk", {{"sRGB", QByteArray(1, '\0')}}, 0},
+    {"outside_one_percent", {{"gAMA", Gama(44900)}}, 44900},
+    {"linear", {{"gAMA", Gama(100000)}}, 100000},
+    {"gamma_2_5", {{"gAMA", Gama(40000)}}, 40000},
+};
+
+class PngGamma : public InTempFolder<::testing::TestWithParam<GammaCase>> {};
+
+TEST_P(PngGamma, OrdinaryGammaKeepsStoredValues)
+{
+    const GammaCase& c = GetParam();
+    const QImage stored = Smooth(48, 32).convertToFormat(QImage::Format_RGB32);
+    const QString path = Path(QStringLiteral("gamma.png"));
+    WriteFile(path, WithChunks(EncodeWithQt(stored, "png"), c.chunks));
+    const PictureResult opened = LoadPicture(path);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    ASSERT_EQ(opened.picture.format(), QImage::Format_RGB32);
+    if (c.convertedFrom == 0) {
+        EXPECT_EQ(MaxDifference(stored, opened.picture), 0);
+        return;
+    }
+    QImage expected(stored.size(), QImage::Format_RGB32);
+    for (int y = 0; y < stored.height(); ++y)
+        for (int x = 0; x < stored.width(); ++x)
+            expected.setPixel(x, y, PowerToSrgb(stored.pixel(x, y), c.convertedFrom));
+    EXPECT_LE(MaxDifference(expected, opened.picture), 1);
+    EXPECT_GE(MaxDifference(stored, opened.picture), 2); // the conversion did happen
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, PngGamma, ::testing::ValuesIn(kGammaCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Other primaries than sRGB's make the file something else than sRGB: it is converted.
+TEST(PngGammaOtherPrimaries, IsNotTakenAsSrgb)
+{
+    const QImage stored = Smooth(48, 32).convertToFormat(QImage::Format_RGB32);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("adobe.png"));
+    WriteFile(path, WithChunks(EncodeWithQt(stored, "png"), {{"gAMA", Gama(45455)}, {"cHRM", kAdobeChrm}}));
+    const PictureResult opened = LoadPicture(path);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    EXPECT_GE(MaxDifference(stored, opened.picture), 2);
+}
+
+// An embedded profile wins over a gAMA of 1/2.2: the colours are the profile's.
+TEST(PngGammaWithProfile, ProfileIsConverted)
+{
+    QImage p3 = Smooth(32, 32);
+    p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("p3.png"));
+    WriteFile(path, WithChunks(EncodeWithQt(p3, "png"), {{"gAMA", Gama(45455)}}));
+    const PictureResult opened = LoadPicture(path);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    QImage expected(p3.size(), QImage::Format_RGB32);
+    for (int y = 0; y < p3.height(); ++y)
+        for (int x = 0; x < p3.width(); ++x)
+            expected.setPixel(x, y, P3ToSrgb(p3.pixel(x, y)));
+    EXPECT_LE(MaxDifference(expected, opened.picture), 1);
+}
+
+// A 16-bit grey height map with the usual gAMA keeps every sample.
+TEST(PngGammaSixteenBitGrey, Kept)
+{
+    const QImage stored = Deep(QImage::Format_Grayscale16);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("height.png"));
+    WriteFile(path, WithChunks(EncodeWithQt(stored, "png"), {{"gAMA", Gama(45455)}}));
+    const PictureResult opened = LoadPicture(path);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    ASSERT_EQ(opened.picture.format(), QImage::Format_Grayscale16);
+    ASSERT_EQ(opened.picture.size(), stored.size());
+    for (int y = 0; y < stored.height(); ++y)
+        EXPECT_EQ(std::memcmp(opened.picture.constScanLine(y), stored.constScanLine(y), std::size_t(stored.width()) * 2),
+                  0)
+            << "row " << y;
 }
 
 } // namespace

@@ -5,8 +5,9 @@ with Pillow's own TIFF, PNG, GIF, PCX and BMP readers and libjpeg and libtiff un
 
 The rendering is the one a viewer shows: the EXIF or TIFF orientation applied, an ICC
 profile converted to sRGB by LittleCMS (Pillow's ImageCms), samples wider than 8 bits
-scaled to 16 bits and made 8-bit by round(v / 257). Alpha is kept; the test lays the
-reference over white itself. Run from this folder after changing the list below.
+scaled to 16 bits and made 8-bit by round(v / 257); a transparent grey value of a wide
+grey picture made alpha. Alpha is kept; the test compares colours premultiplied by it.
+Run from this folder after changing the list below.
 """
 import io
 import sys
@@ -27,7 +28,8 @@ FILES = [
     'pillow/tiff_16bit_RGB.tiff', 'pillow/tiff_tiled_planar_16bit_RGBa.tiff',
     'pillow/tiff_strip_cmyk_jpeg.tif', 'pillow/12bit.cropped.tif', 'pillow/multipage.tiff',
     'pillow/clipboard.dib', 'pillow/odd_stride.pcx', 'pillow/pil184.pcx', 'pillow/transparent.gif',
-    'pillow/dispose_bgnd.gif', 'pillow/text_mono.gif', 'made/hopper_fogra39_cmyk.jpg',
+    'pillow/dispose_bgnd.gif', 'pillow/text_mono.gif', 'made/hopper_fogra39_cmyk.jpg', 'goexif/has-lens-info.jpg',
+    'made/has-lens-info_xmp_first.jpg',
 ]
 
 # EXIF and TIFF orientation 2..8 as Pillow transposes.
@@ -60,8 +62,13 @@ def viewed(im):
     turn = orientation(im)
     if im.mode.startswith('I'):  # one wide grey sample: to 16 bits, then round(v / 257)
         top = (1 << bits_per_sample(im)) - 1
-        wide = np.asarray(im).astype(np.float64) * 65535.0 / top
-        im = Image.fromarray(np.rint(np.rint(wide) / 257.0).astype(np.uint8))
+        stored = np.asarray(im)
+        wide = stored.astype(np.float64) * 65535.0 / top
+        grey = Image.fromarray(np.rint(np.rint(wide) / 257.0).astype(np.uint8))
+        if 'transparency' in im.info:  # a transparent grey value (PNG's tRNS)
+            alpha = Image.fromarray(np.where(stored == im.info['transparency'], 0, 255).astype(np.uint8))
+            grey = Image.merge('LA', (grey, alpha))
+        im = grey
     icc = im.info.get('icc_profile')
     if icc and im.mode in ('RGB', 'RGBA', 'CMYK'):
         im = ImageCms.profileToProfile(im, ImageCms.ImageCmsProfile(io.BytesIO(icc)), ImageCms.createProfile('sRGB'),
