@@ -134,7 +134,8 @@ bool WritePng(const QImage& p, QIODevice& d, const Settings& s, QString& e)
 }
 
 // TGA and GIF keep width and height in 16-bit fields; libjpeg takes at most 65500 a
-// side; PNG's fields hold 2^31 - 1, as much as a picture can have.
+// side; PNG's fields hold 2^31 - 1, as much as a picture can have, but our writer puts
+// a long row in one chunk (kPngRowBytes).
 constexpr int kSixteenBitSide = 65535;
 constexpr int kJpegSide = 65500;
 constexpr int kAnySide = std::numeric_limits<int>::max();
@@ -154,22 +155,23 @@ constexpr Keeps kNeither = Keeps::Neither;
 
 // The seven formats a texture is saved in, in the order the save commands list them.
 // Columns: code, menu caption, extension, save filter, what it keeps, writer, longest
-// side, most pixel data and an 8-bit pixel's bytes of it, the names users give it, the
-// window's quality.
+// side, most pixel data and an 8-bit pixel's bytes of it, the longest row in bytes, the
+// names users give it, the window's quality.
 constexpr SaveFormat kSaveFormats[] = {
-    {"JPG", "Save as &JPG", ".jpg", "JPG image (*.jpg)|*.jpg", kNeither, WriteJpeg, kJpegSide, kAnyBytes, 3,
-     "jpg jpeg", 80},
-    {"BMP", "Save as &BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", kNeither, WriteBmp, kAnySide, kBmpDataBytes, 3, "bmp", 0},
-    {"PNG", "Save as &PNG", ".png", "PNG image, 16-bit and alpha (*.png)|*.png", kAll, WritePng, kAnySide, kAnyBytes, 3,
-     "png", 0},
-    {"TGA", "Save as &TGA", ".tga", "TGA image, 8-bit and alpha (*.tga)|*.tga", kAlpha, WriteTgaFile, kSixteenBitSide, kAnyBytes,
-     3, "tga", 0},
-    {"TIF", "Save as T&IF", ".tif", "TIF image, 16-bit and alpha (*.tif)|*.tif", kAll, WriteTiff, kAnySide,
-     kTiffDataBytes, 4, "tif tiff", 0},
-    {"GIF", "Save as &GIF", ".gif", "GIF image (*.gif)|*.gif", kNeither, WriteGifFile, kSixteenBitSide, kAnyBytes, 1,
-     "gif", 0},
-    {"EMF", "Save as &EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", kNeither, WriteEmfFile, kAnySide, kEmfDataBytes,
-     3, "emf", 0},
+    {"JPG", "Save as &JPG", ".jpg", "JPG image (*.jpg)|*.jpg", kNeither, WriteJpeg,
+     kJpegSide, kAnyBytes, 3, kAnyBytes, "jpg jpeg", 80},
+    {"BMP", "Save as &BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", kNeither, WriteBmp,
+     kAnySide, kBmpDataBytes, 3, kAnyBytes, "bmp", 0},
+    {"PNG", "Save as &PNG", ".png", "PNG image, 16-bit and alpha (*.png)|*.png", kAll, WritePng,
+     kAnySide, kAnyBytes, 3, kPngRowBytes, "png", 0},
+    {"TGA", "Save as &TGA", ".tga", "TGA image, 8-bit and alpha (*.tga)|*.tga", kAlpha, WriteTgaFile,
+     kSixteenBitSide, kAnyBytes, 3, kAnyBytes, "tga", 0},
+    {"TIF", "Save as T&IF", ".tif", "TIF image, 16-bit and alpha (*.tif)|*.tif", kAll, WriteTiff,
+     kAnySide, kTiffDataBytes, 4, kAnyBytes, "tif tiff", 0},
+    {"GIF", "Save as &GIF", ".gif", "GIF image (*.gif)|*.gif", kNeither, WriteGifFile,
+     kSixteenBitSide, kAnyBytes, 1, kAnyBytes, "gif", 0},
+    {"EMF", "Save as &EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", kNeither, WriteEmfFile,
+     kAnySide, kEmfDataBytes, 3, kAnyBytes, "emf", 0},
 };
 constexpr const SaveFormat* kJpg = &kSaveFormats[0];
 constexpr const SaveFormat* kBmp = &kSaveFormats[1];
@@ -255,10 +257,20 @@ int PixelBytes(const SaveFormat& format, QImage::Format held)
     return (facts.colours() + (facts.alpha >= 0 ? 1 : 0)) * facts.sampleBytes;
 }
 
+long long RowBytes(const SaveFormat& format, int width, QImage::Format held)
+{
+    return (static_cast<long long>(width) * PixelBytes(format, held) + 3) / 4 * 4;
+}
+
+bool SidesFit(const SaveFormat& format, int width, int height)
+{
+    return width <= format.maxSide && height <= format.maxSide;
+}
+
 bool Holds(const SaveFormat& format, int width, int height, QImage::Format held)
 {
-    const long long rowBytes = (static_cast<long long>(width) * PixelBytes(format, held) + 3) / 4 * 4;
-    return width <= format.maxSide && height <= format.maxSide && rowBytes <= format.maxDataBytes / height;
+    const long long rowBytes = RowBytes(format, width, held);
+    return SidesFit(format, width, height) && rowBytes <= format.maxRowBytes && rowBytes <= format.maxDataBytes / height;
 }
 
 } // namespace
@@ -268,12 +280,18 @@ QString SaveSizeRefusal(const SaveFormat& format, int width, int height, QImage:
     if (Holds(format, width, height, held))
         return {};
     const QString code = QLatin1StringView(format.code);
-    const QString limit = width > format.maxSide || height > format.maxSide
-                              ? QStringLiteral("A %1 file holds at most %2 pixels a side").arg(code).arg(format.maxSide)
-                              : QStringLiteral("A %1 file holds at most %2 bytes of pixels, %3 a pixel")
-                                    .arg(code)
-                                    .arg(format.maxDataBytes)
-                                    .arg(PixelBytes(format, held));
+    const QString limit =
+        !SidesFit(format, width, height)
+            ? QStringLiteral("A %1 file holds at most %2 pixels a side").arg(code).arg(format.maxSide)
+        : RowBytes(format, width, held) > format.maxRowBytes
+            ? QStringLiteral("A %1 file holds at most %2 bytes a row, %3 a pixel")
+                  .arg(code)
+                  .arg(format.maxRowBytes)
+                  .arg(PixelBytes(format, held))
+            : QStringLiteral("A %1 file holds at most %2 bytes of pixels, %3 a pixel")
+                  .arg(code)
+                  .arg(format.maxDataBytes)
+                  .arg(PixelBytes(format, held));
     QStringList others;
     for (const SaveFormat& other : kSaveFormats)
         if (Holds(other, width, height, held))

@@ -72,6 +72,7 @@ struct SaveFormat {
     // What one 8-bit opaque pixel takes of that data, rows padded to 4 bytes. A pixel
     // with more the format keeps takes its samples: colours and alpha, at their size.
     int pixelBytes;
+    long long maxRowBytes; // the most bytes one row may take in the file
     const char* names;     // "jpg jpeg": what a user may call it, lower case, the usual first
     int quality;           // the quality the window saves with; 0: the format has none
 };

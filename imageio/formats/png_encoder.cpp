@@ -337,8 +337,8 @@ public:
             strip.chunk[8] = 0x78;
             strip.chunk[9] = 0x5E;
         }
-        // A strip holds one row at most when a row passes kPngStripBytes, and a row of
-        // the largest picture fits a chunk's 31-bit length.
+        // A strip holds one row at most when a row passes kPngStripBytes, and such a
+        // row is at most kPngRowBytes, so its chunk fits the 31-bit length.
         const std::uint32_t length = std::uint32_t(head - 8 + size);
         strip.chunk.resize(8 + length + 4);
         PutU32(strip.chunk.data(), length);
@@ -453,6 +453,12 @@ bool WritePngOnThreads(ConstPictureView picture, int dotsPerMeterX, int dotsPerM
 {
     const PngForm& form = FormFor(picture.layout);
     Layout layout{picture, form, 1 + std::size_t(picture.width) * form.pixelBytes, 0, 0};
+    if (layout.rowBytes > std::size_t(kPngRowBytes)) {
+        error = QStringLiteral("A PNG file holds at most %1 bytes a row; the picture's rows take %2.")
+                    .arg(kPngRowBytes)
+                    .arg(layout.rowBytes);
+        return false;
+    }
     layout.stripRows = int(std::clamp<std::size_t>(kPngStripBytes / layout.rowBytes, 1, std::size_t(picture.height)));
     layout.strips = (picture.height + layout.stripRows - 1) / layout.stripRows;
 

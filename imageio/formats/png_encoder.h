@@ -32,6 +32,13 @@ namespace tess {
 // Filtered bytes a strip holds at most, unless one row alone is longer.
 constexpr std::size_t kPngStripBytes = std::size_t(1) << 20;
 
+// The longest row the writer takes, in the file's bytes: a row longer than a strip is
+// deflated on its own into one IDAT chunk, whose length field holds 2^31 - 1 bytes.
+// Deflate adds at most 5 bytes a block of 5000 or more (libdeflate's bound, about 2.2
+// MB at this size), the zlib header and the joining stored block a few more; 4 MiB is
+// left for them. A longer row is refused with a reason; the save table refuses it first.
+constexpr long long kPngRowBytes = (1LL << 31) - 1 - (1LL << 22);
+
 bool WritePngOnThreads(ConstPictureView picture, int dotsPerMeterX, int dotsPerMeterY, int threads,
                        QIODevice& device, QString& error);
 

@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(SizeFields, TooLarge, ::testing::ValuesIn(kTooLargeCase
 // sizes and offsets (BMP, TIF), a signed 32-bit record (EMF), and the sizes just inside;
 // at the bytes a pixel takes as the format writes the picture's held format: a TIF
 // keeps 16-bit samples and alpha (8, 6 or 2 bytes a pixel), BMP and EMF flatten every
-// picture to 24 bits.
+// picture to 24 bits; a PNG row goes in one chunk of 31-bit length.
 struct SizeCase {
     const char* code;
     int width, height;
@@ -259,7 +259,7 @@ const SizeCase kSizeCases[] = {
     {"EMF", 26754, 26754, true},   // rows of 80264 bytes: 2147383056
     {"EMF", 26756, 26756, false},  // rows of 80268 bytes: 2147650608
     {"PNG", 1, 20000000, true},
-    {"PNG", 2147483647, 1, true},
+    {"PNG", 536870911, 1, true},   // the widest picture there is: rows of 1610612736 bytes
     {"JPG", 65500, 65500, true},
     {"JPG", 65501, 6, false},
     {"GIF", 65535, 65535, true},
@@ -274,7 +274,9 @@ const SizeCase kSizeCases[] = {
     {"BMP", 37837, 37837, true, QImage::Format_RGBA64},       // flattened: 3 bytes a pixel
     {"BMP", 37838, 37838, false, QImage::Format_RGBA64},
     {"EMF", 26754, 26754, true, QImage::Format_RGBA64},
-    {"PNG", 2147483647, 1, true, QImage::Format_RGBA64},
+    {"PNG", 536870911, 1, false, QImage::Format_RGBA64},      // rows of 4294967288 bytes: past one chunk
+    {"PNG", 267911167, 1, true, QImage::Format_RGBA64},       // 2143289336, within kPngRowBytes 2143289343
+    {"PNG", 267911168, 1, false, QImage::Format_RGBA64},
     {"TGA", 65535, 65535, true, QImage::Format_RGBA64},
 };
 class SizeLimits : public ::testing::TestWithParam<SizeCase> {};
@@ -297,6 +299,9 @@ TEST(SizeLimits, SayWhatAPixelTakesAtItsDepth)
     EXPECT_EQ(SaveSizeRefusal(Format("TIF"), 65535, 8192, QImage::Format_RGBA64).toStdString(),
               "A TIF file holds at most 4294901759 bytes of pixels, 8 a pixel; the texture is 65535 x 8192. "
               "Save it as BMP, PNG, TGA, GIF or EMF.");
+    EXPECT_EQ(SaveSizeRefusal(Format("PNG"), 267911168, 1, QImage::Format_RGBA64).toStdString(),
+              "A PNG file holds at most 2143289343 bytes a row, 8 a pixel; the texture is 267911168 x 1. "
+              "Save it as BMP, TIF or EMF.");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, SizeLimits, ::testing::ValuesIn(kSizeCases), [](const auto& info) {
