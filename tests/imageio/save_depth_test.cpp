@@ -135,8 +135,9 @@ TEST_P(Kept, TifHoldsEverySampleAndAlpha)
     EXPECT_EQ(planar, PLANARCONFIG_CONTIG);
     EXPECT_EQ(samples, (grey ? 1 : 3) + (GetParam().alpha ? 1 : 0));
     ASSERT_EQ(extras, GetParam().alpha ? 1 : 0);
-    if (extras)
+    if (extras) {
         EXPECT_EQ(extraKinds[0], EXTRASAMPLE_UNASSALPHA);
+    }
 
     QImage read(picture.size(), picture.format());
     read.fill(Qt::white); // an opaque X sample
