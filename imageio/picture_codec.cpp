@@ -186,25 +186,27 @@ PictureResult PastePicture()
 namespace {
 
 // The checks before a save, then the format's writer as a FileWriter: empty text and the
-// writer, or the reason nothing can be written.
-QString PrepareSave(const QImage& picture, const SaveFormat& format, const SaveOptions& options, QImage& rgb32,
+// writer, or the reason nothing can be written. `kept` is what the format keeps of the
+// picture (the picture itself when it keeps everything).
+QString PrepareSave(const QImage& picture, const SaveFormat& format, const SaveOptions& options, QImage& kept,
                     FileWriter& write)
 {
     LoadImagePlugins();
     if (picture.isNull())
         return QStringLiteral("There is no picture to save.");
-    if (QString refusal = SaveSizeRefusal(format, picture.width(), picture.height()); !refusal.isEmpty())
+    if (QString refusal = SaveSizeRefusal(format, picture.width(), picture.height(), picture.format());
+        !refusal.isEmpty())
         return refusal;
-    rgb32 = picture.convertToFormat(QImage::Format_RGB32);
-    if (rgb32.isNull())
+    kept = EightBitCopy(picture, format.keeps);
+    if (kept.isNull())
         return QStringLiteral("There is not enough memory to save the picture.");
     const WriteSettings settings{options.quality > 0 ? options.quality : format.quality,
                                  options.threads > 0 ? options.threads : std::max(QThread::idealThreadCount(), 1)};
     // An encoder that runs out of memory fails the save like any other failure; the
     // temporary file goes with it.
-    write = [&rgb32, &format, settings](QIODevice& device, QString& why) {
+    write = [&kept, &format, settings](QIODevice& device, QString& why) {
         try {
-            return format.write(rgb32, device, settings, why);
+            return format.write(kept, device, settings, why);
         } catch (const std::bad_alloc&) {
             why = QStringLiteral("There is not enough memory to encode the %1 file.").arg(QLatin1StringView(format.code));
             return false;
@@ -223,9 +225,9 @@ QString FailureOf(QString error, const SaveFormat& format)
 
 QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format, const SaveOptions& options)
 {
-    QImage rgb32;
+    QImage kept;
     FileWriter write;
-    if (QString refusal = PrepareSave(picture, format, options, rgb32, write); !refusal.isEmpty())
+    if (QString refusal = PrepareSave(picture, format, options, kept, write); !refusal.isEmpty())
         return refusal;
     QString error;
     if (SaveAtomically(path, write, error))
@@ -235,9 +237,9 @@ QString SavePicture(const QImage& picture, const QString& path, const SaveFormat
 
 QString EncodePicture(const QImage& picture, const SaveFormat& format, const SaveOptions& options, QByteArray& bytes)
 {
-    QImage rgb32;
+    QImage kept;
     FileWriter write;
-    if (QString refusal = PrepareSave(picture, format, options, rgb32, write); !refusal.isEmpty())
+    if (QString refusal = PrepareSave(picture, format, options, kept, write); !refusal.isEmpty())
         return refusal;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -16,15 +16,18 @@
 // transparency kept) or the reason there is none; drawing an EMF (its
 // text needs fonts) needs a QGuiApplication too.
 //
-// SavePicture writes `picture` in `format` to `path`, whole or not at all: an existing
-// file is replaced only once the new one is complete and on the disk, a target that is
-// not a regular file (a folder, a pipe, a device) is refused before anything is
-// written, and a failure leaves the folder as it was (atomic_save.h). Empty text on
-// success, otherwise the reason, with the system's words where the system refused.
-// Its options: the `quality` (1..100) for formats that have one (0: the window's,
-// SaveFormat::quality; the others ignore it), and at most how many `threads` the
-// encoder may use (0: every core; PNG shares its work, for callers that save several
-// pictures at once). The bytes written are the same whatever the number of threads.
+// SavePicture writes `picture` (a held format, picture_result.h) in `format` to `path`
+// with what the format keeps of it (SaveFormat::keeps, eight_bit_copy.h): PNG and TIF
+// its depth and alpha, TGA its alpha at 8 bits, the others 8 bits over white. The file
+// is written whole or not at all: an existing file is replaced only once the new one is
+// complete and on the disk, a target that is not a regular file (a folder, a pipe, a
+// device) is refused before anything is written, and a failure leaves the folder as it
+// was (atomic_save.h). Empty text on success, otherwise the reason, with the system's
+// words where the system refused. Its options: the `quality` (1..100) for formats that
+// have one (0: the window's, SaveFormat::quality; the others ignore it), and at most
+// how many `threads` the encoder may use (0: every core; PNG shares its work, for
+// callers that save several pictures at once). The bytes written are the same whatever
+// the number of threads.
 //
 // DecodePictureBytes is LoadPicture for bytes already read (a pipe): the same checks,
 // with no file name to help tell a format without a signature (TGA, WBMP).

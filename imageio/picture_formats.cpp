@@ -117,7 +117,8 @@ bool IsTga(QByteArrayView b)
 }
 
 // Qt writes a Format_RGB32 picture as a 24-bit BMP and as a baseline (not progressive)
-// JPEG. These writers, GIF's, TGA's and EMF's use one thread.
+// JPEG, and a held picture as a TIFF of its own depth: 8 or 16 bits a sample, RGB or
+// grey, alpha unassociated. These writers, GIF's, TGA's and EMF's use one thread.
 using Settings = WriteSettings;
 bool WriteJpeg(const QImage& p, QIODevice& d, const Settings& s, QString& e) { return WriteWithQt(p, d, "jpeg", s.quality, e); }
 bool WriteBmp(const QImage& p, QIODevice& d, const Settings&, QString& e) { return WriteWithQt(p, d, "bmp", -1, e); }
@@ -126,14 +127,15 @@ bool WriteGifFile(const QImage& p, QIODevice& d, const Settings&, QString& e) { 
 bool WriteEmfFile(const QImage& p, QIODevice& d, const Settings&, QString& e) { return WriteEmf(p, d, e); }
 bool WriteTgaFile(const QImage& p, QIODevice& d, const Settings&, QString& e) { return WriteRleTga(p, d, e); }
 
-// 8-bit RGB with the picture's resolution, as Qt's writer wrote it, deflated in strips.
+// The picture's samples and resolution (as Qt's writer wrote it), deflated in strips.
 bool WritePng(const QImage& p, QIODevice& d, const Settings& s, QString& e)
 {
     return WritePngOnThreads(viewOf(p), p.dotsPerMeterX(), p.dotsPerMeterY(), s.threads, d, e);
 }
 
 // TGA and GIF keep width and height in 16-bit fields; libjpeg takes at most 65500 a
-// side; PNG's fields hold 2^31 - 1, as much as a picture can have.
+// side; PNG's fields hold 2^31 - 1, as much as a picture can have, but our writer puts
+// a long row in one chunk (kPngRowBytes).
 constexpr int kSixteenBitSide = 65535;
 constexpr int kJpegSide = 65500;
 constexpr int kAnySide = std::numeric_limits<int>::max();
@@ -141,24 +143,35 @@ constexpr int kAnySide = std::numeric_limits<int>::max();
 // TIFF's offsets are 32 bits too (its tags need room past the pixels); one EMF record
 // carries the whole bitmap, and its size must fit a signed 32-bit field with the
 // record's header. BMP and EMF hold 24-bit rows padded to 4 bytes; Qt's TIFF writer may
-// give each pixel 4 bytes.
+// give an 8-bit pixel 4 bytes.
 constexpr long long kBmpDataBytes = 0xFFFFFFFFLL - 54;
 constexpr long long kTiffDataBytes = 0xFFFFFFFFLL - 65536;
 constexpr long long kEmfDataBytes = std::numeric_limits<std::int32_t>::max() - 4096;
 constexpr long long kAnyBytes = std::numeric_limits<long long>::max();
 
+constexpr Keeps kAll = Keeps::DepthAndAlpha;
+constexpr Keeps kAlpha = Keeps::AlphaOnly;
+constexpr Keeps kNeither = Keeps::Neither;
+
 // The seven formats a texture is saved in, in the order the save commands list them.
-// Columns: code, menu caption, extension, save filter, writer, longest side, most pixel
-// data and a pixel's bytes of it, the names users give it, the window's quality.
+// Columns: code, menu caption, extension, save filter, what it keeps, writer, longest
+// side, most pixel data and an 8-bit pixel's bytes of it, the longest row in bytes, the
+// names users give it, the window's quality.
 constexpr SaveFormat kSaveFormats[] = {
-    {"JPG", "Save as &JPG", ".jpg", "JPG image (*.jpg)|*.jpg", WriteJpeg, kJpegSide, kAnyBytes, 3, "jpg jpeg", 80},
-    {"BMP", "Save as &BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", WriteBmp, kAnySide, kBmpDataBytes, 3, "bmp", 0},
-    {"PNG", "Save as &PNG", ".png", "PNG image (*.png)|*.png", WritePng, kAnySide, kAnyBytes, 3, "png", 0},
-    {"TGA", "Save as &TGA", ".tga", "TGA image (*.tga)|*.tga", WriteTgaFile, kSixteenBitSide, kAnyBytes, 3, "tga", 0},
-    {"TIF", "Save as T&IF", ".tif", "TIF image (*.tif)|*.tif", WriteTiff, kAnySide, kTiffDataBytes, 4, "tif tiff", 0},
-    {"GIF", "Save as &GIF", ".gif", "GIF image (*.gif)|*.gif", WriteGifFile, kSixteenBitSide, kAnyBytes, 1, "gif", 0},
-    {"EMF", "Save as &EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", WriteEmfFile, kAnySide, kEmfDataBytes, 3,
-     "emf", 0},
+    {"JPG", "Save as &JPG", ".jpg", "JPG image (*.jpg)|*.jpg", kNeither, WriteJpeg,
+     kJpegSide, kAnyBytes, 3, kAnyBytes, "jpg jpeg", 80},
+    {"BMP", "Save as &BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", kNeither, WriteBmp,
+     kAnySide, kBmpDataBytes, 3, kAnyBytes, "bmp", 0},
+    {"PNG", "Save as &PNG", ".png", "PNG image, 16-bit and alpha (*.png)|*.png", kAll, WritePng,
+     kAnySide, kAnyBytes, 3, kPngRowBytes, "png", 0},
+    {"TGA", "Save as &TGA", ".tga", "TGA image, 8-bit and alpha (*.tga)|*.tga", kAlpha, WriteTgaFile,
+     kSixteenBitSide, kAnyBytes, 3, kAnyBytes, "tga", 0},
+    {"TIF", "Save as T&IF", ".tif", "TIF image, 16-bit and alpha (*.tif)|*.tif", kAll, WriteTiff,
+     kAnySide, kTiffDataBytes, 4, kAnyBytes, "tif tiff", 0},
+    {"GIF", "Save as &GIF", ".gif", "GIF image (*.gif)|*.gif", kNeither, WriteGifFile,
+     kSixteenBitSide, kAnyBytes, 1, kAnyBytes, "gif", 0},
+    {"EMF", "Save as &EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", kNeither, WriteEmfFile,
+     kAnySide, kEmfDataBytes, 3, kAnyBytes, "emf", 0},
 };
 constexpr const SaveFormat* kJpg = &kSaveFormats[0];
 constexpr const SaveFormat* kBmp = &kSaveFormats[1];
@@ -220,28 +233,68 @@ std::span<const SaveFormat> SaveFormats() { return kSaveFormats; }
 
 namespace {
 
-bool Holds(const SaveFormat& format, int width, int height)
+// The layout the format writes a picture of this held format in: the picture's own
+// when the format keeps its depth and alpha, else 8 bits with alpha or without.
+PixelLayout WrittenLayout(const SaveFormat& format, QImage::Format held)
 {
-    const long long rowBytes = (static_cast<long long>(width) * format.pixelBytes + 3) / 4 * 4;
-    return width <= format.maxSide && height <= format.maxSide && rowBytes <= format.maxDataBytes / height;
+    const LayoutFacts facts = FactsOf(LayoutOf(held).value_or(PixelLayout::Bgrx8));
+    switch (format.keeps) {
+    case Keeps::DepthAndAlpha: return LayoutOf(held).value_or(PixelLayout::Bgrx8);
+    case Keeps::AlphaOnly: return facts.alpha >= 0 ? PixelLayout::Bgra8 : PixelLayout::Bgrx8;
+    case Keeps::Neither: return PixelLayout::Bgrx8;
+    }
+    return PixelLayout::Bgrx8;
+}
+
+// An 8-bit opaque pixel takes what the row says (a palette index, 24-bit RGB, or more
+// where a writer pads); any other, its colour samples and alpha at their size.
+int PixelBytes(const SaveFormat& format, QImage::Format held)
+{
+    const PixelLayout layout = WrittenLayout(format, held);
+    if (layout == PixelLayout::Bgrx8)
+        return format.pixelBytes;
+    const LayoutFacts facts = FactsOf(layout);
+    return (facts.colours() + (facts.alpha >= 0 ? 1 : 0)) * facts.sampleBytes;
+}
+
+long long RowBytes(const SaveFormat& format, int width, QImage::Format held)
+{
+    return (static_cast<long long>(width) * PixelBytes(format, held) + 3) / 4 * 4;
+}
+
+bool SidesFit(const SaveFormat& format, int width, int height)
+{
+    return width <= format.maxSide && height <= format.maxSide;
+}
+
+bool Holds(const SaveFormat& format, int width, int height, QImage::Format held)
+{
+    const long long rowBytes = RowBytes(format, width, held);
+    return SidesFit(format, width, height) && rowBytes <= format.maxRowBytes && rowBytes <= format.maxDataBytes / height;
 }
 
 } // namespace
 
-QString SaveSizeRefusal(const SaveFormat& format, int width, int height)
+QString SaveSizeRefusal(const SaveFormat& format, int width, int height, QImage::Format held)
 {
-    if (Holds(format, width, height))
+    if (Holds(format, width, height, held))
         return {};
     const QString code = QLatin1StringView(format.code);
-    const QString limit = width > format.maxSide || height > format.maxSide
-                              ? QStringLiteral("A %1 file holds at most %2 pixels a side").arg(code).arg(format.maxSide)
-                              : QStringLiteral("A %1 file holds at most %2 bytes of pixels, %3 a pixel")
-                                    .arg(code)
-                                    .arg(format.maxDataBytes)
-                                    .arg(format.pixelBytes);
+    const QString limit =
+        !SidesFit(format, width, height)
+            ? QStringLiteral("A %1 file holds at most %2 pixels a side").arg(code).arg(format.maxSide)
+        : RowBytes(format, width, held) > format.maxRowBytes
+            ? QStringLiteral("A %1 file holds at most %2 bytes a row, %3 a pixel")
+                  .arg(code)
+                  .arg(format.maxRowBytes)
+                  .arg(PixelBytes(format, held))
+            : QStringLiteral("A %1 file holds at most %2 bytes of pixels, %3 a pixel")
+                  .arg(code)
+                  .arg(format.maxDataBytes)
+                  .arg(PixelBytes(format, held));
     QStringList others;
     for (const SaveFormat& other : kSaveFormats)
-        if (Holds(other, width, height))
+        if (Holds(other, width, height, held))
             others << QLatin1StringView(other.code);
     const QString alternatives = others.size() > 1
                                      ? others.mid(0, others.size() - 1).join(QStringLiteral(", ")) +

@@ -23,14 +23,17 @@
 // messages, one per format, "jpg, png, ... or tga"; only of the formats `keep` takes,
 // when given.
 //
-// SaveSizeRefusal. Input: a save format and a picture's width and height (positive).
-// Output: empty when the format's fields hold a picture of that size, or else the
-// message naming the format's limit, the picture's size and the formats that do hold
-// it. Checked before anything is encoded; the picture itself is fine.
+// SaveSizeRefusal. Input: a save format, a picture's width and height (positive) and
+// its held format (picture_result.h; 8-bit opaque when not given). Output: empty when
+// the format's fields hold a picture of that size as the format writes it (at the
+// depth and with the alpha it keeps, SaveFormat::keeps), or else the message naming
+// the format's limit, the picture's size and the formats that do hold it. Checked
+// before anything is encoded; the picture itself is fine.
 //
 // OpenFilter: the open dialog's filter, made from the rows' suffixes and kinds: all
 // supported formats first, then one entry per kind of file, in the
 // "description|patterns|" form of the file dialog layer.
+#include "imageio/eight_bit_copy.h"
 #include "imageio/picture_result.h"
 
 #include <QByteArray>
@@ -51,8 +54,9 @@ struct WriteSettings {
     int threads;
 };
 
-// Writes a picture onto an open device; false with a reason. Opening, committing or
-// discarding the device is the caller's job.
+// Writes a picture onto an open device; false with a reason. The picture is in a held
+// format the row keeps (EightBitCopy has made it so). Opening, committing or discarding
+// the device is the caller's job.
 using PictureWriter = bool (*)(const QImage& picture, QIODevice& device, const WriteSettings& settings, QString& error);
 
 // How a texture is saved in one format.
@@ -60,11 +64,15 @@ struct SaveFormat {
     const char* code;      // "JPG": what the save commands name the format
     const char* caption;   // "Save as &JPG": the save command's menu entry, & before its access key
     const char* extension; // ".jpg": given to a name typed without one
-    const char* filter;    // the save dialog's filter: "JPG image (*.jpg)|*.jpg"
+    const char* filter;    // the save dialog's filter: "PNG image, 16-bit and alpha (*.png)|*.png"
+    Keeps keeps;           // what of a picture's depth and alpha the file holds
     PictureWriter write;
     int maxSide;           // the longest side the format's size fields hold
     long long maxDataBytes; // the most pixel data its size or offset fields count
-    int pixelBytes;        // what one pixel takes of that data, rows padded to 4 bytes
+    // What one 8-bit opaque pixel takes of that data, rows padded to 4 bytes. A pixel
+    // with more the format keeps takes its samples: colours and alpha, at their size.
+    int pixelBytes;
+    long long maxRowBytes; // the most bytes one row may take in the file
     const char* names;     // "jpg jpeg": what a user may call it, lower case, the usual first
     int quality;           // the quality the window saves with; 0: the format has none
 };
@@ -103,7 +111,8 @@ const PictureFormat* IdentifyPicture(QByteArrayView bytes, QStringView suffix);
 
 // The save columns for this code, or null for an unknown code.
 const SaveFormat* FindSaveFormat(QStringView code);
-QString SaveSizeRefusal(const SaveFormat& format, int width, int height);
+QString SaveSizeRefusal(const SaveFormat& format, int width, int height,
+                        QImage::Format held = QImage::Format_RGB32);
 
 std::span<const SaveFormat> SaveFormats();
 

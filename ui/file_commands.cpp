@@ -9,7 +9,10 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
 
 namespace tess {
 namespace {
@@ -116,22 +119,35 @@ void FileCommands::finishSave()
 // Qt offers the picture to other programs as PNG, BMP and its own image format, encoded
 // when a program asks. Its PNG writer keeps to libpng's default limit of 1000000 pixels
 // a side and would hand over no bytes at all for a longer picture, so such a texture is
-// refused here, and the clipboard keeps what it had.
+// refused here, and the clipboard keeps what it had. A 16-bit or transparent texture
+// also goes on as the program's own PNG at its depth with its alpha, made now: Qt's
+// conversions for other programs may bring it to 8 bits. When that PNG cannot be made,
+// the copy fails as a whole and the clipboard keeps what it had.
 void FileCommands::copy(const QImage& texture)
 {
     constexpr int kClipboardSide = 1000000;
     if (texture.isNull())
         return;
+    const auto fail = [this](const QString& why) {
+        message_({MessageIcon::Critical, kErrorTitle, QStringLiteral("Unable to copy the texture"), why});
+    };
     if (texture.width() > kClipboardSide || texture.height() > kClipboardSide) {
-        message_({MessageIcon::Critical, kErrorTitle, QStringLiteral("Unable to copy the texture"),
-                  QStringLiteral("The clipboard takes pictures of at most %1 pixels a side; the texture is %2 x %3. "
-                                 "Save it as PNG instead.")
-                      .arg(kClipboardSide)
-                      .arg(texture.width())
-                      .arg(texture.height())});
+        fail(QStringLiteral("The clipboard takes pictures of at most %1 pixels a side; the texture is %2 x %3. "
+                            "Save it as PNG instead.")
+                 .arg(kClipboardSide)
+                 .arg(texture.width())
+                 .arg(texture.height()));
         return;
     }
-    QGuiApplication::clipboard()->setImage(texture);
+    auto data = std::make_unique<QMimeData>();
+    data->setImageData(texture);
+    if (texture.format() != QImage::Format_RGB32) { // 8-bit opaque is all Qt's own forms need
+        QByteArray png;
+        if (const QString error = EncodePicture(texture, *FindSaveFormat(u"PNG"), {}, png); !error.isEmpty())
+            return fail(error);
+        data->setData(QStringLiteral("image/png"), png);
+    }
+    QGuiApplication::clipboard()->setMimeData(data.release());
 }
 
 } // namespace tess

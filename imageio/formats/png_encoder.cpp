@@ -24,7 +24,6 @@ namespace {
 // for a file 1.02 x Pillow's (zlib level 6, 5.7 s); zlib needs level 5 and 2.6 s to come
 // within 1.06 x. libdeflate keeps no history between calls, so strips share none.
 constexpr int kDeflateLevel = 3;
-constexpr int kBytesPerPixel = 3; // R, G, B
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -48,9 +47,9 @@ void AppendChunk(Bytes& out, const char (&type)[5], const std::uint8_t* data, st
     PutU32(&out[start + 8 + size], std::uint32_t(libdeflate_crc32(0, &out[start + 4], 4 + std::size_t(size))));
 }
 
-// ---- Filtering: the five filters of PNG over one row of R, G, B bytes, `above` the row
-// before (zeros for the first row). Each byte's neighbours: a to the left, b above, c
-// above-left, all zero off the picture.
+// ---- Filtering: the five filters of PNG over one row of the file's bytes, `above` the
+// row before (zeros for the first row). Each byte's neighbours, Bpp bytes (one whole
+// pixel) apart: a to the left, b above, c above-left, all zero off the picture.
 
 std::uint8_t PaethOf(int a, int b, int c)
 {
@@ -60,11 +59,11 @@ std::uint8_t PaethOf(int a, int b, int c)
 
 enum class Filter : std::uint8_t { None, Sub, Up, Average, Paeth };
 
-// The filtered byte i of the row, for i >= kBytesPerPixel (the first pixel has no left).
-template <Filter F>
+// The filtered byte i of the row, for i >= Bpp (the first pixel has no left).
+template <Filter F, std::size_t Bpp>
 std::uint8_t Filtered(const std::uint8_t* row, const std::uint8_t* above, std::size_t i)
 {
-    const int x = row[i], a = row[i - kBytesPerPixel], b = above[i], c = above[i - kBytesPerPixel];
+    const int x = row[i], a = row[i - Bpp], b = above[i], c = above[i - Bpp];
     switch (F) {
     case Filter::None: return std::uint8_t(x);
     case Filter::Sub: return std::uint8_t(x - a);
@@ -92,55 +91,108 @@ std::uint8_t FilteredFirst(const std::uint8_t* row, const std::uint8_t* above, s
 // libpng's measure of a filtered row: the sum of the bytes read as signed, made positive.
 inline unsigned Weight(std::uint8_t v) { return v < 128 ? v : 256 - v; }
 
-template <Filter F>
+template <Filter F, std::size_t Bpp>
 std::uint64_t RowWeight(const std::uint8_t* row, const std::uint8_t* above, std::size_t size)
 {
     std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < kBytesPerPixel; ++i)
+    for (std::size_t i = 0; i < Bpp; ++i)
         sum += Weight(FilteredFirst<F>(row, above, i));
     // In runs short enough for a 32-bit sum, which the compiler can keep in vectors.
-    for (std::size_t from = kBytesPerPixel; from < size;) {
+    for (std::size_t from = Bpp; from < size;) {
         const std::size_t to = std::min(size, from + (std::size_t(1) << 23));
         std::uint32_t part = 0;
         for (std::size_t i = from; i < to; ++i)
-            part += Weight(Filtered<F>(row, above, i));
+            part += Weight(Filtered<F, Bpp>(row, above, i));
         sum += part;
         from = to;
     }
     return sum;
 }
 
-template <Filter F>
+template <Filter F, std::size_t Bpp>
 void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t size, std::uint8_t* out)
 {
-    for (std::size_t i = 0; i < kBytesPerPixel; ++i)
+    for (std::size_t i = 0; i < Bpp; ++i)
         out[i] = FilteredFirst<F>(row, above, i);
-    for (std::size_t i = kBytesPerPixel; i < size; ++i)
-        out[i] = Filtered<F>(row, above, i);
+    for (std::size_t i = Bpp; i < size; ++i)
+        out[i] = Filtered<F, Bpp>(row, above, i);
 }
 
 struct FilterEntry {
     std::uint64_t (*weight)(const std::uint8_t*, const std::uint8_t*, std::size_t);
     void (*apply)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*);
 };
+using Filters = std::array<FilterEntry, 5>;
 
 // In PNG's order: on a tie the earlier filter is kept, as libpng keeps it.
-constexpr std::array<FilterEntry, 5> kFilters{{
-    {RowWeight<Filter::None>, FilterRow<Filter::None>},
-    {RowWeight<Filter::Sub>, FilterRow<Filter::Sub>},
-    {RowWeight<Filter::Up>, FilterRow<Filter::Up>},
-    {RowWeight<Filter::Average>, FilterRow<Filter::Average>},
-    {RowWeight<Filter::Paeth>, FilterRow<Filter::Paeth>},
+template <std::size_t Bpp>
+constexpr Filters kFiltersOf{{
+    {RowWeight<Filter::None, Bpp>, FilterRow<Filter::None, Bpp>},
+    {RowWeight<Filter::Sub, Bpp>, FilterRow<Filter::Sub, Bpp>},
+    {RowWeight<Filter::Up, Bpp>, FilterRow<Filter::Up, Bpp>},
+    {RowWeight<Filter::Average, Bpp>, FilterRow<Filter::Average, Bpp>},
+    {RowWeight<Filter::Paeth, Bpp>, FilterRow<Filter::Paeth, Bpp>},
 }};
 
-// One row of blue, green, red, X pixels as R, G, B bytes.
-void ToRgb(const std::uint8_t* bgrx, int width, std::uint8_t* rgb)
+// ---- The file's samples: one row of the picture's pixels as PNG stores them, colours
+// (red, green, blue, or one grey) then alpha when the layout has it, each sample of 16
+// bits big-endian. An unused sample (X) is left out.
+
+template <PixelLayout L>
+constexpr bool kGrey = FactsOf(L).red == FactsOf(L).green;
+template <PixelLayout L>
+constexpr std::size_t kFileSamples = std::size_t((kGrey<L> ? 1 : 3) + (FactsOf(L).alpha >= 0 ? 1 : 0));
+
+template <PixelLayout L>
+void ToFileRow(const std::uint8_t* pixels, int width, std::uint8_t* out)
 {
-    for (int x = 0; x < width; ++x, bgrx += 4, rgb += 3) {
-        rgb[0] = bgrx[2];
-        rgb[1] = bgrx[1];
-        rgb[2] = bgrx[0];
+    constexpr LayoutFacts f = FactsOf(L);
+    constexpr std::size_t count = kFileSamples<L>;
+    constexpr std::array<int, 4> lanes =
+        kGrey<L> ? std::array<int, 4>{f.red, f.alpha, 0, 0} : std::array<int, 4>{f.red, f.green, f.blue, f.alpha};
+    for (int x = 0; x < width; ++x, pixels += f.sampleBytes * f.samples) {
+        for (std::size_t s = 0; s < count; ++s) {
+            if constexpr (f.sampleBytes == 1) {
+                *out++ = pixels[lanes[s]];
+            } else {
+                std::uint16_t v;
+                std::memcpy(&v, pixels + 2 * lanes[s], 2);
+                *out++ = std::uint8_t(v >> 8);
+                *out++ = std::uint8_t(v);
+            }
+        }
     }
+}
+
+// How a picture of one layout is written: IHDR's bit depth and colour type, a pixel's
+// bytes in the file, the row conversion and the filters that step by that many bytes.
+struct PngForm {
+    PixelLayout layout;
+    std::uint8_t bitDepth;
+    std::uint8_t colourType; // 0 grey, 2 RGB, 6 RGBA
+    std::size_t pixelBytes;
+    void (*toFile)(const std::uint8_t*, int, std::uint8_t*);
+    const Filters* filters;
+};
+
+template <PixelLayout L, std::uint8_t ColourType>
+constexpr PngForm FormOf()
+{
+    constexpr std::size_t bytes = kFileSamples<L> * std::size_t(FactsOf(L).sampleBytes);
+    return {L, std::uint8_t(8 * FactsOf(L).sampleBytes), ColourType, bytes, ToFileRow<L>, &kFiltersOf<bytes>};
+}
+
+constexpr PngForm kForms[] = {
+    FormOf<PixelLayout::Bgrx8, 2>(),  FormOf<PixelLayout::Bgra8, 6>(),  FormOf<PixelLayout::Rgbx16, 2>(),
+    FormOf<PixelLayout::Rgba16, 6>(), FormOf<PixelLayout::Grey16, 0>(),
+};
+
+const PngForm& FormFor(PixelLayout layout)
+{
+    for (const PngForm& form : kForms)
+        if (form.layout == layout)
+            return form;
+    return kForms[0];
 }
 
 // ---- Joining: each strip is deflated alone into a raw stream whose last block is
@@ -210,7 +262,8 @@ std::size_t EndAsPart(std::uint8_t* stream, StreamBounds bounds)
 
 struct Layout {
     ConstPictureView picture;
-    std::size_t rowBytes;   // filter type byte and samples
+    const PngForm& form;
+    std::size_t rowBytes;   // filter type byte and the file's bytes
     int stripRows;
     int strips;
 };
@@ -243,19 +296,20 @@ public:
         if (top == 0)
             std::fill(above_.begin(), above_.end(), 0);
         else
-            ToRgb(layout_.picture.row(top - 1), layout_.picture.width, above_.data());
+            layout_.form.toFile(layout_.picture.row(top - 1), layout_.picture.width, above_.data());
         std::uint8_t* out = filtered_.data();
         for (int y = top; y < top + rows; ++y, out += layout_.rowBytes) {
-            ToRgb(layout_.picture.row(y), layout_.picture.width, row_.data());
+            layout_.form.toFile(layout_.picture.row(y), layout_.picture.width, row_.data());
+            const Filters& filters = *layout_.form.filters;
             std::size_t best = 0;
             std::uint64_t bestWeight = UINT64_MAX;
-            for (std::size_t f = 0; f < kFilters.size(); ++f) {
-                const std::uint64_t weight = kFilters[f].weight(row_.data(), above_.data(), samples);
+            for (std::size_t f = 0; f < filters.size(); ++f) {
+                const std::uint64_t weight = filters[f].weight(row_.data(), above_.data(), samples);
                 if (weight < bestWeight)
                     bestWeight = weight, best = f;
             }
             out[0] = std::uint8_t(best);
-            kFilters[best].apply(row_.data(), above_.data(), samples, out + 1);
+            filters[best].apply(row_.data(), above_.data(), samples, out + 1);
             std::swap(row_, above_);
         }
         strip.rawBytes = layout_.rowBytes * std::size_t(rows);
@@ -283,8 +337,8 @@ public:
             strip.chunk[8] = 0x78;
             strip.chunk[9] = 0x5E;
         }
-        // A strip holds one row at most when a row passes kPngStripBytes, and a row of
-        // the largest picture fits a chunk's 31-bit length.
+        // A strip holds one row at most when a row passes kPngStripBytes, and such a
+        // row is at most kPngRowBytes, so its chunk fits the 31-bit length.
         const std::uint32_t length = std::uint32_t(head - 8 + size);
         strip.chunk.resize(8 + length + 4);
         PutU32(strip.chunk.data(), length);
@@ -397,7 +451,14 @@ bool EncodeStrips(const Layout& layout, int threads, Put put, QString& error)
 bool WritePngOnThreads(ConstPictureView picture, int dotsPerMeterX, int dotsPerMeterY, int threads,
                        QIODevice& device, QString& error)
 {
-    Layout layout{picture, 1 + std::size_t(picture.width) * kBytesPerPixel, 0, 0};
+    const PngForm& form = FormFor(picture.layout);
+    Layout layout{picture, form, 1 + std::size_t(picture.width) * form.pixelBytes, 0, 0};
+    if (layout.rowBytes > std::size_t(kPngRowBytes)) {
+        error = QStringLiteral("A PNG file holds at most %1 bytes a row; the picture's rows take %2.")
+                    .arg(kPngRowBytes)
+                    .arg(layout.rowBytes);
+        return false;
+    }
     layout.stripRows = int(std::clamp<std::size_t>(kPngStripBytes / layout.rowBytes, 1, std::size_t(picture.height)));
     layout.strips = (picture.height + layout.stripRows - 1) / layout.stripRows;
 
@@ -405,8 +466,8 @@ bool WritePngOnThreads(ConstPictureView picture, int dotsPerMeterX, int dotsPerM
     std::uint8_t header[13] = {};
     PutU32(header, std::uint32_t(picture.width));
     PutU32(header + 4, std::uint32_t(picture.height));
-    header[8] = 8; // bits a sample
-    header[9] = 2; // colour type: RGB; compression, filter method and interlace stay 0
+    header[8] = form.bitDepth;
+    header[9] = form.colourType; // compression, filter method and interlace stay 0
     AppendChunk(head, "IHDR", header, sizeof header);
     if (dotsPerMeterX > 0 && dotsPerMeterY > 0) {
         std::uint8_t physical[9] = {};

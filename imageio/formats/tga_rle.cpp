@@ -27,21 +27,23 @@ void CompressTga()
 bool WriteRleTga(const QImage& picture, QIODevice& device, QString& error)
 {
     CompressTga();
-    const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32);
-    const int width = rgb32.width(), height = rgb32.height();
-    // stb takes packed R, G, B rows, top row first.
-    std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3);
-    std::uint8_t* out = rgb.data();
+    const bool alpha = picture.format() == QImage::Format_ARGB32;
+    const int width = picture.width(), height = picture.height(), samples = alpha ? 4 : 3;
+    // stb takes packed R, G, B (and A) rows, top row first.
+    std::vector<std::uint8_t> packed(std::size_t(width) * std::size_t(height) * std::size_t(samples));
+    std::uint8_t* out = packed.data();
     for (int y = 0; y < height; ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        const QRgb* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
         for (int x = 0; x < width; ++x) {
             *out++ = std::uint8_t(qRed(row[x]));
             *out++ = std::uint8_t(qGreen(row[x]));
             *out++ = std::uint8_t(qBlue(row[x]));
+            if (alpha)
+                *out++ = std::uint8_t(qAlpha(row[x]));
         }
     }
     QByteArray file;
-    if (!stbi_write_tga_to_func(Append, &file, width, height, 3, rgb.data())) {
+    if (!stbi_write_tga_to_func(Append, &file, width, height, samples, packed.data())) {
         error = QStringLiteral("The TGA file cannot be encoded.");
         return false;
     }

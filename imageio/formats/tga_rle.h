@@ -1,10 +1,11 @@
 #pragma once
-// The run-length compressed TGA writer (image type 10, 24-bit true colour, rows
-// bottom-up), from stb_image_write; GraphicsMagick's TGA writer only writes uncompressed
-// files.
+// The run-length compressed TGA writer (image type 10, rows bottom-up), from
+// stb_image_write; GraphicsMagick's TGA writer only writes uncompressed files.
 //
-// Writes the whole file onto an open device; false with a reason when encoding or
-// writing fails. The caller checks that both sides fit TGA's 16-bit fields, and opens,
+// Input: a picture in Format_RGB32, written as 24-bit true colour, or Format_ARGB32
+// (straight alpha), written as 32-bit blue, green, red, alpha with 8 alpha bits in the
+// image descriptor. Writes the whole file onto an open device; false with a reason when
+// encoding or writing fails. The caller checks that both sides fit TGA's 16-bit fields, and opens,
 // commits or discards the device. stb's RLE switch, a process-wide variable, is turned
 // on once, on first use, and never changed again, so writers on several threads agree.
 #include <QIODevice>

@@ -99,7 +99,7 @@ bool RoomForTiffStrips(const QImage& picture)
 {
     const qint64 strips = picture.sizeInBytes() / (qint64(16) << 20) + 1;
     const int stripHeight = int(std::max<qint64>(picture.height() / strips, 1));
-    return !QImage(picture.width(), stripHeight * 2, QImage::Format_RGB32).isNull();
+    return !QImage(picture.width(), stripHeight * 2, picture.format()).isNull();
 }
 
 } // namespace

@@ -12,9 +12,10 @@
 // The first decode raises Qt's process-wide allocation limit for decoded pictures to
 // what the largest accepted picture needs; it is not touched again.
 // WriteWithQt: encodes the picture with Qt's writer `format` ("jpeg", "png", "bmp",
-// "tiff") onto an open device; `quality` is the JPEG quality 0..100, -1 the writer's
-// default. False with a reason when the writer fails. Opening, committing or discarding
-// the device is the caller's job.
+// "tiff") onto an open device, at the picture's depth where the format holds it (Qt's
+// TIFF writer: 8 or 16 bits a sample, RGB or grey, alpha unassociated); `quality` is
+// the JPEG quality 0..100, -1 the writer's default. False with a reason when the writer
+// fails. Opening, committing or discarding the device is the caller's job.
 #include "imageio/picture_result.h"
 
 #include <QByteArray>

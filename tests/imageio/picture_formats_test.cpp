@@ -86,24 +86,26 @@ TEST(QtTgaReader, TakesTga2FilesOnly)
     EXPECT_FALSE(QtCanRead(EncodeWithGm(Detailed(5, 4), "TGA"), "tga"));
 }
 
-// The seven codes the save commands pass, with the extension and the filter the save
-// dialog shows for each.
+// The seven codes the save commands pass, with the extension, the filter the save
+// dialog shows for each (naming what the format keeps of a 16-bit or transparent
+// texture where it keeps any of it), and what it keeps.
 struct SaveRowCase {
     const char* code;
     const char* extension;
     const char* filter;
+    Keeps keeps;
 };
 
 void PrintTo(const SaveRowCase& c, std::ostream* out) { *out << c.code; }
 
 const SaveRowCase kSaveRows[] = {
-    {"JPG", ".jpg", "JPG image (*.jpg)|*.jpg"},
-    {"BMP", ".bmp", "Bitmap (*.bmp)|*.bmp"},
-    {"PNG", ".png", "PNG image (*.png)|*.png"},
-    {"TGA", ".tga", "TGA image (*.tga)|*.tga"},
-    {"TIF", ".tif", "TIF image (*.tif)|*.tif"},
-    {"GIF", ".gif", "GIF image (*.gif)|*.gif"},
-    {"EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf"},
+    {"JPG", ".jpg", "JPG image (*.jpg)|*.jpg", Keeps::Neither},
+    {"BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", Keeps::Neither},
+    {"PNG", ".png", "PNG image, 16-bit and alpha (*.png)|*.png", Keeps::DepthAndAlpha},
+    {"TGA", ".tga", "TGA image, 8-bit and alpha (*.tga)|*.tga", Keeps::AlphaOnly},
+    {"TIF", ".tif", "TIF image, 16-bit and alpha (*.tif)|*.tif", Keeps::DepthAndAlpha},
+    {"GIF", ".gif", "GIF image (*.gif)|*.gif", Keeps::Neither},
+    {"EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", Keeps::Neither},
 };
 
 class SaveRow : public ::testing::TestWithParam<SaveRowCase> {};
@@ -116,6 +118,7 @@ TEST_P(SaveRow, IsFoundByItsCode)
     EXPECT_STREQ(format->code, c.code);
     EXPECT_STREQ(format->extension, c.extension);
     EXPECT_STREQ(format->filter, c.filter);
+    EXPECT_EQ(format->keeps, c.keeps);
     EXPECT_NE(format->write, nullptr);
 }
 

@@ -1,7 +1,8 @@
 // The PNG writer that deflates in strips: the same bytes for 1, 2 and 8 threads; every
-// pixel read back exactly by Qt (libpng), Pillow and GraphicsMagick; the rows filtered
-// exactly as libpng filters them by default (its inflated data equals ours); the chunks
-// the program has always written; a failed write reported.
+// pixel read back exactly by Qt (libpng), Pillow and GraphicsMagick, at 8 and 16 bits,
+// with alpha and without; the rows filtered exactly as libpng filters them by default
+// (its inflated data equals ours); the chunks the program has always written; a failed
+// write reported.
 #include "imageio/formats/png_encoder.h"
 #include "imageio/run/picture_views.h"
 #include "test_pictures.h"
@@ -145,6 +146,57 @@ TEST_P(PngStrips, FilteredAsLibpngFilters)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PngStrips, ::testing::ValuesIn(kPictures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every held format: 8-bit RGBA and the 16-bit layouts, in one strip and in several
+// (at 8 bytes a pixel, 1000 x 1100 is eight strips): the same bytes on 1 and 4 threads,
+// the rows filtered exactly as libpng filters them at that depth (Qt's writer, whose
+// inflated data must equal ours), and read back by Qt's reader in the same format with
+// every sample.
+struct LayoutCase {
+    const char* name;
+    QImage::Format format;
+    int width, height;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
+const LayoutCase kLayouts[] = {
+    {"argb32", QImage::Format_ARGB32, 61, 37},      {"argb32_strips", QImage::Format_ARGB32, 1000, 1100},
+    {"rgbx64", QImage::Format_RGBX64, 61, 37},      {"rgbx64_strips", QImage::Format_RGBX64, 1000, 1100},
+    {"rgba64", QImage::Format_RGBA64, 61, 37},      {"rgba64_strips", QImage::Format_RGBA64, 1000, 1100},
+    {"grey16", QImage::Format_Grayscale16, 61, 37}, {"grey16_strips", QImage::Format_Grayscale16, 1000, 1100},
+};
+
+class PngLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(PngLayouts, SameBytesForAnyThreadsFilteredAsLibpngAndReadBackExactly)
+{
+    const LayoutCase& c = GetParam();
+    const QImage picture = Held(c.format, c.width, c.height);
+    const QByteArray one = Encode(picture, 1);
+    EXPECT_TRUE(Encode(picture, 4) == one);
+    EXPECT_TRUE(Inflated(one) == Inflated(EncodeWithQt(picture, "png")));
+    const QImage read = QImage::fromData(one, "PNG");
+    ASSERT_EQ(read.format(), picture.format());
+    EXPECT_TRUE(read == picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldFormats, PngLayouts, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// IHDR names the depth and the colour type of each layout.
+TEST(PngEncoder, HeaderNamesDepthAndChannels)
+{
+    const std::pair<QImage::Format, const char*> cases[] = {
+        {QImage::Format_RGB32, "0802"}, {QImage::Format_ARGB32, "0806"}, {QImage::Format_RGBX64, "1002"},
+        {QImage::Format_RGBA64, "1006"}, {QImage::Format_Grayscale16, "1000"},
+    };
+    for (const auto& [format, depthAndType] : cases) {
+        const std::vector<Chunk> chunks = Chunks(Encode(Held(format, 3, 2), 1));
+        ASSERT_FALSE(chunks.empty());
+        EXPECT_EQ(chunks[0].data.mid(8, 2).toHex().toStdString(), depthAndType) << format;
+    }
+}
 
 // Bottom-up rows and padded rows are the same picture as the plain one.
 TEST(PngEncoder, RowOrderAndPaddingDoNotShow)

@@ -241,11 +241,15 @@ INSTANTIATE_TEST_SUITE_P(SizeFields, TooLarge, ::testing::ValuesIn(kTooLargeCase
                          [](const auto& info) { return std::string(info.param.code); });
 
 // The limits of pictures too big to make in a test, from the sizes alone: 32-bit file
-// sizes and offsets (BMP, TIF), a signed 32-bit record (EMF), and the sizes just inside.
+// sizes and offsets (BMP, TIF), a signed 32-bit record (EMF), and the sizes just inside;
+// at the bytes a pixel takes as the format writes the picture's held format: a TIF
+// keeps 16-bit samples and alpha (8, 6 or 2 bytes a pixel), BMP and EMF flatten every
+// picture to 24 bits; a PNG row goes in one chunk of 31-bit length.
 struct SizeCase {
     const char* code;
     int width, height;
     bool holds;
+    QImage::Format held = QImage::Format_RGB32;
 };
 const SizeCase kSizeCases[] = {
     {"BMP", 37837, 37837, true},   // rows of 113512 bytes: 4294953598 with the header
@@ -255,17 +259,32 @@ const SizeCase kSizeCases[] = {
     {"EMF", 26754, 26754, true},   // rows of 80264 bytes: 2147383056
     {"EMF", 26756, 26756, false},  // rows of 80268 bytes: 2147650608
     {"PNG", 1, 20000000, true},
-    {"PNG", 2147483647, 1, true},
+    {"PNG", 536870911, 1, true},   // the widest picture there is: rows of 1610612736 bytes
     {"JPG", 65500, 65500, true},
     {"JPG", 65501, 6, false},
     {"GIF", 65535, 65535, true},
+    {"TIF", 65534, 8192, true, QImage::Format_RGBA64},        // 8 bytes a pixel: 4294836224
+    {"TIF", 65535, 8192, false, QImage::Format_RGBA64},       // 4294901760, one past the limit
+    {"TIF", 32768, 21844, true, QImage::Format_RGBX64},       // 6 bytes a pixel: 4294705152
+    {"TIF", 32768, 21845, false, QImage::Format_RGBX64},      // 4294901760
+    {"TIF", 65536, 32767, true, QImage::Format_Grayscale16},  // 2 bytes a pixel: 4294836224
+    {"TIF", 65536, 32768, false, QImage::Format_Grayscale16}, // 2^32
+    {"TIF", 32767, 32767, true, QImage::Format_ARGB32},
+    {"TIF", 32768, 32768, false, QImage::Format_ARGB32},
+    {"BMP", 37837, 37837, true, QImage::Format_RGBA64},       // flattened: 3 bytes a pixel
+    {"BMP", 37838, 37838, false, QImage::Format_RGBA64},
+    {"EMF", 26754, 26754, true, QImage::Format_RGBA64},
+    {"PNG", 536870911, 1, false, QImage::Format_RGBA64},      // rows of 4294967288 bytes: past one chunk
+    {"PNG", 267911167, 1, true, QImage::Format_RGBA64},       // 2143289336, within kPngRowBytes 2143289343
+    {"PNG", 267911168, 1, false, QImage::Format_RGBA64},
+    {"TGA", 65535, 65535, true, QImage::Format_RGBA64},
 };
 class SizeLimits : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(SizeLimits, FollowTheFieldSizes)
 {
     const SizeCase& c = GetParam();
-    const QString refusal = SaveSizeRefusal(Format(c.code), c.width, c.height);
+    const QString refusal = SaveSizeRefusal(Format(c.code), c.width, c.height, c.held);
     EXPECT_EQ(refusal.isEmpty(), c.holds) << refusal.toStdString();
     if (!c.holds) {
         EXPECT_TRUE(refusal.startsWith(QStringLiteral("A %1 file holds at most").arg(QLatin1StringView(c.code))));
@@ -273,8 +292,26 @@ TEST_P(SizeLimits, FollowTheFieldSizes)
     }
 }
 
+// A 16-bit texture too large for a TIF is told the bytes a pixel of it takes there, and
+// the formats that hold it as they would write it.
+TEST(SizeLimits, SayWhatAPixelTakesAtItsDepth)
+{
+    EXPECT_EQ(SaveSizeRefusal(Format("TIF"), 65535, 8192, QImage::Format_RGBA64).toStdString(),
+              "A TIF file holds at most 4294901759 bytes of pixels, 8 a pixel; the texture is 65535 x 8192. "
+              "Save it as BMP, PNG, TGA, GIF or EMF.");
+    EXPECT_EQ(SaveSizeRefusal(Format("PNG"), 267911168, 1, QImage::Format_RGBA64).toStdString(),
+              "A PNG file holds at most 2143289343 bytes a row, 8 a pixel; the texture is 267911168 x 1. "
+              "Save it as BMP, TIF or EMF.");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFormat, SizeLimits, ::testing::ValuesIn(kSizeCases), [](const auto& info) {
-    return std::string(info.param.code) + "_" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    const char* depth = info.param.held == QImage::Format_RGB32    ? ""
+                        : info.param.held == QImage::Format_ARGB32 ? "_argb32"
+                        : info.param.held == QImage::Format_RGBX64 ? "_rgbx64"
+                        : info.param.held == QImage::Format_RGBA64 ? "_rgba64"
+                                                                   : "_grey16";
+    return std::string(info.param.code) + "_" + std::to_string(info.param.width) + "x" +
+           std::to_string(info.param.height) + depth;
 });
 
 TEST(SaveGif, OfAPhotoKeepsAtMost256ColoursCloseToTheOriginal)

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 namespace tess::test {
@@ -89,6 +90,18 @@ private:
     std::uint32_t records_ = 0;
     EMFHANDLES* handles_ = nullptr;
 };
+
+// A sample of `bits` bits for lane `lane` of pixel (x, y): mostly spread over the whole
+// range, every seventh one a value next to a rounding boundary.
+unsigned SampleAt(int x, int y, int lane, int bits)
+{
+    static constexpr unsigned kEdges16[] = {0, 1, 128, 129, 385, 386, 32767, 32768, 65406, 65407, 65535};
+    static constexpr unsigned kEdges8[] = {0, 1, 127, 128, 254, 255};
+    const unsigned i = unsigned(x) * 7919u + unsigned(y) * 104729u + unsigned(lane) * 40503u;
+    if ((x + 3 * y + lane) % 7 == 0)
+        return bits == 16 ? kEdges16[i % std::size(kEdges16)] : kEdges8[i % std::size(kEdges8)];
+    return (i * 2654435761u >> 7) & (bits == 16 ? 0xFFFFu : 0xFFu);
+}
 
 } // namespace
 
@@ -415,6 +428,32 @@ void WriteFile(const QString& path, const QByteArray& bytes)
 QStringList FolderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+QImage Held(QImage::Format format, int width, int height)
+{
+    QImage picture(width, height, format);
+    const bool alpha = picture.hasAlphaChannel();
+    for (int y = 0; y < height; ++y) {
+        uchar* row = picture.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            switch (format) {
+            case QImage::Format_Grayscale16:
+                reinterpret_cast<quint16*>(row)[x] = quint16(SampleAt(x, y, 0, 16));
+                break;
+            case QImage::Format_RGBX64:
+            case QImage::Format_RGBA64:
+                for (int lane = 0; lane < 4; ++lane)
+                    reinterpret_cast<quint16*>(row)[4 * x + lane] =
+                        quint16(lane == 3 && !alpha ? 65535 : SampleAt(x, y, lane, 16));
+                break;
+            default:
+                reinterpret_cast<QRgb*>(row)[x] = qRgba(int(SampleAt(x, y, 0, 8)), int(SampleAt(x, y, 1, 8)),
+                                                        int(SampleAt(x, y, 2, 8)), alpha ? int(SampleAt(x, y, 3, 8)) : 255);
+            }
+        }
+    }
+    return picture;
 }
 
 } // namespace tess::test

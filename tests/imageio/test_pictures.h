@@ -26,6 +26,11 @@ QImage Smooth(int width, int height);
 QImage FortyColours(int width, int height);
 // Black and white squares.
 QImage TwoTone(int width, int height);
+// A picture in one of the held formats (RGB32, ARGB32, RGBX64, RGBA64, Grayscale16):
+// samples that differ from pixel to pixel, 16-bit ones that 8 bits cannot hold, among
+// them the values on either side of each 8-bit rounding's boundary, and alpha from
+// clear through the halves to opaque.
+QImage Held(QImage::Format format, int width, int height);
 
 // MaxDifference (picture_compare.h) over the pixels whose 5 x 5 neighbourhood in
 // `expected` is one colour: the edges of a drawing are left to the renderer.

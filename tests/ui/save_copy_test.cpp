@@ -2,6 +2,7 @@
 // and the message box answered by the test.
 #include "form_fixture.h"
 #include "imageio/picture_codec.h"
+#include "ui/file_commands.h"
 #include "picture_compare.h"
 
 #include <QClipboard>
@@ -29,6 +30,28 @@ QImage blockTexture()
             const int block = (x / 16) + 4 * (y / 16);
             image.setPixel(x, y, qRgb(block * 16, 255 - block * 12, (block % 4) * 60));
         }
+    return image;
+}
+
+// A texture in a held format with 16-bit samples 8 bits cannot hold and alpha from
+// clear to opaque, where the format has them.
+QImage heldTexture(QImage::Format format)
+{
+    QImage image(40, 30, format);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* wide = reinterpret_cast<quint16*>(image.scanLine(y));
+        auto* narrow = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const quint16 a = quint16(x * 1681 + y * 13), b = quint16(y * 2203 + 7), alpha = quint16((x + y) * 937);
+            if (format == QImage::Format_Grayscale16)
+                wide[x] = a;
+            else if (format == QImage::Format_ARGB32)
+                narrow[x] = qRgba(a & 255, b & 255, (a ^ b) & 255, alpha & 255);
+            else
+                for (const quint16 v : {a, b, quint16(a ^ b), format == QImage::Format_RGBA64 ? alpha : quint16(65535)})
+                    *wide++ = v;
+        }
+    }
     return image;
 }
 
@@ -76,6 +99,42 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), blockTexture());
         QVERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
         QVERIFY(f.messages.empty());
+    }
+
+    // A 16-bit or transparent texture goes on the clipboard as itself and as a PNG of its
+    // depth with its alpha, which Qt's reader (libpng) gives back sample for sample; an
+    // 8-bit opaque one is left to Qt's own forms.
+    void copyOffersAPngAtTheTexturesDepth_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<bool>("ownPng");
+        QTest::newRow("8-bit") << QImage::Format_RGB32 << false;
+        QTest::newRow("8-bit with alpha") << QImage::Format_ARGB32 << true;
+        QTest::newRow("16-bit") << QImage::Format_RGBX64 << true;
+        QTest::newRow("16-bit with alpha") << QImage::Format_RGBA64 << true;
+        QTest::newRow("16-bit grey") << QImage::Format_Grayscale16 << true;
+    }
+    void copyOffersAPngAtTheTexturesDepth()
+    {
+        QFETCH(QImage::Format, format);
+        QFETCH(bool, ownPng);
+        const QImage texture = format == QImage::Format_RGB32 ? blockTexture() : heldTexture(format);
+        ProgramState state;
+        std::vector<Message> messages;
+        FileCommands commands(state, [](const FileDialogRequest&) { return std::optional<QString>(); },
+                              [&messages](const Message& m) { messages.push_back(m); });
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        commands.copy(texture);
+        QVERIFY(messages.empty());
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data->hasImage());
+        QCOMPARE(qvariant_cast<QImage>(data->imageData()), texture);
+        QCOMPARE(data->formats().contains(QStringLiteral("image/png")), ownPng);
+        if (ownPng) {
+            const QImage png = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
+            QCOMPARE(png.format(), format);
+            QCOMPARE(png, texture);
+        }
     }
 
     // A texture longer than the clipboard's PNG can hold is refused with its limit, and
