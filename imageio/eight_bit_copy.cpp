@@ -9,11 +9,6 @@
 namespace tess {
 namespace {
 
-constexpr unsigned EightBit(unsigned sixteenBit) { return (sixteenBit + 128) / 257; }
-constexpr unsigned OverWhite(unsigned colour, unsigned alpha)
-{
-    return (colour * alpha + 255 * (255 - alpha) + 127) / 255;
-}
 static_assert(EightBit(128) == 0 && EightBit(129) == 1 && EightBit(65535) == 255);
 static_assert(OverWhite(0, 0) == 255 && OverWhite(0, 128) == 127 && OverWhite(200, 255) == 200);
 

@@ -28,4 +28,11 @@ enum class Keeps {
 
 QImage EightBitCopy(const QImage& picture, Keeps keeps);
 
+// The two roundings above.
+constexpr unsigned EightBit(unsigned sixteenBit) { return (sixteenBit + 128) / 257; }
+constexpr unsigned OverWhite(unsigned colour, unsigned alpha)
+{
+    return (colour * alpha + 255 * (255 - alpha) + 127) / 255;
+}
+
 } // namespace tess

@@ -1,5 +1,7 @@
 #include "imageio/viewer_colours.h"
 
+#include "imageio/eight_bit_copy.h"
+
 #include "imageio/libraries/lcms_handles.h"
 
 #include <QColorSpace>
@@ -76,23 +78,6 @@ QImage AsGrey(const QImage& rgba64)
     return grey;
 }
 
-// A straight RGBA64 picture of 8-bit origin back to 8 bits by round(v / 257): ARGB32
-// when it has transparency, RGB32 otherwise.
-QImage ToEightBit(const QImage& wide, bool alpha)
-{
-    QImage out(wide.size(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (out.isNull())
-        return out;
-    for (int y = 0; y < wide.height(); ++y) {
-        const auto* in = reinterpret_cast<const quint16*>(wide.constScanLine(y));
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < wide.width(); ++x, in += 4)
-            row[x] = qRgba(int(EightBit(in[0])), int(EightBit(in[1])), int(EightBit(in[2])),
-                           alpha ? int(EightBit(in[3])) : 0xFF);
-    }
-    return out;
-}
-
 // An RGB profile Qt's colour spaces do not read (one made of lookup tables), applied by
 // LittleCMS to 16-bit straight RGBA in place, with the profile's perceptual intent. A
 // profile LittleCMS cannot read either, or of another colour model (a CMYK picture's
@@ -158,8 +143,12 @@ QImage AsViewersShow(QImage decoded)
         ApplyProfile(decoded, unread);
     decoded.setColorSpace(QColorSpace::SRgb); // what the pixels now are, or are shown as
     const bool alpha = !EveryPixelOpaque(decoded);
-    if (!wide)
-        return ToEightBit(decoded, alpha);
+    if (!wide) {
+        // Back to the 8 bits it came with, transparency kept when there is some.
+        if (!alpha)
+            decoded.reinterpretAsFormat(QImage::Format_RGBX64);
+        return EightBitCopy(decoded, Keeps::AlphaOnly);
+    }
     if (alpha)
         return decoded;
     if (grey)

@@ -14,7 +14,7 @@
 // float, 10-bit). An alpha channel whose every value is the top one is no alpha.
 // Premultiplied pictures are made straight. A colour space other than sRGB is converted
 // to sRGB on 16-bit channels: by Qt, or by LittleCMS for the RGB profiles Qt does not
-// read (lookup tables); an 8-bit picture then ends at 8 bits by round(v / 257), so the
+// read (lookup tables); an 8-bit picture then ends at 8 bits by round(v / 257) (eight_bit_copy.h), so the
 // conversion adds no rounding of its own. A grey picture that a conversion leaves with
 // unequal channels is colour. A null picture when there is not enough memory; the
 // caller words the failure. Orientation is the decoder's business.
@@ -23,13 +23,5 @@
 namespace tess {
 
 QImage AsViewersShow(QImage decoded);
-
-// The roundings to 8 bits and over white, on whole numbers (no halves can occur: 257
-// and 255 are odd). The formats that hold neither depth nor alpha use them.
-constexpr unsigned EightBit(unsigned sixteenBit) { return (sixteenBit + 128) / 257; }
-constexpr unsigned OverWhite(unsigned colour, unsigned alpha)
-{
-    return (colour * alpha + 255 * (255 - alpha) + 127) / 255;
-}
 
 } // namespace tess

@@ -79,7 +79,8 @@ std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const QIm
     if (!format)
         return std::nullopt;
     // Told before the user picks a name, as the save itself would tell it.
-    if (const QString refusal = SaveSizeRefusal(*format, texture.width(), texture.height()); !refusal.isEmpty()) {
+    if (const QString refusal = SaveSizeRefusal(*format, texture.width(), texture.height(), texture.format());
+        !refusal.isEmpty()) {
         message_({MessageIcon::Critical, kErrorTitle, QStringLiteral("Unable to save to ") + QLatin1String(format->code),
                   refusal});
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "imageio/atomic_save.h"
 #include "imageio/formats/emf_units.h"
 #include "imageio/formats/gif_palette.h"
+#include "imageio/eight_bit_copy.h"
 #include "imageio/viewer_colours.h"
 
 #include <QColorSpace>
@@ -171,22 +172,6 @@ bool RoomToEncode(const QImage& picture)
     return probe != nullptr;
 }
 
-// A drawing is shown on white paper, as the metafiles the program draws itself are:
-// straight ARGB32 laid over white in place (viewer_colours.h), then opaque.
-void OnWhitePaper(QImage& argb)
-{
-    for (int y = 0; y < argb.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(argb.scanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            const QRgb p = row[x];
-            const unsigned a = unsigned(qAlpha(p));
-            row[x] = qRgb(int(OverWhite(unsigned(qRed(p)), a)), int(OverWhite(unsigned(qGreen(p)), a)),
-                          int(OverWhite(unsigned(qBlue(p)), a)));
-        }
-    }
-    argb.reinterpretAsFormat(QImage::Format_RGB32);
-}
-
 } // namespace
 
 PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* coder, unsigned subImage)
@@ -220,8 +205,9 @@ PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* code
         else
             image.write(0, 0, image.columns(), image.rows(), alpha ? "BGRA" : "BGRP", Magick::CharPixel,
                         picture.bits());
+        // A drawing is shown on white paper, as the metafiles the program draws itself are.
         if (drawing && alpha)
-            OnWhitePaper(picture);
+            picture = EightBitCopy(picture, Keeps::Neither);
         if (wide && !alpha)
             for (int y = 0; y < picture.height(); ++y) {
                 auto* row = reinterpret_cast<quint16*>(picture.scanLine(y));

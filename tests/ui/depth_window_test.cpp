@@ -21,7 +21,7 @@ QImage heldPicture(QImage::Format format)
             row[4 * x + 0] = quint16(x * 1601 + 7);
             row[4 * x + 1] = quint16(y * 2111 + 3);
             row[4 * x + 2] = quint16((x * y * 97 + 11) % 65536);
-            row[4 * x + 3] = quint16(x < 8 ? 0 : x < 16 ? 32771 : 65535);
+            row[4 * x + 3] = quint16(x < 16 ? 0 : x < 24 ? 32771 : 65535);
         }
     }
     return wide.convertToFormat(format);
@@ -80,14 +80,17 @@ private slots:
         f.openPicture(heldPicture(QImage::Format_ARGB32));
         QWidget* box = f.c().inputPicture.widget();
         const QImage shot = box->grab().toImage();
-        const QPoint origin = box->contentsRect().topLeft() + QPoint(2, 2); // inside the border
-        const QRgb first = shot.pixel(origin + QPoint(1, 1)), beside = shot.pixel(origin + QPoint(1 + 8, 1));
+        QCOMPARE(f.c().inputPicture.Zoom(), 1.0);
+        QCOMPARE(box->size(), QSize(40, 30)); // no border: picture pixel = widget pixel
+        const QRgb first = shot.pixel(3, 3), beside = shot.pixel(3 + 8, 3);
         QVERIFY(first != beside);
         for (QRgb square : {first, beside})
-            QVERIFY2(square == qRgb(0xCC, 0xCC, 0xCC) || square == qRgb(0xFF, 0xFF, 0xFF), qPrintable(QString::number(square, 16)));
-        QCOMPARE(shot.pixel(origin + QPoint(1, 1 + 8)), beside);
+            QVERIFY2(square == qRgb(0xCC, 0xCC, 0xCC) || square == qRgb(0xFF, 0xFF, 0xFF),
+                     qPrintable(QString::number(square, 16)));
+        QCOMPARE(shot.pixel(3, 3 + 8), beside);
+        QCOMPARE(shot.pixel(3 + 8, 3 + 8), first);
         const QRgb opaque = heldPicture(QImage::Format_ARGB32).pixel(30, 5);
-        QCOMPARE(shot.pixel(origin + QPoint(30, 5)), opaque | 0xFF000000);
+        QCOMPARE(shot.pixel(30, 5), opaque);
     }
 };
 
