@@ -3,6 +3,7 @@
 // and saving one (the codec's decoder, the texture run over pictures, the codec's
 // encoder); its failures against the exit status, the message and the files left.
 #include "engine/blend_reference.h"
+#include "engine/layout_pictures.h"
 #include "engine/engine_error.h"
 #include "imageio/file_names.h"
 #include "imageio/picture_codec.h"
@@ -239,6 +240,65 @@ INSTANTIATE_TEST_SUITE_P(
                  WithMethod(Settings(25, B, 25, R), TextureMethod::Smooth)},
         SameCase{"CutTopLeftBmp", "--method=CUT --vertical top:40 --horizontal left:60", "t.bmp", "BMP", {},
                  WithMethod(Settings(40, T, 60, L), TextureMethod::Cut)}),
+    [](const auto& info) { return info.param.name; });
+
+// ----------------------------------------------------------------------------------------
+// Real 16-bit and transparent files keep their depth and alpha through to PNG and TIF
+
+struct DeepCase {
+    const char* name;
+    const char* file;   // under the corpus of real files
+    const char* output; // its extension picks the format
+    PixelLayout layout; // what the picture is held as, and the texture saved at
+};
+
+void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.name; }
+
+class DeepFiles : public CliFolder, public testing::WithParamInterface<DeepCase> {};
+
+// The texture file read back (PNG by Qt's reader, not the program's) against the mirror
+// formula written out at the picture's depth (engine/blend_reference.h) applied to the
+// picture as the program opens it, whose decoding the codec's tests hold against libpng
+// and libtiff.
+TEST_P(DeepFiles, ComeOutAtTheirDepthWithTheFormulasSamples)
+{
+    const DeepCase& c = GetParam();
+    const QString input = QStringLiteral(REAL_PICTURES_DIR "/") + QString::fromLatin1(c.file);
+    const PictureResult opened = LoadPicture(input);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    ASSERT_EQ(viewOf(opened.picture).layout, c.layout);
+
+    const QString output = Path(QString::fromLatin1(c.output));
+    const CliRun run = RunCli({input, QStringLiteral("-o"), output});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Qt's TIFF reader premultiplies 8-bit alpha on the way in and so cannot give the
+    // samples back; TIF is read by the program's decoder, which the codec's tests hold
+    // against libtiff and the format's definition.
+    const bool tif = output.endsWith(QStringLiteral(".tif"));
+    const QImage read = tif ? LoadPicture(output).picture : QImage(output);
+    ASSERT_FALSE(read.isNull());
+    const LayoutFacts facts = FactsOf(c.layout);
+    EXPECT_EQ(read.hasAlphaChannel(), facts.alpha >= 0);
+    EXPECT_EQ(read.depth() > 32 || read.format() == QImage::Format_Grayscale16, facts.sampleBytes == 2)
+        << read.format();
+
+    test::SamplePicture expected = test::samplesOf(viewOf(opened.picture));
+    test::referenceLayoutBlend(expected, 25, 25, VerticalEdge::Bottom, HorizontalEdge::Right);
+    const QImage written = read.convertToFormat(opened.picture.format());
+    EXPECT_TRUE(test::samplesOf(viewOf(written)) == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, DeepFiles,
+    testing::Values(DeepCase{"Grey16Png", "pngsuite/ibasn0g16.png", "t.png", PixelLayout::Grey16},
+                    DeepCase{"Grey16Tif", "pngsuite/ibasn0g16.png", "t.tif", PixelLayout::Grey16},
+                    DeepCase{"ScanGrey16Tif", "pillow/12bit.cropped.tif", "t.tif", PixelLayout::Grey16},
+                    DeepCase{"Rgb16Png", "pngsuite/ibasn2c16.png", "t.png", PixelLayout::Rgbx16},
+                    DeepCase{"Rgb16Tif", "pngsuite/ibasn2c16.png", "t.tif", PixelLayout::Rgbx16},
+                    DeepCase{"Rgba16Png", "pngsuite/ibasn6a16.png", "t.png", PixelLayout::Rgba16},
+                    DeepCase{"Rgba16Tif", "pngsuite/ibasn6a16.png", "t.tif", PixelLayout::Rgba16},
+                    DeepCase{"Rgba8Png", "pngsuite/ibasn6a08.png", "t.png", PixelLayout::Bgra8},
+                    DeepCase{"Rgba8Tif", "pngsuite/ibasn6a08.png", "t.tif", PixelLayout::Bgra8}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CliFolder, ABatchOnSeveralThreadsWritesEachPicturesOwnTexture)
