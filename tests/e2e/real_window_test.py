@@ -22,7 +22,9 @@ import tempfile
 import time
 
 APP, HELPER, ARTEFACTS = sys.argv[1:4]
-SHORT_WAIT = 10  # seconds for a window, a file or the clipboard to show up
+# Seconds for a window, a file or the clipboard to show up or go. Polled, so a quiet
+# machine waits no longer; a loaded one (two cores busy with a build) needs the room.
+SHORT_WAIT = 30
 # The first start after the packages were installed loads every library from a cold disk,
 # on a machine that may be busy with the build: the main window gets this long.
 START_WAIT = 60
