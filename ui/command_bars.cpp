@@ -1,6 +1,7 @@
 #include "ui/command_bars.h"
 
 #include "ui/forms/control.h"
+#include "ui/forms/refusal.h"
 #include "imageio/picture_formats.h"
 
 #include <QAction>
@@ -11,7 +12,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
-#include <stdexcept>
 
 namespace tess {
 
@@ -23,14 +23,14 @@ QString CommandBars::description(const QString& caption)
     return plain.remove(QLatin1Char('&'));
 }
 
-void CommandBars::loadLayout()
+bool CommandBars::loadLayout()
 {
     QFile file(QStringLiteral(":/ui/command_bar.json"));
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("The stored menu layout cannot be read");
+        return forms::Refuse("menu layout", file.errorString());
     const QJsonObject layout = QJsonDocument::fromJson(file.readAll()).object();
     if (!layout.contains(QStringLiteral("menus")))
-        throw std::runtime_error("The stored menu layout is damaged");
+        return forms::Refuse("menu layout", QStringLiteral("no menus in it"));
 
     delete bar_;
     bar_ = new QMenuBar(window_);
@@ -80,6 +80,7 @@ void CommandBars::loadLayout()
     }
     bar_->show();
     dock();
+    return true;
 }
 
 const SaveFormat* CommandBars::saveFormat(int id) const

@@ -26,9 +26,10 @@ class CommandBars : public QObject {
 public:
     explicit CommandBars(QWidget* window);
 
-    // Creates the bars from the stored layout; throws std::runtime_error when the
-    // layout cannot be read. Emits ResizeClient, since the free area shrinks.
-    void loadLayout();
+    // Creates the bars from the stored layout; false, with the reason in the log and
+    // the bars as they were, when the layout cannot be read. Emits ResizeClient, since
+    // the free area shrinks.
+    bool loadLayout();
     // Left, top, right and bottom (in twips) of the window area the bars leave free.
     ClientRect GetClientRect() const;
     // Lays the bar along the window's top edge; called when the window changes size.

@@ -1,6 +1,5 @@
 #include "ui/form_flash.h"
 
-#include "ui/forms/steps.h"
 #include "ui_form_flash.h"
 
 #include <QGuiApplication>
@@ -31,18 +30,12 @@ void FormFlash::showEvent(QShowEvent* event)
 
 void FormFlash::start()
 {
-    forms::RunSteps(forms::OnFailure::SkipStep, {
-        [this] {
-            // Topmost comes with the window flags; here the window takes its place.
-            if (const QScreen* screen = QGuiApplication::primaryScreen())
-                move(screen->availableGeometry().center() - rect().center());
-        },
-        [this] {
-            closeTimer.stop();
-            closeTimer.setInterval(shared_.splashAsAbout != 0 ? kAboutMilliseconds : kSplashMilliseconds);
-            closeTimer.start();
-        },
-    });
+    // Topmost comes with the window flags; here the window takes its place.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    closeTimer.stop();
+    closeTimer.setInterval(shared_.splashAsAbout != 0 ? kAboutMilliseconds : kSplashMilliseconds);
+    closeTimer.start();
 }
 
 void FormFlash::mousePressEvent(QMouseEvent*) { Unload(); }
@@ -59,7 +52,7 @@ void FormFlash::done(int result)
     closeTimer.stop();
     QDialog::done(result);
     if (first && shared_.splashAsAbout == 0 && showMain_)
-        forms::RunStep(showMain_);
+        showMain_();
 }
 
 } // namespace tess

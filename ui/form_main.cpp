@@ -6,7 +6,6 @@
 #include "imageio/picture_formats.h"
 #include "imageio/run/picture_views.h"
 #include "ui/form_flash.h"
-#include "ui/forms/steps.h"
 #include "ui/help_window.h"
 #include "ui/pane_view.h"
 #include "ui/seam_reading.h"
@@ -29,6 +28,7 @@
 #include <QUrl>
 #include <cmath>
 #include <variant>
+#include <vector>
 
 // The resources live in a static library, so the program registers them itself.
 static void initResources()
@@ -40,10 +40,6 @@ static void initResources()
 
 namespace tess {
 namespace {
-
-using forms::OnFailure;
-using forms::RunStep;
-using forms::RunSteps;
 
 constexpr double kStatusBarHeight = 375;
 constexpr double kSidePanelWidth = 2950;
@@ -181,68 +177,58 @@ void FormMain::connectParts()
     connect(selection_, &SelectionTool::selectionChanged, this, &FormMain::showBands);
     connect(settings_, &SettingsPanel::changed, this, &FormMain::showBands);
     connect(selection_, &SelectionTool::message, this,
-            [this](const QString& text) { RunStep([&] { controls_->statusBar.SetPanelText(2, text); }); });
+            [this](const QString& text) { controls_->statusBar.SetPanelText(2, text); });
     connect(c.createTexture.get(), &QPushButton::clicked, this, &FormMain::createClicked);
 
     connect(runner_, &TextureRunner::started, this, &FormMain::showRunStarted);
     connect(runner_, &TextureRunner::progress, this, [this](int percent) { controls_->statusBar.ShowProgress(percent); });
     connect(runner_, &TextureRunner::status, this,
-            [this](const QString& text) { RunStep([&] { controls_->statusBar.SetPanelText(2, text); }); });
+            [this](const QString& text) { controls_->statusBar.SetPanelText(2, text); });
     connect(runner_, &TextureRunner::finished, this, &FormMain::showRunResult);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, runner_, &TextureRunner::cancel);
     connect(files_, &FileCommands::saveFinished, this, [this] {
         forms::SetMousePointer(this, forms::MousePointer::Default);
         controls_->statusBar.HideProgress();
-        RunStep([&] { controls_->statusBar.SetPanelText(2, {}); });
+        controls_->statusBar.SetPanelText(2, {});
         afterWork();
     });
 }
 
 void FormMain::load()
 {
+    // A step that is refused (a missing skin, say) leaves its part as it was and the
+    // window goes on with the next one.
     MainControls& c = *controls_;
-    const auto boxes = {&c.inputPicture, &c.texturePicture, &c.workPicture, &c.originalTiles, &c.seamlessTiles};
+    shared_.appFolder = FolderWithSeparator(services_.programFolder.toStdString());
+    c.selectionOutline.SetVisible(false);
+    for (forms::PictureBox* box : {&c.inputPicture, &c.texturePicture, &c.workPicture})
+        box->SetBorderStyle(forms::BorderStyle::None);
+    for (forms::PictureBox* box :
+         {&c.inputPicture, &c.texturePicture, &c.workPicture, &c.originalTiles, &c.seamlessTiles})
+        box->SetScaleMode(forms::ScaleMode::Pixel);
+    for (forms::PictureBox* box : {&c.inputPicture, &c.texturePicture, &c.originalTiles, &c.seamlessTiles})
+        box->SetBackColor(Qt::black);
+    c.selectionOutline.Move(0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight());
+    // The previews lay their picture 3 x 3 and take the size that needs.
+    for (forms::PictureBox* tiles : {&c.originalTiles, &c.seamlessTiles}) {
+        tiles->Move(0, 0, 10, 10);
+        tiles->SetTiles(3);
+        tiles->SetAutoSize(true);
+    }
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
-    RunSteps(OnFailure::SkipStep, {
-        [&] { shared_.appFolder = FolderWithSeparator(services_.programFolder.toStdString()); },
-        [&] { c.selectionOutline.SetVisible(false); },
-        [&] {
-            for (forms::PictureBox* box : {&c.inputPicture, &c.texturePicture, &c.workPicture})
-                RunStep([box] { box->SetBorderStyle(forms::BorderStyle::None); });
-        },
-        [&] {
-            for (forms::PictureBox* box : boxes)
-                RunStep([box] { box->SetScaleMode(forms::ScaleMode::Pixel); });
-        },
-        [&] {
-            for (forms::PictureBox* box : {&c.inputPicture, &c.texturePicture, &c.originalTiles, &c.seamlessTiles})
-                RunStep([box] { box->SetBackColor(Qt::black); });
-        },
-        [&] { c.selectionOutline.Move(0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight()); },
-        [&] { c.originalTiles.Move(0, 0, 10, 10); },
-        [&] { c.seamlessTiles.Move(0, 0, 10, 10); },
-        [&] {
-            // The previews lay their picture 3 x 3 and take the size that needs.
-            for (forms::PictureBox* tiles : {&c.originalTiles, &c.seamlessTiles}) {
-                tiles->SetTiles(3);
-                tiles->SetAutoSize(true);
-            }
-        },
-        [&] {
-            for (forms::PictureBox* panel : {&c.settingsPanel, &c.previewPanel})
-                RunSteps(OnFailure::SkipStep, {[&] { panel->SetBackColor(buttonFace); },
-                                               [&] { panel->SetBorderStyle(forms::BorderStyle::None); },
-                                               [&] { panel->SetWidth(kSidePanelWidth); }});
-        },
-        [&] { c.verticalGroup.SetBorderStyle(forms::BorderStyle::None); },
-        [&] { c.horizontalGroup.SetBorderStyle(forms::BorderStyle::None); },
-        [&] { hideAllPanes(); },
-        [&] { showTab(); },
-        [&] { selection_->setMode(SelectionMode::Select); },
-        [&] { commandBars_->loadLayout(); },
-        [&] { skin_.AttachToWindow(this); },
-        [&] { skin_.LoadSkin(QString::fromStdString(shared_.appFolder) + QStringLiteral("skin.cjstyles"), {}); },
-    });
+    for (forms::PictureBox* panel : {&c.settingsPanel, &c.previewPanel}) {
+        panel->SetBackColor(buttonFace);
+        panel->SetBorderStyle(forms::BorderStyle::None);
+        panel->SetWidth(kSidePanelWidth);
+    }
+    c.verticalGroup.SetBorderStyle(forms::BorderStyle::None);
+    c.horizontalGroup.SetBorderStyle(forms::BorderStyle::None);
+    hideAllPanes();
+    showTab();
+    selection_->setMode(SelectionMode::Select);
+    commandBars_->loadLayout();
+    skin_.AttachToWindow(this);
+    skin_.LoadSkin(QString::fromStdString(shared_.appFolder) + QStringLiteral("skin.cjstyles"), {});
 }
 
 void FormMain::showEvent(QShowEvent* event)
@@ -275,9 +261,9 @@ void FormMain::execute(int id)
     };
     for (const CommandRoute& route : kRoutes)
         if (route.id == id)
-            RunStep([&] { route.run(*this); });
+            route.run(*this);
     if (const SaveFormat* format = commandBars_->saveFormat(id))
-        RunStep([&] { save(QString::fromLatin1(format->code)); });
+        save(QString::fromLatin1(format->code));
 }
 
 void FormMain::resizeEvent(QResizeEvent* event)
@@ -290,79 +276,84 @@ void FormMain::resizeEvent(QResizeEvent* event)
 
 void FormMain::dockStatusBar()
 {
-    RunStep([this] {
-        controls_->statusBar.Move(0, heightInTwips() - kStatusBarHeight, widthInTwips(), kStatusBarHeight);
-    });
+    controls_->statusBar.Move(0, heightInTwips() - kStatusBarHeight, widthInTwips(), kStatusBarHeight);
 }
 
 void FormMain::layOutClientArea()
 {
-    ClientRect client;
-    double statusHeight = 0;
-    RunSteps(OnFailure::SkipStep, {
-        [&] { client = commandBars_->GetClientRect(); },
-        [&] { statusHeight = controls_->statusBar.Height(); },
-        [&] {
-            layoutWorkspace(client.left, client.top, client.right - client.left,
-                            client.bottom - client.top - statusHeight, true);
-        },
-    });
+    const ClientRect client = commandBars_->GetClientRect();
+    layoutWorkspace(client.left, client.top, client.right - client.left,
+                    client.bottom - client.top - controls_->statusBar.Height(), true);
 }
 
 void FormMain::layOutFromProbe()
 {
     // The probe box, docked to the top and then to the left of the area the bars
-    // leave free, measures that area; the first failing step ends the pass.
+    // leave free, measures that area; the first refused move ends the pass.
     forms::PictureBox& probe = controls_->probe;
     const double top = commandBars_->GetClientRect().top;
-    RunSteps(OnFailure::EndSequence, {
-        [&] { probe.Move(0, top, widthInTwips(), probe.Height()); },
-        [&] { probe.Move(0, top, probe.Width(), controls_->statusBar.Top() - top); },
-        [&] { layoutWorkspace(probe.Left(), probe.Top(), probe.Width(), probe.Height(), false); },
-    });
+    if (!probe.Move(0, top, widthInTwips(), probe.Height()))
+        return;
+    if (!probe.Move(0, top, probe.Width(), controls_->statusBar.Top() - top))
+        return;
+    layoutWorkspace(probe.Left(), probe.Top(), probe.Width(), probe.Height(), false);
 }
 
 void FormMain::layoutWorkspace(double left, double top, double width, double height, bool placeSidePanels)
 {
     MainControls& c = *controls_;
     forms::TabStrip& tabs = c.tabs;
-    std::vector<std::function<void()>> steps{
-        [&] { tabs.Move(left, top, width - 3000, height); },
-        [&] { c.inputPane.Move(tabs.Left() + 50, tabs.Top() + 450, tabs.Width() - 100, tabs.Height() - 520); },
-        [&] { c.outputPane.Move(c.inputPane.Left(), c.inputPane.Top(), c.inputPane.Width(), c.inputPane.Height()); },
-        [&] { c.previewPane.Move(c.inputPane.Left(), c.inputPane.Top(), c.inputPane.Width(), c.inputPane.Height()); },
-        [&] { tiled_->setGeometry(c.previewPane.widget()->rect()); },
-        [&] { c.selectionFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.selectionFrame.Height()); },
-        [&] { c.verticalFrame.Move(10, 2550, c.settingsPanel.Width() - 20, c.verticalFrame.Height()); },
-        [&] { c.horizontalFrame.Move(10, 4290, c.settingsPanel.Width() - 20, c.horizontalFrame.Height()); },
-        [&] { c.outputSizeFrame.Move(10, 6435, c.settingsPanel.Width() - 20, c.outputSizeFrame.Height()); },
-        [&] { c.previewFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.settingsPanel.Height() - 360); },
+    const auto samePlaceAsInput = [&c](forms::Control& pane) {
+        return pane.Move(c.inputPane.Left(), c.inputPane.Top(), c.inputPane.Width(), c.inputPane.Height());
+    };
+    // Each step gives false when its move is refused. The menu bar's notification, the one
+    // caller that places the side panels, goes on past a refused step; the window's Resize
+    // pass ends at it, and the controls not reached keep their places.
+    std::vector<std::function<bool()>> steps{
+        [&] { return tabs.Move(left, top, width - 3000, height); },
+        [&] { return c.inputPane.Move(tabs.Left() + 50, tabs.Top() + 450, tabs.Width() - 100, tabs.Height() - 520); },
+        [&] { return samePlaceAsInput(c.outputPane); },
+        [&] { return samePlaceAsInput(c.previewPane); },
+        [&] {
+            tiled_->setGeometry(c.previewPane.widget()->rect());
+            return true;
+        },
+        [&] { return c.selectionFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.selectionFrame.Height()); },
+        [&] { return c.verticalFrame.Move(10, 2550, c.settingsPanel.Width() - 20, c.verticalFrame.Height()); },
+        [&] { return c.horizontalFrame.Move(10, 4290, c.settingsPanel.Width() - 20, c.horizontalFrame.Height()); },
+        [&] { return c.outputSizeFrame.Move(10, 6435, c.settingsPanel.Width() - 20, c.outputSizeFrame.Height()); },
+        [&] { return c.previewFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.settingsPanel.Height() - 360); },
     };
     for (const Pane pane : kPanes) {
         forms::PictureBox& box = c.pane(pane);
         steps.push_back([&, pane] {
-            c.verticalScrollOf(pane).Move(box.Width() - PaneView::kScrollBarTwips, 0, PaneView::kScrollBarTwips,
-                                          box.Height());
+            return c.verticalScrollOf(pane).Move(box.Width() - PaneView::kScrollBarTwips, 0, PaneView::kScrollBarTwips,
+                                                 box.Height());
         });
         steps.push_back([&, pane] {
-            c.horizontalScrollOf(pane).Move(0, box.Height() - PaneView::kScrollBarTwips,
-                                            box.Width() - PaneView::kScrollBarTwips, PaneView::kScrollBarTwips);
+            return c.horizontalScrollOf(pane).Move(0, box.Height() - PaneView::kScrollBarTwips,
+                                                   box.Width() - PaneView::kScrollBarTwips, PaneView::kScrollBarTwips);
         });
     }
-    steps.push_back([&] { updateScrollRanges(); });
+    steps.push_back([&] {
+        updateScrollRanges(); // a bar that cannot take its maximum keeps the old one
+        return true;
+    });
     if (placeSidePanels) {
+        steps.push_back([&] {
+            return c.settingsPanel.Move(tabs.Left() + tabs.Width() + 20, top, kSidePanelWidth, tabs.Height());
+        });
         steps.push_back(
-            [&] { c.settingsPanel.Move(tabs.Left() + tabs.Width() + 20, top, kSidePanelWidth, tabs.Height()); });
-        steps.push_back([&] { c.previewPanel.Move(c.settingsPanel.Left(), top, kSidePanelWidth, tabs.Height()); });
+            [&] { return c.previewPanel.Move(c.settingsPanel.Left(), top, kSidePanelWidth, tabs.Height()); });
         // The preview options frame was sized from the panel as it stood before this
         // pass; it follows the panel's new height, or its bottom edge falls outside.
         steps.push_back([&] {
-            c.previewFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.settingsPanel.Height() - 360);
+            return c.previewFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.settingsPanel.Height() - 360);
         });
     }
-    // The menu bar's notification, the one caller that places the side panels, skips a
-    // failing step; the window's Resize pass ends at it.
-    RunSteps(placeSidePanels ? OnFailure::SkipStep : OnFailure::EndSequence, steps);
+    for (const auto& step : steps)
+        if (!step() && !placeSidePanels)
+            return;
 }
 
 void FormMain::updateScrollRanges()
@@ -374,13 +365,8 @@ void FormMain::updateScrollRanges()
 void FormMain::hideAllPanes()
 {
     MainControls& c = *controls_;
-    RunSteps(OnFailure::EndSequence, {
-        [&] { c.inputPane.SetVisible(false); },
-        [&] { c.outputPane.SetVisible(false); },
-        [&] { c.previewPane.SetVisible(false); },
-        [&] { c.settingsPanel.SetVisible(false); },
-        [&] { c.previewPanel.SetVisible(false); },
-    });
+    for (forms::PictureBox* box : {&c.inputPane, &c.outputPane, &c.previewPane, &c.settingsPanel, &c.previewPanel})
+        box->SetVisible(false);
 }
 
 // Every visit to the "Preview" tab starts on "Seamless".
@@ -392,25 +378,18 @@ void FormMain::showTab()
         return;
     const Pane pane = kPanes[std::size_t(tab)];
     QWidget* focused = focusWidget();
-    RunSteps(OnFailure::SkipStep, {
-        [&] { hideAllPanes(); },
-        [&] { c.pane(pane).SetVisible(true); },
-        [&] {
-            if (pane != Pane::Preview)
-                return;
-            c.showSeamless->setChecked(true);
-            showPreview(true);
-        },
-        [&] { (pane == Pane::Preview ? c.previewPanel : c.settingsPanel).SetVisible(true); },
-        [&] { showZoom(); },
-        [&] {
-            // Hiding the panes passes the focus on (to the tab strip); a control shown
-            // again gets it back, so "Create Texture" keeps it when the run brings
-            // "Output" forward.
-            if (focused && focused != focusWidget() && focused->isVisible() && focused->isEnabled())
-                focused->setFocus(Qt::OtherFocusReason);
-        },
-    });
+    hideAllPanes();
+    c.pane(pane).SetVisible(true);
+    if (pane == Pane::Preview) {
+        c.showSeamless->setChecked(true);
+        showPreview(true);
+    }
+    (pane == Pane::Preview ? c.previewPanel : c.settingsPanel).SetVisible(true);
+    showZoom();
+    // Hiding the panes passes the focus on (to the tab strip); a control shown again
+    // gets it back, so "Create Texture" keeps it when the run brings "Output" forward.
+    if (focused && focused != focusWidget() && focused->isVisible() && focused->isEnabled())
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 // The 3 x 3 tiling with its scroll bars, or the endless tiling over the whole pane.
@@ -418,17 +397,15 @@ void FormMain::showPreview(bool seamless)
 {
     MainControls& c = *controls_;
     const bool endless = c.endlessTiling->isChecked();
-    RunSteps(OnFailure::SkipStep, {
-        [&] { c.originalTiles.SetVisible(!endless && !seamless); },
-        [&] { c.seamlessTiles.SetVisible(!endless && seamless); },
-        [&] { c.verticalScrollOf(Pane::Preview).SetVisible(!endless); },
-        [&] { c.horizontalScrollOf(Pane::Preview).SetVisible(!endless); },
-        [&] { tiled_->setPicture((seamless ? c.seamlessTiles : c.originalTiles).Picture()); },
-        [&] { tiled_->setGeometry(c.previewPane.widget()->rect()); },
-        [&] { tiled_->setVisible(endless); },
-        [&] { tiled_->raise(); },
-        [&] { showZoom(); },
-    });
+    c.originalTiles.SetVisible(!endless && !seamless);
+    c.seamlessTiles.SetVisible(!endless && seamless);
+    c.verticalScrollOf(Pane::Preview).SetVisible(!endless);
+    c.horizontalScrollOf(Pane::Preview).SetVisible(!endless);
+    tiled_->setPicture((seamless ? c.seamlessTiles : c.originalTiles).Picture());
+    tiled_->setGeometry(c.previewPane.widget()->rect());
+    tiled_->setVisible(endless);
+    tiled_->raise();
+    showZoom();
 }
 
 void FormMain::open()
@@ -472,19 +449,15 @@ void FormMain::showNewInput(NewInput input)
 {
     MainControls& c = *controls_;
     shared_.inputName = input.name;
-    RunSteps(OnFailure::SkipStep, {
-        [&] { c.inputPicture.SetPicture(input.picture); },
-        [&] { c.inputPicture.Refresh(); },
-        [&] { c.selectionOutline.Move(0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight()); },
-        [&] { c.selectionOutline.SetVisible(true); },
-        [&] { showSelectionSize(); }, // and what the new picture keeps: 16-bit, alpha
-        [&] { showBands(); },
-        [&] { updateScrollRanges(); },
-        [&] {
-            if (shownPane() != Pane::Input)
-                c.tabs.select(int(Pane::Input));
-        },
-    });
+    c.inputPicture.SetPicture(input.picture);
+    c.inputPicture.Refresh();
+    c.selectionOutline.Move(0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight());
+    c.selectionOutline.SetVisible(true);
+    showSelectionSize(); // and what the new picture keeps: 16-bit, alpha
+    showBands();
+    updateScrollRanges();
+    if (shownPane() != Pane::Input)
+        c.tabs.select(int(Pane::Input));
 }
 
 // The tabs are the panes, in order.
@@ -522,7 +495,7 @@ void FormMain::showZoom()
 {
     const bool endless = shownPane() == Pane::Preview && controls_->endlessTiling->isChecked();
     const long percent = endless ? 100 : std::lround(currentView().zoom() * 100);
-    RunStep([&] { controls_->statusBar.SetPanelText(3, QStringLiteral("%1 %").arg(percent)); });
+    controls_->statusBar.SetPanelText(3, QStringLiteral("%1 %").arg(percent));
 }
 
 // The bands the blend will mix, shaded inside the selection: the strength's share of
@@ -545,7 +518,7 @@ void FormMain::showBands()
         if (down > 0)
             bands.emplace_back(0, settings->verticalEdge == VerticalEdge::Top ? 0 : 1 - down, 1, down);
     }
-    RunStep([&] { c.selectionOutline.SetShading(std::move(bands)); });
+    c.selectionOutline.SetShading(std::move(bands));
 }
 
 void FormMain::createClicked()
@@ -567,11 +540,9 @@ void FormMain::createClicked()
 
 void FormMain::showRunStarted()
 {
-    RunSteps(OnFailure::SkipStep, {
-        [&] { forms::SetMousePointer(this, forms::MousePointer::Hourglass); },
-        [&] { controls_->statusBar.ShowProgress(0); },
-        [&] { showSelectionSize(); },
-    });
+    forms::SetMousePointer(this, forms::MousePointer::Hourglass);
+    controls_->statusBar.ShowProgress(0);
+    showSelectionSize();
 }
 
 // A whole new texture replaces the old one; a run that failed or was stopped leaves
@@ -580,25 +551,19 @@ void FormMain::showRunResult(const TexturePictures& made, const TextureSeams& se
 {
     MainControls& c = *controls_;
     if (made) {
-        RunSteps(OnFailure::SkipStep, {
-            [&] { c.workPicture.SetPicture(made.work); }, // each box takes its picture's size
-            [&] { c.texturePicture.SetPicture(made.texture); },
-            [&] { c.texturePicture.Refresh(); },
-            [&] { c.originalTiles.SetPicture(made.work); }, // laid 3 x 3 at paint time
-            [&] { c.seamlessTiles.SetPicture(made.texture); },
-            [&] { ShowSeamReading(c.seamReading.get(), seams); },
-            [&] { tiled_->setPicture(c.showSeamless->isChecked() ? made.texture : made.work); },
-        });
+        c.workPicture.SetPicture(made.work); // each box takes its picture's size
+        c.texturePicture.SetPicture(made.texture);
+        c.texturePicture.Refresh();
+        c.originalTiles.SetPicture(made.work); // laid 3 x 3 at paint time
+        c.seamlessTiles.SetPicture(made.texture);
+        ShowSeamReading(c.seamReading.get(), seams);
+        tiled_->setPicture(c.showSeamless->isChecked() ? made.texture : made.work);
     }
-    RunSteps(OnFailure::SkipStep, {
-        [&] { c.statusBar.HideProgress(); },
-        [&] { forms::SetMousePointer(this, forms::MousePointer::Default); },
-        [&] { updateScrollRanges(); },
-        [&] {
-            if (made && shownPane() == Pane::Input)
-                c.tabs.select(int(Pane::Output));
-        },
-    });
+    c.statusBar.HideProgress();
+    forms::SetMousePointer(this, forms::MousePointer::Default);
+    updateScrollRanges();
+    if (made && shownPane() == Pane::Input)
+        c.tabs.select(int(Pane::Output));
     emit runFinished();
     afterWork();
 }
@@ -607,17 +572,15 @@ void FormMain::showRunResult(const TexturePictures& made, const TextureSeams& se
 // "alpha". The texture made from it keeps them too.
 void FormMain::showSelectionSize()
 {
-    RunStep([this] {
-        QString text = SelectionTool::sizeText(selection_->selection());
-        if (const std::optional<PixelLayout> layout = LayoutOf(controls_->inputPicture.Picture().format())) {
-            const LayoutFacts facts = FactsOf(*layout);
-            if (facts.sampleBytes == 2)
-                text += QStringLiteral(", 16-bit");
-            if (facts.alpha >= 0)
-                text += QStringLiteral(", alpha");
-        }
-        controls_->statusBar.SetPanelText(1, text);
-    });
+    QString text = SelectionTool::sizeText(selection_->selection());
+    if (const std::optional<PixelLayout> layout = LayoutOf(controls_->inputPicture.Picture().format())) {
+        const LayoutFacts facts = FactsOf(*layout);
+        if (facts.sampleBytes == 2)
+            text += QStringLiteral(", 16-bit");
+        if (facts.alpha >= 0)
+            text += QStringLiteral(", alpha");
+    }
+    controls_->statusBar.SetPanelText(1, text);
 }
 
 // The file is written on a worker, the window live meanwhile.
@@ -627,7 +590,7 @@ void FormMain::save(QStringView code)
         return;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
     controls_->statusBar.ShowProgress(-1);
-    RunStep([&] { controls_->statusBar.SetPanelText(2, QStringLiteral("Saving, please wait...")); });
+    controls_->statusBar.SetPanelText(2, QStringLiteral("Saving, please wait..."));
 }
 
 // After a run or a save: the commands that waited run in turn, each again waiting for
@@ -657,7 +620,7 @@ void FormMain::copy() { files_->copy(controls_->texturePicture.Picture()); }
 
 void FormMain::quit()
 {
-    RunStep([this] { close(); });
+    close();
     services_.endProgram();
 }
 
@@ -686,14 +649,10 @@ void FormMain::showHelp()
 
 void FormMain::showAbout()
 {
-    RunSteps(OnFailure::SkipStep, {
-        [&] { shared_.splashAsAbout = 1; },
-        [&] {
-            FormFlash about(shared_, {}, this);
-            about.setWindowModality(Qt::ApplicationModal);
-            about.exec();
-        },
-    });
+    shared_.splashAsAbout = 1;
+    FormFlash about(shared_, {}, this);
+    about.setWindowModality(Qt::ApplicationModal);
+    about.exec();
 }
 
 } // namespace tess

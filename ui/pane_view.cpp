@@ -1,7 +1,5 @@
 #include "ui/pane_view.h"
 
-#include "ui/forms/steps.h"
-
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -89,7 +87,7 @@ void PaneView::zoomTo(double zoom, std::optional<QPointF> anchor)
     const double before = first.Zoom();
     const QPointF point((horizontal_.Value() + at.x()) / before, (vertical_.Value() + at.y()) / before);
     for (forms::PictureBox* picture : pictures_)
-        forms::RunStep([&] { picture->SetZoom(zoom); });
+        picture->SetZoom(zoom);
     updateScrollRange();
     horizontal_.SetValue(std::clamp(int(std::lround(point.x() * zoom - at.x())), 0, horizontal_.Max()));
     vertical_.SetValue(std::clamp(int(std::lround(point.y() * zoom - at.y())), 0, vertical_.Max()));
@@ -106,8 +104,8 @@ void PaneView::updateScrollRange()
         const double visible = paneSize - kScrollBarTwips;
         return visible >= pictureSize ? 0.0 : std::nearbyint((pictureSize - visible) / forms::kTwipsPerPixel);
     };
-    forms::RunStep([&] { horizontal_.SetMax(overhang(pane_.Width(), picture.Width())); });
-    forms::RunStep([&] { vertical_.SetMax(overhang(pane_.Height(), picture.Height())); });
+    horizontal_.SetMax(overhang(pane_.Width(), picture.Width()));
+    vertical_.SetMax(overhang(pane_.Height(), picture.Height()));
 }
 
 void PaneView::scrollPictures()
@@ -115,8 +113,8 @@ void PaneView::scrollPictures()
     const double left = -horizontal_.Value() * forms::kTwipsPerPixel;
     const double top = -vertical_.Value() * forms::kTwipsPerPixel;
     for (forms::PictureBox* picture : pictures_) {
-        forms::RunStep([&] { picture->SetLeft(left); });
-        forms::RunStep([&] { picture->SetTop(top); });
+        picture->SetLeft(left);
+        picture->SetTop(top);
     }
 }
 

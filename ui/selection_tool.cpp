@@ -1,7 +1,6 @@
 #include "ui/selection_tool.h"
 
-#include "ui/forms/forms_error.h"
-#include "ui/forms/steps.h"
+#include "ui/forms/refusal.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -12,18 +11,17 @@
 namespace tess {
 namespace {
 
-using forms::OnFailure;
-using forms::RunStep;
-using forms::RunSteps;
-
 constexpr double kSmallestSize = 6; // a side this long or shorter brings a warning
 
-// A position rounded to a whole pixel, halves to the even neighbour.
-std::int32_t wholePixel(double value)
+// A position rounded to a whole pixel, halves to the even neighbour; none for one that
+// no 32-bit number holds, and the pixel it would set keeps its value.
+std::optional<std::int32_t> wholePixel(double value)
 {
     const double whole = std::nearbyint(value);
-    if (!(whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max()))
-        throw forms::FormsError(6, "Overflow");
+    if (!(whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max())) {
+        forms::Refuse("position", QString::number(value));
+        return std::nullopt;
+    }
     return std::int32_t(whole);
 }
 
@@ -54,13 +52,8 @@ SelectionTool::SelectionTool(forms::PictureBox& picture, forms::Shape& outline, 
 
 void SelectionTool::setMode(SelectionMode mode)
 {
-    RunSteps(OnFailure::SkipStep, {
-        [&] {
-            picture_.SetMousePointer(mode == SelectionMode::Select ? forms::MousePointer::Cross
-                                                                   : forms::MousePointer::SizeAll);
-        },
-        [&] { mode_ = mode; },
-    });
+    picture_.SetMousePointer(mode == SelectionMode::Select ? forms::MousePointer::Cross : forms::MousePointer::SizeAll);
+    mode_ = mode;
 }
 
 // Turning flashing off leaves the outline in the colour it has; turning it on again
@@ -85,34 +78,30 @@ QString SelectionTool::sizeText(const SelectionRect& selection)
 
 void SelectionTool::selectAll()
 {
-    RunSteps(OnFailure::SkipStep, {
-        [&] { outline_.SetLeft(0); },
-        [&] { outline_.SetTop(0); },
-        [&] { outline_.SetWidth(picture_.ScaleWidth()); },
-        [&] { outline_.SetHeight(picture_.ScaleHeight()); },
-    });
+    outline_.SetLeft(0);
+    outline_.SetTop(0);
+    outline_.SetWidth(picture_.ScaleWidth());
+    outline_.SetHeight(picture_.ScaleHeight());
     emit selectionChanged(selection());
 }
 
 void SelectionTool::press(float x, float y)
 {
-    RunSteps(OnFailure::SkipStep, {
-        [&] { dragging_ = true; },
-        [&] {
-            if (mode_ != SelectionMode::Select)
-                return;
-            anchorX_ = cornerX_ = wholePixel(x);
-            anchorY_ = cornerY_ = wholePixel(y);
-        },
-        [&] {
-            if (mode_ != SelectionMode::Move)
-                return;
-            grabX_ = wholePixel(x);
-            grabY_ = wholePixel(y);
-            grabLeft_ = float(outline_.Left());
-            grabTop_ = float(outline_.Top());
-        },
-    });
+    dragging_ = true;
+    const std::optional<std::int32_t> pixelX = wholePixel(x), pixelY = wholePixel(y);
+    if (mode_ == SelectionMode::Select) {
+        if (pixelX)
+            anchorX_ = cornerX_ = *pixelX;
+        if (pixelY)
+            anchorY_ = cornerY_ = *pixelY;
+    } else {
+        if (pixelX)
+            grabX_ = *pixelX;
+        if (pixelY)
+            grabY_ = *pixelY;
+        grabLeft_ = float(outline_.Left());
+        grabTop_ = float(outline_.Top());
+    }
     emit message({});
 }
 
@@ -122,20 +111,14 @@ void SelectionTool::move(float x, float y)
         // The rectangle spans from the anchor to the corner, which stays on the picture.
         const double right = picture_.ScaleWidth();
         const double bottom = picture_.ScaleHeight();
-        RunSteps(OnFailure::SkipStep, {
-            [&] { cornerX_ = x > right ? wholePixel(right) : wholePixel(x); },
-            [&] { cornerY_ = y > bottom ? wholePixel(bottom) : wholePixel(y); },
-            [&] { cornerX_ = std::max(cornerX_, 0); },
-            [&] { cornerY_ = std::max(cornerY_, 0); },
-            [&] {
-                outline_.SetWidth(std::abs(double(cornerX_) - anchorX_));
-                outline_.SetLeft(std::min(cornerX_, anchorX_));
-            },
-            [&] {
-                outline_.SetHeight(std::abs(double(cornerY_) - anchorY_));
-                outline_.SetTop(std::min(cornerY_, anchorY_));
-            },
-        });
+        cornerX_ = wholePixel(x > right ? right : x).value_or(cornerX_);
+        cornerY_ = wholePixel(y > bottom ? bottom : y).value_or(cornerY_);
+        cornerX_ = std::max(cornerX_, 0);
+        cornerY_ = std::max(cornerY_, 0);
+        outline_.SetWidth(std::abs(double(cornerX_) - anchorX_));
+        outline_.SetLeft(std::min(cornerX_, anchorX_));
+        outline_.SetHeight(std::abs(double(cornerY_) - anchorY_));
+        outline_.SetTop(std::min(cornerY_, anchorY_));
     } else if (dragging_ && mode_ == SelectionMode::Move) {
         // Each axis on its own: an edge that would leave the picture stays where the
         // last allowed movement put it. The sum is compared in single precision, as the
@@ -146,16 +129,10 @@ void SelectionTool::move(float x, float y)
                 return std::nullopt;
             return float(edge);
         };
-        RunSteps(OnFailure::SkipStep, {
-            [&] {
-                if (const auto left = follow(grabLeft_, double(x) - grabX_, outline_.Width(), picture_.ScaleWidth()))
-                    outline_.SetLeft(*left);
-            },
-            [&] {
-                if (const auto top = follow(grabTop_, double(y) - grabY_, outline_.Height(), picture_.ScaleHeight()))
-                    outline_.SetTop(*top);
-            },
-        });
+        if (const auto left = follow(grabLeft_, double(x) - grabX_, outline_.Width(), picture_.ScaleWidth()))
+            outline_.SetLeft(*left);
+        if (const auto top = follow(grabTop_, double(y) - grabY_, outline_.Height(), picture_.ScaleHeight()))
+            outline_.SetTop(*top);
     }
     emit selectionChanged(selection());
 }
@@ -172,9 +149,7 @@ void SelectionTool::release()
 
 void SelectionTool::flash()
 {
-    RunStep([&] {
-        outline_.SetBorderColor(outline_.BorderColor() == windowBackground() ? QColor(Qt::black) : windowBackground());
-    });
+    outline_.SetBorderColor(outline_.BorderColor() == windowBackground() ? QColor(Qt::black) : windowBackground());
 }
 
 } // namespace tess

@@ -2,8 +2,7 @@
 
 #include "common/number_reading.h"
 #include "engine/texture_rules.h"
-#include "ui/forms/forms_error.h"
-#include "ui/forms/steps.h"
+#include "ui/forms/refusal.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -11,10 +10,6 @@
 
 namespace tess {
 namespace {
-
-using forms::OnFailure;
-using forms::RunStep;
-using forms::RunSteps;
 
 struct MethodEntry {
     TextureMethod method;
@@ -85,15 +80,15 @@ SettingsPanel::SettingsPanel(MainControls& controls, QWidget* window)
       strengths_{{c_.verticalStrengthText.get(), c_.verticalStrength.get()},
                  {c_.horizontalStrengthText.get(), c_.horizontalStrength.get()}}
 {
-    RunStep([&] { makeRoomFor(c_.verticalStrengthCaption, c_.verticalStrengthText); });
-    RunStep([&] { makeRoomFor(c_.horizontalStrengthCaption, c_.horizontalStrengthText); });
+    makeRoomFor(c_.verticalStrengthCaption, c_.verticalStrengthText);
+    makeRoomFor(c_.horizontalStrengthCaption, c_.horizontalStrengthText);
     for (const Strength& strength : strengths_) {
         connect(strength.text, &QLineEdit::textChanged, this, [this, strength] { strengthTyped(strength); });
         connect(strength.slider, &QSlider::valueChanged, this,
-                [strength](int position) { RunStep([&] { setText(strength.text, position); }); });
+                [strength](int position) { setText(strength.text, position); });
     }
     for (QLineEdit* size : {c_.outputWidth.get(), c_.outputHeight.get()})
-        connect(size, &QLineEdit::textChanged, this, [size] { RunStep([&] { zeroWhenEmpty(size); }); });
+        connect(size, &QLineEdit::textChanged, this, [size] { zeroWhenEmpty(size); });
     for (QLineEdit* field : {strengths_[0].text, strengths_[1].text, c_.outputWidth.get(), c_.outputHeight.get()}) {
         field->installEventFilter(this);
         // A file dropped on a number field opens as a picture like anywhere on the
@@ -107,7 +102,7 @@ SettingsPanel::SettingsPanel(MainControls& controls, QWidget* window)
     connect(c_.resize.get(), &QCheckBox::stateChanged, this, &SettingsPanel::changed);
     for (QLineEdit* size : {c_.outputWidth.get(), c_.outputHeight.get()})
         connect(size, &QLineEdit::textChanged, this, &SettingsPanel::changed);
-    RunStep([&] { makeRoomFor(c_.methodCaption, c_.method); });
+    makeRoomFor(c_.methodCaption, c_.method);
     for (const MethodEntry& entry : kMethods) {
         c_.method->addItem(QString::fromLatin1(entry.name), int(entry.method));
         c_.method->setItemData(c_.method->count() - 1, QString::fromLatin1(entry.tip), Qt::ToolTipRole);
@@ -148,17 +143,14 @@ void SettingsPanel::methodChosen()
 
 void SettingsPanel::strengthTyped(const Strength& strength)
 {
-    RunSteps(OnFailure::SkipStep, {
-        [&] { zeroWhenEmpty(strength.text); },
-        [&] { correctStrength(strength.text); },
-        [&] {
-            // A value the slider cannot take is not passed on; the field keeps it.
-            const std::int32_t value = valueOf(strength.text);
-            if (value < strength.slider->minimum() || value > strength.slider->maximum())
-                throw forms::FormsError::invalidPropertyValue();
-            strength.slider->setValue(value);
-        },
-    });
+    zeroWhenEmpty(strength.text);
+    correctStrength(strength.text);
+    // A value the slider cannot take is not passed on; the field keeps it.
+    const std::int32_t value = valueOf(strength.text);
+    if (value < strength.slider->minimum() || value > strength.slider->maximum())
+        forms::Refuse("strength", QString::number(value));
+    else
+        strength.slider->setValue(value);
 }
 
 // Enter presses "Create Texture" whatever has the focus (a button just clicked keeps it,
@@ -168,12 +160,10 @@ void SettingsPanel::pressDefaultButton() { c_.createTexture->click(); }
 
 void SettingsPanel::leave(QLineEdit* field)
 {
-    RunStep([&] {
-        if (field == c_.outputWidth.get() || field == c_.outputHeight.get())
-            setText(field, CorrectOutputSide(valueOf(field)));
-        else
-            correctStrength(field);
-    });
+    if (field == c_.outputWidth.get() || field == c_.outputHeight.get())
+        setText(field, CorrectOutputSide(valueOf(field)));
+    else
+        correctStrength(field);
 }
 
 bool SettingsPanel::eventFilter(QObject* watched, QEvent* event)

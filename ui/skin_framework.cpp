@@ -1,19 +1,21 @@
 #include "ui/skin_framework.h"
 
+#include "ui/forms/refusal.h"
+
 #include <QFile>
 #include <QWidget>
-#include <stdexcept>
 
 namespace tess {
 
-void SkinFramework::LoadSkin(const QString& path, const QString&)
+bool SkinFramework::LoadSkin(const QString& path, const QString&)
 {
     if (!window_)
-        throw std::runtime_error("The skin is not attached to a window");
+        return forms::Refuse("skin", QStringLiteral("not attached to a window"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw std::runtime_error("The skin file cannot be read");
+        return forms::Refuse("skin", QStringLiteral("%1: %2").arg(path, file.errorString()));
     window_->setStyleSheet(QString::fromUtf8(file.readAll()));
+    return true;
 }
 
 } // namespace tess

@@ -1,6 +1,7 @@
 #pragma once
 // SkinFramework: draws a window in a skin. A skin file is a Qt style sheet; loading one
-// that is missing or unreadable throws and leaves the window as it was.
+// that is missing or unreadable is refused (false, with the reason in the log) and leaves
+// the window as it was.
 #include <QString>
 
 class QWidget;
@@ -12,7 +13,7 @@ public:
     void AttachToWindow(QWidget* window) { window_ = window; }
     // The second argument names a variant inside the skin file; style sheets have
     // none, so only "" is meaningful.
-    void LoadSkin(const QString& path, const QString& variant);
+    bool LoadSkin(const QString& path, const QString& variant);
 
 private:
     QWidget* window_ = nullptr;

@@ -53,7 +53,7 @@ private slots:
         const QImage& opened = f.c().inputPicture.Picture();
         QCOMPARE(opened.format(), format);
         QCOMPARE(opened, input);
-        QCOMPARE(f.c().statusBar.PanelText(1), QStringLiteral("Size: 40 x 30") + traits);
+        QCOMPARE(f.c().statusBar.PanelText(1).value(), QStringLiteral("Size: 40 x 30") + traits);
 
         f.create();
         const QImage texture = f.c().texturePicture.Picture();

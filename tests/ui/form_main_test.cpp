@@ -192,6 +192,29 @@ private slots:
         QCOMPARE(placeOf(c.settingsPanel), QRectF(8900, 100, 2950, 7455));
     }
 
+    // A step refused midway: the menu bar's path goes on from the tab strip as it now
+    // stands, the Resize path stops there and leaves the later panes where they were.
+    void refusedPaneEndsOnlyTheResizePass_data()
+    {
+        QTest::addColumn<bool>("placeSidePanels");
+        QTest::addColumn<QRectF>("outputPane");
+        QTest::newRow("menu bar") << true << QRectF(50, 750, 8780, 6935);
+        QTest::newRow("resize") << false << QRectF(1, 2, 3, 4);
+    }
+    void refusedPaneEndsOnlyTheResizePass()
+    {
+        QFETCH(bool, placeSidePanels);
+        QFETCH(QRectF, outputPane);
+        Fixture f;
+        MainControls& c = f.c();
+        f.form->layoutWorkspace(0, 300, 11880, 7455, true);
+        c.outputPane.Move(1, 2, 3, 4);
+        f.form->layoutWorkspace(0, 200, 11880, 500, placeSidePanels); // the pane would be 20 twips short
+        QCOMPARE(placeOf(c.tabs), QRectF(0, 200, 8880, 500));
+        QCOMPARE(placeOf(c.inputPane), QRectF(50, 750, 8780, 6935));
+        QCOMPARE(placeOf(c.outputPane), outputPane);
+    }
+
     void resizingTheWindowLaysOutTheFreeArea()
     {
         Fixture f;

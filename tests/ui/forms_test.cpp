@@ -1,6 +1,5 @@
 // The forms layer on its own: places in twips, picture boxes, scroll bars, tab strip,
 // status bar.
-#include "ui/forms/forms_error.h"
 #include "ui/forms/picture_box.h"
 #include "ui/forms/scroll_bar.h"
 #include "ui/forms/shape.h"
@@ -69,6 +68,7 @@ private slots:
         QTest::newRow("width") << -1.0 << 100.0;
         QTest::newRow("height") << 100.0 << -0.5;
         QTest::newRow("both") << -300.0 << -300.0;
+        QTest::newRow("not a number") << qQNaN() << 100.0;
     }
     void negativeSizeIsRefusedAndChangesNothing()
     {
@@ -76,15 +76,14 @@ private slots:
         QFETCH(double, height);
         TwipsHost host;
         Shape shape(static_cast<ShapeWidget*>(placed(new ShapeWidget(&host), {30, 45, 600, 300})), host);
-        try {
-            shape.Move(900, 900, width, height);
-            QFAIL("a negative size was taken");
-        } catch (const FormsError& error) {
-            QCOMPARE(error.number(), 380);
-        }
+        const QRect pixels = shape.widget()->geometry();
+        QVERIFY(!shape.Move(900, 900, width, height));
         QCOMPARE(QRectF(shape.Left(), shape.Top(), shape.Width(), shape.Height()), QRectF(30, 45, 600, 300));
-        QVERIFY_THROWS_EXCEPTION(FormsError, shape.SetWidth(-15));
+        QCOMPARE(shape.widget()->geometry(), pixels);
+        QVERIFY(!shape.SetWidth(-15));
         QCOMPARE(shape.Width(), 600.0);
+        QVERIFY(shape.SetWidth(0)); // an empty size is a size
+        QCOMPARE(shape.Width(), 0.0);
     }
 
     void autoSizeBoxTakesItsPicturesSize()
@@ -161,16 +160,22 @@ private slots:
         QList<int> changes;
         bar.onChange([&](int position) { changes << position; });
 
-        bar.SetMax(32767);
-        bar.SetValue(300);
+        QVERIFY(bar.SetMax(32767));
+        QVERIFY(bar.SetValue(300));
         QCOMPARE(changes, QList<int>{300});
-        QVERIFY_THROWS_EXCEPTION(FormsError, bar.SetMax(32768));
+        QVERIFY(!bar.SetMax(32768));
+        QVERIFY(!bar.SetMax(-1));
         QCOMPARE(bar.Max(), 32767); // a refused maximum keeps the old one
-        bar.SetMax(2.5); // halves go to the even neighbour
+        QVERIFY(!bar.SetMax(32767.5)); // halves go to the even neighbour, here 32768
+        QCOMPARE(bar.Max(), 32767);
+        QVERIFY(bar.SetMax(2.5));
         QCOMPARE(bar.Max(), 2);
         QCOMPARE(bar.Value(), 2); // the position drops to the new maximum
         QCOMPARE(changes, (QList<int>{300, 2}));
-        QVERIFY_THROWS_EXCEPTION(FormsError, bar.SetValue(3));
+        QVERIFY(!bar.SetValue(3));
+        QVERIFY(!bar.SetValue(-1));
+        QCOMPARE(bar.Value(), 2);
+        QCOMPARE(changes, (QList<int>{300, 2})); // a refused position reaches no handler
     }
 
     void tabStripCountsFromOneAndClicksOnChange()
@@ -187,19 +192,25 @@ private slots:
         strip.select(2);
         QCOMPARE(clicks, 1);
         QCOMPARE(strip.selectedIndex(), 2);
-        QVERIFY_THROWS_EXCEPTION(FormsError, strip.select(3));
-        QVERIFY_THROWS_EXCEPTION(FormsError, strip.select(-1));
+        QVERIFY(!strip.select(3));
+        QVERIFY(!strip.select(-1));
+        QCOMPARE(strip.selectedIndex(), 2);
+        QCOMPARE(clicks, 1);
     }
 
     void statusBarPanelsCountFromOne()
     {
         TwipsHost host;
         StatusBar bar(new QStatusBar(&host), host, {100, 0});
-        bar.SetPanelText(2, QStringLiteral("Texture created"));
-        QCOMPARE(bar.PanelText(2), QStringLiteral("Texture created"));
-        QCOMPARE(bar.PanelText(1), QString());
-        QVERIFY_THROWS_EXCEPTION(FormsError, bar.SetPanelText(0, {}));
-        QVERIFY_THROWS_EXCEPTION(FormsError, bar.PanelText(3));
+        QVERIFY(bar.SetPanelText(2, QStringLiteral("Texture created")));
+        QCOMPARE(bar.PanelText(2).value(), QStringLiteral("Texture created"));
+        QCOMPARE(bar.PanelText(1).value(), QString());
+        // The refusal says why, in the log the window's steps write to.
+        QTest::ignoreMessage(QtWarningMsg, "status panel refused: 0 of 2");
+        QVERIFY(!bar.SetPanelText(0, QStringLiteral("lost")));
+        QVERIFY(!bar.SetPanelText(3, QStringLiteral("lost")));
+        QVERIFY(!bar.PanelText(3));
+        QCOMPARE(bar.PanelText(2).value(), QStringLiteral("Texture created")); // nothing else took the text
     }
 };
 

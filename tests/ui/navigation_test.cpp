@@ -32,7 +32,7 @@ struct NavigationFixture : Fixture {
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &event);
     }
-    QString zoomText() { return c().statusBar.PanelText(3); }
+    QString zoomText() { return c().statusBar.PanelText(3).value(); }
 };
 
 } // namespace

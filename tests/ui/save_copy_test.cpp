@@ -258,14 +258,14 @@ private slots:
         emit f.form->commandBars().Execute(1026);
         QVERIFY(f.form->busy());
         QVERIFY(f.c().statusBar.ProgressShown());
-        QCOMPARE(f.c().statusBar.PanelText(2), QStringLiteral("Saving, please wait..."));
+        QCOMPARE(f.c().statusBar.PanelText(2).value(), QStringLiteral("Saving, please wait..."));
         QCOMPARE(f.form->cursor().shape(), Qt::WaitCursor);
         emit f.form->commandBars().Execute(1023); // Copy waits for the save
         QVERIFY(f.form->busy());
         f.settle();
         QVERIFY(QFileInfo::exists(f.path(QStringLiteral("worker.png"))));
         QVERIFY(!f.c().statusBar.ProgressShown());
-        QCOMPARE(f.c().statusBar.PanelText(2), QString());
+        QCOMPARE(f.c().statusBar.PanelText(2).value(), QString());
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), blockTexture());
         QVERIFY(f.messages.empty());

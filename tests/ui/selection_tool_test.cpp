@@ -17,7 +17,7 @@ struct SelectionFixture : Fixture {
         openPicture(picture(width, height));
     }
     QWidget* box() { return c().inputPicture.widget(); }
-    QString panel(int index) { return c().statusBar.PanelText(index); }
+    QString panel(int index) { return c().statusBar.PanelText(index).value(); }
     void press(QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mousePress(box(), button, {}, at); }
     void moveTo(QPoint at) { QTest::mouseMove(box(), at); }
     void release(QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mouseRelease(box(), button, {}, at); }

@@ -64,7 +64,7 @@ struct RunFixture : Fixture {
     }
     QImage work() { return c().workPicture.Picture(); }
     QImage texture() { return c().texturePicture.Picture(); }
-    QString panel(int index) { return c().statusBar.PanelText(index); }
+    QString panel(int index) { return c().statusBar.PanelText(index).value(); }
 };
 
 bool columnsEqual(const QImage& image, int a, int b)

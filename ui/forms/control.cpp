@@ -1,6 +1,6 @@
 #include "ui/forms/control.h"
 
-#include "ui/forms/forms_error.h"
+#include "ui/forms/refusal.h"
 
 #include <QCursor>
 #include <QRectF>
@@ -10,16 +10,6 @@
 #include <cmath>
 
 namespace tess::forms {
-namespace {
-
-void requireSize(double width, double height)
-{
-    if (width < 0 || height < 0 || std::isnan(width) || std::isnan(height))
-        throw FormsError::invalidPropertyValue();
-}
-
-} // namespace
-
 void SetMousePointer(QWidget* widget, MousePointer pointer)
 {
     switch (pointer) {
@@ -62,14 +52,18 @@ Control::~Control()
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
 }
 
-void Control::SetLeft(double left) { Move(left, top_, width_, height_); }
-void Control::SetTop(double top) { Move(left_, top, width_, height_); }
-void Control::SetWidth(double width) { Move(left_, top_, width, height_); }
-void Control::SetHeight(double height) { Move(left_, top_, width_, height); }
+bool Control::SetLeft(double left) { return Move(left, top_, width_, height_); }
+bool Control::SetTop(double top) { return Move(left_, top, width_, height_); }
+bool Control::SetWidth(double width) { return Move(left_, top_, width, height_); }
+bool Control::SetHeight(double height) { return Move(left_, top_, width_, height); }
 
-void Control::Move(double left, double top, double width, double height)
+bool Control::Move(double left, double top, double width, double height)
 {
-    requireSize(width, height);
+    if (!(width >= 0 && height >= 0)) // NaN too
+        return Refuse("size", QStringLiteral("%1 x %2 for %3 %4")
+                                  .arg(width)
+                                  .arg(height)
+                                  .arg(QLatin1String(widget_->metaObject()->className()), widget_->objectName()));
     const bool resized = width != width_ || height != height_;
     left_ = left;
     top_ = top;
@@ -78,6 +72,7 @@ void Control::Move(double left, double top, double width, double height)
     relayout();
     if (resized)
         sizeChanged();
+    return true;
 }
 
 bool Control::Visible() const { return !widget_->isHidden(); }

@@ -3,8 +3,8 @@
 // on top of Qt widgets. A control's Left, Top, Width and Height are the source of
 // truth, counted in its container's scale units (twips, 15 to a pixel, unless the
 // container says pixels); the widget's pixel geometry follows them. A negative width
-// or height raises FormsError and changes nothing, which the window's layout rules rely
-// on. The design place of a control comes from its widget's "place" property (a QRectF
+// or height is refused (refusal.h) and changes nothing, which the window's layout rules
+// rely on. The design place of a control comes from its widget's "place" property (a QRectF
 // in the container's units, set in the .ui file).
 #include <QPoint>
 #include <QPointF>
@@ -55,11 +55,12 @@ public:
     double Top() const { return top_; }
     double Width() const { return width_; }
     double Height() const { return height_; }
-    void SetLeft(double left);
-    void SetTop(double top);
-    void SetWidth(double width);
-    void SetHeight(double height);
-    void Move(double left, double top, double width, double height);
+    // Each gives false, changing nothing, when the size it would leave is refused.
+    bool SetLeft(double left);
+    bool SetTop(double top);
+    bool SetWidth(double width);
+    bool SetHeight(double height);
+    bool Move(double left, double top, double width, double height);
 
     bool Visible() const;
     void SetVisible(bool visible);

@@ -1,6 +1,6 @@
 #include "ui/forms/scroll_bar.h"
 
-#include "ui/forms/forms_error.h"
+#include "ui/forms/refusal.h"
 
 #include <cmath>
 
@@ -19,19 +19,21 @@ ScrollBar::ScrollBar(QScrollBar* widget, Container& container) : Control(widget,
     bar_->setTracking(true); // the picture follows the thumb while it is dragged
 }
 
-void ScrollBar::SetMax(double max)
+bool ScrollBar::SetMax(double max)
 {
     const double whole = std::nearbyint(max);
     if (!(whole >= 0 && whole <= kLargest))
-        throw FormsError(6, "Overflow");
+        return Refuse("scroll maximum", QString::number(max));
     bar_->setMaximum(int(whole));
+    return true;
 }
 
-void ScrollBar::SetValue(int value)
+bool ScrollBar::SetValue(int value)
 {
     if (value < 0 || value > Max())
-        throw FormsError::invalidPropertyValue();
+        return Refuse("scroll position", QStringLiteral("%1 above %2").arg(value).arg(Max()));
     bar_->setValue(value);
+    return true;
 }
 
 void ScrollBar::onChange(std::function<void(int)> handler)

@@ -1,7 +1,7 @@
 #include "ui/forms/status_bar.h"
 
-#include "ui/forms/forms_error.h"
 #include "ui/forms/progress_bar.h"
+#include "ui/forms/refusal.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -33,14 +33,27 @@ StatusBar::StatusBar(QStatusBar* widget, Container& container, const std::vector
 
 QLabel* StatusBar::panel(int index) const
 {
-    if (index < 1 || index > int(panels_.size()))
-        throw FormsError(35600, "Index out of bounds");
+    if (index < 1 || index > int(panels_.size())) {
+        Refuse("status panel", QStringLiteral("%1 of %2").arg(index).arg(panels_.size()));
+        return nullptr;
+    }
     return panels_[std::size_t(index - 1)];
 }
 
-QString StatusBar::PanelText(int index) const { return panel(index)->text(); }
+std::optional<QString> StatusBar::PanelText(int index) const
+{
+    if (const QLabel* label = panel(index))
+        return label->text();
+    return std::nullopt;
+}
 
-void StatusBar::SetPanelText(int index, const QString& text) { panel(index)->setText(text); }
+bool StatusBar::SetPanelText(int index, const QString& text)
+{
+    QLabel* label = panel(index);
+    if (label)
+        label->setText(text);
+    return label != nullptr;
+}
 
 void StatusBar::ShowProgress(int percent)
 {

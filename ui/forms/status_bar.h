@@ -4,6 +4,7 @@
 #include "ui/forms/control.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -17,8 +18,9 @@ public:
     // Panel widths in pixels; 0 stretches a panel over the room left.
     StatusBar(QStatusBar* widget, Container& container, const std::vector<int>& panelWidths);
 
-    QString PanelText(int panel) const;
-    void SetPanelText(int panel, const QString& text);
+    // Both refuse a panel that is not there: no text, and false.
+    std::optional<QString> PanelText(int panel) const;
+    bool SetPanelText(int panel, const QString& text);
     // A progress bar after the panels, for long work; hidden until shown. A percent
     // below 0 shows work going on without a measure.
     void ShowProgress(int percent);
@@ -26,6 +28,7 @@ public:
     bool ProgressShown() const;
 
 private:
+    // Null for a panel that is not there.
     QLabel* panel(int index) const;
     std::vector<QLabel*> panels_;
     QProgressBar* progress_;

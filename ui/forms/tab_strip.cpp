@@ -1,6 +1,6 @@
 #include "ui/forms/tab_strip.h"
 
-#include "ui/forms/forms_error.h"
+#include "ui/forms/refusal.h"
 
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
@@ -52,11 +52,12 @@ TabStrip::TabStrip(TabStripWidget* widget, Container& container) : Control(widge
 
 int TabStrip::selectedIndex() const { return strip_->bar()->currentIndex(); }
 
-void TabStrip::select(int index)
+bool TabStrip::select(int index)
 {
     if (index < 0 || index >= TabCount())
-        throw FormsError(35600, "Index out of bounds");
+        return Refuse("tab", QStringLiteral("%1 of %2").arg(index).arg(TabCount()));
     strip_->bar()->setCurrentIndex(index);
+    return true;
 }
 
 int TabStrip::TabCount() const { return strip_->bar()->count(); }

@@ -37,7 +37,8 @@ public:
     TabStrip(TabStripWidget* widget, Container& container);
 
     int selectedIndex() const;
-    void select(int index);
+    // Refused (false) for a tab that is not there.
+    bool select(int index);
     int TabCount() const;
     void onClick(std::function<void()> handler);
 
