@@ -5,7 +5,9 @@
 // Result<T> carries a value on success; on failure a default value and a short English
 // reason. Whoever detects the failure writes the reason; callers pass it on unchanged
 // (Failure{result.error}). A result is a success exactly when it carries no reason, so
-// a failure always names one. Result<void>, called Done, is what an operation that
+// a failure always names one: a Failure made with an empty text (a fault of the code that
+// made it) still fails, with a reason that says so, and is never taken for a success -
+// a save would otherwise put a half-written file in place. Result<void>, called Done, is what an operation that
 // makes nothing hands back: a write onto a device, a save. `return Failure{why};` fits
 // a function of any result type; `return value;` and `return {};` (Done) succeed.
 //
@@ -20,8 +22,13 @@
 namespace tess {
 
 struct Failure {
-    QString why; // never empty
+    QString why;
 };
+
+inline QString ReasonOf(Failure failure)
+{
+    return failure.why.isEmpty() ? QStringLiteral("It failed, and no reason was given.") : std::move(failure.why);
+}
 
 template <class T>
 struct Result {
@@ -29,7 +36,7 @@ struct Result {
     QString error;
 
     Result(T made) : value(std::move(made)) {}
-    Result(Failure failure) : error(std::move(failure.why)) {}
+    Result(Failure failure) : error(ReasonOf(std::move(failure))) {}
     explicit operator bool() const { return error.isEmpty(); }
 };
 
@@ -38,7 +45,7 @@ struct Result<void> {
     QString error;
 
     Result() = default;
-    Result(Failure failure) : error(std::move(failure.why)) {}
+    Result(Failure failure) : error(ReasonOf(std::move(failure))) {}
     explicit operator bool() const { return error.isEmpty(); }
 };
 

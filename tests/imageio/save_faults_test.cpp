@@ -273,6 +273,22 @@ TEST_F(ReplacedFile, WithAnotherNameIsRefusedAndLeftWhole)
     EXPECT_EQ(FolderEntries(Folder()).size(), 2);
 }
 
+// A writer that fails without saying why has still failed: the half-written file must
+// not take the old one's place, and the caller is still told something.
+TEST_F(ReplacedFile, WriterFailingWithoutAReasonKeepsTheFile)
+{
+    const QString target = Path(QStringLiteral("texture.png"));
+    WriteFile(target, "old");
+    const Done saved = SaveAtomically(target, [](QIODevice& device) -> Done {
+        device.write("part of a picture");
+        return Failure{};
+    });
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(saved.error.isEmpty());
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(FolderEntries(Folder()).size(), 1);
+}
+
 // Changes the save's system calls for one test.
 class SaveSystemSwap {
 public:
