@@ -64,15 +64,16 @@ void Save(benchmark::State& state, QImage::Format format, const char* code)
 {
     const QImage picture = PictureIn(format);
     const tess::SaveFormat& target = *tess::FindSaveFormat(QString::fromLatin1(code));
-    QByteArray bytes;
+    qsizetype bytes = 0;
     for (auto _ : state) {
-        bytes.clear();
-        if (const QString error = tess::EncodePicture(picture, target, {0, 2}, bytes); !error.isEmpty()) {
-            std::fprintf(stderr, "depth_save_bench: %s\n", qPrintable(error));
+        const tess::Result<QByteArray> encoded = tess::EncodePicture(picture, target, {0, 2});
+        if (!encoded) {
+            std::fprintf(stderr, "depth_save_bench: %s\n", qPrintable(encoded.error));
             std::abort();
         }
+        bytes = encoded.value.size();
     }
-    state.counters["mb"] = double(bytes.size()) / 1e6;
+    state.counters["mb"] = double(bytes) / 1e6;
 }
 
 // What the formats that keep neither depth nor alpha do first: the 8-bit copy over white.

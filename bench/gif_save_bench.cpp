@@ -62,9 +62,9 @@ void SaveGif(benchmark::State& state, const QImage& texture, const QTemporaryDir
     const QString gif = folder.filePath(QStringLiteral("texture.gif"));
     const QString png = folder.filePath(QStringLiteral("texture.png"));
     const auto save = [&texture](const QString& path, const char* code) {
-        const QString error = tess::SavePicture(texture, path, *tess::FindSaveFormat(QString::fromLatin1(code)));
-        if (!error.isEmpty())
-            Fail(qPrintable(error));
+        const tess::Done saved = tess::SavePicture(texture, path, *tess::FindSaveFormat(QString::fromLatin1(code)));
+        if (!saved)
+            Fail(qPrintable(saved.error));
     };
     double gifSum = 0;
     double pngSum = 0;
@@ -84,7 +84,7 @@ void SaveGif(benchmark::State& state, const QImage& texture, const QTemporaryDir
         Fail(qPrintable(back.error));
     state.counters["png_ms"] = 1e3 * pngSum / double(state.iterations());
     state.counters["x_png"] = gifSum / pngSum;
-    state.counters["psnr_db"] = Psnr(texture, back.picture);
+    state.counters["psnr_db"] = Psnr(texture, back.value);
 }
 
 } // namespace

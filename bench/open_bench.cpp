@@ -71,7 +71,7 @@ void OpenJpeg(benchmark::State& state, const QString& path)
             const tess::PictureResult opened = tess::LoadPicture(path);
             if (!opened)
                 Fail(qPrintable(opened.error));
-            benchmark::DoNotOptimize(opened.picture.constBits());
+            benchmark::DoNotOptimize(opened.value.constBits());
         });
         if (codecFirst)
             readWithQt();

@@ -55,7 +55,7 @@ struct Fixture {
             fail("cannot open the JPEG");
         const tess::TextureSettings settings;
         const tess::CapturePlan plan = tess::PlanTexture(kWidth, kHeight, {0, 0, kWidth, kHeight}, settings);
-        texture = tess::MakeTexturePictures(opened.picture, plan, settings).texture;
+        texture = tess::MakeTexturePictures(opened.value, plan, settings).texture;
         raw = folder.filePath(QStringLiteral("texture.rgb"));
         QFile file(raw);
         const QImage rgb = texture.convertToFormat(QImage::Format_RGB888);
@@ -106,7 +106,7 @@ void savePng(benchmark::State& state, int threads)
     qint64 oursBytes = 0, pillowBytes = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (!tess::SavePicture(f.texture, ours, png, {0, threads}).isEmpty())
+        if (!tess::SavePicture(f.texture, ours, png, {0, threads}))
             Fixture::fail("the save failed");
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         oursSum += seconds;

@@ -93,21 +93,23 @@ PictureResult loadInput(const QString& input)
         return LoadPicture(input);
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
-        return PictureFailure(QStringLiteral("Standard input cannot be read: %1.").arg(in.errorString()));
+        return Failure{QStringLiteral("Standard input cannot be read: %1.").arg(in.errorString())};
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
-        return PictureFailure(QStringLiteral("Standard input cannot be read: %1.").arg(in.errorString()));
+        return Failure{QStringLiteral("Standard input cannot be read: %1.").arg(in.errorString())};
     return DecodePictureBytes(bytes);
 }
 
-QString writeToStandardOutput(const QImage& texture, const BatchJob& job, const SaveOptions& options)
+Done writeToStandardOutput(const QImage& texture, const BatchJob& job, const SaveOptions& options)
 {
-    QByteArray bytes;
-    if (const QString error = EncodePicture(texture, *job.format, options, bytes); !error.isEmpty())
-        return error;
+    const Result<QByteArray> encoded = EncodePicture(texture, *job.format, options);
+    if (!encoded)
+        return Failure{encoded.error};
+    const QByteArray& bytes = encoded.value;
     if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) != std::size_t(bytes.size()) ||
         std::fflush(stdout) != 0)
-        return QStringLiteral("Standard output cannot be written: %1.").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return Failure{
+            QStringLiteral("Standard output cannot be written: %1.").arg(QString::fromLocal8Bit(std::strerror(errno)))};
     return {};
 }
 
@@ -232,25 +234,25 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemorySha
     if (!input)
         return QStringLiteral("Unable to open ") + name + QStringLiteral(": ") + input.error;
     const SelectionRect region =
-        options.region.value_or(SelectionRect{0, 0, double(input.picture.width()), double(input.picture.height())});
+        options.region.value_or(SelectionRect{0, 0, double(input.value.width()), double(input.value.height())});
     TextureSettings settings;
     if (const QString refusal = settingsFor(region, options, settings); !refusal.isEmpty())
         return refusal;
 
     // The plan, once this run's peak fits beside the runs under way.
-    const PixelLayout layout = viewOf(std::as_const(input.picture)).layout;
+    const PixelLayout layout = viewOf(std::as_const(input.value)).layout;
     std::variant<CapturePlan, PlanRefusal> planned;
     std::uint64_t free = 0, taken = 0;
     const auto fits = [&](std::uint64_t freeNow, std::uint64_t& peak) {
         free = freeNow;
-        planned = PlanTextureRun(input.picture, region, settings, freeNow);
+        planned = PlanTextureRun(input.value, region, settings, freeNow);
         if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned))
             peak = PeakBytes(*plan, settings.method, layout);
         const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned);
         return !refusal || *refusal != PlanRefusal::NoMemory;
     };
     if (!memory.take(fits, taken)) {
-        const CapturePlan plan = PlanTexture(input.picture.width(), input.picture.height(), region, settings);
+        const CapturePlan plan = PlanTexture(input.value.width(), input.value.height(), region, settings);
         return QStringLiteral("Not enough memory: a %1 x %2 texture needs %3 MiB, %4 MiB are free")
             .arg(plan.workWidth)
             .arg(plan.workHeight)
@@ -268,21 +270,22 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemorySha
         }
         return QStringLiteral("The region %1 does not lie on the picture (%2 x %3 pixels)")
             .arg(regionText(region))
-            .arg(input.picture.width())
-            .arg(input.picture.height());
+            .arg(input.value.width())
+            .arg(input.value.height());
     }
-    TexturePictures made = MakeTexturePictures(input.picture, std::get<CapturePlan>(planned), settings);
+    TexturePictures made = MakeTexturePictures(input.value, std::get<CapturePlan>(planned), settings);
     if (!made)
         return made.reason;
     if (seams)
         *seams = MeasureTextureSeams(made);
     made.work = QImage(); // not saved; its memory goes back before the encoder's is taken
-    input.picture = QImage();
-    const QString saveError = IsStandardStream(job.output) ? writeToStandardOutput(made.texture, job, {options.quality, saveThreads})
-                                                           : SavePicture(made.texture, job.output, *job.format, {options.quality, saveThreads});
-    if (!saveError.isEmpty())
+    input.value = QImage();
+    const SaveOptions save{options.quality, saveThreads};
+    const Done saved = IsStandardStream(job.output) ? writeToStandardOutput(made.texture, job, save)
+                                                    : SavePicture(made.texture, job.output, *job.format, save);
+    if (!saved)
         return QStringLiteral("Unable to save to ") + QString::fromLatin1(job.format->code) + QStringLiteral(": ") +
-               saveError;
+               saved.error;
     return {};
 }
 

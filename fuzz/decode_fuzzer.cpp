@@ -60,12 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tess::PictureResult opened = tess::LoadPicture(path);
     // A success must give a picture in the promised format; a failure must say why.
     if (std::getenv("TESSELLARY_FUZZ_VERBOSE")) {
-        const QImage& picture = opened.picture;
+        const QImage& picture = opened.value;
         const QString outcome =
             opened ? QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height()) : opened.error;
         std::fprintf(stderr, "%s: %s\n", suffix, qPrintable(outcome));
     }
-    if (opened && (opened.picture.format() != QImage::Format_RGB32 || !opened.error.isEmpty()))
+    if (opened && (opened.value.format() != QImage::Format_RGB32 || !opened.error.isEmpty()))
         std::abort();
     if (!opened && opened.error.isEmpty())
         std::abort();

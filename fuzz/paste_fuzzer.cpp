@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
     QGuiApplication::clipboard()->setMimeData(mime);
     const tess::PictureResult pasted = tess::PastePicture();
-    if (pasted && (pasted.picture.format() != QImage::Format_RGB32 || !pasted.error.isEmpty()))
+    if (pasted && (pasted.value.format() != QImage::Format_RGB32 || !pasted.error.isEmpty()))
         std::abort();
     if (!pasted && pasted.error.isEmpty())
         std::abort();

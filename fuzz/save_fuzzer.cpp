@@ -107,17 +107,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tess::SaveFormat& format = *tess::FindSaveFormat(QString::fromLatin1(code));
     const QString path = g_folder->filePath(QStringLiteral("saved") + QLatin1String(format.extension));
 
-    if (const QString error = tess::SavePicture(picture, path, format); !error.isEmpty())
-        Fail(code, error);
+    if (const tess::Done saved = tess::SavePicture(picture, path, format); !saved)
+        Fail(code, saved.error);
     if (QDir(g_folder->path()).entryList(QDir::Files).size() != 1)
         Fail(code, QStringLiteral("a temporary file stayed behind"));
     const tess::PictureResult opened = tess::LoadPicture(path);
     if (!opened)
         Fail(code, opened.error);
-    if (opened.picture.size() != picture.size())
+    if (opened.value.size() != picture.size())
         Fail(code, QStringLiteral("read back at another size"));
     const bool lossless = std::strcmp(code, "JPG") != 0 && (std::strcmp(code, "GIF") != 0 || FewColours(picture));
-    if (lossless && opened.picture != picture)
+    if (lossless && opened.value != picture)
         Fail(code, QStringLiteral("read back with other pixels"));
 
     const QByteArray first = Contents(path);
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tess::SaveSystem& calls = tess::SaveSystemCalls();
     const tess::SaveSystem saved = calls;
     calls.write = WriteUntilFull;
-    const QString error = tess::SavePicture(picture, path, format);
+    const QString error = tess::SavePicture(picture, path, format).error;
     calls = saved;
     if (!error.contains(QStringLiteral("No space left on device")))
         Fail(code, QStringLiteral("a save on a full disk said: ") + error);

@@ -237,20 +237,16 @@ SaveSystem& SaveSystemCalls()
     return calls;
 }
 
-bool SaveAtomically(const QString& path, const FileWriter& write, QString& error)
+Done SaveAtomically(const QString& path, const FileWriter& write)
 {
     QByteArray native = NativeFileName(path);
     struct stat target {};
     const bool exists = ::stat(native.constData(), &target) == 0;
-    if (!exists && errno != ENOENT) {
-        error = CannotWrite(path, SystemReason(errno));
-        return false;
-    }
+    if (!exists && errno != ENOENT)
+        return Failure{CannotWrite(path, SystemReason(errno))};
     if (exists) {
-        if (QString refusal = TargetRefusal(path, native, target); !refusal.isEmpty()) {
-            error = refusal;
-            return false;
-        }
+        if (QString refusal = TargetRefusal(path, native, target); !refusal.isEmpty())
+            return Failure{refusal};
         // A link stays a link: the file it names is replaced.
         if (const std::unique_ptr<char, decltype(&std::free)> real(::realpath(native.constData(), nullptr), std::free);
             real)
@@ -258,66 +254,52 @@ bool SaveAtomically(const QString& path, const FileWriter& write, QString& error
     }
     const auto [folderName, name] = SplitPath(native);
     const Descriptor folder(::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) {
-        error = CannotWrite(path, SystemReason(errno));
-        return false;
-    }
+    if (!folder)
+        return Failure{CannotWrite(path, SystemReason(errno))};
     const QByteArray prefix = TemporaryPrefix(name);
     RemoveLeftovers(folder.get(), prefix);
 
     Temporary temporary;
     int failure = 0;
-    if (!MakeTemporary(folder.get(), prefix, temporary, failure)) {
-        error = CannotWrite(path, SystemReason(failure));
-        return false;
-    }
+    if (!MakeTemporary(folder.get(), prefix, temporary, failure))
+        return Failure{CannotWrite(path, SystemReason(failure))};
     const Descriptor file(temporary.fd);
-    const auto discard = [&] {
+    // The reason is made before the temporary goes, while errno is still the failure's.
+    const auto discard = [&](Failure why) -> Done {
         if (!temporary.name.isEmpty())
             ::unlinkat(folder.get(), temporary.name.constData(), 0);
-        return false;
+        return why;
     };
     if (exists)
         KeepOwnerAndAttributes(file.get(), native, target);
 
     WholeWrites device(file.get());
-    const bool written = write(device, error);
+    const Done written = write(device);
     // A failed write fails the save, whether or not the encoder looked; the system's
     // reason says more than the encoder's.
-    if (!device.failure().isEmpty()) {
-        error = CannotWrite(path, device.failure());
-        return discard();
-    }
+    if (!device.failure().isEmpty())
+        return discard(Failure{CannotWrite(path, device.failure())});
     if (!written)
-        return discard();
+        return discard(Failure{written.error});
     // The file's blocks on the disk before its name points at them.
-    if (::fsync(file.get()) != 0) {
-        error = CannotWrite(path, SystemReason(errno));
-        return discard();
-    }
-    if (temporary.name.isEmpty() && !NameTemporary(folder.get(), prefix, temporary, failure)) {
-        error = CannotWrite(path, SystemReason(failure));
-        return false;
-    }
-    if (::renameat(folder.get(), temporary.name.constData(), folder.get(), name.constData()) != 0) {
-        error = CannotWrite(path, SystemReason(errno));
-        return discard();
-    }
+    if (::fsync(file.get()) != 0)
+        return discard(Failure{CannotWrite(path, SystemReason(errno))});
+    if (temporary.name.isEmpty() && !NameTemporary(folder.get(), prefix, temporary, failure))
+        return Failure{CannotWrite(path, SystemReason(failure))};
+    if (::renameat(folder.get(), temporary.name.constData(), folder.get(), name.constData()) != 0)
+        return discard(Failure{CannotWrite(path, SystemReason(errno))});
     // The rename itself on the disk. File systems that cannot sync a folder say EINVAL.
-    if (SaveSystemCalls().syncFolder(folder.get()) != 0 && errno != EINVAL) {
-        error = QStringLiteral("%1 is saved, but its folder cannot be synced to the disk: %2.")
-                    .arg(path, SystemReason(errno));
-        return false;
-    }
-    return true;
+    if (SaveSystemCalls().syncFolder(folder.get()) != 0 && errno != EINVAL)
+        return Failure{QStringLiteral("%1 is saved, but its folder cannot be synced to the disk: %2.")
+                           .arg(path, SystemReason(errno))};
+    return {};
 }
 
-bool WriteBytes(QIODevice& device, QByteArrayView bytes, QString& error)
+Done WriteBytes(QIODevice& device, QByteArrayView bytes)
 {
     if (device.write(bytes.data(), bytes.size()) == bytes.size())
-        return true;
-    error = QStringLiteral("The file cannot be written: %1.").arg(device.errorString());
-    return false;
+        return {};
+    return Failure{QStringLiteral("The file cannot be written: %1.").arg(device.errorString())};
 }
 
 } // namespace tess

@@ -7,9 +7,9 @@
 // write returns, and the file is synced before it is renamed), is the file put in
 // place under `path`, replacing any file there in one step; then the folder is synced,
 // so that a power cut after "saved" cannot bring the old file back. When anything fails
-// the target is left as it was and no temporary file stays behind. False with a reason
-// in `error`; a failure of the system carries the system's own words ("No space left on
-// device", "Read-only file system").
+// the target is left as it was and no temporary file stays behind, and the result
+// carries the reason (result.h); a failure of the system carries the system's own words
+// ("No space left on device", "Read-only file system").
 //
 // The path is the program's text for the system's bytes (file_names.h). A link is
 // followed: the file it names is replaced, the link stays.
@@ -39,7 +39,9 @@
 // next save of the same target removes every one of them it can lock, which only a
 // dead save's can be.
 //
-// WriteBytes puts bytes on such a device, false with a reason unless all were written.
+// WriteBytes puts bytes on such a device; a failure with the reason unless all were written.
+#include "imageio/result.h"
+
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
@@ -50,11 +52,11 @@
 
 namespace tess {
 
-using FileWriter = std::function<bool(QIODevice& device, QString& error)>;
+using FileWriter = std::function<Done(QIODevice& device)>;
 
-bool SaveAtomically(const QString& path, const FileWriter& write, QString& error);
+Done SaveAtomically(const QString& path, const FileWriter& write);
 
-bool WriteBytes(QIODevice& device, QByteArrayView bytes, QString& error);
+Done WriteBytes(QIODevice& device, QByteArrayView bytes);
 
 // Where the tests look into a save: the call that syncs the folder (fsync), whether
 // unnamed temporary files are tried (off: as on a file system that has none), and the

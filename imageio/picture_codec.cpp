@@ -53,7 +53,7 @@ void LoadImagePlugins()
 PictureResult DecodeWithinMemory(const QByteArray& bytes, QStringView suffix)
 {
     if (QString refusal = DecodeMemoryRefusal(bytes, suffix, AvailableMemoryBytes()); !refusal.isEmpty())
-        return PictureFailure(refusal);
+        return Failure{refusal};
     return DecodePicture(bytes, suffix);
 }
 
@@ -63,32 +63,28 @@ constexpr qint64 kHeaderBytes = qint64(1) << 20;
 
 
 
-// Reads on until `bytes` holds `size` bytes; false with the reason when the file ends
-// sooner (it was shortened since it was opened) or the system refuses.
-bool ReadInto(int fd, QByteArray& bytes, qint64 size, QString& error)
+// Reads on until `bytes` holds `size` bytes; a failure with the reason when the file ends
+// sooner (it was shortened since it was opened) or the system refuses. The reason is a
+// clause the caller puts into its own sentence.
+Done ReadInto(int fd, QByteArray& bytes, qint64 size)
 {
     qint64 done = bytes.size();
     try {
         bytes.resize(size);
     } catch (const std::bad_alloc&) {
-        error = QStringLiteral("there is not enough memory to hold it");
-        return false;
+        return Failure{QStringLiteral("there is not enough memory to hold it")};
     }
     while (done < size) {
         const ssize_t n = ::read(fd, bytes.data() + done, std::size_t(size - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            error = SystemReason(errno);
-            return false;
-        }
-        if (n == 0) {
-            error = QStringLiteral("it became shorter while it was read (another program changed it)");
-            return false;
-        }
+        if (n < 0)
+            return Failure{SystemReason(errno)};
+        if (n == 0)
+            return Failure{QStringLiteral("it became shorter while it was read (another program changed it)")};
         done += n;
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -99,31 +95,30 @@ PictureResult LoadPicture(const QString& path)
     const QByteArray native = NativeFileName(path);
     struct stat status {};
     if (::stat(native.constData(), &status) != 0)
-        return PictureFailure(errno == ENOENT ? QStringLiteral("%1 does not exist.").arg(path)
-                                              : QStringLiteral("%1 cannot be opened: %2.").arg(path, SystemReason(errno)));
+        return Failure{errno == ENOENT ? QStringLiteral("%1 does not exist.").arg(path)
+                                              : QStringLiteral("%1 cannot be opened: %2.").arg(path, SystemReason(errno))};
     if (!S_ISREG(status.st_mode)) // a folder, a device or a pipe, which could block the read
-        return PictureFailure(QStringLiteral("%1 is not a file.").arg(path));
+        return Failure{QStringLiteral("%1 is not a file.").arg(path)};
     const Descriptor file(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file)
-        return PictureFailure(QStringLiteral("%1 cannot be opened: %2.").arg(path, SystemReason(errno)));
+        return Failure{QStringLiteral("%1 cannot be opened: %2.").arg(path, SystemReason(errno))};
     // What was opened is what was looked at: a name swapped for a pipe meanwhile is refused.
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return PictureFailure(QStringLiteral("%1 is not a file.").arg(path));
+        return Failure{QStringLiteral("%1 is not a file.").arg(path)};
     const qint64 size = status.st_size;
     const QString suffix = QFileInfo(path).suffix();
 
     // The header first: a decode the memory cannot hold, with the file's own bytes
     // beside it, is refused before the body is read.
     QByteArray bytes;
-    QString readError;
     const qint64 headerSize = std::min(size, kHeaderBytes);
-    if (!ReadInto(file.get(), bytes, headerSize, readError))
-        return PictureFailure(QStringLiteral("%1 cannot be read: %2.").arg(path, readError));
+    if (const Done read = ReadInto(file.get(), bytes, headerSize); !read)
+        return Failure{QStringLiteral("%1 cannot be read: %2.").arg(path, read.error)};
     if (size > headerSize) {
         if (QString refusal = HeaderRefusal(bytes, suffix, AvailableMemoryBytes(), size); !refusal.isEmpty())
-            return PictureFailure(refusal);
-        if (!ReadInto(file.get(), bytes, size, readError))
-            return PictureFailure(QStringLiteral("%1 cannot be read: %2.").arg(path, readError));
+            return Failure{refusal};
+        if (const Done read = ReadInto(file.get(), bytes, size); !read)
+            return Failure{QStringLiteral("%1 cannot be read: %2.").arg(path, read.error)};
     }
     return DecodeWithinMemory(bytes, suffix);
 }
@@ -142,11 +137,11 @@ PictureResult DecodePictureBytes(const QByteArray& bytes)
 PictureResult PastePicture()
 {
     if (!qGuiApp)
-        return PictureFailure(QStringLiteral("The clipboard cannot be reached."));
+        return Failure{QStringLiteral("The clipboard cannot be reached.")};
     LoadImagePlugins();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)
-        return PictureFailure(kNoClipboardPicture);
+        return Failure{kNoClipboardPicture};
     QString firstError;
     const auto note = [&firstError](const QString& error) {
         if (firstError.isEmpty())
@@ -171,83 +166,72 @@ PictureResult PastePicture()
         note(decoded.error);
     }
     if (!firstError.isEmpty())
-        return PictureFailure(firstError);
+        return Failure{firstError};
     if (!data->hasImage())
-        return PictureFailure(kNoClipboardPicture);
+        return Failure{kNoClipboardPicture};
     const QImage image = qvariant_cast<QImage>(data->imageData());
     if (QString refusal = SizeRefusal(image.width(), image.height()); !refusal.isEmpty())
-        return PictureFailure(image.isNull() ? QStringLiteral("The clipboard's picture cannot be decoded.") : refusal);
+        return Failure{image.isNull() ? QStringLiteral("The clipboard's picture cannot be decoded.") : refusal};
     QImage shown = AsViewersShow(image);
     if (shown.isNull())
-        return PictureFailure(QStringLiteral("There is not enough memory for the clipboard's picture."));
-    return {std::move(shown), {}};
+        return Failure{QStringLiteral("There is not enough memory for the clipboard's picture.")};
+    return shown;
 }
 
 namespace {
 
-// The checks before a save, then the format's writer as a FileWriter: empty text and the
-// writer, or the reason nothing can be written. `kept` is what the format keeps of the
-// picture (the picture itself when it keeps everything).
-QString PrepareSave(const QImage& picture, const SaveFormat& format, const SaveOptions& options, QImage& kept,
-                    FileWriter& write)
+// The checks before a save, then the format's writer as a FileWriter, or the reason
+// nothing can be written. `kept` is what the format keeps of the picture (the picture
+// itself when it keeps everything); the writer refers to it.
+Result<FileWriter> PrepareSave(const QImage& picture, const SaveFormat& format, const SaveOptions& options,
+                               QImage& kept)
 {
     LoadImagePlugins();
     if (picture.isNull())
-        return QStringLiteral("There is no picture to save.");
+        return Failure{QStringLiteral("There is no picture to save.")};
     if (QString refusal = SaveSizeRefusal(format, picture.width(), picture.height(), picture.format());
         !refusal.isEmpty())
-        return refusal;
+        return Failure{refusal};
     kept = EightBitCopy(picture, format.keeps);
     if (kept.isNull())
-        return QStringLiteral("There is not enough memory to save the picture.");
+        return Failure{QStringLiteral("There is not enough memory to save the picture.")};
     const WriteSettings settings{options.quality > 0 ? options.quality : format.quality,
                                  options.threads > 0 ? options.threads : std::max(QThread::idealThreadCount(), 1)};
     // An encoder that runs out of memory fails the save like any other failure; the
     // temporary file goes with it.
-    write = [&kept, &format, settings](QIODevice& device, QString& why) {
+    return FileWriter([&kept, &format, settings](QIODevice& device) -> Done {
         try {
-            return format.write(kept, device, settings, why);
+            return format.write(kept, device, settings);
         } catch (const std::bad_alloc&) {
-            why = QStringLiteral("There is not enough memory to encode the %1 file.").arg(QLatin1StringView(format.code));
-            return false;
+            return Failure{QStringLiteral("There is not enough memory to encode the %1 file.")
+                               .arg(QLatin1StringView(format.code))};
         }
-    };
-    return {};
-}
-
-// Empty text means success to the caller, so a failure always carries a reason.
-QString FailureOf(QString error, const SaveFormat& format)
-{
-    return error.isEmpty() ? QStringLiteral("The %1 file cannot be written.").arg(QLatin1StringView(format.code)) : error;
+    });
 }
 
 } // namespace
 
-QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format, const SaveOptions& options)
+Done SavePicture(const QImage& picture, const QString& path, const SaveFormat& format, const SaveOptions& options)
 {
     QImage kept;
-    FileWriter write;
-    if (QString refusal = PrepareSave(picture, format, options, kept, write); !refusal.isEmpty())
-        return refusal;
-    QString error;
-    if (SaveAtomically(path, write, error))
-        return {};
-    return FailureOf(error, format);
+    const Result<FileWriter> write = PrepareSave(picture, format, options, kept);
+    if (!write)
+        return Failure{write.error};
+    return SaveAtomically(path, write.value);
 }
 
-QString EncodePicture(const QImage& picture, const SaveFormat& format, const SaveOptions& options, QByteArray& bytes)
+Result<QByteArray> EncodePicture(const QImage& picture, const SaveFormat& format, const SaveOptions& options)
 {
     QImage kept;
-    FileWriter write;
-    if (QString refusal = PrepareSave(picture, format, options, kept, write); !refusal.isEmpty())
-        return refusal;
+    const Result<FileWriter> write = PrepareSave(picture, format, options, kept);
+    if (!write)
+        return Failure{write.error};
+    QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QString error;
-    if (write(buffer, error))
-        return {};
-    bytes.clear();
-    return FailureOf(error, format);
+    if (const Done written = write.value(buffer); !written)
+        return Failure{written.error};
+    return bytes;
 }
 
 } // namespace tess

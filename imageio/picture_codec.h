@@ -22,8 +22,8 @@
 // is written whole or not at all: an existing file is replaced only once the new one is
 // complete and on the disk, a target that is not a regular file (a folder, a pipe, a
 // device) is refused before anything is written, and a failure leaves the folder as it
-// was (atomic_save.h). Empty text on success, otherwise the reason, with the system's
-// words where the system refused. Its options: the `quality` (1..100) for formats that
+// was (atomic_save.h). Done, or the reason (result.h), with the system's words where
+// the system refused. Its options: the `quality` (1..100) for formats that
 // have one (0: the window's, SaveFormat::quality; the others ignore it), and at most
 // how many `threads` the encoder may use (0: every core; PNG shares its work, for
 // callers that save several pictures at once). The bytes written are the same whatever
@@ -36,7 +36,9 @@
 // Load and save may run on any thread, several at once.
 #include "imageio/picture_formats.h"
 #include "imageio/picture_result.h"
+#include "imageio/result.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -49,8 +51,8 @@ struct SaveOptions {
     int quality = 0;
     int threads = 0;
 };
-QString SavePicture(const QImage& picture, const QString& path, const SaveFormat& format,
-                    const SaveOptions& options = {});
-QString EncodePicture(const QImage& picture, const SaveFormat& format, const SaveOptions& options, QByteArray& bytes);
+Done SavePicture(const QImage& picture, const QString& path, const SaveFormat& format,
+                 const SaveOptions& options = {});
+Result<QByteArray> EncodePicture(const QImage& picture, const SaveFormat& format, const SaveOptions& options);
 
 } // namespace tess

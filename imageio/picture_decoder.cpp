@@ -11,12 +11,12 @@ namespace tess {
 PictureResult DecodePicture(const QByteArray& bytes, QStringView suffix)
 {
     if (bytes.isEmpty())
-        return PictureFailure(QStringLiteral("The file is empty."));
+        return Failure{QStringLiteral("The file is empty.")};
     const PictureFormat* format = IdentifyPicture(bytes, suffix);
     if (!format)
-        return PictureFailure(QStringLiteral("The file is not a picture in any format this program opens."));
+        return Failure{QStringLiteral("The file is not a picture in any format this program opens.")};
     if (format->complete && !format->complete(bytes))
-        return PictureFailure(QStringLiteral("The %1 file is incomplete or damaged.").arg(format->name));
+        return Failure{QStringLiteral("The %1 file is incomplete or damaged.").arg(format->name)};
     try {
         if (format->decode)
             return format->decode(bytes);
@@ -24,7 +24,7 @@ PictureResult DecodePicture(const QByteArray& bytes, QStringView suffix)
             return DecodeWithMagick(bytes, format->magickCoder, format->magickSubImage);
         return DecodeWithQt(bytes, format->qtFormat);
     } catch (const std::bad_alloc&) {
-        return PictureFailure(QStringLiteral("There is not enough memory for the %1 picture.").arg(format->name));
+        return Failure{QStringLiteral("There is not enough memory for the %1 picture.").arg(format->name)};
     }
 }
 

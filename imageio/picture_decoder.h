@@ -6,7 +6,7 @@
 //
 // Input: the bytes, and the suffix of the name they came under (empty when they have
 // none, as on the clipboard). Output: the picture in a held format (picture_result.h),
-// or a null picture and a short reason. Never throws: running out of memory is reported
+// or the reason there is none. Never throws: running out of memory is reported
 // like any failure.
 #include "imageio/picture_result.h"
 

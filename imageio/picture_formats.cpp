@@ -120,17 +120,17 @@ bool IsTga(QByteArrayView b)
 // JPEG, and a held picture as a TIFF of its own depth: 8 or 16 bits a sample, RGB or
 // grey, alpha unassociated. These writers, GIF's, TGA's and EMF's use one thread.
 using Settings = WriteSettings;
-bool WriteJpeg(const QImage& p, QIODevice& d, const Settings& s, QString& e) { return WriteWithQt(p, d, "jpeg", s.quality, e); }
-bool WriteBmp(const QImage& p, QIODevice& d, const Settings&, QString& e) { return WriteWithQt(p, d, "bmp", -1, e); }
-bool WriteTiff(const QImage& p, QIODevice& d, const Settings&, QString& e) { return WriteWithQt(p, d, "tiff", -1, e); }
-bool WriteGifFile(const QImage& p, QIODevice& d, const Settings&, QString& e) { return WriteGif(p, d, e); }
-bool WriteEmfFile(const QImage& p, QIODevice& d, const Settings&, QString& e) { return WriteEmf(p, d, e); }
-bool WriteTgaFile(const QImage& p, QIODevice& d, const Settings&, QString& e) { return WriteRleTga(p, d, e); }
+Done WriteJpeg(const QImage& p, QIODevice& d, const Settings& s) { return WriteWithQt(p, d, "jpeg", s.quality); }
+Done WriteBmp(const QImage& p, QIODevice& d, const Settings&) { return WriteWithQt(p, d, "bmp", -1); }
+Done WriteTiff(const QImage& p, QIODevice& d, const Settings&) { return WriteWithQt(p, d, "tiff", -1); }
+Done WriteGifFile(const QImage& p, QIODevice& d, const Settings&) { return WriteGif(p, d); }
+Done WriteEmfFile(const QImage& p, QIODevice& d, const Settings&) { return WriteEmf(p, d); }
+Done WriteTgaFile(const QImage& p, QIODevice& d, const Settings&) { return WriteRleTga(p, d); }
 
 // The picture's samples and resolution (as Qt's writer wrote it), deflated in strips.
-bool WritePng(const QImage& p, QIODevice& d, const Settings& s, QString& e)
+Done WritePng(const QImage& p, QIODevice& d, const Settings& s)
 {
-    return WritePngOnThreads(viewOf(p), p.dotsPerMeterX(), p.dotsPerMeterY(), s.threads, d, e);
+    return WritePngOnThreads(viewOf(p), p.dotsPerMeterX(), p.dotsPerMeterY(), s.threads, d);
 }
 
 // TGA and GIF keep width and height in 16-bit fields; libjpeg takes at most 65500 a

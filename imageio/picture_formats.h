@@ -35,6 +35,7 @@
 // "description|patterns|" form of the file dialog layer.
 #include "imageio/eight_bit_copy.h"
 #include "imageio/picture_result.h"
+#include "imageio/result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -54,10 +55,10 @@ struct WriteSettings {
     int threads;
 };
 
-// Writes a picture onto an open device; false with a reason. The picture is in a held
+// Writes a picture onto an open device: done, or the reason. The picture is in a held
 // format the row keeps (EightBitCopy has made it so). Opening, committing or discarding
 // the device is the caller's job.
-using PictureWriter = bool (*)(const QImage& picture, QIODevice& device, const WriteSettings& settings, QString& error);
+using PictureWriter = Done (*)(const QImage& picture, QIODevice& device, const WriteSettings& settings);
 
 // How a texture is saved in one format.
 struct SaveFormat {

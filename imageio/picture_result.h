@@ -2,18 +2,20 @@
 // What every way of making a picture hands back, and the one size rule every decoder
 // applies before decoding.
 //
-// A PictureResult holds either a picture in one of the held formats or a null picture
-// with a short English reason; whoever detects the failure writes the reason. The held
-// formats keep the depth and the transparency a file brings:
+// A PictureResult (result.h) holds either a picture in one of the held formats or the
+// reason there is none. The held formats keep the depth and the transparency a file brings:
 //   Format_RGB32        8-bit colour, opaque (the alpha byte 0xFF); 8-bit grey too
 //   Format_ARGB32       8-bit colour with straight (not premultiplied) alpha
 //   Format_RGBX64       16-bit colour, opaque
 //   Format_RGBA64       16-bit colour (or grey) with straight alpha
 //   Format_Grayscale16  16-bit grey, opaque
-// A picture is in an alpha format only when some pixel of it is not wholly opaque. SizeRefusal says why a declared size must not be decoded: no pixels, or more
+// A picture is in an alpha format only when some pixel of it is not wholly opaque.
+//
+// SizeRefusal says why a declared size must not be decoded: no pixels, or more
 // than the pixel transfers can take. It returns an empty text for a size that may be
 // decoded.
 #include "engine/picture_view.h"
+#include "imageio/result.h"
 
 #include <QImage>
 #include <QLocale>
@@ -21,13 +23,7 @@
 
 namespace tess {
 
-struct PictureResult {
-    QImage picture; // a held format; null on failure
-    QString error;  // why, on failure: a short English reason
-    explicit operator bool() const { return !picture.isNull(); }
-};
-
-inline PictureResult PictureFailure(const QString& why) { return {QImage(), why}; }
+using PictureResult = Result<QImage>;
 
 // A metafile is a drawing: a file of a few bytes can declare any size, and drawing it
 // costs time and memory by the pixel. Its frame is held to a size a texture source

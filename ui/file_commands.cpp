@@ -54,7 +54,7 @@ std::optional<NewInput> FileCommands::open(const QString& name)
                   QStringLiteral("Unable to open ") + (fileName.isEmpty() ? name : fileName), decoded.error});
         return std::nullopt;
     }
-    return NewInput{std::move(decoded.picture), name.toStdString()};
+    return NewInput{std::move(decoded.value), name.toStdString()};
 }
 
 std::optional<NewInput> FileCommands::paste()
@@ -65,7 +65,7 @@ std::optional<NewInput> FileCommands::paste()
                   QStringLiteral("The clipboard holds no picture the program can use"), pasted.error});
         return std::nullopt;
     }
-    return NewInput{std::move(pasted.picture), "Clipboard"};
+    return NewInput{std::move(pasted.value), "Clipboard"};
 }
 
 std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const QImage& texture, QStringView code)
@@ -111,9 +111,9 @@ bool FileCommands::save(const QImage& texture, QStringView code)
 void FileCommands::finishSave()
 {
     const SaveTarget target = *std::exchange(saving_, std::nullopt);
-    if (const QString error = saveWatcher_.result(); !error.isEmpty())
+    if (const Done saved = saveWatcher_.result(); !saved)
         message_({MessageIcon::Critical, kErrorTitle,
-                  QStringLiteral("Unable to save to ") + QLatin1String(target.format->code), error});
+                  QStringLiteral("Unable to save to ") + QLatin1String(target.format->code), saved.error});
     emit saveFinished();
 }
 
@@ -143,10 +143,10 @@ void FileCommands::copy(const QImage& texture)
     auto data = std::make_unique<QMimeData>();
     data->setImageData(texture);
     if (texture.format() != QImage::Format_RGB32) { // 8-bit opaque is all Qt's own forms need
-        QByteArray png;
-        if (const QString error = EncodePicture(texture, *FindSaveFormat(u"PNG"), {}, png); !error.isEmpty())
-            return fail(error);
-        data->setData(QStringLiteral("image/png"), png);
+        const Result<QByteArray> png = EncodePicture(texture, *FindSaveFormat(u"PNG"), {});
+        if (!png)
+            return fail(png.error);
+        data->setData(QStringLiteral("image/png"), png.value);
     }
     QGuiApplication::clipboard()->setMimeData(data.release());
 }

@@ -7,6 +7,7 @@
 // stays live. Failures are told to the user here, with the codec's reason as the
 // detailed text; the caller only learns whether a picture came in or a save ended.
 #include "common/program_state.h"
+#include "imageio/result.h"
 #include "ui/file_dialog.h"
 #include "ui/messages.h"
 
@@ -65,7 +66,7 @@ private:
     FileDialog dialog_;
     ShowMessage message_;
     bool firstDialogDone_ = false;
-    QFutureWatcher<QString> saveWatcher_;
+    QFutureWatcher<Done> saveWatcher_;
     std::optional<SaveTarget> saving_;
 };
 

@@ -136,17 +136,17 @@ QByteArray Rewritten(const QByteArray& b, const BmpHeader& h)
 
 PictureResult DecodeWithStb(const QByteArray& bytes, bool opaque)
 {
-    QString error;
-    QImage picture = ReadWithStb(bytes, "BMP", error);
-    if (picture.isNull())
-        return PictureFailure(error);
+    Result<QImage> read = ReadWithStb(bytes, "BMP");
+    if (!read)
+        return Failure{read.error};
+    QImage picture = std::move(read.value);
     // The fourth byte of a plain 32-bit pixel is reserved, whatever it holds.
     if (opaque)
         picture.convertTo(QImage::Format_RGBX8888);
     picture = AsViewersShow(std::move(picture));
     if (picture.isNull())
-        return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
-    return {picture, {}};
+        return Failure{QStringLiteral("There is not enough memory for the picture.")};
+    return picture;
 }
 
 // A BMP may wrap a whole JPEG or PNG file (as printers take them); its own decoder reads it.
@@ -154,8 +154,8 @@ PictureResult DecodeEmbedded(const QByteArray& bytes, const BmpHeader& h)
 {
     const QByteArray file = bytes.sliced(h.pixelsAt);
     PictureResult inner = h.compression == kJpeg ? DecodeJpeg(file) : DecodePng(file);
-    if (inner && (inner.picture.width() != qint32(h.width) || inner.picture.height() != std::abs(qint32(h.height))))
-        return PictureFailure(QStringLiteral("The BMP file is incomplete or damaged."));
+    if (inner && (inner.value.width() != qint32(h.width) || inner.value.height() != std::abs(qint32(h.height))))
+        return Failure{QStringLiteral("The BMP file is incomplete or damaged.")};
     return inner;
 }
 
@@ -174,16 +174,16 @@ PictureResult DecodeBmp(const QByteArray& bytes)
 {
     const std::uint32_t size = U32(bytes, kFileHeader);
     if (!KnownInfoSize(size) || bytes.size() < kFileHeader + size)
-        return PictureFailure(QStringLiteral("The BMP file's header is of an unknown kind."));
+        return Failure{QStringLiteral("The BMP file's header is of an unknown kind.")};
     const BmpHeader h = ReadHeader(bytes, kFileHeader);
     // In the 64-byte OS/2 header, 3 and 4 mean Huffman and 24-bit run-length coding,
     // which no maintained decoder reads.
     if (size == 64 && h.compression >= kBitFields)
-        return PictureFailure(QStringLiteral("The BMP file uses OS/2 compression, which cannot be opened."));
+        return Failure{QStringLiteral("The BMP file uses OS/2 compression, which cannot be opened.")};
     if (h.compression > kAlphaBitFields)
-        return PictureFailure(QStringLiteral("The BMP file uses a compression of an unknown kind."));
+        return Failure{QStringLiteral("The BMP file uses a compression of an unknown kind.")};
     if (h.pixelsAt < h.tableAt || h.pixelsAt > bytes.size())
-        return PictureFailure(QStringLiteral("The BMP file is incomplete or damaged."));
+        return Failure{QStringLiteral("The BMP file is incomplete or damaged.")};
     switch (h.compression) {
     // GraphicsMagick leaves the pixels a run-length file skips at palette entry 0, as
     // the system's own drawing does; Qt's reader leaves them undefined.
@@ -210,7 +210,7 @@ PictureResult DecodePackedDib(const QByteArray& dib)
 {
     const qint64 table = TableBytes(dib);
     if (table > dib.size())
-        return PictureFailure(QStringLiteral("The DIB is incomplete or damaged."));
+        return Failure{QStringLiteral("The DIB is incomplete or damaged.")};
     QByteArray file(kFileHeader, '\0');
     file[0] = 'B';
     file[1] = 'M';
@@ -218,7 +218,7 @@ PictureResult DecodePackedDib(const QByteArray& dib)
     Put32(file, 10, std::uint32_t(kFileHeader + U32(dib, 0) + table));
     file += dib;
     if (!BmpComplete(file))
-        return PictureFailure(QStringLiteral("The DIB is incomplete or damaged."));
+        return Failure{QStringLiteral("The DIB is incomplete or damaged.")};
     return DecodeBmp(file);
 }
 

@@ -106,7 +106,7 @@ bool BitmapsInside(const Record& record)
     return true;
 }
 
-std::optional<Records> ReadRecords(const QByteArray& bytes, QString& error)
+Result<Records> ReadRecords(const QByteArray& bytes)
 {
     const char* const end = bytes.constData() + bytes.size();
     Records records;
@@ -116,19 +116,13 @@ std::optional<Records> ReadRecords(const QByteArray& bytes, QString& error)
         // like the file. Both checks need the record to be complete, which sizeok ensures.
         if (end - at < qsizetype(sizeof(U_EMR)) ||
             !U_emf_record_sizeok(at, end, &record.size, &record.type, 1) || record.size < 8 ||
-            record.size % 4 != 0) {
-            error = QStringLiteral("The EMF file is truncated or damaged.");
-            return std::nullopt;
-        }
-        if (!U_emf_record_safe(at) || !BitmapsInside(record)) {
-            error = QStringLiteral("The EMF file is damaged.");
-            return std::nullopt;
-        }
+            record.size % 4 != 0)
+            return Failure{QStringLiteral("The EMF file is truncated or damaged.")};
+        if (!U_emf_record_safe(at) || !BitmapsInside(record))
+            return Failure{QStringLiteral("The EMF file is damaged.")};
         const bool first = at == bytes.constData();
-        if (first != (record.type == U_EMR_HEADER)) {
-            error = QStringLiteral("The EMF file is damaged: its header is missing or repeated.");
-            return std::nullopt;
-        }
+        if (first != (record.type == U_EMR_HEADER))
+            return Failure{QStringLiteral("The EMF file is damaged: its header is missing or repeated.")};
         if (first) // older files end the header early; the fields read here are all present
             std::memcpy(&records.header, at, std::min<std::size_t>(record.size, sizeof records.header));
         else if (record.type == U_EMR_EOF)
@@ -260,7 +254,7 @@ PictureResult Draw(const QByteArray& bytes, const Records& records)
     const std::int64_t width = FramePixels(header.rclFrame.left, header.rclFrame.right);
     const std::int64_t height = FramePixels(header.rclFrame.top, header.rclFrame.bottom);
     if (QString refusal = SizeRefusal(width, height, kMaxDrawnPixels); !refusal.isEmpty())
-        return PictureFailure(refusal);
+        return Failure{refusal};
     char noNamespace[] = "";
     generatorOptions options{}; // no image size: SVG units are the reference device's pixels
     options.nameSpace = noNamespace;
@@ -272,37 +266,37 @@ PictureResult Draw(const QByteArray& bytes, const Records& records)
     const int converted = emf2svg(input.data(), std::size_t(input.size()), &svg, &svgLength, &options);
     const std::unique_ptr<char, decltype(&std::free)> owned(svg, &std::free);
     if (!converted || !svg)
-        return PictureFailure(QStringLiteral("The EMF drawing cannot be converted."));
+        return Failure{QStringLiteral("The EMF drawing cannot be converted.")};
     QSvgRenderer renderer(QByteArray(svg, qsizetype(svgLength)));
     if (!renderer.isValid())
-        return PictureFailure(QStringLiteral("The EMF drawing cannot be drawn."));
+        return Failure{QStringLiteral("The EMF drawing cannot be drawn.")};
     QImage picture(int(width), int(height), QImage::Format_RGB32);
     if (picture.isNull())
-        return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
+        return Failure{QStringLiteral("There is not enough memory for the picture.")};
     picture.fill(Qt::white);
     QPainter painter(&picture);
     if (const std::optional<QRectF> frame = FrameInSvg(header))
         renderer.setViewBox(*frame);
     renderer.render(&painter, QRectF(0, 0, double(width), double(height)));
     painter.end();
-    return {picture, {}};
+    return picture;
 }
 
 } // namespace
 
 PictureResult DecodeEmf(const QByteArray& bytes)
 {
-    QString error;
-    const std::optional<Records> records = ReadRecords(bytes, error);
-    if (!records)
-        return PictureFailure(error);
-    if (const std::optional<Blit> blit = SoleBitmap(*records)) {
+    const Result<Records> read = ReadRecords(bytes);
+    if (!read)
+        return Failure{read.error};
+    const Records& records = read.value;
+    if (const std::optional<Blit> blit = SoleBitmap(records)) {
         if (QString refusal = SizeRefusal(blit->srcSize.x, blit->srcSize.y); !refusal.isEmpty())
-            return PictureFailure(refusal);
-        if (QImage picture = CopyBitmap(records->drawing.front(), *blit); !picture.isNull())
-            return {picture, {}};
+            return Failure{refusal};
+        if (QImage picture = CopyBitmap(records.drawing.front(), *blit); !picture.isNull())
+            return picture;
     }
-    return Draw(bytes, *records);
+    return Draw(bytes, records);
 }
 
 } // namespace tess

@@ -36,16 +36,14 @@ constexpr std::int64_t kMaxBitmapBytes = std::numeric_limits<std::int32_t>::max(
 
 } // namespace
 
-bool WriteEmf(const QImage& picture, QIODevice& device, QString& error)
+Done WriteEmf(const QImage& picture, QIODevice& device)
 {
     const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32);
     const std::int32_t width = rgb32.width(), height = rgb32.height();
     const std::int64_t stride = (std::int64_t(width) * 3 + 3) / 4 * 4;
     const std::int64_t bitsSize = stride * height;
-    if (bitsSize > kMaxBitmapBytes) {
-        error = QStringLiteral("The picture is too large for an EMF file.");
-        return false;
-    }
+    if (bitsSize > kMaxBitmapBytes)
+        return Failure{QStringLiteral("The picture is too large for an EMF file.")};
     std::vector<char> bits(std::size_t(bitsSize), 0);
     for (std::int32_t y = 0; y < height; ++y) {
         const QRgb* in = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
@@ -75,10 +73,8 @@ bool WriteEmf(const QImage& picture, QIODevice& device, QString& error)
     // plus the bytes already tracked; tracking none gives the right value.
     EMFTRACK untracked{};
     const Owned end = Own(U_EMREOF_set(0, nullptr, &untracked));
-    if (!blit || !header || !end) {
-        error = QStringLiteral("There is not enough memory to write the EMF file.");
-        return false;
-    }
+    if (!blit || !header || !end)
+        return Failure{QStringLiteral("There is not enough memory to write the EMF file.")};
 
     const char* const records[] = {header.get(), blit.get(), end.get()};
     auto* fields = reinterpret_cast<U_EMRHEADER*>(header.get());
@@ -88,11 +84,10 @@ bool WriteEmf(const QImage& picture, QIODevice& device, QString& error)
     fields->nRecords = std::size(records);
     fields->nHandles = 1; // handle 0 is the metafile's own, and no object is created
     fields->nPalEntries = 0;
-    for (const char* record : records) {
-        if (!WriteBytes(device, QByteArrayView(record, RecordSize(record)), error))
-            return false;
-    }
-    return true;
+    for (const char* record : records)
+        if (Done written = WriteBytes(device, QByteArrayView(record, RecordSize(record))); !written)
+            return written;
+    return {};
 }
 
 } // namespace tess

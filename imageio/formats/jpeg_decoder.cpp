@@ -189,9 +189,10 @@ PictureResult DecodeUprightWithQt(const QByteArray& bytes, const JpegHeader& hea
     if (!decoded || QtTurn(bytes) != QImageIOHandler::TransformationNone)
         return decoded;
     if (const QImageIOHandler::Transformations turn = ExifTurn(header.exif); turn != QImageIOHandler::TransformationNone)
-        decoded.picture = Turned(std::move(decoded.picture), turn);
-    return decoded.picture.isNull() ? PictureFailure(QStringLiteral("There is not enough memory for the picture."))
-                                    : decoded;
+        decoded.value = Turned(std::move(decoded.value), turn);
+    if (decoded.value.isNull())
+        return Failure{QStringLiteral("There is not enough memory for the picture.")};
+    return decoded;
 }
 
 PictureResult DecodeCmyk(const QByteArray& bytes, const JpegHeader& header, const LcmsProfile& profile)
@@ -205,15 +206,15 @@ PictureResult DecodeCmyk(const QByteArray& bytes, const JpegHeader& header, cons
     const std::unique_ptr<jpeg_decompress_struct, decltype(&jpeg_destroy_decompress)> owned(&info,
                                                                                            jpeg_destroy_decompress);
     const auto failure = [&errors] {
-        return PictureFailure(QStringLiteral("The JPEG picture cannot be decoded: %1.")
-                                  .arg(QString::fromLocal8Bit(errors.message)));
+        return Failure{QStringLiteral("The JPEG picture cannot be decoded: %1.")
+                                  .arg(QString::fromLocal8Bit(errors.message))};
     };
     if (!ReadJpegHeader(&info, &errors, bytes))
         return failure();
     if (info.jpeg_color_space != JCS_CMYK && info.jpeg_color_space != JCS_YCCK)
         return DecodeUprightWithQt(bytes, header); // four components of some other kind: Qt's reader judges
     if (QString refusal = SizeRefusal(info.image_width, info.image_height); !refusal.isEmpty())
-        return PictureFailure(refusal);
+        return Failure{refusal};
     // Adobe's files, and so most CMYK JPEGs, store each sample inverted (255 is no ink).
     const LcmsTransform transform = MakeTransform(profile, info.saw_Adobe_marker ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
                                                   SrgbProfile(), kRgb32Layout, 0);
@@ -227,15 +228,15 @@ PictureResult DecodeCmyk(const QByteArray& bytes, const JpegHeader& header, cons
         picture = QImage();
     }
     if (picture.isNull())
-        return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
+        return Failure{QStringLiteral("There is not enough memory for the picture.")};
     picture.fill(0xFFFFFFFF); // the transform writes blue, green and red; the fourth byte stays opaque
     if (!ReadJpegRows(&info, &errors, transform.get(), row.data(), &picture))
         return failure();
     const QImageIOHandler::Transformations qtTurn = QtTurn(bytes);
     picture = Turned(std::move(picture), qtTurn != QImageIOHandler::TransformationNone ? qtTurn : ExifTurn(header.exif));
     if (picture.isNull())
-        return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
-    return {picture, {}};
+        return Failure{QStringLiteral("There is not enough memory for the picture.")};
+    return picture;
 }
 
 } // namespace
@@ -245,8 +246,8 @@ PictureResult DecodeJpeg(const QByteArray& bytes)
     const JpegHeader header = ReadHeader(bytes);
     // The system's libjpeg reads 8-bit samples only; its own message names no reason.
     if (header.precision != 8)
-        return PictureFailure(
-            QStringLiteral("The JPEG picture has %1-bit samples; only 8-bit JPEGs can be opened.").arg(header.precision));
+        return Failure{
+            QStringLiteral("The JPEG picture has %1-bit samples; only 8-bit JPEGs can be opened.").arg(header.precision)};
     if (header.components == 4)
         if (const LcmsProfile profile = CmykProfile(header.profile))
             return DecodeCmyk(bytes, header, profile);

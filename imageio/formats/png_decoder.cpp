@@ -178,13 +178,13 @@ PictureResult DecodePng(const QByteArray& bytes)
     if (!decoded)
         return decoded;
     if (GammaMeansSrgb(chunks))
-        decoded.picture.setColorSpace(QColorSpace::SRgb);
+        decoded.value.setColorSpace(QColorSpace::SRgb);
     else if (magick && !chunks.profile && !chunks.srgb && chunks.gamma > 0)
-        decoded.picture.setColorSpace(
+        decoded.value.setColorSpace(
             QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, 100000.0f / chunks.gamma));
-    decoded.picture = AsViewersShow(std::move(decoded.picture));
-    if (decoded.picture.isNull())
-        return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
+    decoded.value = AsViewersShow(std::move(decoded.value));
+    if (decoded.value.isNull())
+        return Failure{QStringLiteral("There is not enough memory for the picture.")};
     return decoded;
 }
 

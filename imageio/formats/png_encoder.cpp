@@ -358,22 +358,20 @@ const QString kLibraryFault = QStringLiteral("The PNG file's compressed data cou
 
 // The strips on `threads` threads, handed to `put` in order on the calling thread.
 // Workers run at most a few strips ahead of the writing, so the finished strips waiting
-// to be written stay few. False with a reason on the first failure.
+// to be written stay few. The first failure's reason, a worker's before the writing's.
 template <class Put>
-bool EncodeStrips(const Layout& layout, int threads, Put put, QString& error)
+Done EncodeStrips(const Layout& layout, int threads, Put put)
 {
     if (threads <= 1) {
         StripEncoder encoder(layout);
         Strip strip;
         for (int i = 0; i < layout.strips; ++i) {
-            if (!encoder.encode(i, strip)) {
-                error = kLibraryFault;
-                return false;
-            }
-            if (!put(strip))
-                return false;
+            if (!encoder.encode(i, strip))
+                return Failure{kLibraryFault};
+            if (Done written = put(strip); !written)
+                return written;
         }
-        return true;
+        return {};
     }
     std::mutex mutex;
     std::condition_variable changed;
@@ -412,53 +410,48 @@ bool EncodeStrips(const Layout& layout, int threads, Put put, QString& error)
             fail(kNoMemory);
         }
     };
-    bool ok = true;
+    Done writing;
     {
         std::vector<std::jthread> pool;
         for (int t = 0; t < threads; ++t)
             pool.emplace_back(work);
-        for (int i = 0; i < layout.strips && ok; ++i) {
+        for (int i = 0; i < layout.strips && writing; ++i) {
             Strip strip;
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return stop || done[std::size_t(i)].has_value(); });
-                if (stop) {
-                    ok = false;
+                if (stop) // a worker failed, and said why
                     break;
-                }
                 strip = std::move(*done[std::size_t(i)]);
                 done[std::size_t(i)].reset();
             }
             try {
-                ok = put(strip);
+                writing = put(strip);
             } catch (const std::bad_alloc&) { // the workers must still be told to stop
-                error = kNoMemory;
-                ok = false;
+                writing = Failure{kNoMemory};
             }
             const std::lock_guard lock(mutex);
             written = i + 1;
-            stop = stop || !ok;
+            stop = stop || !writing;
             changed.notify_all();
         }
     } // the workers end here
     if (!failure.isEmpty())
-        error = failure;
-    return ok && failure.isEmpty();
+        return Failure{failure};
+    return writing;
 }
 
 } // namespace
 
-bool WritePngOnThreads(ConstPictureView picture, int dotsPerMeterX, int dotsPerMeterY, int threads,
-                       QIODevice& device, QString& error)
+Done WritePngOnThreads(ConstPictureView picture, int dotsPerMeterX, int dotsPerMeterY, int threads,
+                       QIODevice& device)
 {
     const PngForm& form = FormFor(picture.layout);
     Layout layout{picture, form, 1 + std::size_t(picture.width) * form.pixelBytes, 0, 0};
-    if (layout.rowBytes > std::size_t(kPngRowBytes)) {
-        error = QStringLiteral("A PNG file holds at most %1 bytes a row; the picture's rows take %2.")
-                    .arg(kPngRowBytes)
-                    .arg(layout.rowBytes);
-        return false;
-    }
+    if (layout.rowBytes > std::size_t(kPngRowBytes))
+        return Failure{QStringLiteral("A PNG file holds at most %1 bytes a row; the picture's rows take %2.")
+                           .arg(kPngRowBytes)
+                           .arg(layout.rowBytes)};
     layout.stripRows = int(std::clamp<std::size_t>(kPngStripBytes / layout.rowBytes, 1, std::size_t(picture.height)));
     layout.strips = (picture.height + layout.stripRows - 1) / layout.stripRows;
 
@@ -476,22 +469,21 @@ bool WritePngOnThreads(ConstPictureView picture, int dotsPerMeterX, int dotsPerM
         physical[8] = 1; // the unit is the metre
         AppendChunk(head, "pHYs", physical, sizeof physical);
     }
-    if (!WriteBytes(device, QByteArrayView(head.data(), qsizetype(head.size())), error))
-        return false;
+    if (Done written = WriteBytes(device, QByteArrayView(head.data(), qsizetype(head.size()))); !written)
+        return written;
 
     std::uint32_t adler = 1;
     bool firstStrip = true;
     const auto put = [&](const Strip& strip) {
         adler = firstStrip ? strip.adler : std::uint32_t(adler32_combine(adler, strip.adler, z_off_t(strip.rawBytes)));
         firstStrip = false;
-        return WriteBytes(device, QByteArrayView(strip.chunk.data(), qsizetype(strip.chunk.size())), error);
+        return WriteBytes(device, QByteArrayView(strip.chunk.data(), qsizetype(strip.chunk.size())));
     };
     try {
-        if (!EncodeStrips(layout, std::clamp(threads, 1, layout.strips), put, error))
-            return false;
+        if (Done written = EncodeStrips(layout, std::clamp(threads, 1, layout.strips), put); !written)
+            return written;
     } catch (const std::bad_alloc&) {
-        error = kNoMemory;
-        return false;
+        return Failure{kNoMemory};
     }
     // The zlib stream's check value closes the data in a last IDAT of its own.
     Bytes tail;
@@ -499,7 +491,7 @@ bool WritePngOnThreads(ConstPictureView picture, int dotsPerMeterX, int dotsPerM
     PutU32(check, adler);
     AppendChunk(tail, "IDAT", check, 4);
     AppendChunk(tail, "IEND", nullptr, 0);
-    return WriteBytes(device, QByteArrayView(tail.data(), qsizetype(tail.size())), error);
+    return WriteBytes(device, QByteArrayView(tail.data(), qsizetype(tail.size())));
 }
 
 } // namespace tess

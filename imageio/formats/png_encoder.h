@@ -8,7 +8,7 @@
 // picture's depth and channels on `device`: Bgrx8 as 8-bit RGB, Bgra8 as 8-bit RGBA,
 // Rgbx16 as 16-bit RGB, Rgba16 as 16-bit RGBA, Grey16 as 16-bit grey (16-bit samples
 // big-endian, alpha straight, as PNG keeps them); IHDR, pHYs, the IDAT chunks, IEND.
-// False with a reason when a write fails or memory runs out; what was already put on
+// Done, or the reason when a write fails or memory runs out; what was already put on
 // the device is then the caller's to discard.
 //
 // How: the rows are cut into strips of about kPngStripBytes of filtered data, their
@@ -21,6 +21,7 @@
 // more in flight than there are threads, so memory beyond the picture stays a few
 // megabytes a thread.
 #include "engine/picture_view.h"
+#include "imageio/result.h"
 
 #include <QIODevice>
 #include <QString>
@@ -39,7 +40,7 @@ constexpr std::size_t kPngStripBytes = std::size_t(1) << 20;
 // left for them. A longer row is refused with a reason; the save table refuses it first.
 constexpr long long kPngRowBytes = (1LL << 31) - 1 - (1LL << 22);
 
-bool WritePngOnThreads(ConstPictureView picture, int dotsPerMeterX, int dotsPerMeterY, int threads,
-                       QIODevice& device, QString& error);
+Done WritePngOnThreads(ConstPictureView picture, int dotsPerMeterX, int dotsPerMeterY, int threads,
+                       QIODevice& device);
 
 } // namespace tess

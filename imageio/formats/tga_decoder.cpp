@@ -83,13 +83,13 @@ void MakeOpaque(QImage& rgba)
 PictureResult DecodeTga(const QByteArray& bytes)
 {
     if (QString refusal = SizeRefusal(U16(bytes, 12), U16(bytes, 14)); !refusal.isEmpty())
-        return PictureFailure(refusal);
+        return Failure{refusal};
     if (!RunsComplete(bytes))
-        return PictureFailure(QStringLiteral("The TGA file is incomplete or damaged."));
-    QString error;
-    QImage picture = ReadWithStb(bytes, "TGA", error);
-    if (picture.isNull())
-        return PictureFailure(error);
+        return Failure{QStringLiteral("The TGA file is incomplete or damaged.")};
+    Result<QImage> read = ReadWithStb(bytes, "TGA");
+    if (!read)
+        return Failure{read.error};
+    QImage picture = std::move(read.value);
     const bool fromRight = U8(bytes, 17) & 0x10;
     if (fromRight)
         picture.mirror(true, false);
@@ -103,8 +103,8 @@ PictureResult DecodeTga(const QByteArray& bytes)
         picture.reinterpretAsFormat(QImage::Format_RGBA8888_Premultiplied);
     picture = AsViewersShow(std::move(picture));
     if (picture.isNull())
-        return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
-    return {picture, {}};
+        return Failure{QStringLiteral("There is not enough memory for the picture.")};
+    return picture;
 }
 
 } // namespace tess

@@ -24,7 +24,7 @@ void CompressTga()
 
 } // namespace
 
-bool WriteRleTga(const QImage& picture, QIODevice& device, QString& error)
+Done WriteRleTga(const QImage& picture, QIODevice& device)
 {
     CompressTga();
     const bool alpha = picture.format() == QImage::Format_ARGB32;
@@ -43,11 +43,9 @@ bool WriteRleTga(const QImage& picture, QIODevice& device, QString& error)
         }
     }
     QByteArray file;
-    if (!stbi_write_tga_to_func(Append, &file, width, height, samples, packed.data())) {
-        error = QStringLiteral("The TGA file cannot be encoded.");
-        return false;
-    }
-    return WriteBytes(device, file, error);
+    if (!stbi_write_tga_to_func(Append, &file, width, height, samples, packed.data()))
+        return Failure{QStringLiteral("The TGA file cannot be encoded.")};
+    return WriteBytes(device, file);
 }
 
 } // namespace tess

@@ -4,16 +4,18 @@
 //
 // Input: a picture in Format_RGB32, written as 24-bit true colour, or Format_ARGB32
 // (straight alpha), written as 32-bit blue, green, red, alpha with 8 alpha bits in the
-// image descriptor. Writes the whole file onto an open device; false with a reason when
-// encoding or writing fails. The caller checks that both sides fit TGA's 16-bit fields, and opens,
+// image descriptor. Writes the whole file onto an open device: done, or the reason
+// encoding or writing failed. The caller checks that both sides fit TGA's 16-bit fields, and opens,
 // commits or discards the device. stb's RLE switch, a process-wide variable, is turned
 // on once, on first use, and never changed again, so writers on several threads agree.
+#include "imageio/result.h"
+
 #include <QIODevice>
 #include <QImage>
 #include <QString>
 
 namespace tess {
 
-bool WriteRleTga(const QImage& picture, QIODevice& device, QString& error);
+Done WriteRleTga(const QImage& picture, QIODevice& device);
 
 } // namespace tess

@@ -276,8 +276,8 @@ PictureResult DecodeTiff(const QByteArray& bytes)
         TIFFClose);
     TIFFOpenOptionsFree(options);
     const auto failure = [&error](const QString& what) {
-        return PictureFailure(QStringLiteral("The TIFF picture cannot be decoded: %1.")
-                                  .arg(error.isEmpty() ? what : error));
+        return Failure{QStringLiteral("The TIFF picture cannot be decoded: %1.")
+                                  .arg(error.isEmpty() ? what : error)};
     };
     if (!tiff)
         return failure(QStringLiteral("its header cannot be read"));
@@ -288,7 +288,7 @@ PictureResult DecodeTiff(const QByteArray& bytes)
     TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &f.width);
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &f.height);
     if (QString refusal = SizeRefusal(f.width, f.height); !refusal.isEmpty())
-        return PictureFailure(refusal);
+        return Failure{refusal};
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &f.bits);
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &f.samples);
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &f.format);
@@ -321,8 +321,8 @@ PictureResult DecodeTiff(const QByteArray& bytes)
             QByteArray(static_cast<const char*>(profile), qsizetype(profileSize))));
     QImage picture = AsViewersShow(Upright(stored, f.orientation));
     if (picture.isNull())
-        return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
-    return {picture, {}};
+        return Failure{QStringLiteral("There is not enough memory for the picture.")};
+    return picture;
 }
 
 } // namespace tess

@@ -183,11 +183,11 @@ PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* code
         Magick::Image header = Reader(coder, subImage);
         header.ping(blob);
         if (QString refusal = SizeRefusal(header.columns(), header.rows(), maxPixels); !refusal.isEmpty())
-            return PictureFailure(refusal);
+            return Failure{refusal};
         Magick::Image image = Reader(coder, subImage);
         image.read(blob);
         if (QString refusal = SizeRefusal(image.columns(), image.rows()); !refusal.isEmpty())
-            return PictureFailure(refusal);
+            return Failure{refusal};
         // Samples of more than 8 bits are taken as 16-bit ones, the rest as 8-bit; a
         // drawing is rendered at the library's own depth, which adds nothing to it. Without
         // a matte the alpha GraphicsMagick hands out is not defined, so such a picture is
@@ -199,7 +199,7 @@ PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* code
                                            : alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
         QImage picture(int(image.columns()), int(image.rows()), format);
         if (picture.isNull())
-            return PictureFailure(QStringLiteral("There is not enough memory for the picture."));
+            return Failure{QStringLiteral("There is not enough memory for the picture.")};
         if (wide)
             image.write(0, 0, image.columns(), image.rows(), "RGBA", Magick::ShortPixel, picture.bits());
         else
@@ -208,6 +208,8 @@ PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* code
         // A drawing is shown on white paper, as the metafiles the program draws itself are.
         if (drawing && alpha)
             picture = EightBitCopy(picture, Keeps::Neither);
+        if (picture.isNull())
+            return Failure{QStringLiteral("There is not enough memory for the picture.")};
         if (wide && !alpha)
             for (int y = 0; y < picture.height(); ++y) {
                 auto* row = reinterpret_cast<quint16*>(picture.scanLine(y));
@@ -218,42 +220,39 @@ PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* code
         if (profile.length() > 0)
             picture.setColorSpace(QColorSpace::fromIccProfile(
                 QByteArray(static_cast<const char*>(profile.data()), qsizetype(profile.length()))));
-        return {picture, {}};
+        return picture;
     } catch (const Magick::ErrorResourceLimit& e) { // its pixel limit, or memory
-        return PictureFailure(QStringLiteral("The %1 picture is too large to open: %2.").arg(coder, Reason(e)));
+        return Failure{QStringLiteral("The %1 picture is too large to open: %2.").arg(coder, Reason(e))};
     } catch (const std::exception& e) {
-        return PictureFailure(QStringLiteral("The %1 picture cannot be decoded: %2.").arg(coder, Reason(e)));
+        return Failure{QStringLiteral("The %1 picture cannot be decoded: %2.").arg(coder, Reason(e))};
     }
 }
 
 PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage)
 {
     PictureResult decoded = DecodeWithMagickAsStored(bytes, coder, subImage);
-    if (decoded)
-        decoded.picture = AsViewersShow(std::move(decoded.picture));
-    return decoded.picture.isNull() && decoded.error.isEmpty()
-               ? PictureFailure(QStringLiteral("There is not enough memory for the picture."))
-               : decoded;
+    if (!decoded)
+        return decoded;
+    QImage shown = AsViewersShow(std::move(decoded.value));
+    if (shown.isNull())
+        return Failure{QStringLiteral("There is not enough memory for the picture.")};
+    return shown;
 }
 
-bool WriteGif(const QImage& picture, QIODevice& device, QString& error)
+Done WriteGif(const QImage& picture, QIODevice& device)
 {
     InitialiseMagick();
-    if (!RoomToEncode(picture)) {
-        error = QStringLiteral("There is not enough memory to encode the GIF file.");
-        return false;
-    }
+    if (!RoomToEncode(picture))
+        return Failure{QStringLiteral("There is not enough memory to encode the GIF file.")};
     Magick::Blob blob;
     try {
         const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32);
         Magick::Image image = PaletteImage(ReduceColours(rgb32), rgb32.width(), rgb32.height());
         image.write(&blob, "GIF");
     } catch (const std::exception& e) {
-        error = QStringLiteral("The GIF file cannot be encoded: %1.").arg(Reason(e));
-        return false;
+        return Failure{QStringLiteral("The GIF file cannot be encoded: %1.").arg(Reason(e))};
     }
-    return WriteBytes(device, QByteArrayView(static_cast<const char*>(blob.data()), qsizetype(blob.length())),
-                      error);
+    return WriteBytes(device, QByteArrayView(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
 }
 
 } // namespace tess

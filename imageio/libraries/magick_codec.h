@@ -28,10 +28,10 @@ PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* code
 
 // A GIF of the picture onto an open device, its colours reduced by ReduceColours
 // (gif_palette.h): exact when the picture has at most 256. Rows in order (not
-// interlaced), no transparent colour. False with a reason when encoding or writing
-// fails. The caller checks that both sides fit GIF's 16-bit fields: the writer would
+// interlaced), no transparent colour. Done, or the reason encoding or writing
+// failed. The caller checks that both sides fit GIF's 16-bit fields: the writer would
 // silently write a wrong size. Opening, committing or discarding the device is the
 // caller's job.
-bool WriteGif(const QImage& picture, QIODevice& device, QString& error);
+Done WriteGif(const QImage& picture, QIODevice& device);
 
 } // namespace tess

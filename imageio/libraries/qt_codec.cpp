@@ -64,29 +64,30 @@ PictureResult DecodeWithQtAsStored(const QByteArray& bytes, const char* format)
     Reader r(bytes, format);
     const QSize size = r.reader.size();
     if (!size.isValid())
-        return PictureFailure(QStringLiteral("The %1 picture's header cannot be read: %2.")
-                                  .arg(QString::fromLatin1(format).toUpper(), Reason(messages, r.reader.errorString())));
+        return Failure{QStringLiteral("The %1 picture's header cannot be read: %2.")
+                                  .arg(QString::fromLatin1(format).toUpper(), Reason(messages, r.reader.errorString()))};
     if (QString refusal = SizeRefusal(size.width(), size.height()); !refusal.isEmpty())
-        return PictureFailure(refusal);
+        return Failure{refusal};
     // Qt's readers decode into a picture handed to them when its size and format are
     // the ones they would make, so the pixels land in a picture block.
     QImage picture = NewBlockPicture(size.width(), size.height(), r.reader.imageFormat());
     if (!r.reader.read(&picture))
         picture = QImage();
     if (picture.isNull())
-        return PictureFailure(QStringLiteral("The %1 picture cannot be decoded: %2.")
-                                  .arg(QString::fromLatin1(format).toUpper(), Reason(messages, r.reader.errorString())));
-    return {picture, {}};
+        return Failure{QStringLiteral("The %1 picture cannot be decoded: %2.")
+                                  .arg(QString::fromLatin1(format).toUpper(), Reason(messages, r.reader.errorString()))};
+    return picture;
 }
 
 PictureResult DecodeWithQt(const QByteArray& bytes, const char* format)
 {
     PictureResult decoded = DecodeWithQtAsStored(bytes, format);
-    if (decoded)
-        decoded.picture = AsViewersShow(std::move(decoded.picture));
-    return decoded.picture.isNull() && decoded.error.isEmpty()
-               ? PictureFailure(QStringLiteral("There is not enough memory for the picture."))
-               : decoded;
+    if (!decoded)
+        return decoded;
+    QImage shown = AsViewersShow(std::move(decoded.value));
+    if (shown.isNull())
+        return Failure{QStringLiteral("There is not enough memory for the picture.")};
+    return shown;
 }
 
 namespace {
@@ -104,19 +105,16 @@ bool RoomForTiffStrips(const QImage& picture)
 
 } // namespace
 
-bool WriteWithQt(const QImage& picture, QIODevice& device, const char* format, int quality, QString& error)
+Done WriteWithQt(const QImage& picture, QIODevice& device, const char* format, int quality)
 {
-    if (std::strcmp(format, "tiff") == 0 && !RoomForTiffStrips(picture)) {
-        error = QStringLiteral("There is not enough memory to encode the TIFF file.");
-        return false;
-    }
+    if (std::strcmp(format, "tiff") == 0 && !RoomForTiffStrips(picture))
+        return Failure{QStringLiteral("There is not enough memory to encode the TIFF file.")};
     const LibraryMessages messages;
     QImageWriter writer(&device, format);
     writer.setQuality(quality);
     if (writer.write(picture))
-        return true;
-    error = QStringLiteral("The picture cannot be encoded: %1.").arg(Reason(messages, writer.errorString()));
-    return false;
+        return {};
+    return Failure{QStringLiteral("The picture cannot be encoded: %1.").arg(Reason(messages, writer.errorString()))};
 }
 
 } // namespace tess

@@ -14,8 +14,8 @@
 // WriteWithQt: encodes the picture with Qt's writer `format` ("jpeg", "png", "bmp",
 // "tiff") onto an open device, at the picture's depth where the format holds it (Qt's
 // TIFF writer: 8 or 16 bits a sample, RGB or grey, alpha unassociated); `quality` is
-// the JPEG quality 0..100, -1 the writer's default. False with a reason when the writer
-// fails. Opening, committing or discarding the device is the caller's job.
+// the JPEG quality 0..100, -1 the writer's default. Done, or the reason the writer
+// failed. Opening, committing or discarding the device is the caller's job.
 #include "imageio/picture_result.h"
 
 #include <QByteArray>
@@ -27,6 +27,6 @@ bool QtCanRead(const QByteArray& bytes, const char* format);
 PictureResult DecodeWithQt(const QByteArray& bytes, const char* format);
 PictureResult DecodeWithQtAsStored(const QByteArray& bytes, const char* format);
 
-bool WriteWithQt(const QImage& picture, QIODevice& device, const char* format, int quality, QString& error);
+Done WriteWithQt(const QImage& picture, QIODevice& device, const char* format, int quality);
 
 } // namespace tess

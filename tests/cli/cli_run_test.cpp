@@ -166,7 +166,7 @@ protected:
         }
         const QString path = Path(QStringLiteral("expected"));
         const SaveFormat& format = *FindSaveFormat(QString::fromLatin1(code));
-        EXPECT_EQ(SavePicture(texture, path, format, {quality, 0}), QString());
+        EXPECT_EQ(SavePicture(texture, path, format, {quality, 0}).error, QString());
         const QByteArray bytes = Bytes(path);
         QFile::remove(path);
         return bytes;
@@ -266,7 +266,7 @@ TEST_P(DeepFiles, ComeOutAtTheirDepthWithTheFormulasSamples)
     const QString input = QStringLiteral(REAL_PICTURES_DIR "/") + QString::fromLatin1(c.file);
     const PictureResult opened = LoadPicture(input);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    ASSERT_EQ(viewOf(opened.picture).layout, c.layout);
+    ASSERT_EQ(viewOf(opened.value).layout, c.layout);
 
     const QString output = Path(QString::fromLatin1(c.output));
     const CliRun run = RunCli({input, QStringLiteral("-o"), output});
@@ -275,16 +275,16 @@ TEST_P(DeepFiles, ComeOutAtTheirDepthWithTheFormulasSamples)
     // samples back; TIF is read by the program's decoder, which the codec's tests hold
     // against libtiff and the format's definition.
     const bool tif = output.endsWith(QStringLiteral(".tif"));
-    const QImage read = tif ? LoadPicture(output).picture : QImage(output);
+    const QImage read = tif ? LoadPicture(output).value : QImage(output);
     ASSERT_FALSE(read.isNull());
     const LayoutFacts facts = FactsOf(c.layout);
     EXPECT_EQ(read.hasAlphaChannel(), facts.alpha >= 0);
     EXPECT_EQ(read.depth() > 32 || read.format() == QImage::Format_Grayscale16, facts.sampleBytes == 2)
         << read.format();
 
-    test::SamplePicture expected = test::samplesOf(viewOf(opened.picture));
+    test::SamplePicture expected = test::samplesOf(viewOf(opened.value));
     test::referenceLayoutBlend(expected, 25, 25, VerticalEdge::Bottom, HorizontalEdge::Right);
-    const QImage written = read.convertToFormat(opened.picture.format());
+    const QImage written = read.convertToFormat(opened.value.format());
     EXPECT_TRUE(test::samplesOf(viewOf(written)) == expected);
 }
 
@@ -334,7 +334,7 @@ TEST_F(CliFolder, ReportsEachTexturesSeams)
             const QJsonObject report = QJsonDocument::fromJson(line.toUtf8()).object();
             const QString input = report[QStringLiteral("input")].toString();
             ASSERT_TRUE(inputs.contains(input)) << line.toStdString();
-            const QImage picture = LoadPicture(input).picture;
+            const QImage picture = LoadPicture(input).value;
             TextureSettings settings;
             settings.method = method == std::string("smooth") ? TextureMethod::Smooth
                               : method == std::string("cut")  ? TextureMethod::Cut

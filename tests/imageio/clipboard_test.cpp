@@ -70,8 +70,8 @@ TEST_P(Paste, TakesThePictureOrSaysWhyNot)
     const PictureResult pasted = PastePicture();
     EXPECT_EQ(bool(pasted), c.pastes) << pasted.error.toStdString();
     if (c.pastes) {
-        EXPECT_EQ(pasted.picture.format(), QImage::Format_RGB32);
-        EXPECT_EQ(MaxDifference(Picture(), pasted.picture), 0);
+        EXPECT_EQ(pasted.value.format(), QImage::Format_RGB32);
+        EXPECT_EQ(MaxDifference(Picture(), pasted.value), 0);
         EXPECT_TRUE(pasted.error.isEmpty());
     } else {
         EXPECT_FALSE(pasted.error.isEmpty());

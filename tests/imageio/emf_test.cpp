@@ -26,8 +26,8 @@ TEST_P(BitmapEmfOpens, PixelForPixel)
     WriteFile(path, BitmapEmf(picture, GetParam().kind));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_EQ(opened.picture.format(), QImage::Format_RGB32);
-    EXPECT_EQ(MaxDifference(picture, opened.picture), 0);
+    EXPECT_EQ(opened.value.format(), QImage::Format_RGB32);
+    EXPECT_EQ(MaxDifference(picture, opened.value), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,8 +47,8 @@ TEST_F(DrawnEmf, OpensAtItsFrameSize)
     WriteFile(path, BoxesEmf(143, 71, boxes));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_EQ(opened.picture.size(), QSize(143, 71));
-    EXPECT_EQ(MaxDifferenceInsideAreas(BoxesPicture(143, 71, boxes), opened.picture), 0);
+    EXPECT_EQ(opened.value.size(), QSize(143, 71));
+    EXPECT_EQ(MaxDifferenceInsideAreas(BoxesPicture(143, 71, boxes), opened.value), 0);
 }
 
 // Text given as glyph indices sends libemf2svg to fontconfig for the font's file, and
@@ -73,14 +73,14 @@ TEST_F(MetafileText, WmfTextIsDrawn)
     WriteFile(path, BoxesWmf(200, 60, {{150, 40, 190, 55, Qt::blue}}, "Tessellate"));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    ASSERT_EQ(opened.picture.size(), QSize(200, 60));
+    ASSERT_EQ(opened.value.size(), QSize(200, 60));
     int dark = 0;
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 200; ++x)
-            if (qGray(opened.picture.pixel(x, y)) < 96 && qBlue(opened.picture.pixel(x, y)) < 160)
+            if (qGray(opened.value.pixel(x, y)) < 96 && qBlue(opened.value.pixel(x, y)) < 160)
                 ++dark;
     EXPECT_GT(dark, 100); // ten letters of 24 pixels leave a few hundred
-    EXPECT_EQ(opened.picture.pixel(5, 55), qRgb(255, 255, 255));
+    EXPECT_EQ(opened.value.pixel(5, 55), qRgb(255, 255, 255));
 }
 
 } // namespace

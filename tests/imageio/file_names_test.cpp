@@ -94,14 +94,14 @@ TEST_F(LatinOneName, OpensAndIsReplaced)
 {
     const QString path = FileNameFromNative(QFile::encodeName(Folder()) + "/caf\xE9.png");
     const QImage picture = Detailed(9, 7);
-    ASSERT_TRUE(SavePicture(picture, path, *FindSaveFormat(u"PNG")).isEmpty());
+    ASSERT_TRUE(SavePicture(picture, path, *FindSaveFormat(u"PNG")).error.isEmpty());
     EXPECT_EQ(::access((QFile::encodeName(Folder()) + "/caf\xE9.png").constData(), F_OK), 0);
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_EQ(MaxDifference(picture, opened.picture), 0);
-    const QString error = SavePicture(Detailed(5, 3), path, *FindSaveFormat(u"PNG"));
+    EXPECT_EQ(MaxDifference(picture, opened.value), 0);
+    const QString error = SavePicture(Detailed(5, 3), path, *FindSaveFormat(u"PNG")).error;
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_EQ(LoadPicture(path).picture.size(), QSize(5, 3));
+    EXPECT_EQ(LoadPicture(path).value.size(), QSize(5, 3));
     EXPECT_EQ(NativeEntries(NativeFolder()), QList<QByteArray>{"caf\xE9.png"});
 }
 
@@ -112,7 +112,7 @@ TEST_F(LatinOneName, ComesBackFromQtsLossyText)
     const QByteArray folder = QFile::encodeName(Folder()) + "/dossier \xE9t\xE9";
     ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
     const QByteArray file = folder + "/photo \xFF.png";
-    ASSERT_TRUE(SavePicture(Detailed(4, 4), FileNameFromNative(file), *FindSaveFormat(u"PNG")).isEmpty());
+    ASSERT_TRUE(SavePicture(Detailed(4, 4), FileNameFromNative(file), *FindSaveFormat(u"PNG")).error.isEmpty());
 
     const QString lossy = QFile::decodeName(file);
     ASSERT_TRUE(lossy.contains(QChar::ReplacementCharacter));
@@ -121,7 +121,7 @@ TEST_F(LatinOneName, ComesBackFromQtsLossyText)
 
     // A second entry that reads the same: no guess.
     const QByteArray twin = folder + "/photo \xFE.png";
-    ASSERT_TRUE(SavePicture(Detailed(4, 4), FileNameFromNative(twin), *FindSaveFormat(u"PNG")).isEmpty());
+    ASSERT_TRUE(SavePicture(Detailed(4, 4), FileNameFromNative(twin), *FindSaveFormat(u"PNG")).error.isEmpty());
     EXPECT_EQ(ExistingFileName(lossy), lossy);
 }
 

@@ -246,8 +246,8 @@ TEST_P(Variant, OpensAsItIsStored)
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             translucent |= qAlpha(held.pixel(x, y)) < 255;
-    EXPECT_EQ(opened.picture.format(), translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    EXPECT_LE(MaxDifferenceWithAlpha(held, opened.picture), c.tolerance);
+    EXPECT_EQ(opened.value.format(), translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    EXPECT_LE(MaxDifferenceWithAlpha(held, opened.value), c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(BmpAndTga, Variant, ::testing::ValuesIn(Cases()),

@@ -140,7 +140,7 @@ TEST_F(TgaWithLongId, OpensAsTga)
     WriteFile(path, TgaFile(picture, QByteArray(40, 'i'), false));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_EQ(MaxDifference(picture, opened.picture), 0);
+    EXPECT_EQ(MaxDifference(picture, opened.value), 0);
 }
 
 // The script above is live: run by GraphicsMagick, it writes its file.
@@ -199,7 +199,7 @@ TEST_P(Disguised, OpensByContent)
     WriteFile(path, c.bytes(picture));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_LE(MaxDifference(picture, opened.picture), c.tolerance);
+    EXPECT_LE(MaxDifference(picture, opened.value), c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Disguised, ::testing::ValuesIn(kDisguisedCases),
@@ -226,7 +226,7 @@ TEST_F(ChangedWhileOpened, ShortenedFileIsAReasonNeverASignal)
         int exitCode = 0;
         for (const auto end = std::chrono::steady_clock::now() + kDuration; std::chrono::steady_clock::now() < end;) {
             const PictureResult opened = LoadPicture(path);
-            if (opened ? opened.picture.size() != picture.size() : opened.error.isEmpty())
+            if (opened ? opened.value.size() != picture.size() : opened.error.isEmpty())
                 exitCode = 3;
         }
         ::_exit(exitCode);
@@ -281,7 +281,7 @@ TEST_F(LibraryWords, TiffWriterErrorIsTheReason)
 {
     RefusingDevice device;
     QString error;
-    const QByteArray printed = StandardError([&] { EXPECT_FALSE(WriteWithQt(Detailed(8, 8), device, "tiff", -1, error)); });
+    const QByteArray printed = StandardError([&] { error = WriteWithQt(Detailed(8, 8), device, "tiff", -1).error; });
     EXPECT_TRUE(error.contains(QStringLiteral("TIFF header"))) << error.toStdString();
     EXPECT_EQ(printed.toStdString(), "");
 }

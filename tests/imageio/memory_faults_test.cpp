@@ -40,7 +40,7 @@ protected:
             GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
         // The program has opened or saved a PNG before memory runs short; the other
         // formats are first used under the limit.
-        ASSERT_EQ(SavePicture(Detailed(4, 4), Path(QStringLiteral("first.png")), *FindSaveFormat(u"PNG")).toStdString(),
+        ASSERT_EQ(SavePicture(Detailed(4, 4), Path(QStringLiteral("first.png")), *FindSaveFormat(u"PNG")).error.toStdString(),
                   "");
         QFile::remove(Path(QStringLiteral("first.png")));
     }
@@ -58,7 +58,7 @@ TEST_P(MemoryFaults, SaveIsWholeOrFailsAndKeepsTheOldFile)
         QString error;
         {
             const AddressSpaceRoom limit(room);
-            error = SavePicture(picture, target, format);
+            error = SavePicture(picture, target, format).error;
         }
         EXPECT_EQ(FolderEntries(Folder()).size(), 1);
         if (!error.isEmpty())
@@ -72,16 +72,15 @@ TEST_P(MemoryFaults, OpenGivesThePictureOrAReason)
 {
     const SaveFormat& format = *FindSaveFormat(QString::fromLatin1(GetParam()));
     const QString path = Path(QStringLiteral("large") + QLatin1StringView(format.extension));
-    ASSERT_EQ(SavePicture(Large(GetParam()), path, format).toStdString(), "");
+    ASSERT_EQ(SavePicture(Large(GetParam()), path, format).error.toStdString(), "");
     for (rlim_t room : kRooms) {
         SCOPED_TRACE("room: " + std::to_string(room / kKiB) + " KiB");
-        PictureResult opened;
-        {
+        const PictureResult opened = [&] {
             const AddressSpaceRoom limit(room);
-            opened = LoadPicture(path);
-        }
+            return LoadPicture(path);
+        }();
         if (opened)
-            EXPECT_EQ(opened.picture.size(), QSize(400, 300));
+            EXPECT_EQ(opened.value.size(), QSize(400, 300));
         else
             EXPECT_FALSE(opened.error.isEmpty());
     }

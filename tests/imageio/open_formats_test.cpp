@@ -18,9 +18,9 @@ TEST_P(OpenFormat, GivesBackThePictureTheFileWasMadeFrom)
 
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_EQ(opened.picture.format(), QImage::Format_RGB32);
-    ASSERT_EQ(opened.picture.size(), expected.size());
-    EXPECT_LE(Difference(fixture, expected, opened.picture), fixture.tolerance);
+    EXPECT_EQ(opened.value.format(), QImage::Format_RGB32);
+    ASSERT_EQ(opened.value.size(), expected.size());
+    EXPECT_LE(Difference(fixture, expected, opened.value), fixture.tolerance);
     EXPECT_TRUE(opened.error.isEmpty());
 }
 

@@ -21,10 +21,9 @@ QByteArray Encode(const QImage& picture, int threads, ConstPictureView view = {}
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QString error;
-    EXPECT_TRUE(WritePngOnThreads(view.data ? view : viewOf(picture), picture.dotsPerMeterX(),
-                                  picture.dotsPerMeterY(), threads, buffer, error))
-        << error.toStdString();
+    const Done written = WritePngOnThreads(view.data ? view : viewOf(picture), picture.dotsPerMeterX(),
+                                           picture.dotsPerMeterY(), threads, buffer);
+    EXPECT_TRUE(written) << written.error.toStdString();
     return buffer.data();
 }
 
@@ -232,8 +231,7 @@ TEST(PngEncoder, ChunksAsQtWroteThem)
 
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QString error;
-    ASSERT_TRUE(WritePngOnThreads(viewOf(picture), 0, 0, 1, buffer, error));
+    ASSERT_TRUE(WritePngOnThreads(viewOf(picture), 0, 0, 1, buffer));
     chunks = Chunks(buffer.data());
     EXPECT_EQ(chunks[1].type, "IDAT");
 }
@@ -265,9 +263,9 @@ TEST(PngEncoder, FailedWriteIsReported)
     const QImage picture = Detailed(1000, 1100);
     for (int threads : {1, 2, 8}) {
         TakesOnly device(200); // the header, then not the first strip
-        QString error;
-        EXPECT_FALSE(WritePngOnThreads(viewOf(picture), 0, 0, threads, device, error));
-        EXPECT_TRUE(error.contains(QLatin1String("No space left on device"))) << error.toStdString();
+        const Done written = WritePngOnThreads(viewOf(picture), 0, 0, threads, device);
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(written.error.contains(QLatin1String("No space left on device"))) << written.error.toStdString();
     }
 }
 

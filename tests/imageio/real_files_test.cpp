@@ -213,8 +213,8 @@ TEST_P(RealFile, OpensAsItsReferenceShowsIt)
     const PictureResult opened = LoadPicture(RealPath(c.file));
     ASSERT_TRUE(opened) << opened.error.toStdString();
     const QImage expected = Reference(c.reference);
-    ASSERT_EQ(opened.picture.size(), expected.size());
-    EXPECT_LE(MaxVisibleDifference(expected, opened.picture), c.tolerance);
+    ASSERT_EQ(opened.value.size(), expected.size());
+    EXPECT_LE(MaxVisibleDifference(expected, opened.value), c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, RealFile, ::testing::ValuesIn(kCases),
@@ -289,13 +289,13 @@ TEST_P(DeepRealFile, KeepsEveryStoredSample)
     ASSERT_FALSE(expected.empty());
     const PictureResult opened = LoadPicture(RealPath(c.file));
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    ASSERT_EQ(opened.picture.format(), c.held);
-    ASSERT_EQ(opened.picture.size(), QSize(width, height));
+    ASSERT_EQ(opened.value.format(), c.held);
+    ASSERT_EQ(opened.value.size(), QSize(width, height));
     int wrong = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const quint16* e = expected.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
-            const QRgba64 got = opened.picture.pixelColor(x, y).rgba64();
+            const QRgba64 got = opened.value.pixelColor(x, y).rgba64();
             const bool same = got.alpha() == e[3] &&
                               (e[3] == 0 || (got.red() == e[0] && got.green() == e[1] && got.blue() == e[2]));
             if (!same && ++wrong <= 3)
@@ -322,7 +322,7 @@ TEST_P(HeldRealFile, InTheFormatForItsDepthAndAlpha)
 {
     const PictureResult opened = LoadPicture(RealPath(GetParam().file));
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_EQ(opened.picture.format(), GetParam().held);
+    EXPECT_EQ(opened.value.format(), GetParam().held);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, HeldRealFile,
@@ -379,10 +379,10 @@ TEST_P(DrawnFile, DrawsWhatItsReferenceShows)
     const DrawnCase& c = GetParam();
     const PictureResult opened = LoadPicture(RealPath(c.file));
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    ASSERT_EQ(opened.picture.size(), c.size);
+    ASSERT_EQ(opened.value.size(), c.size);
     const QImage expected =
         OnWhite(Reference(c.reference)).scaled(c.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    EXPECT_LE(FarPercent(expected, opened.picture), c.farPercent);
+    EXPECT_LE(FarPercent(expected, opened.value), c.farPercent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, DrawnFile, ::testing::ValuesIn(kDrawn),

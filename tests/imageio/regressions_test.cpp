@@ -26,7 +26,7 @@ TEST(Regressions, EveryFileOpensOrIsRefusedCleanly)
         SCOPED_TRACE(file.fileName().toStdString());
         const PictureResult opened = LoadPicture(file.absoluteFilePath());
         if (opened) {
-            EXPECT_EQ(opened.picture.format(), QImage::Format_RGB32);
+            EXPECT_EQ(opened.value.format(), QImage::Format_RGB32);
             EXPECT_TRUE(opened.error.isEmpty());
         } else {
             EXPECT_FALSE(opened.error.isEmpty());

@@ -62,10 +62,9 @@ QImage EightBits(const QImage& picture, bool keepAlpha)
 
 QByteArray Encoded(const QImage& picture, const char* code, int threads = 1)
 {
-    QByteArray bytes;
-    const QString error = EncodePicture(picture, Format(code), {0, threads}, bytes);
-    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    return bytes;
+    const Result<QByteArray> encoded = EncodePicture(picture, Format(code), {0, threads});
+    EXPECT_TRUE(encoded) << encoded.error.toStdString();
+    return encoded.value;
 }
 
 // Every sample of `actual` equals `expected`'s, in value and in depth.

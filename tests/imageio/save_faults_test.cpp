@@ -74,7 +74,7 @@ TEST_P(NotARegularFile, IsRefusedBeforeAnythingIsWritten)
     }
     for (const char* code : kCodes) {
         SCOPED_TRACE(code);
-        const QString error = SavePicture(Texture(), target, Format(code));
+        const QString error = SavePicture(Texture(), target, Format(code)).error;
         EXPECT_TRUE(error.contains(QStringLiteral("not a regular file"))) << error.toStdString();
         struct stat status {};
         ASSERT_EQ(::lstat(native.constData(), &status), 0);
@@ -155,20 +155,20 @@ TEST_P(FullDisk, EveryShortfallFailsWithTheSystemsReasonAndKeepsTheOldFile)
     QTemporaryDir roomy;
     const QString sample = roomy.filePath(QStringLiteral("sample"));
     const QImage texture = Texture(GetParam());
-    ASSERT_TRUE(SavePicture(texture, sample, format).isEmpty());
+    ASSERT_TRUE(SavePicture(texture, sample, format).error.isEmpty());
     const qint64 needed = (QFileInfo(sample).size() + SmallDisk::kPage - 1) / SmallDisk::kPage;
     ASSERT_GE(needed, 2);
 
     for (qint64 free : {qint64(0), qint64(1), needed / 2, needed - 1}) {
         SCOPED_TRACE("pages free: " + std::to_string(free) + " of " + std::to_string(needed));
         disk.leaveFree(free);
-        const QString error = SavePicture(texture, target, format);
+        const QString error = SavePicture(texture, target, format).error;
         EXPECT_TRUE(error.contains(QStringLiteral("No space left on device"))) << error.toStdString();
         EXPECT_EQ(ReadFile(target), old);
         EXPECT_EQ(FolderEntries(disk.folder()).size(), 2) << FolderEntries(disk.folder()).join(' ').toStdString();
     }
     disk.leaveFree(needed);
-    const QString error = SavePicture(texture, target, format);
+    const QString error = SavePicture(texture, target, format).error;
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(ReadFile(target), ReadFile(sample));
 }
@@ -185,7 +185,7 @@ TEST(ReadOnlyFileSystem, SaysSoAndKeepsTheFile)
     const QString target = disk.path(QStringLiteral("texture.png"));
     WriteFile(target, "old");
     ASSERT_TRUE(disk.remountReadOnly()) << std::strerror(errno);
-    const QString error = SavePicture(Texture(), target, Format("PNG"));
+    const QString error = SavePicture(Texture(), target, Format("PNG")).error;
     EXPECT_TRUE(error.contains(QStringLiteral("Read-only file system"))) << error.toStdString();
     EXPECT_EQ(ReadFile(target), "old");
 }
@@ -214,7 +214,7 @@ TEST_F(ReplacedFile, KeepsOwnerGroupPermissionsAndAttributes)
     ASSERT_EQ(::chmod(native.constData(), 0664), 0);
     const bool attributes = ::setxattr(native.constData(), "user.tessellary.note", "kept", 4, 0) == 0;
 
-    const QString error = SavePicture(Texture(), target, Format("PNG"));
+    const QString error = SavePicture(Texture(), target, Format("PNG")).error;
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_NE(ReadFile(target), "old");
     const struct stat after = Status(target);
@@ -248,7 +248,7 @@ TEST_F(ReplacedFile, KeepsTheGroupAndItsAccessForAMemberOfIt)
         const gid_t groups[] = {kGroup};
         if (::setgroups(1, groups) != 0 || ::setgid(kSaver) != 0 || ::setuid(kSaver) != 0)
             ::_exit(2);
-        ::_exit(SavePicture(texture, target, Format("PNG")).isEmpty() ? 0 : 1);
+        ::_exit(SavePicture(texture, target, Format("PNG")).error.isEmpty() ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -266,11 +266,27 @@ TEST_F(ReplacedFile, WithAnotherNameIsRefusedAndLeftWhole)
     const QString other = Path(QStringLiteral("other name.png"));
     WriteFile(target, "old");
     ASSERT_EQ(::link(Native(target).constData(), Native(other).constData()), 0);
-    const QString error = SavePicture(Texture(), target, Format("PNG"));
+    const QString error = SavePicture(Texture(), target, Format("PNG")).error;
     EXPECT_TRUE(error.contains(QStringLiteral("hard links"))) << error.toStdString();
     EXPECT_EQ(ReadFile(target), "old");
     EXPECT_EQ(Status(target).st_ino, Status(other).st_ino);
     EXPECT_EQ(FolderEntries(Folder()).size(), 2);
+}
+
+// A writer that fails without saying why has still failed: the half-written file must
+// not take the old one's place, and the caller is still told something.
+TEST_F(ReplacedFile, WriterFailingWithoutAReasonKeepsTheFile)
+{
+    const QString target = Path(QStringLiteral("texture.png"));
+    WriteFile(target, "old");
+    const Done saved = SaveAtomically(target, [](QIODevice& device) -> Done {
+        device.write("part of a picture");
+        return Failure{};
+    });
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(saved.error.isEmpty());
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(FolderEntries(Folder()).size(), 1);
 }
 
 // Changes the save's system calls for one test.
@@ -310,7 +326,7 @@ TEST_F(ReplacedFile, FolderIsSyncedAfterTheNewFileIsInPlace)
         g_syncs = {Status(Folder()), Path(QStringLiteral("texture.png"))};
         WriteFile(g_syncs.target, "old");
         const SaveSystemSwap swap({NoteFolderSync, unnamed, ::write});
-        const QString error = SavePicture(Texture(), g_syncs.target, Format("PNG"));
+        const QString error = SavePicture(Texture(), g_syncs.target, Format("PNG")).error;
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_EQ(g_syncs.syncs, 1);
         EXPECT_TRUE(g_syncs.newFileInPlace);
@@ -329,7 +345,7 @@ TEST_P(LongName, IsReplaced)
     ASSERT_EQ(ReadFile(target), "old");
     for (const bool unnamed : {true, false}) {
         const SaveSystemSwap swap({::fsync, unnamed, ::write});
-        const QString error = SavePicture(Texture(), target, Format("PNG"));
+        const QString error = SavePicture(Texture(), target, Format("PNG")).error;
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_NE(ReadFile(target), "old");
         EXPECT_EQ(FolderEntries(Folder()), QStringList{name});
@@ -352,12 +368,11 @@ TEST_F(WithoutUnnamedFiles, NextSaveRemovesWhatAKilledSaveLeft)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        QString error;
-        SaveAtomically(target, [](QIODevice& device, QString&) {
+        SaveAtomically(target, [](QIODevice& device) -> Done {
             device.write("part of a picture");
             ::raise(SIGKILL);
-            return true;
-        }, error);
+            return {};
+        });
         ::_exit(0);
     }
     int status = 0;
@@ -376,7 +391,7 @@ TEST_F(WithoutUnnamedFiles, NextSaveRemovesWhatAKilledSaveLeft)
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    const QString error = SavePicture(Texture(), target, Format("PNG"));
+    const QString error = SavePicture(Texture(), target, Format("PNG")).error;
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_NE(ReadFile(target), "old");
     QStringList expected{QStringLiteral("texture.png"), QFileInfo(running).fileName()};

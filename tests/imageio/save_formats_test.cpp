@@ -109,7 +109,7 @@ QImage DecodeWithCodec(const QByteArray& bytes)
     WriteFile(path, bytes);
     const PictureResult opened = LoadPicture(path);
     EXPECT_TRUE(opened) << opened.error.toStdString();
-    return opened.picture;
+    return opened.value;
 }
 
 const SaveFormat& Format(const char* code)
@@ -161,7 +161,7 @@ TEST_P(Save, WritesAFileOthersRead)
 {
     const SaveCase& c = GetParam();
     const QImage picture = c.picture();
-    const QString error = SavePicture(picture, Target(), Row());
+    const QString error = SavePicture(picture, Target(), Row()).error;
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(FolderEntries(Folder()), QStringList{QFileInfo(Target()).fileName()}); // no temporary left
 
@@ -175,14 +175,14 @@ TEST_P(Save, WritesAFileOthersRead)
 
     const PictureResult reopened = LoadPicture(Target());
     ASSERT_TRUE(reopened) << reopened.error.toStdString();
-    EXPECT_LE(MaxDifference(picture, reopened.picture), c.tolerance);
+    EXPECT_LE(MaxDifference(picture, reopened.value), c.tolerance);
 }
 
 TEST_P(Save, ReplacesAnExistingFile)
 {
     const SaveCase& c = GetParam();
     WriteFile(Target(), "the file that was there before");
-    const QString error = SavePicture(c.picture(), Target(), Row());
+    const QString error = SavePicture(c.picture(), Target(), Row()).error;
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(FolderEntries(Folder()).size(), 1);
     EXPECT_LE(MaxDifference(c.picture(), c.decode(ReadFile(Target()))), c.tolerance);
@@ -190,13 +190,13 @@ TEST_P(Save, ReplacesAnExistingFile)
 
 TEST_P(Save, FailsWithoutAPicture)
 {
-    EXPECT_FALSE(SavePicture(QImage(), Target(), Row()).isEmpty());
+    EXPECT_FALSE(SavePicture(QImage(), Target(), Row()).error.isEmpty());
     EXPECT_TRUE(FolderEntries(Folder()).isEmpty());
 }
 
 TEST_P(Save, IntoAMissingFolderFailsAndCreatesNothing)
 {
-    EXPECT_FALSE(SavePicture(GetParam().picture(), Path(QStringLiteral("missing/saved.x")), Row()).isEmpty());
+    EXPECT_FALSE(SavePicture(GetParam().picture(), Path(QStringLiteral("missing/saved.x")), Row()).error.isEmpty());
     EXPECT_TRUE(FolderEntries(Folder()).isEmpty());
 }
 
@@ -204,7 +204,7 @@ TEST_P(Save, OverAFolderFailsAndLeavesItAlone)
 {
     ASSERT_TRUE(QDir(Folder()).mkpath(Target()));
     WriteFile(Target() + QStringLiteral("/inside.txt"), "kept");
-    EXPECT_FALSE(SavePicture(GetParam().picture(), Target(), Row()).isEmpty());
+    EXPECT_FALSE(SavePicture(GetParam().picture(), Target(), Row()).error.isEmpty());
     EXPECT_EQ(FolderEntries(Folder()), QStringList{QFileInfo(Target()).fileName()});
     EXPECT_EQ(ReadFile(Target() + QStringLiteral("/inside.txt")), "kept");
 }
@@ -231,7 +231,7 @@ TEST_P(TooLarge, KeepsTheExistingFile)
 {
     const QString target = Saved(Folder(), GetParam().code);
     WriteFile(target, "the file that was there before");
-    const QString error = SavePicture(Smooth(GetParam().width, GetParam().height), target, Format(GetParam().code));
+    const QString error = SavePicture(Smooth(GetParam().width, GetParam().height), target, Format(GetParam().code)).error;
     EXPECT_EQ(error.toStdString(), GetParam().says);
     EXPECT_EQ(ReadFile(target), "the file that was there before");
     EXPECT_EQ(FolderEntries(Folder()).size(), 1);
@@ -319,7 +319,7 @@ TEST(SaveGif, OfAPhotoKeepsAtMost256ColoursCloseToTheOriginal)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("photo.gif"));
     const QImage photo = Smooth(120, 90);
-    const QString error = SavePicture(photo, path, Format("GIF"));
+    const QString error = SavePicture(photo, path, Format("GIF")).error;
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const QImage decoded = DecodeGif(ReadFile(path));
     QSet<QRgb> colours;
@@ -396,7 +396,7 @@ TEST_P(SameBytes, AsTheProgramHasAlwaysWritten)
 {
     const BytesCase& c = GetParam();
     const QString path = Saved(Folder(), c.code);
-    const QString error = SavePicture(c.picture(), path, Format(c.code));
+    const QString error = SavePicture(c.picture(), path, Format(c.code)).error;
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const QByteArray bytes = ReadFile(path);
     EXPECT_EQ(bytes.size(), c.size);

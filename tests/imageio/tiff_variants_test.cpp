@@ -207,12 +207,12 @@ TEST_P(TiffVariant, OpensAsItsSamplesSay)
     WriteFile(path, file);
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    ASSERT_EQ(opened.picture.format(), HeldFormat(c));
-    ASSERT_EQ(opened.picture.size(), QSize(kWidth, kHeight));
+    ASSERT_EQ(opened.value.format(), HeldFormat(c));
+    ASSERT_EQ(opened.value.size(), QSize(kWidth, kHeight));
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            const QRgba64 e = Expected(c, x, y), got = opened.picture.pixelColor(x, y).rgba64();
+            const QRgba64 e = Expected(c, x, y), got = opened.value.pixelColor(x, y).rgba64();
             const bool same = got.alpha() == e.alpha() &&
                               (e.alpha() == 0 || (got.red() == e.red() && got.green() == e.green() && got.blue() == e.blue()));
             if (!same && ++wrong <= 3)

@@ -55,8 +55,8 @@ TEST_P(AlphaKept, EveryLevel)
     WriteFile(path, c.file());
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_EQ(opened.picture.format(), QImage::Format_ARGB32);
-    EXPECT_EQ(MaxDifferenceWithAlpha(Translucent(), opened.picture), 0);
+    EXPECT_EQ(opened.value.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(MaxDifferenceWithAlpha(Translucent(), opened.value), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, AlphaKept, ::testing::ValuesIn(kAlphaCases),
@@ -71,8 +71,8 @@ TEST(OpaqueAlpha, IsNoAlpha)
     WriteFile(path, EncodeWithQt(opaque, "png"));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_EQ(opened.picture.format(), QImage::Format_RGB32);
-    EXPECT_EQ(MaxDifference(opaque, opened.picture), 0);
+    EXPECT_EQ(opened.value.format(), QImage::Format_RGB32);
+    EXPECT_EQ(MaxDifference(opaque, opened.value), 0);
 }
 
 // Pasted pictures keep their alpha too, held in the process or as bytes.
@@ -84,15 +84,15 @@ TEST(PastedAlpha, Kept)
     clipboard->setMimeData(data);
     PictureResult pasted = PastePicture();
     ASSERT_TRUE(pasted) << pasted.error.toStdString();
-    EXPECT_EQ(pasted.picture.format(), QImage::Format_ARGB32);
-    EXPECT_EQ(MaxDifferenceWithAlpha(Translucent(), pasted.picture), 0);
+    EXPECT_EQ(pasted.value.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(MaxDifferenceWithAlpha(Translucent(), pasted.value), 0);
 
     data = new QMimeData;
     data->setData(QStringLiteral("image/png"), EncodeWithQt(Translucent(), "png"));
     clipboard->setMimeData(data);
     pasted = PastePicture();
     ASSERT_TRUE(pasted) << pasted.error.toStdString();
-    EXPECT_EQ(MaxDifferenceWithAlpha(Translucent(), pasted.picture), 0);
+    EXPECT_EQ(MaxDifferenceWithAlpha(Translucent(), pasted.value), 0);
     clipboard->clear();
 }
 
@@ -129,11 +129,11 @@ TEST_P(SixteenBit, EverySampleKept)
     WriteFile(path, EncodeWithQt(written, "png"));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    ASSERT_EQ(opened.picture.format(), c.held);
-    ASSERT_EQ(opened.picture.size(), written.size());
+    ASSERT_EQ(opened.value.format(), c.held);
+    ASSERT_EQ(opened.value.size(), written.size());
     for (int y = 0; y < written.height(); ++y)
         for (int x = 0; x < written.width(); ++x) {
-            const QRgba64 w = written.pixelColor(x, y).rgba64(), got = opened.picture.pixelColor(x, y).rgba64();
+            const QRgba64 w = written.pixelColor(x, y).rgba64(), got = opened.value.pixelColor(x, y).rgba64();
             EXPECT_EQ(got.alpha(), w.alpha()) << x << "," << y;
             if (w.alpha() == 0)
                 continue;
@@ -249,7 +249,7 @@ TEST_P(Orientation, TurnsThePictureUpright)
     WriteFile(path, c.file(stored, orientation));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_LE(MaxDifference(Upright(stored, orientation), opened.picture), c.tolerance);
+    EXPECT_LE(MaxDifference(Upright(stored, orientation), opened.value), c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -295,8 +295,8 @@ TEST_F(Profile, DisplayP3BecomesSrgb)
     for (int y = 0; y < p3.height(); ++y)
         for (int x = 0; x < p3.width(); ++x)
             expected.setPixel(x, y, P3ToSrgb(p3.pixel(x, y)));
-    EXPECT_LE(MaxDifference(expected, opened.picture), 1);
-    EXPECT_GE(MaxDifference(p3, opened.picture), 10); // the conversion did happen
+    EXPECT_LE(MaxDifference(expected, opened.value), 1);
+    EXPECT_GE(MaxDifference(p3, opened.value), 10); // the conversion did happen
 }
 
 // A 16-bit picture's profile is converted at 16 bits: the result stays 16-bit, its
@@ -316,12 +316,12 @@ TEST(SixteenBitProfile, ConvertedAtSixteenBits)
     WriteFile(path, EncodeWithQt(p3, "png"));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    ASSERT_EQ(opened.picture.format(), QImage::Format_RGBX64);
+    ASSERT_EQ(opened.value.format(), QImage::Format_RGBX64);
     double worst = 0;
     int betweenLevels = 0; // samples no 8-bit level could hold
     for (int y = 0; y < p3.height(); ++y)
         for (int x = 0; x < p3.width(); ++x) {
-            const QRgba64 in = p3.pixelColor(x, y).rgba64(), got = opened.picture.pixelColor(x, y).rgba64();
+            const QRgba64 in = p3.pixelColor(x, y).rgba64(), got = opened.value.pixelColor(x, y).rgba64();
             const double r = Linear(in.red() / 65535.0), g = Linear(in.green() / 65535.0), b = Linear(in.blue() / 65535.0);
             const double expected[] = {Encoded(1.2249401 * r - 0.2249404 * g) * 65535,
                                        Encoded(-0.0420569 * r + 1.0420571 * g) * 65535,
@@ -406,17 +406,17 @@ TEST_P(PngGamma, OrdinaryGammaKeepsStoredValues)
     WriteFile(path, WithChunks(EncodeWithQt(stored, "png"), c.chunks));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    ASSERT_EQ(opened.picture.format(), QImage::Format_RGB32);
+    ASSERT_EQ(opened.value.format(), QImage::Format_RGB32);
     if (c.convertedFrom == 0) {
-        EXPECT_EQ(MaxDifference(stored, opened.picture), 0);
+        EXPECT_EQ(MaxDifference(stored, opened.value), 0);
         return;
     }
     QImage expected(stored.size(), QImage::Format_RGB32);
     for (int y = 0; y < stored.height(); ++y)
         for (int x = 0; x < stored.width(); ++x)
             expected.setPixel(x, y, PowerToSrgb(stored.pixel(x, y), c.convertedFrom));
-    EXPECT_LE(MaxDifference(expected, opened.picture), 1);
-    EXPECT_GE(MaxDifference(stored, opened.picture), 2); // the conversion did happen
+    EXPECT_LE(MaxDifference(expected, opened.value), 1);
+    EXPECT_GE(MaxDifference(stored, opened.value), 2); // the conversion did happen
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, PngGamma, ::testing::ValuesIn(kGammaCases),
@@ -431,7 +431,7 @@ TEST(PngGammaOtherPrimaries, IsNotTakenAsSrgb)
     WriteFile(path, WithChunks(EncodeWithQt(stored, "png"), {{"gAMA", Gama(45455)}, {"cHRM", kAdobeChrm}}));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_GE(MaxDifference(stored, opened.picture), 2);
+    EXPECT_GE(MaxDifference(stored, opened.value), 2);
 }
 
 // An embedded profile wins over a gAMA of 1/2.2: the colours are the profile's.
@@ -448,7 +448,7 @@ TEST(PngGammaWithProfile, ProfileIsConverted)
     for (int y = 0; y < p3.height(); ++y)
         for (int x = 0; x < p3.width(); ++x)
             expected.setPixel(x, y, P3ToSrgb(p3.pixel(x, y)));
-    EXPECT_LE(MaxDifference(expected, opened.picture), 1);
+    EXPECT_LE(MaxDifference(expected, opened.value), 1);
 }
 
 // A 16-bit grey height map with the usual gAMA keeps every sample.
@@ -460,10 +460,10 @@ TEST(PngGammaSixteenBitGrey, Kept)
     WriteFile(path, WithChunks(EncodeWithQt(stored, "png"), {{"gAMA", Gama(45455)}}));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    ASSERT_EQ(opened.picture.format(), QImage::Format_Grayscale16);
-    ASSERT_EQ(opened.picture.size(), stored.size());
+    ASSERT_EQ(opened.value.format(), QImage::Format_Grayscale16);
+    ASSERT_EQ(opened.value.size(), stored.size());
     for (int y = 0; y < stored.height(); ++y)
-        EXPECT_EQ(std::memcmp(opened.picture.constScanLine(y), stored.constScanLine(y), std::size_t(stored.width()) * 2),
+        EXPECT_EQ(std::memcmp(opened.value.constScanLine(y), stored.constScanLine(y), std::size_t(stored.width()) * 2),
                   0)
             << "row " << y;
 }

@@ -244,8 +244,8 @@ private slots:
         QVERIFY(QFileInfo::exists(written));
         const PictureResult read = LoadPicture(written);
         QVERIFY2(read, qPrintable(read.error));
-        QCOMPARE(read.picture.size(), QSize(64, 48));
-        const int difference = MaxDifference(read.picture, blockTexture());
+        QCOMPARE(read.value.size(), QSize(64, 48));
+        const int difference = MaxDifference(read.value, blockTexture());
         QVERIFY2(difference <= tolerance, qPrintable(QString::number(difference)));
         QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files).size(), 1); // nothing left beside it
     }

@@ -1,0 +1,54 @@
+#pragma once
+// What every operation of imageio hands back, reading and writing alike: the value it
+// made, or the reason there is none.
+//
+// Result<T> carries a value on success; on failure a default value and a short English
+// reason. Whoever detects the failure writes the reason; callers pass it on unchanged
+// (Failure{result.error}). A result is a success exactly when it carries no reason, so
+// a failure always names one: a Failure made with an empty text (a fault of the code that
+// made it) still fails, with a reason that says so, and is never taken for a success -
+// a save would otherwise put a half-written file in place. Result<void>, called Done, is what an operation that
+// makes nothing hands back: a write onto a device, a save. `return Failure{why};` fits
+// a function of any result type; `return value;` and `return {};` (Done) succeed.
+//
+// The checks that come before an operation (SizeRefusal, SaveSizeRefusal, the decode
+// budget's refusals) stay a text, empty when the check passes. They make nothing and
+// do nothing, they only answer whether an input may go on, so neither a value nor "done"
+// would mean anything; the operation that asks one turns its refusal into its own failure.
+#include <QString>
+
+#include <utility>
+
+namespace tess {
+
+struct Failure {
+    QString why;
+};
+
+inline QString ReasonOf(Failure failure)
+{
+    return failure.why.isEmpty() ? QStringLiteral("It failed, and no reason was given.") : std::move(failure.why);
+}
+
+template <class T>
+struct Result {
+    T value{};
+    QString error;
+
+    Result(T made) : value(std::move(made)) {}
+    Result(Failure failure) : error(ReasonOf(std::move(failure))) {}
+    explicit operator bool() const { return error.isEmpty(); }
+};
+
+template <>
+struct Result<void> {
+    QString error;
+
+    Result() = default;
+    Result(Failure failure) : error(ReasonOf(std::move(failure))) {}
+    explicit operator bool() const { return error.isEmpty(); }
+};
+
+using Done = Result<void>;
+
+} // namespace tess
