@@ -24,7 +24,8 @@ case "$target" in
   *) seeds="" ;;
 esac
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSELLARY_FUZZ=ON -DTESSELLARY_BUILD_TESTS=OFF -DTESSELLARY_BUILD_BENCH=OFF >/dev/null
 ninja -C "$build" -j2 "$target"
 
