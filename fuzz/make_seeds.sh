@@ -24,8 +24,9 @@ gm convert "$work/base.ppm" -compress None tga:"$work/tga"
 gm convert "$work/base.ppm" -compress RLE tga:"$work/targa-rle"
 gm convert "$work/base.ppm" -compress None tif:"$work/tif"
 gm convert "$work/base.ppm" -compress LZW tif:"$work/tiff-lzw"
-# A Photo CD file is at least 768 x 512 pixels (hundreds of KB), far over the fuzzer's
-# length limit; the seed keeps its header (the first 8 KB) so the PCD path is reached.
+# A Photo CD file is at least 768 x 512 pixels (770 KB), under the fuzzer's 1 MiB length
+# limit: one seed is the whole file, so the pixels are decoded, and one only its header
+# (the first 8 KB), which mutates quickly.
 gm convert -size 768x512 gradient:red-blue pcd:"$work/pcd-full"
 head -c 8192 "$work/pcd-full" > "$work/pcd-header"
 
@@ -123,6 +124,7 @@ put seed-gif-interlaced gif "$work/gif-interlaced"
 put seed-jpeg jpeg "$work/jpeg"
 put seed-jpg-progressive jpg "$work/jpg-progressive"
 put seed-pcd-header pcd "$work/pcd-header"
+put seed-pcd-full pcd "$work/pcd-full"
 put seed-pcx pcx "$work/pcx"
 put seed-png png "$work/png"
 put seed-png-palette png "$work/png-palette"

@@ -10,7 +10,8 @@
 # fork mode so that every finding (a crash, a timeout, running out of memory) is
 # recorded and fuzzing goes on; one finding does not hide the next. Where fuzz/instrumented_libs.sh
 # has built instrumented decoder libraries (build-fuzz/libs), they are used instead of
-# the system's, and their code counts in the coverage.
+# the system's, and their code counts in the coverage; undefined behaviour in them stops
+# the input (halt_on_error) and is recorded like a crash.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -24,7 +25,8 @@ case "$target" in
   *) seeds="" ;;
 esac
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSELLARY_FUZZ=ON -DTESSELLARY_BUILD_TESTS=OFF -DTESSELLARY_BUILD_BENCH=OFF >/dev/null
 ninja -C "$build" -j2 "$target"
 
