@@ -12,6 +12,8 @@
 #include <uemf_safe.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +108,34 @@ bool BitmapsInside(const Record& record)
     return true;
 }
 
+// Fields libUEMF's own checks compute with in plain int, which a damaged file can make
+// overflow (undefined behaviour, found by fuzzing), or read as UTF-16 at an odd address:
+// a bitmap whose width times height does not fit 32 bits, an end record declaring more
+// palette entries than it holds, a header whose description starts at an odd offset.
+// Checked before those checks run; the record's size is whole (sizeok).
+bool SafeForLibrary(const Record& record)
+{
+    const QByteArrayView r(record.data, qsizetype(record.size));
+    if (record.type == U_EMR_EOF)
+        return record.size >= sizeof(U_EMREOF) && U32(r, offsetof(U_EMREOF, cbPalEntries)) <= (record.size - 20) / 4;
+    if (record.type == U_EMR_HEADER) {
+        const std::size_t at = offsetof(U_EMRHEADER, offDescription);
+        return record.size < at + 4 || U32(r, at) % 2 == 0; // read even when nDescription is 0
+    }
+    for (const DibFields& dib : kDibFields) {
+        if (dib.type != record.type)
+            continue;
+        const DibPlace place = ReadDibPlace(record, dib); // inside the record: BitmapsInside
+        if (place.cbBmi < 12 || std::uint64_t(place.offBmi) + 12 > record.size)
+            continue;
+        const std::int64_t width = std::int32_t(U32(r, place.offBmi + 4));
+        const std::int64_t height = std::int32_t(U32(r, place.offBmi + 8));
+        if (std::abs(width) * std::abs(height) > std::numeric_limits<std::int32_t>::max())
+            return false;
+    }
+    return true;
+}
+
 Result<Records> ReadRecords(const QByteArray& bytes)
 {
     const char* const end = bytes.constData() + bytes.size();
@@ -118,7 +148,7 @@ Result<Records> ReadRecords(const QByteArray& bytes)
             !U_emf_record_sizeok(at, end, &record.size, &record.type, 1) || record.size < 8 ||
             record.size % 4 != 0)
             return Failure{QStringLiteral("The EMF file is truncated or damaged.")};
-        if (!U_emf_record_safe(at) || !BitmapsInside(record))
+        if (!BitmapsInside(record) || !SafeForLibrary(record) || !U_emf_record_safe(at))
             return Failure{QStringLiteral("The EMF file is damaged.")};
         const bool first = at == bytes.constData();
         if (first != (record.type == U_EMR_HEADER))

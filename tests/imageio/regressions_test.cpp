@@ -1,7 +1,8 @@
 // Every file in tests/imageio/regressions/ is an input the fuzzer (fuzz/) once found
-// troublesome. Opening it must end cleanly: a picture in Format_RGB32, or a refusal that
+// troublesome. Opening it must end cleanly: a picture in a held format, or a refusal that
 // says why. A crash, hang or sanitizer report fails the test run.
 #include "imageio/picture_codec.h"
+#include "imageio/run/picture_views.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ TEST(Regressions, EveryFileOpensOrIsRefusedCleanly)
         SCOPED_TRACE(file.fileName().toStdString());
         const PictureResult opened = LoadPicture(file.absoluteFilePath());
         if (opened) {
-            EXPECT_EQ(opened.value.format(), QImage::Format_RGB32);
+            EXPECT_TRUE(LayoutOf(opened.value.format())) << opened.value.format();
             EXPECT_TRUE(opened.error.isEmpty());
         } else {
             EXPECT_FALSE(opened.error.isEmpty());
@@ -43,6 +44,21 @@ TEST(Regressions, HugeDrawingsAreRefusedBeforeDrawing)
         const PictureResult opened = LoadPicture(RegressionsFolder().filePath(QLatin1String(name)));
         EXPECT_FALSE(opened);
         EXPECT_TRUE(opened.error.contains(QStringLiteral("too large"))) << opened.error.toStdString();
+    }
+}
+
+// Metafiles whose fields make libUEMF's own record checks overflow a signed int (a
+// bitmap of 253572632 x 1348617352 pixels, an end record of 2^30 palette entries) or read
+// UTF-16 text at an odd address: undefined behaviour inside the library, so they are
+// refused as damaged before its checks run.
+TEST(Regressions, MetafilesThatTripTheLibrarysChecksAreRefusedFirst)
+{
+    for (const char* name : {"emf-bitmap-area-overflows-int.emf", "emf-end-palette-count-overflows-int.emf",
+                             "emf-description-at-odd-offset.emf"}) {
+        SCOPED_TRACE(name);
+        const PictureResult opened = LoadPicture(RegressionsFolder().filePath(QLatin1String(name)));
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(opened.error.contains(QStringLiteral("damaged"))) << opened.error.toStdString();
     }
 }
 
