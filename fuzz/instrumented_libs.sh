@@ -31,6 +31,9 @@ if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-sr
     > /etc/apt/sources.list.d/debian-src.sources
   apt-get update -qq
 fi
+# What the libraries' own builds need beyond packages.txt: FreeType and fontconfig for
+# libemf2svg and GraphicsMagick, bzip2 for GraphicsMagick; ccache for run_fuzz.sh.
+apt-get install -y -qq libfreetype-dev libfontconfig-dev libbz2-dev ccache >/dev/null
 mkdir -p "$src" "$out/lib"
 cd "$src"
 
