@@ -172,8 +172,8 @@ PictureResult PastePicture()
     const QImage image = qvariant_cast<QImage>(data->imageData());
     if (QString refusal = SizeRefusal(image.width(), image.height()); !refusal.isEmpty())
         return Failure{image.isNull() ? QStringLiteral("The clipboard's picture cannot be decoded.") : refusal};
-    QImage shown = AsViewersShow(image);
-    if (shown.isNull())
+    PictureResult shown = AsViewersShow(image);
+    if (!shown) // the only way it fails
         return Failure{QStringLiteral("There is not enough memory for the clipboard's picture.")};
     return shown;
 }

@@ -110,9 +110,7 @@ QImage EightBitAsHeld(QImage decoded)
     return decoded;
 }
 
-} // namespace
-
-QImage AsViewersShow(QImage decoded)
+QImage Held(QImage decoded)
 {
     if (decoded.isNull())
         return decoded;
@@ -156,6 +154,16 @@ QImage AsViewersShow(QImage decoded)
             return held;
     decoded.reinterpretAsFormat(QImage::Format_RGBX64); // every alpha sample is already the top value
     return decoded;
+}
+
+} // namespace
+
+PictureResult AsViewersShow(QImage decoded)
+{
+    QImage held = Held(std::move(decoded));
+    if (held.isNull())
+        return Failure{QStringLiteral("There is not enough memory for the picture.")};
+    return held;
 }
 
 } // namespace tess

@@ -16,12 +16,14 @@
 // to sRGB on 16-bit channels: by Qt, or by LittleCMS for the RGB profiles Qt does not
 // read (lookup tables); an 8-bit picture then ends at 8 bits by round(v / 257) (eight_bit_copy.h), so the
 // conversion adds no rounding of its own. A grey picture that a conversion leaves with
-// unequal channels is colour. A null picture when there is not enough memory; the
-// caller words the failure. Orientation is the decoder's business.
+// unequal channels is colour. Without the memory for a conversion the result is a
+// failure that says so. Orientation is the decoder's business.
+#include "imageio/picture_result.h"
+
 #include <QImage>
 
 namespace tess {
 
-QImage AsViewersShow(QImage decoded);
+PictureResult AsViewersShow(QImage decoded);
 
 } // namespace tess

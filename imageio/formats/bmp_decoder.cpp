@@ -143,10 +143,7 @@ PictureResult DecodeWithStb(const QByteArray& bytes, bool opaque)
     // The fourth byte of a plain 32-bit pixel is reserved, whatever it holds.
     if (opaque)
         picture.convertTo(QImage::Format_RGBX8888);
-    picture = AsViewersShow(std::move(picture));
-    if (picture.isNull())
-        return Failure{QStringLiteral("There is not enough memory for the picture.")};
-    return picture;
+    return AsViewersShow(std::move(picture));
 }
 
 // A BMP may wrap a whole JPEG or PNG file (as printers take them); its own decoder reads it.

@@ -182,10 +182,7 @@ PictureResult DecodePng(const QByteArray& bytes)
     else if (magick && !chunks.profile && !chunks.srgb && chunks.gamma > 0)
         decoded.value.setColorSpace(
             QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, 100000.0f / chunks.gamma));
-    decoded.value = AsViewersShow(std::move(decoded.value));
-    if (decoded.value.isNull())
-        return Failure{QStringLiteral("There is not enough memory for the picture.")};
-    return decoded;
+    return AsViewersShow(std::move(decoded.value));
 }
 
 } // namespace tess

@@ -101,10 +101,7 @@ PictureResult DecodeTga(const QByteArray& bytes)
         MakeOpaque(picture); // whatever the fourth byte holds, the picture is opaque
     else if (alpha == TgaAlpha::Premultiplied)
         picture.reinterpretAsFormat(QImage::Format_RGBA8888_Premultiplied);
-    picture = AsViewersShow(std::move(picture));
-    if (picture.isNull())
-        return Failure{QStringLiteral("There is not enough memory for the picture.")};
-    return picture;
+    return AsViewersShow(std::move(picture));
 }
 
 } // namespace tess

@@ -319,10 +319,7 @@ PictureResult DecodeTiff(const QByteArray& bytes)
     if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile)
         stored.setColorSpace(QColorSpace::fromIccProfile(
             QByteArray(static_cast<const char*>(profile), qsizetype(profileSize))));
-    QImage picture = AsViewersShow(Upright(stored, f.orientation));
-    if (picture.isNull())
-        return Failure{QStringLiteral("There is not enough memory for the picture.")};
-    return picture;
+    return AsViewersShow(Upright(stored, f.orientation));
 }
 
 } // namespace tess

@@ -233,10 +233,7 @@ PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsig
     PictureResult decoded = DecodeWithMagickAsStored(bytes, coder, subImage);
     if (!decoded)
         return decoded;
-    QImage shown = AsViewersShow(std::move(decoded.value));
-    if (shown.isNull())
-        return Failure{QStringLiteral("There is not enough memory for the picture.")};
-    return shown;
+    return AsViewersShow(std::move(decoded.value));
 }
 
 Done WriteGif(const QImage& picture, QIODevice& device)

@@ -84,10 +84,7 @@ PictureResult DecodeWithQt(const QByteArray& bytes, const char* format)
     PictureResult decoded = DecodeWithQtAsStored(bytes, format);
     if (!decoded)
         return decoded;
-    QImage shown = AsViewersShow(std::move(decoded.value));
-    if (shown.isNull())
-        return Failure{QStringLiteral("There is not enough memory for the picture.")};
-    return shown;
+    return AsViewersShow(std::move(decoded.value));
 }
 
 namespace {
