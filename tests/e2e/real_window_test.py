@@ -409,6 +409,17 @@ def picture_of(window, scale, name):
     log(f"picture of the {name} window at {scale * 100} %: {path}")
 
 
+def picture_window_opened_by(window, keys, what, scale, name, close_key):
+    """Presses `keys` in `window`, pictures the window they open, and closes it with `close_key`."""
+    for k in keys:
+        key(k)
+    opened = new_window([window], what)
+    picture_of(opened, scale, name)
+    focus(opened)
+    key(close_key)
+    wait_window_gone(opened, what)
+
+
 def look_round(photo, scale):
     """Every window and dialog of the program at one scale, pictured; the program and its
     display end afterwards."""
@@ -424,13 +435,7 @@ def look_round(photo, scale):
         picture_of(window, scale, "main")
 
         # Saving before there is a texture: the message box.
-        key("alt+f")
-        key("p")
-        box = new_window([window], "message box")
-        picture_of(box, scale, "message")
-        focus(box)
-        key("Return")
-        wait_window_gone(box, "message box")
+        picture_window_opened_by(window, ["alt+f", "p"], "message box", scale, "message", "Return")
 
         # The open dialog, then the photo opened and its texture made.
         focus(window)
@@ -446,13 +451,7 @@ def look_round(photo, scale):
         key("Return")
         picture_of(window, scale, "output")
 
-        key("alt+f")
-        key("p")
-        dialog = new_window([window], "save dialog")
-        picture_of(dialog, scale, "save-dialog")
-        focus(dialog)
-        key("Escape")
-        wait_window_gone(dialog, "save dialog")
+        picture_window_opened_by(window, ["alt+f", "p"], "save dialog", scale, "save-dialog", "Escape")
 
         # The About box first: with no window manager, a window opened later may lie under
         # the help window. A click closes it.
