@@ -281,6 +281,16 @@ QRgb P3ToSrgb(QRgb p)
                 int(std::nearbyint(Encoded(sb) * 255)));
 }
 
+// A whole Display P3 picture in sRGB, pixel by pixel.
+QImage P3ToSrgb(const QImage& p3)
+{
+    QImage srgb(p3.size(), QImage::Format_RGB32);
+    for (int y = 0; y < p3.height(); ++y)
+        for (int x = 0; x < p3.width(); ++x)
+            srgb.setPixel(x, y, P3ToSrgb(p3.pixel(x, y)));
+    return srgb;
+}
+
 class Profile : public InTempFolder<> {};
 
 TEST_F(Profile, DisplayP3BecomesSrgb)
@@ -291,11 +301,7 @@ TEST_F(Profile, DisplayP3BecomesSrgb)
     WriteFile(path, EncodeWithQt(p3, "png"));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    QImage expected(p3.size(), QImage::Format_RGB32);
-    for (int y = 0; y < p3.height(); ++y)
-        for (int x = 0; x < p3.width(); ++x)
-            expected.setPixel(x, y, P3ToSrgb(p3.pixel(x, y)));
-    EXPECT_LE(MaxDifference(expected, opened.value), 1);
+    EXPECT_LE(MaxDifference(P3ToSrgb(p3), opened.value), 1);
     EXPECT_GE(MaxDifference(p3, opened.value), 10); // the conversion did happen
 }
 
@@ -444,11 +450,7 @@ TEST(PngGammaWithProfile, ProfileIsConverted)
     WriteFile(path, WithChunks(EncodeWithQt(p3, "png"), {{"gAMA", Gama(45455)}}));
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    QImage expected(p3.size(), QImage::Format_RGB32);
-    for (int y = 0; y < p3.height(); ++y)
-        for (int x = 0; x < p3.width(); ++x)
-            expected.setPixel(x, y, P3ToSrgb(p3.pixel(x, y)));
-    EXPECT_LE(MaxDifference(expected, opened.value), 1);
+    EXPECT_LE(MaxDifference(P3ToSrgb(p3), opened.value), 1);
 }
 
 // A 16-bit grey height map with the usual gAMA keeps every sample.
