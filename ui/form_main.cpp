@@ -554,8 +554,8 @@ void FormMain::showRunResult(const TexturePictures& made, const TextureSeams& se
         c.workPicture.SetPicture(made.work); // each box takes its picture's size
         c.texturePicture.SetPicture(made.texture);
         c.texturePicture.Refresh();
-        c.originalTiles.SetPicture(made.work); // laid 3 x 3 at paint time
-        c.seamlessTiles.SetPicture(made.texture);
+        c.originalTiles.SetPictureOf(c.workPicture); // laid 3 x 3 at paint time
+        c.seamlessTiles.SetPictureOf(c.texturePicture);
         ShowSeamReading(c.seamReading.get(), seams);
         tiled_->setPicture(c.showSeamless->isChecked() ? made.texture : made.work);
     }

@@ -98,6 +98,18 @@ void PictureBox::SetPicture(const QImage& picture)
     // a run or a save from it keeps the depth and transparency; only the screen gets 8 bits.
     box_->picture = picture.isNull() || LayoutOf(picture.format()) ? picture : picture.convertToFormat(QImage::Format_RGB32);
     box_->shown = ShownPicture(box_->picture);
+    pictureChanged();
+}
+
+void PictureBox::SetPictureOf(const PictureBox& other)
+{
+    box_->picture = other.box_->picture;
+    box_->shown = other.box_->shown;
+    pictureChanged();
+}
+
+void PictureBox::pictureChanged()
+{
     if (autoSize_)
         fitPicture();
     box_->update();

@@ -62,6 +62,8 @@ public:
 
     const QImage& Picture() const { return box_->picture; }
     void SetPicture(const QImage& picture);
+    // The picture of `other`, and the screen's copy of it made there, without a second copy.
+    void SetPictureOf(const PictureBox& other);
     // The picture laid `tiles` x `tiles`; the box's size is its own (or AutoSize's).
     int Tiles() const { return box_->tiles; }
     void SetTiles(int tiles);
@@ -97,6 +99,7 @@ protected:
 
 private:
     void fitPicture();
+    void pictureChanged(); // its size, then the screen
     bool fitsZoomedPicture() const;
 
     PictureBoxWidget* box_;
