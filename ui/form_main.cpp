@@ -20,6 +20,7 @@
 #include <QShortcut>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QMenuBar>
@@ -421,6 +422,21 @@ void FormMain::openFile(const QString& name)
     forms::SetMousePointer(this, forms::MousePointer::Default);
     if (input)
         showNewInput(std::move(*input));
+}
+
+void FormMain::openFiles(const QStringList& names)
+{
+    if (names.isEmpty())
+        return;
+    // Said before the first opens, so that it stands while a refusal's message is up.
+    if (names.size() > 1) {
+        QStringList left;
+        for (qsizetype i = 1; i < names.size(); ++i)
+            left << QFileInfo(names[i]).fileName();
+        controls_->statusBar.SetPanelText(
+            2, QStringLiteral("Only the first picture opens; left unopened: %1").arg(left.join(QStringLiteral(", "))));
+    }
+    openFile(names.front());
 }
 
 void FormMain::dragEnterEvent(QDragEnterEvent* event)
