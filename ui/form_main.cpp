@@ -510,7 +510,7 @@ void FormMain::connectNavigation()
 void FormMain::showZoom()
 {
     const bool endless = shownPane() == Pane::Preview && controls_->endlessTiling->isChecked();
-    const long percent = endless ? 100 : std::lround(currentView().zoom() * 100);
+    const long percent = endless ? 100 : std::lrint(currentView().zoom() * 100);
     controls_->statusBar.SetPanelText(3, QStringLiteral("%1 %").arg(percent));
 }
 
