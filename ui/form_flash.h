@@ -3,7 +3,8 @@
 // the About box. splashAsAbout tells the modes apart: 0 is the splash, which closes
 // after 4.5 s and then shows the main window through showMain; otherwise it is the
 // About box, which closes after 10 s and does nothing more. A click closes it at once.
-// It stays above other windows, out of the taskbar, centred on the screen.
+// It stays above other windows, out of the taskbar, centred on the screen. The About box
+// tells the program's licence in a strip under the picture.
 #include "common/program_state.h"
 
 #include <QDialog>
@@ -22,6 +23,8 @@ class FormFlash : public QDialog {
 public:
     static constexpr int kSplashMilliseconds = 4500;
     static constexpr int kAboutMilliseconds = 10000;
+    // The licence's type may shrink this far to keep its lines whole.
+    static constexpr double kSmallestLicencePoints = 7;
 
     FormFlash(ProgramState& shared, std::function<void()> showMain, QWidget* parent = nullptr);
     ~FormFlash() override;
@@ -36,6 +39,7 @@ protected:
 
 private:
     void start();
+    void showLicence(bool shown);
 
     std::unique_ptr<Ui::FormFlash> ui_;
     ProgramState& shared_;

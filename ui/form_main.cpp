@@ -20,6 +20,7 @@
 #include <QShortcut>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QMenuBar>
@@ -423,6 +424,21 @@ void FormMain::openFile(const QString& name)
         showNewInput(std::move(*input));
 }
 
+void FormMain::openFiles(const QStringList& names)
+{
+    if (names.isEmpty())
+        return;
+    // Said before the first opens, so that it stands while a refusal's message is up.
+    if (names.size() > 1) {
+        QStringList left;
+        for (qsizetype i = 1; i < names.size(); ++i)
+            left << QFileInfo(names[i]).fileName();
+        controls_->statusBar.SetPanelText(
+            2, QStringLiteral("Only the first picture opens; left unopened: %1").arg(left.join(QStringLiteral(", "))));
+    }
+    openFile(names.front());
+}
+
 void FormMain::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!droppedFile(event->mimeData()).isEmpty())
@@ -494,7 +510,7 @@ void FormMain::connectNavigation()
 void FormMain::showZoom()
 {
     const bool endless = shownPane() == Pane::Preview && controls_->endlessTiling->isChecked();
-    const long percent = endless ? 100 : std::lround(currentView().zoom() * 100);
+    const long percent = endless ? 100 : std::lrint(currentView().zoom() * 100);
     controls_->statusBar.SetPanelText(3, QStringLiteral("%1 %").arg(percent));
 }
 

@@ -18,6 +18,7 @@
 #include "ui/skin_framework.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -64,6 +65,9 @@ public:
     // Opens a file as Open does once its dialog has given the name: from a drop or
     // from the command line.
     void openFile(const QString& name);
+    // The pictures named on the command line: the window holds one, so the first opens
+    // and the status bar names the others, which are left unopened.
+    void openFiles(const QStringList& names);
 
     // The work area's layout in twips; the menu bar's pass also places the side panels.
     void layoutWorkspace(double left, double top, double width, double height, bool placeSidePanels);

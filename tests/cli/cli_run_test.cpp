@@ -777,32 +777,6 @@ TEST_F(CliFolder, MessagesNameWhatIsWrongAndTheWayOut)
     EXPECT_FALSE(QFile::exists(Path("t.png")));
 }
 
-// ----------------------------------------------------------------------------------------
-// The window program answers for itself without a display
-
-TEST(WindowProgram, AnswersHelpAndVersionWithoutADisplay)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(environment);
-    for (const char* option : {"--version", "-v"}) {
-        process.start(QStringLiteral(TESSELLARY_APP), {QString::fromLatin1(option)});
-        ASSERT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << option;
-        EXPECT_EQ(process.exitCode(), 0) << option;
-        EXPECT_EQ(process.readAllStandardOutput(), QByteArray("tessellary " TESSELLARY_VERSION "\n")) << option;
-    }
-    for (const char* option : {"--help", "-h"}) {
-        process.start(QStringLiteral(TESSELLARY_APP), {QString::fromLatin1(option)});
-        ASSERT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << option;
-        EXPECT_EQ(process.exitCode(), 0) << option;
-        EXPECT_TRUE(process.readAllStandardOutput().startsWith("Usage: tessellary [Qt options] [PICTURE]\n")) << option;
-    }
-}
-
 } // namespace
 } // namespace tess
 

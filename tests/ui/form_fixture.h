@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QUrl>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,7 +55,11 @@ struct Fixture {
                     return std::nullopt; // no answer queued: the user cancels
                 return answers.takeFirst();
             },
-            [this](const Message& message) { messages.push_back(message); },
+            [this](const Message& message) {
+                messages.push_back(message);
+                if (onMessage)
+                    onMessage(); // what the window shows while the box is up
+            },
             [this] { return availableMemory; },
         };
         form = std::make_unique<FormMain>(shared, services);
@@ -127,6 +132,7 @@ struct Fixture {
     QStringList answers;                    // what the next file dialogs return
     std::vector<FileDialogRequest> dialogs; // what they were asked
     std::vector<Message> messages;
+    std::function<void()> onMessage;
     std::uint64_t availableMemory = std::uint64_t(1) << 40;
     int programEnded = 0;
     std::unique_ptr<FormMain> form;

@@ -1,4 +1,5 @@
 // The splash and About window: its two modes, its timer and its click.
+#include "common/licence.h"
 #include "ui/form_flash.h"
 
 #include <QLabel>
@@ -61,6 +62,46 @@ private slots:
         QCOMPARE(shown, mainShown);
         flash.Unload(); // whichever comes second finds the window gone
         QCOMPARE(shown, mainShown);
+    }
+
+    // The About box tells the licence under the picture, whole and in lines that fit; the
+    // splash is the picture alone.
+    void aboutBoxShowsTheLicence_data()
+    {
+        QTest::addColumn<float>("splashAsAbout");
+        QTest::addColumn<bool>("licence");
+        QTest::newRow("start-up") << 0.0f << false;
+        QTest::newRow("About") << 1.0f << true;
+    }
+    void aboutBoxShowsTheLicence()
+    {
+        QFETCH(float, splashAsAbout);
+        QFETCH(bool, licence);
+        ProgramState shared;
+        shared.splashAsAbout = splashAsAbout;
+        FormFlash flash(shared, {});
+        flash.show();
+        auto* background = flash.findChild<QLabel*>(QStringLiteral("Background"));
+        auto* notice = flash.findChild<QLabel*>(QStringLiteral("LabelLicence"));
+        QVERIFY(background && notice);
+        QCOMPARE(background->geometry(), QRect(0, 0, 421, 230));
+        QCOMPARE(notice->isVisible(), licence);
+        if (!licence) {
+            QCOMPARE(flash.size(), QSize(421, 230));
+            return;
+        }
+        QCOMPARE(notice->text(), QString::fromUtf8(kLicenceNotice));
+        QCOMPARE(notice->textFormat(), Qt::PlainText); // "<https://...>" is not a tag
+        QCOMPARE(notice->geometry(), QRect(0, 230, 421, flash.height() - 230));
+        QVERIFY(flash.height() > 230);
+        // Every line is there: the text needs no more room than it has.
+        QVERIFY(notice->heightForWidth(notice->width()) <= notice->height());
+        const QRect text = notice->contentsRect().adjusted(notice->margin(), notice->margin(), -notice->margin(),
+                                                          -notice->margin());
+        const QFontMetrics metrics(notice->font());
+        QVERIFY(notice->font().pointSizeF() >= FormFlash::kSmallestLicencePoints);
+        QVERIFY(metrics.height() * 4 <= text.height());
+        QVERIFY(metrics.horizontalAdvance(QStringLiteral("<https://www.gnu.org/licenses/>.")) <= text.width());
     }
 };
 

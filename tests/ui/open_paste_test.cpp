@@ -379,6 +379,49 @@ private slots:
         QVERIFY(!f.c().outputWidth->acceptDrops()); // the number fields never take a dropped path
     }
 
+    // The command line may name several pictures; the window holds one, so the first
+    // opens (or is refused as any file is) and the status bar names those left unopened.
+    void commandLineOpensTheFirstOfSeveral_data()
+    {
+        QTest::addColumn<QStringList>("names"); // files in the test's folder
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("one") << QStringList{"first.png"} << "" << "";
+        QTest::newRow("three") << QStringList{"first.png", "second.png", "sub/third.png"} << ""
+                               << "Only the first picture opens; left unopened: second.png, third.png";
+        QTest::newRow("first is no picture") << QStringList{"notes.png", "first.png"} << "Unable to open notes.png"
+                                             << "Only the first picture opens; left unopened: first.png";
+    }
+    void commandLineOpensTheFirstOfSeveral()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, message);
+        QFETCH(QString, status);
+        OpenFixture f;
+        f.writePicture(QStringLiteral("first.png"), 48, 36);
+        f.writePicture(QStringLiteral("second.png"), 20, 10);
+        QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("sub")));
+        f.writePicture(QStringLiteral("sub/third.png"), 30, 10);
+        f.writeText(QStringLiteral("notes.png"));
+        QStringList paths;
+        for (const QString& name : names)
+            paths << f.folder.filePath(name);
+        QString statusWhileRefused;
+        f.onMessage = [&] { statusWhileRefused = f.c().statusBar.PanelText(2).value(); };
+        f.form->openFiles(paths);
+
+        const bool opened = message.isEmpty();
+        QCOMPARE(f.shared.inputName, opened ? paths[0].toStdString() : std::string());
+        QCOMPARE(f.c().inputPicture.Picture().width(), opened ? 48 : 0);
+        QCOMPARE(f.messages.size(), std::size_t(opened ? 0 : 1));
+        if (!opened) {
+            QCOMPARE(f.messages[0].text, message);
+            QCOMPARE(statusWhileRefused, status); // told before the refusal's box, not after it
+        }
+        QCOMPARE(f.c().statusBar.PanelText(2).value(), status);
+        QVERIFY(f.dialogs.empty());
+    }
+
     // A file named in Latin-1: the dialog and Qt's URLs give U+FFFD for the byte, the
     // command line gives the program's own text for it; each opens the file.
     void namesThatAreNotUtf8OpenTheirFile_data()
