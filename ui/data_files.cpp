@@ -19,12 +19,13 @@ constexpr std::array kDataFolders{".", TESSELLARY_DATA_FROM_PROGRAM};
 QString DataFilePath(const QString& programFolder, const QString& name)
 {
     const QDir program(programFolder);
-    for (const char* folder : kDataFolders) {
-        const QString path = QDir::cleanPath(program.filePath(QLatin1String(folder) + QLatin1Char('/') + name));
-        if (QFileInfo::exists(path))
+    const auto pathIn = [&](const char* folder) {
+        return QDir::cleanPath(program.filePath(QLatin1String(folder) + QLatin1Char('/') + name));
+    };
+    for (const char* folder : kDataFolders)
+        if (const QString path = pathIn(folder); QFileInfo::exists(path))
             return path;
-    }
-    return QDir::cleanPath(program.filePath(name));
+    return pathIn(kDataFolders.front());
 }
 
 } // namespace tess
