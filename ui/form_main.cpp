@@ -5,6 +5,7 @@
 #include "imageio/file_names.h"
 #include "imageio/picture_formats.h"
 #include "imageio/run/picture_views.h"
+#include "ui/data_files.h"
 #include "ui/form_flash.h"
 #include "ui/help_window.h"
 #include "ui/pane_view.h"
@@ -85,6 +86,8 @@ QString droppedFile(const QMimeData* data)
 FormMain::Services FormMain::desktopServices()
 {
     return {
+        // The program's real folder: Qt asks the system for the running file, links resolved,
+        // so a link to an installed program still finds its data folder.
         QCoreApplication::applicationDirPath(),
         QStringLiteral(":/help/"),
         [] { QCoreApplication::exit(0); },
@@ -229,7 +232,7 @@ void FormMain::load()
     selection_->setMode(SelectionMode::Select);
     commandBars_->loadLayout();
     skin_.AttachToWindow(this);
-    skin_.LoadSkin(QString::fromStdString(shared_.appFolder) + QStringLiteral("skin.cjstyles"), {});
+    skin_.LoadSkin(DataFilePath(QString::fromStdString(shared_.appFolder), QStringLiteral("skin.cjstyles")), {});
 }
 
 void FormMain::showEvent(QShowEvent* event)

@@ -324,30 +324,41 @@ private slots:
         QCOMPARE(f.c().inputPicture.widget()->cursor().shape(), Qt::CrossCursor);
     }
 
-    void skinIsAStyleSheetBesideTheProgram_data()
+    // The program runs from bin/ of a tree; the skin lies beside it (the build tree), in
+    // the tree's share/tessellary/ (installed), in both (the one beside it wins), or in
+    // neither; or a folder has the skin's name.
+    void skinIsAStyleSheetBesideTheProgramOrInItsDataFolder_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("skinned");
-        QTest::newRow("present") << "file" << true;
-        QTest::newRow("missing") << "none" << false;
-        QTest::newRow("unreadable") << "folder" << false;
+        QTest::addColumn<QString>("beside");
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("beside") << "file" << "none" << "QPushButton { color: #123456; }";
+        QTest::newRow("installed") << "none" << "file" << "QPushButton { color: #abcdef; }";
+        QTest::newRow("both") << "file" << "file" << "QPushButton { color: #123456; }";
+        QTest::newRow("missing") << "none" << "none" << "";
+        QTest::newRow("unreadable beside") << "folder" << "file" << "";
+        QTest::newRow("unreadable installed") << "none" << "folder" << "";
     }
-    void skinIsAStyleSheetBesideTheProgram()
+    void skinIsAStyleSheetBesideTheProgramOrInItsDataFolder()
     {
-        QFETCH(QString, kind);
-        QFETCH(bool, skinned);
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("skin.cjstyles"));
-        const QByteArray sheet = "QPushButton { color: #123456; }";
-        if (kind == QLatin1String("file")) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(sheet);
-        } else if (kind == QLatin1String("folder")) {
-            QVERIFY(QDir().mkdir(path));
-        }
-        Fixture f(folder.path());
-        QCOMPARE(f.form->styleSheet(), skinned ? QString::fromUtf8(sheet) : QString());
+        QFETCH(QString, beside);
+        QFETCH(QString, installed);
+        QFETCH(QString, sheet);
+        QTemporaryDir tree;
+        const QDir root(tree.path());
+        QVERIFY(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("share/tessellary")));
+        const auto place = [](const QString& kind, const QString& path, const QByteArray& text) {
+            if (kind == QLatin1String("file")) {
+                QFile file(path);
+                return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+            }
+            return kind != QLatin1String("folder") || QDir().mkdir(path);
+        };
+        QVERIFY(place(beside, root.filePath(QStringLiteral("bin/skin.cjstyles")), "QPushButton { color: #123456; }"));
+        QVERIFY(place(installed, root.filePath(QStringLiteral("share/tessellary/skin.cjstyles")),
+                      "QPushButton { color: #abcdef; }"));
+        Fixture f(root.filePath(QStringLiteral("bin")));
+        QCOMPARE(f.form->styleSheet(), sheet);
         QVERIFY(f.form->commandBars().menuBar()); // the load went on after the skin
     }
 
