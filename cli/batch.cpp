@@ -12,13 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <variant>
 
@@ -113,23 +113,43 @@ Done writeToStandardOutput(const QImage& texture, const BatchJob& job, const Sav
     return {};
 }
 
-// Why the output must not be written before anything is read; empty when it may.
-QString outputRefusal(const BatchJob& job, const CliOptions& options)
+// What to do with the output, found before anything is read: write it (no refusal),
+// leave it alone (skip), or not write it (the refusal).
+struct OutputCheck {
+    QString refusal;
+    bool skip = false;
+};
+
+OutputCheck checkOutput(const BatchJob& job, const CliOptions& options)
 {
     if (!job.refusal.isEmpty())
-        return job.refusal;
+        return {job.refusal};
     if (IsStandardStream(job.output))
         return {};
     struct stat output {};
     const bool exists = FileStatus(job.output, output);
     if (exists && S_ISDIR(output.st_mode))
-        return options.outDir.isEmpty()
-                   ? QStringLiteral("%1 is a folder; -o names the texture's file (--out-dir DIR writes into a folder)")
-                         .arg(job.output)
-                   : QStringLiteral("%1 is a folder; no texture can take its place").arg(job.output);
-    if (!options.force && exists)
-        return job.output + QStringLiteral(" exists; --force replaces it");
+        return {options.outDir.isEmpty()
+                    ? QStringLiteral("%1 is a folder; -o names the texture's file (--out-dir DIR writes into a folder)")
+                          .arg(job.output)
+                    : QStringLiteral("%1 is a folder; no texture can take its place").arg(job.output)};
+    if (exists && options.skipExisting)
+        return {{}, true};
+    if (exists && !options.force)
+        return {job.output + QStringLiteral(" exists; --force replaces it, --skip-existing leaves it alone")};
     return {};
+}
+
+// The texture's size as far as the options and the region tell it before the run: the
+// region's, or what --resize makes of it; none while the region is not known.
+std::optional<std::pair<std::int64_t, std::int64_t>> plannedSize(const CliOptions& options,
+                                                                 const std::optional<SelectionRect>& region)
+{
+    if (options.resize.kind == ResizeKind::Exact)
+        return std::pair<std::int64_t, std::int64_t>{options.resize.width, options.resize.height};
+    if (!region)
+        return std::nullopt;
+    return ResizedSize(options.resize, std::int64_t(region->width), std::int64_t(region->height));
 }
 
 // The settings for this region: a resize by share or by one side becomes a size here.
@@ -224,17 +244,25 @@ void MemoryShare::giveBack(std::uint64_t bytes)
     returned_.notify_all();
 }
 
-QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int saveThreads,
-                       TextureSeams* seams)
+namespace {
+
+// MakeOneTexture's steps: the reason it failed, or empty; `outcome` gets the rest.
+QString makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int threadsPerPicture,
+                    JobOutcome& outcome)
 {
-    if (const QString refusal = outputRefusal(job, options); !refusal.isEmpty())
-        return refusal;
+    outcome.size = plannedSize(options, options.region);
+    const OutputCheck output = checkOutput(job, options);
+    if (!output.refusal.isEmpty() || output.skip) {
+        outcome.skipped = output.skip;
+        return output.refusal;
+    }
     const QString name = IsStandardStream(job.input) ? kStandardInput : QFileInfo(job.input).fileName();
     PictureResult input = loadInput(job.input);
     if (!input)
         return QStringLiteral("Unable to open ") + name + QStringLiteral(": ") + input.error;
     const SelectionRect region =
         options.region.value_or(SelectionRect{0, 0, double(input.value.width()), double(input.value.height())});
+    outcome.size = plannedSize(options, region);
     TextureSettings settings;
     if (const QString refusal = settingsFor(region, options, settings); !refusal.isEmpty())
         return refusal;
@@ -273,14 +301,16 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemorySha
             .arg(input.value.width())
             .arg(input.value.height());
     }
+    // TODO: pass threadsPerPicture as the run's threads once MakeTexturePictures takes them.
     TexturePictures made = MakeTexturePictures(input.value, std::get<CapturePlan>(planned), settings);
     if (!made)
         return made.reason;
-    if (seams)
-        *seams = MeasureTextureSeams(made);
+    outcome.size = std::pair<std::int64_t, std::int64_t>{made.texture.width(), made.texture.height()};
+    if (options.report != SeamReport::None)
+        outcome.seams = MeasureTextureSeams(made);
     made.work = QImage(); // not saved; its memory goes back before the encoder's is taken
     input.value = QImage();
-    const SaveOptions save{options.quality, saveThreads};
+    const SaveOptions save{options.quality, threadsPerPicture, options.compression};
     const Done saved = IsStandardStream(job.output) ? writeToStandardOutput(made.texture, job, save)
                                                     : SavePicture(made.texture, job.output, *job.format, save);
     if (!saved)
@@ -289,38 +319,53 @@ QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemorySha
     return {};
 }
 
-int RunBatch(const std::vector<BatchJob>& jobs, const CliOptions& options, int threads, BatchProgress& progress)
+} // namespace
+
+JobOutcome MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int threadsPerPicture)
+{
+    JobOutcome outcome;
+    outcome.error = makeTexture(job, options, memory, threadsPerPicture, outcome);
+    return outcome;
+}
+
+ThreadBudget ShareThreads(int threads, int jobs, std::size_t inputs)
+{
+    threads = std::max(threads, 1);
+    const int most = int(std::clamp<std::size_t>(inputs, 1, std::size_t(threads)));
+    const int pictures = std::clamp(jobs > 0 ? jobs : threads, 1, most);
+    return {pictures, std::max(1, threads / pictures)};
+}
+
+int RunBatch(const std::vector<BatchJob>& jobs, const CliOptions& options, const ThreadBudget& budget,
+             BatchProgress& progress)
 {
     std::atomic<std::size_t> next{0};
     std::atomic<int> failures{0};
     std::mutex reporting;
     MemoryShare memory;
-    const int cores = std::max(QThread::idealThreadCount(), 1);
     auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             {
                 const std::lock_guard lock(reporting);
                 progress.started(jobs[i]);
             }
-            // The cores are shared among the pictures still being made: while every
-            // thread has one, each encoder gets its share; the last few get more.
-            const int busy = int(std::min<std::size_t>(std::size_t(threads), jobs.size() - i));
-            TextureSeams seams;
-            const bool report = options.report != SeamReport::None;
-            const QString error =
-                MakeOneTexture(jobs[i], options, memory, std::max(1, cores / busy), report ? &seams : nullptr);
-            if (!error.isEmpty())
+            const JobOutcome outcome = MakeOneTexture(jobs[i], options, memory, budget.perPicture);
+            if (outcome.failed())
                 ++failures;
             const std::lock_guard lock(reporting);
-            if (report && error.isEmpty())
-                progress.measured(jobs[i], seams);
-            progress.finished(jobs[i], error);
+            progress.finished(jobs[i], outcome);
         }
     };
     {
         std::vector<std::jthread> pool; // joined at the end of this block
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(work);
+        // A thread the system cannot start leaves its pictures to the others.
+        for (int t = 1; t < budget.pictures; ++t) {
+            try {
+                pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
         work();
     }
     return failures;

@@ -10,21 +10,25 @@
 // MakeOneTexture makes and writes one texture the way the window does for the same
 // settings: the codec's decoder, the texture run over pictures, the codec's encoder,
 // so the file is byte for byte the one the window would save. It refuses an existing
-// output unless forced, a folder as output, a region off the picture, an output too
-// large (with the limit) and a run the memory there is cannot hold (with the sizes).
-// An input "-" is read from standard input, an output "-" is written whole to standard
-// output once it is encoded. Empty text on success, otherwise the reason, in the
-// window's words where the window has them. When `seams` is given, a success fills
-// it with the meter's numbers of the region and of the texture. Its encoder uses at most `saveThreads`
-// threads (0: every core). Safe to call from several threads at once.
+// output unless forced, or leaves it alone, skipped, with --skip-existing; it refuses a
+// folder as output, a region off the picture, an output too large (with the limit) and
+// a run the memory there is cannot hold (with the sizes). An input "-" is read from
+// standard input, an output "-" is written whole to standard output once it is
+// encoded. The outcome carries the reason of a failure, in the window's words where the
+// window has them, and the texture's size, or the size planned when it was known
+// before the failure; with a seam report, a written texture's meter readings of the
+// region and of the texture. Its own work uses at most `threadsPerPicture` threads.
+// Safe to call from several threads at once.
 //
-// RunBatch makes every job on `threads` threads and tells `progress` as each starts and
-// ends, and with options.report its seams before it ends; the reports are serialised.
-// The runs share the memory there is: a run whose
-// peak does not fit beside the runs under way waits for them to end, and is refused
-// only when it does not fit on its own (the window's check). It returns the number of
-// jobs that failed. The cores are shared between the pictures being made and each
-// one's encoder.
+// ShareThreads divides a run's `threads` (at least 1) between the pictures made at once
+// - `jobs` of them (-j), or as many as there are threads, never more than threads or
+// inputs - and each picture's own work: max(1, threads / pictures) each.
+//
+// RunBatch makes every job with that budget and tells `progress` as each starts and
+// ends, with its outcome; the reports are serialised. The runs share the memory there
+// is: a run whose peak does not fit beside the runs under way waits for them to end,
+// and is refused only when it does not fit on its own (the window's check). It returns
+// the number of jobs that failed; skipped ones count as done.
 #include "cli/cli_options.h"
 #include "imageio/run/texture_pictures.h"
 #include "imageio/picture_formats.h"
@@ -35,6 +39,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tess {
@@ -74,17 +80,33 @@ private:
     int holders_ = 0;
 };
 
-QString MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int saveThreads = 0,
-                       TextureSeams* seams = nullptr);
+// What became of one job.
+struct JobOutcome {
+    QString error;         // why it failed; empty otherwise
+    bool skipped = false;  // its output existed and was left alone
+    std::optional<std::pair<std::int64_t, std::int64_t>> size = std::nullopt; // the texture's, when known
+    std::optional<TextureSeams> seams = std::nullopt; // a written texture's, when a report asks
+    bool failed() const { return !error.isEmpty(); }
+};
+
+JobOutcome MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory,
+                          int threadsPerPicture);
+
+struct ThreadBudget {
+    int pictures;   // made at once
+    int perPicture; // threads for each one's own work
+};
+
+ThreadBudget ShareThreads(int threads, int jobs, std::size_t inputs);
 
 class BatchProgress {
 public:
     virtual ~BatchProgress() = default;
     virtual void started(const BatchJob& job) = 0;
-    virtual void finished(const BatchJob& job, const QString& error) = 0;
-    virtual void measured(const BatchJob& job, const TextureSeams& seams) = 0;
+    virtual void finished(const BatchJob& job, const JobOutcome& outcome) = 0;
 };
 
-int RunBatch(const std::vector<BatchJob>& jobs, const CliOptions& options, int threads, BatchProgress& progress);
+int RunBatch(const std::vector<BatchJob>& jobs, const CliOptions& options, const ThreadBudget& budget,
+             BatchProgress& progress);
 
 } // namespace tess

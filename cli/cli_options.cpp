@@ -1,15 +1,21 @@
 #include "cli/cli_options.h"
 
 #include "engine/texture_rules.h"
+#include "imageio/file_names.h"
 #include "imageio/picture_formats.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tess {
 namespace {
@@ -138,6 +144,16 @@ const std::vector<OptionRow>& optionRows()
              o.outDir = v;
              return v.isEmpty() ? QStringLiteral("The output folder's name is empty.") : QString();
          }},
+        {{"files-from"}, "FILE", "read more INPUT names from FILE, one a line\n(-: from standard input)",
+         [](const QString& v, CliOptions& o) {
+             o.filesFrom = v;
+             return v.isEmpty() ? QStringLiteral("The name of the list (--files-from) is empty.") : QString();
+         }},
+        {{"0", "null"}, nullptr, "--files-from's names each end in NUL, not a new line",
+         [](const QString&, CliOptions& o) {
+             o.nulSeparated = true;
+             return QString();
+         }},
         {{"region"}, "X,Y,W,H", "the region in pixels (default: the whole picture)",
          [](const QString& v, CliOptions& o) {
              o.region = readRegion(v);
@@ -187,9 +203,11 @@ const std::vector<OptionRow>& optionRows()
              return chosen ? QString() : QStringLiteral("--method wants mirror, smooth or cut: ") + v;
          }},
         {{"report"}, "[=json]",
-         "one line per texture with its seams: per axis the mean\n"
-         "step across the wrap over the mean step inside, before\n"
-         "-> after (1.0: as invisible as any row or column)",
+         "one line per input: a texture's seams, per axis the\n"
+         "mean step across the wrap over the mean step inside,\n"
+         "before -> after (1.0: as invisible as any row or\n"
+         "column), or why it failed, or that it was skipped;\n"
+         "json: JSON Lines; on standard error with -o -",
          [](const QString& v, CliOptions& o) {
              const std::optional<SeamReport> style = named(v, kReportNames);
              o.report = style.value_or(SeamReport::None);
@@ -207,15 +225,32 @@ const std::vector<OptionRow>& optionRows()
              o.quality = quality.value_or(0);
              return quality ? QString() : QStringLiteral("--quality wants a number from 1 to 100: ") + v;
          }},
-        {{"j", "jobs"}, "N", "pictures made at once (default: one per core)",
+        {{"compress"}, "NAME", "how a tif texture's samples are stored:\n{compressions} (default: deflate)",
+         [](const QString& v, CliOptions& o) {
+             o.compression = CompressionNamed(v);
+             return o.compression ? QString()
+                                  : QStringLiteral("--compress wants %1: %2").arg(CompressionNameList(), v);
+         }},
+        {{"j", "jobs"}, "N", "pictures made at once, at most the threads\n(default: as many as threads and inputs allow)",
          [](const QString& v, CliOptions& o) {
              const std::optional<int> count = wholeNumber(v, 1, 1024);
              o.jobs = count.value_or(0);
              return count ? QString() : QStringLiteral("-j wants a number of jobs from 1 to 1024: ") + v;
          }},
+        {{"threads"}, "N", "the most threads the run uses, 1 to 1024, shared\nby the pictures made at once (default: every core\nthis process may run on)",
+         [](const QString& v, CliOptions& o) {
+             const std::optional<int> count = wholeNumber(v, 1, 1024);
+             o.threads = count.value_or(0);
+             return count ? QString() : QStringLiteral("--threads wants a number from 1 to 1024: ") + v;
+         }},
         {{"force"}, nullptr, "replace existing output files (never an input)",
          [](const QString&, CliOptions& o) {
              o.force = true;
+             return QString();
+         }},
+        {{"skip-existing"}, nullptr, "leave existing output files alone and count them\nas done (without it or --force, as failures)",
+         [](const QString&, CliOptions& o) {
+             o.skipExisting = true;
              return QString();
          }},
         {{"q", "quiet"}, nullptr, "no progress, only errors",
@@ -274,10 +309,16 @@ QString singleDashRefusal(const QStringList& arguments)
 QString combinedRefusal(const CliOptions& o)
 {
     const bool outputSet = !o.output.isEmpty();
+    if (o.force && o.skipExisting)
+        return QStringLiteral("--force replaces existing outputs, --skip-existing leaves them alone; give one of them.");
+    if (o.nulSeparated && o.filesFrom.isEmpty())
+        return QStringLiteral("-0 says how the names of --files-from end; give --files-from FILE.");
     if (o.inputs.isEmpty())
         return QStringLiteral("No input file given.");
-    if (o.inputs.count(QStringLiteral("-")) > 1)
-        return QStringLiteral("Standard input (-) can be read only once.");
+    if (o.inputs.count(QStringLiteral("-")) + (IsStandardStream(o.filesFrom) ? 1 : 0) > 1)
+        return IsStandardStream(o.filesFrom)
+                   ? QStringLiteral("Standard input (-) can be read only once; it holds the list of --files-from -.")
+                   : QStringLiteral("Standard input (-) can be read only once.");
     if (outputSet == !o.outDir.isEmpty())
         return QStringLiteral("Give either -o OUTPUT or --out-dir DIR.");
     if (outputSet && o.inputs.size() > 1)
@@ -294,9 +335,15 @@ QString combinedRefusal(const CliOptions& o)
         return QStringLiteral("Cannot tell the format from the name %1; give --format (%2).")
             .arg(o.output, SaveFormatNameList());
     const QString code = !o.formatCode.isEmpty() ? o.formatCode : outputSet ? FormatCodeForName(o.output) : "PNG";
-    if (o.quality > 0 && FindSaveFormat(code)->quality == 0)
+    const SaveFormat& format = *FindSaveFormat(code);
+    if (o.quality > 0 && format.quality == 0)
         return QStringLiteral("--quality is for %1 textures, not %2.")
             .arg(SaveFormatNameList([](const SaveFormat& f) { return f.quality > 0; }), code);
+    if (o.compression && !Offers(format, *o.compression))
+        return format.compressions
+                   ? QStringLiteral("--compress for %1 textures wants %2.").arg(code, CompressionNameList(&format))
+                   : QStringLiteral("--compress is for %1 textures, not %2.")
+                         .arg(SaveFormatNameList([](const SaveFormat& f) { return f.compressions != nullptr; }), code);
     return {};
 }
 
@@ -327,7 +374,47 @@ std::pair<std::int64_t, std::int64_t> ResizedSize(const ResizeRequest& r, std::i
     return {width, height};
 }
 
-ParsedCommandLine ParseArguments(const QStringList& arguments)
+const char* MethodName(TextureMethod method)
+{
+    for (const auto& [name, value] : kMethodNames)
+        if (value == method)
+            return name;
+    return kMethodNames[0].first;
+}
+
+Result<QByteArray> ReadList(const QString& source)
+{
+    const bool standard = IsStandardStream(source);
+    const int fd = standard ? 0 : ::open(NativeFileName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Failure{QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.')};
+    QByteArray bytes;
+    char chunk[1 << 16];
+    ssize_t got = 0;
+    while ((got = ::read(fd, chunk, sizeof chunk)) != 0) {
+        if (got > 0)
+            bytes.append(chunk, got);
+        else if (errno != EINTR)
+            break;
+    }
+    const int error = errno;
+    if (!standard)
+        ::close(fd);
+    if (got < 0)
+        return Failure{QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char('.')};
+    return bytes;
+}
+
+QStringList ListedNames(const QByteArray& list, bool nulSeparated)
+{
+    QStringList names;
+    for (const QByteArray& name : list.split(nulSeparated ? '\0' : '\n'))
+        if (!name.isEmpty())
+            names << FileNameFromNative(name);
+    return names;
+}
+
+ParsedCommandLine ParseArguments(const QStringList& arguments, const ListReader& readList)
 {
     if (const QString refusal = singleDashRefusal(arguments); !refusal.isEmpty())
         return usage(refusal);
@@ -352,12 +439,21 @@ ParsedCommandLine ParseArguments(const QStringList& arguments)
             return {optionRows()[i].action, {}, {}};
 
     ParsedCommandLine parsed{CliAction::Run, {}, {}};
-    parsed.options.inputs = parser.positionalArguments();
+    CliOptions& o = parsed.options;
+    o.inputs = parser.positionalArguments();
     for (std::size_t i = 0; i < options.size(); ++i) {
         if (!parser.isSet(options[i]) || !optionRows()[i].apply)
             continue;
-        if (const QString error = optionRows()[i].apply(parser.value(options[i]), parsed.options); !error.isEmpty())
+        if (const QString error = optionRows()[i].apply(parser.value(options[i]), o); !error.isEmpty())
             return usage(error);
+    }
+    if (!o.filesFrom.isEmpty()) {
+        const Result<QByteArray> list = readList(o.filesFrom);
+        if (!list)
+            return usage(QStringLiteral("The list of inputs %1 (--files-from) cannot be read: %2")
+                             .arg(IsStandardStream(o.filesFrom) ? QStringLiteral("on standard input") : o.filesFrom,
+                                  list.error));
+        o.inputs += ListedNames(list.value, o.nulSeparated);
     }
     if (const QString refusal = combinedRefusal(parsed.options); !refusal.isEmpty())
         return usage(refusal);
@@ -375,7 +471,9 @@ QString HelpText()
         QString left = QStringLiteral("  ") + names.join(QStringLiteral(", "));
         if (row.value) // an optional value follows its option at once: --report[=json]
             left += (row.value[0] == '[' ? QString() : QStringLiteral(" ")) + QLatin1String(row.value);
-        const QString help = QString::fromLatin1(row.help).replace(QStringLiteral("{formats}"), SaveFormatNameList());
+        const QString help = QString::fromLatin1(row.help)
+                                 .replace(QStringLiteral("{formats}"), SaveFormatNameList())
+                                 .replace(QStringLiteral("{compressions}"), CompressionNameList());
         options += left.leftJustified(kColumn - 1) + QLatin1Char(' ') +
                    QString(help).replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(kColumn, QLatin1Char(' '))) +
                    QLatin1Char('\n');
@@ -387,8 +485,9 @@ QString HelpText()
                "\n") +
            options +
            QStringLiteral("\n"
-                          "Exit status: 0 when every texture was written, 1 when some failed (each named on\n"
-                          "standard error, the others still written), 2 for wrong usage.\n");
+                          "Exit status: 0 when every texture was written or, with --skip-existing, left\n"
+                          "alone; 1 when some failed (each named on standard error, the others still\n"
+                          "written); 2 for wrong usage.\n");
 }
 
 } // namespace tess

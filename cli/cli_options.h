@@ -10,12 +10,21 @@
 // its value, its line of help and how it sets CliOptions; the help text is made from it.
 //
 // "-" as an input is standard input, as -o the texture goes to standard output.
+//
+// --files-from names a list of more inputs, read with `readList` (ReadList: the file,
+// or standard input for "-"): one name a line, or with -0 each ending in NUL, each
+// name's bytes as they are (file_names.h), empty ones skipped; they follow the inputs
+// on the command line. A list that cannot be read is wrong usage, with the system's
+// reason. ListedNames splits a list's bytes so.
 #include "engine/capture_selection.h"
 #include "engine/texture_run.h"
+#include "imageio/picture_formats.h"
+#include "imageio/result.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tess {
@@ -36,7 +45,7 @@ struct ResizeRequest {
 enum class SeamReport { None, Text, Json };
 
 struct CliOptions {
-    QStringList inputs;
+    QStringList inputs;                  // those of the command line, then those --files-from lists
     QString output;                      // -o: the one output file, "-" for standard output, or empty
     QString outDir;                      // --out-dir: a folder for one output per input, or empty
     std::optional<SelectionRect> region; // none: the whole picture
@@ -44,8 +53,13 @@ struct CliOptions {
     ResizeRequest resize;                // settings' output size once the region is known
     QString formatCode;                  // "PNG"; empty: from the output's name
     int quality = 0;                     // 1..100 for formats with a quality; 0: the format's own
-    int jobs = 0;                        // 0: one per core
+    std::optional<Compression> compression; // --compress; none: the format's default
+    int jobs = 0;                        // pictures at once; 0: as many as the threads and inputs allow
+    int threads = 0;                     // the most threads of the run; 0: every usable core
     bool force = false;                  // replace existing outputs
+    bool skipExisting = false;           // leave existing outputs alone, counted as done
+    QString filesFrom;                   // --files-from: the list's file, "-" for standard input, or empty
+    bool nulSeparated = false;           // -0: the list's names end in NUL
     bool quiet = false;
     SeamReport report = SeamReport::None;
 };
@@ -56,7 +70,15 @@ struct ParsedCommandLine {
     QString error;      // for Usage: what is wrong, one line
 };
 
-ParsedCommandLine ParseArguments(const QStringList& arguments);
+using ListReader = std::function<Result<QByteArray>(const QString& source)>;
+
+Result<QByteArray> ReadList(const QString& source);
+QStringList ListedNames(const QByteArray& list, bool nulSeparated);
+
+ParsedCommandLine ParseArguments(const QStringList& arguments, const ListReader& readList = ReadList);
+
+// The name a user gives a method on the command line ("mirror").
+const char* MethodName(TextureMethod method);
 
 // Whether a name on the command line means standard input or output.
 bool IsStandardStream(const QString& name);

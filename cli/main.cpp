@@ -2,10 +2,14 @@
 #include "cli/batch.h"
 #include "cli/cli_options.h"
 #include "cli/progress.h"
+#include "common/licence.h"
+#include "common/usable_cores.h"
 #include "imageio/file_names.h"
 
 #include <QGuiApplication>
-#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstdio>
@@ -57,9 +61,9 @@ int main(int argc, char** argv)
     const ParsedCommandLine parsed = ParseArguments(arguments);
     switch (parsed.action) {
     case CliAction::Help: std::fputs(HelpText().toLocal8Bit().constData(), stdout); return 0;
-    case CliAction::Version: std::puts("tessellary-cli " TESSELLARY_VERSION); return 0;
+    case CliAction::Version: std::printf("tessellary-cli " TESSELLARY_VERSION "\n%s\n", kLicenceNotice); return 0;
     case CliAction::Usage:
-        std::fprintf(stderr, "tessellary-cli: %s\nTry 'tessellary-cli --help'.\n", parsed.error.toLocal8Bit().constData());
+        std::fprintf(stderr, "tessellary-cli: %s\nTry 'tessellary-cli --help'.\n", NativeFileName(parsed.error).constData());
         return 2;
     case CliAction::Run: break;
     }
@@ -93,16 +97,21 @@ int main(int argc, char** argv)
         }
     }
 
-    const int threads = std::min<int>(options.jobs > 0 ? options.jobs : QThread::idealThreadCount(),
-                                      int(plan.jobs.size()));
+    const ThreadBudget budget = ShareThreads(ThreadsFor(options.threads), options.jobs, plan.jobs.size());
+    // Qt's image conversions run on its shared pool while the picture's own thread waits
+    // for them: that picture's other threads, of which the pool keeps at least one. Its
+    // threads end as soon as they are idle, so none waits beside the encoders' threads.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, budget.perPicture - 1));
+    QThreadPool::globalInstance()->setExpiryTimeout(0);
     // Lines of progress go to standard output, so not when the texture does.
-    const ProgressStyle style = options.quiet                              ? ProgressStyle::Quiet
-                                : isatty(fileno(stderr))                    ? ProgressStyle::Bar
-                                : IsStandardStream(options.output)          ? ProgressStyle::Quiet
-                                                                            : ProgressStyle::Lines;
+    const bool toStandardOutput = IsStandardStream(options.output);
+    const ProgressStyle style = options.quiet                ? ProgressStyle::Quiet
+                                : isatty(fileno(stderr))      ? ProgressStyle::Bar
+                                : toStandardOutput            ? ProgressStyle::Quiet
+                                                              : ProgressStyle::Lines;
     ConsoleProgress progress(style, plan.jobs.size());
-    progress.reportSeams(options.report);
-    const int failures = RunBatch(plan.jobs, options, std::max(threads, 1), progress);
+    progress.reportTo(options.report, toStandardOutput ? stderr : stdout, options.settings.method);
+    const int failures = RunBatch(plan.jobs, options, budget, progress);
     progress.close();
     return failures == 0 ? 0 : 1;
 }

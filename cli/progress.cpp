@@ -3,8 +3,7 @@
 #include "imageio/file_names.h"
 
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QLocale>
 
 #include <cmath>
 
@@ -37,35 +36,90 @@ QString plural(std::size_t count, const char* one, const char* many)
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
-QJsonObject axisJson(const AxisSeam& original, const AxisSeam& seamless)
+// A JSON string of `text` (see ReportLine): UTF-8, with the escapes JSON has for quotes,
+// backslashes and control characters, and \udcXX for a lone surrogate, which is how a
+// name keeps a byte that is not UTF-8.
+QByteArray jsonString(QStringView text)
 {
-    return {{"original", original.ratio()}, {"seamless", seamless.ratio()}};
+    QByteArray out = "\"";
+    qsizetype plain = 0; // start of the run of characters written as UTF-8
+    const auto escape = [&](qsizetype at, const QByteArray& with) {
+        out += text.sliced(plain, at - plain).toUtf8();
+        out += with;
+        plain = at + 1;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i; // a pair: one character beyond the first plane
+            continue;
+        }
+        if (c == u'"' || c == u'\\')
+            escape(i, QByteArray("\\") + char(c));
+        else if (c == u'\n')
+            escape(i, "\\n");
+        else if (c == u'\t')
+            escape(i, "\\t");
+        else if (c < 0x20 || QChar::isSurrogate(c))
+            escape(i, QByteArray("\\u") + QByteArray::number(c, 16).rightJustified(4, '0'));
+    }
+    return out + text.sliced(plain).toUtf8() + '"';
+}
+
+// The shortest decimal that reads back as the same double; JSON has no infinity.
+QByteArray jsonNumber(double value)
+{
+    return std::isfinite(value) ? QString::number(value, 'g', QLocale::FloatingPointShortest).toLatin1()
+                                : QByteArray("null");
+}
+
+QByteArray axisJson(const AxisSeam& original, const AxisSeam& seamless)
+{
+    return "{\"original\":" + jsonNumber(original.ratio()) + ",\"seamless\":" + jsonNumber(seamless.ratio()) + '}';
+}
+
+// The name users give the format ("png"), or empty for a job without one.
+QString formatName(const BatchJob& job)
+{
+    return job.format ? QString::fromLatin1(job.format->names).section(QLatin1Char(' '), 0, 0) : QString();
 }
 
 } // namespace
 
-// Text: "IN -> OUT: seam top-bottom 6.90 -> 1.00, left-right 13.10 -> 0.90". JSON: one
-// object a line, {"input", "output", "topBottom": {"original", "seamless"}, "leftRight": ...}.
-QString SeamReportLine(const BatchJob& job, const TextureSeams& seams, SeamReport style)
+QByteArray ReportLine(const BatchJob& job, const JobOutcome& outcome, TextureMethod method, SeamReport style)
 {
     if (style == SeamReport::Json) {
-        const QJsonObject line{{"input", job.input},
-                               {"output", job.output},
-                               {"topBottom", axisJson(seams.original.topBottom, seams.seamless.topBottom)},
-                               {"leftRight", axisJson(seams.original.leftRight, seams.seamless.leftRight)}};
-        return QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));
+        const auto side = [&](std::int64_t (*of)(const std::pair<std::int64_t, std::int64_t>&)) {
+            return outcome.size ? QByteArray::number(of(*outcome.size)) : QByteArray("null");
+        };
+        QByteArray line = "{\"input\":" + jsonString(job.input) + ",\"output\":" + jsonString(job.output) +
+                          ",\"method\":" + jsonString(QString::fromLatin1(MethodName(method))) +
+                          ",\"format\":" + jsonString(formatName(job)) +
+                          ",\"width\":" + side([](const auto& s) { return s.first; }) +
+                          ",\"height\":" + side([](const auto& s) { return s.second; });
+        if (outcome.failed())
+            line += ",\"error\":" + jsonString(outcome.error);
+        else if (outcome.skipped)
+            line += ",\"skipped\":true";
+        else if (outcome.seams)
+            line += ",\"topBottom\":" + axisJson(outcome.seams->original.topBottom, outcome.seams->seamless.topBottom) +
+                    ",\"leftRight\":" + axisJson(outcome.seams->original.leftRight, outcome.seams->seamless.leftRight);
+        return line + '}';
     }
-    return QStringLiteral("%1 -> %2: seam top-bottom %3 -> %4, left-right %5 -> %6")
-        .arg(job.input, job.output)
-        .arg(seams.original.topBottom.ratio(), 0, 'f', 2)
-        .arg(seams.seamless.topBottom.ratio(), 0, 'f', 2)
-        .arg(seams.original.leftRight.ratio(), 0, 'f', 2)
-        .arg(seams.seamless.leftRight.ratio(), 0, 'f', 2);
+    const QString head = QStringLiteral("%1 -> %2").arg(job.input, job.output);
+    if (outcome.failed())
+        return local(head + QStringLiteral(": failed: ") + outcome.error);
+    if (outcome.skipped)
+        return local(head + QStringLiteral(": skipped, it exists"));
+    if (!outcome.seams)
+        return local(head);
+    const TextureSeams& seams = *outcome.seams;
+    return local(head + QStringLiteral(": seam top-bottom %1 -> %2, left-right %3 -> %4")
+                            .arg(seams.original.topBottom.ratio(), 0, 'f', 2)
+                            .arg(seams.seamless.topBottom.ratio(), 0, 'f', 2)
+                            .arg(seams.original.leftRight.ratio(), 0, 'f', 2)
+                            .arg(seams.seamless.leftRight.ratio(), 0, 'f', 2));
 }
-
-namespace {
-
-} // namespace
 
 int TerminalColumns(std::FILE* stream)
 {
@@ -92,28 +146,39 @@ void ConsoleProgress::started(const BatchJob& job)
         drawBar();
 }
 
-void ConsoleProgress::finished(const BatchJob& job, const QString& error)
+void ConsoleProgress::reportTo(SeamReport report, std::FILE* stream, TextureMethod method)
+{
+    report_ = report;
+    reportStream_ = stream;
+    method_ = method;
+}
+
+void ConsoleProgress::finished(const BatchJob& job, const JobOutcome& outcome)
 {
     ++done_;
-    if (!error.isEmpty()) {
-        ++failed_;
-        if (style_ == ProgressStyle::Bar)
-            std::fputs("\r\033[K", err_);
-        std::fprintf(err_, "tessellary-cli: %s: %s\n", local(job.input).constData(), local(error).constData());
-    } else if (style_ == ProgressStyle::Lines && report_ == SeamReport::None && !std::ferror(out_)) {
-        std::fprintf(out_, "%s -> %s\n", local(job.input).constData(), local(job.output).constData());
+    failed_ += outcome.failed() ? 1 : 0;
+    skipped_ += outcome.skipped ? 1 : 0;
+    const bool reporting = report_ != SeamReport::None && reportStream_;
+    if (reporting) {
+        clearBar();
+        std::fprintf(reportStream_, "%s\n", ReportLine(job, outcome, method_, report_).constData());
+        std::fflush(reportStream_);
+    }
+    if (outcome.failed() && !(reporting && reportStream_ == err_)) {
+        clearBar();
+        std::fprintf(err_, "tessellary-cli: %s: %s\n", local(job.input).constData(), local(outcome.error).constData());
+    } else if (!outcome.failed() && !reporting && style_ == ProgressStyle::Lines && !std::ferror(out_)) {
+        std::fprintf(out_, "%s\n", ReportLine(job, outcome, method_, SeamReport::Text).constData());
         std::fflush(out_);
     }
     if (style_ == ProgressStyle::Bar)
         drawBar();
 }
 
-void ConsoleProgress::measured(const BatchJob& job, const TextureSeams& seams)
+void ConsoleProgress::clearBar()
 {
     if (style_ == ProgressStyle::Bar)
         std::fputs("\r\033[K", err_);
-    std::fprintf(out_, "%s\n", local(SeamReportLine(job, seams, report_)).constData());
-    std::fflush(out_);
 }
 
 void ConsoleProgress::drawBar()
@@ -141,7 +206,9 @@ void ConsoleProgress::close()
 {
     if (style_ != ProgressStyle::Bar || std::ferror(err_))
         return;
-    QString summary = plural(done_ - failed_, "texture written", "textures written");
+    QString summary = plural(done_ - failed_ - skipped_, "texture written", "textures written");
+    if (skipped_ > 0)
+        summary += QStringLiteral(", %1 skipped").arg(skipped_);
     if (failed_ > 0)
         summary += QStringLiteral(", %1 failed").arg(failed_);
     std::fprintf(err_, "\r\033[K%s\n", local(summary).constData());

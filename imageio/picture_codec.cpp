@@ -8,6 +8,8 @@
 #include "imageio/picture_decoder.h"
 #include "imageio/viewer_colours.h"
 
+#include "common/usable_cores.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
@@ -15,7 +17,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -195,8 +196,9 @@ Result<FileWriter> PrepareSave(const QImage& picture, const SaveFormat& format, 
     kept = EightBitCopy(picture, format.keeps);
     if (kept.isNull())
         return Failure{QStringLiteral("There is not enough memory to save the picture.")};
-    const WriteSettings settings{options.quality > 0 ? options.quality : format.quality,
-                                 options.threads > 0 ? options.threads : std::max(QThread::idealThreadCount(), 1)};
+    const bool chosen = options.compression && Offers(format, *options.compression);
+    const WriteSettings settings{options.quality > 0 ? options.quality : format.quality, ThreadsFor(options.threads),
+                                 chosen ? *options.compression : DefaultCompression(format)};
     // An encoder that runs out of memory fails the save like any other failure; the
     // temporary file goes with it.
     return FileWriter([&kept, &format, settings](QIODevice& device) -> Done {

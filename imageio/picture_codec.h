@@ -24,10 +24,12 @@
 // device) is refused before anything is written, and a failure leaves the folder as it
 // was (atomic_save.h). Done, or the reason (result.h), with the system's words where
 // the system refused. Its options: the `quality` (1..100) for formats that
-// have one (0: the window's, SaveFormat::quality; the others ignore it), and at most
-// how many `threads` the encoder may use (0: every core; PNG shares its work, for
-// callers that save several pictures at once). The bytes written are the same whatever
-// the number of threads.
+// have one (0: the window's, SaveFormat::quality; the others ignore it), at most how
+// many `threads` the encoder may use (0: every usable core, usable_cores.h; PNG and TIF
+// share their work, for callers that save several pictures at once), and the
+// `compression` of a format that offers a choice (none, or one it does not offer: its
+// default, DefaultCompression; TIF is deflated unless told otherwise). The bytes
+// written are the same whatever the number of threads.
 //
 // DecodePictureBytes is LoadPicture for bytes already read (a pipe): the same checks,
 // with no file name to help tell a format without a signature (TGA, WBMP).
@@ -42,6 +44,8 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 namespace tess {
 
 PictureResult LoadPicture(const QString& path);
@@ -50,6 +54,7 @@ PictureResult PastePicture();
 struct SaveOptions {
     int quality = 0;
     int threads = 0;
+    std::optional<Compression> compression = std::nullopt; // none: the format's default
 };
 Done SavePicture(const QImage& picture, const QString& path, const SaveFormat& format,
                  const SaveOptions& options = {});

@@ -13,8 +13,10 @@
 #include "imageio/libraries/qt_codec.h"
 #include "imageio/formats/tga_decoder.h"
 #include "imageio/formats/tiff_decoder.h"
+#include "imageio/formats/tiff_encoder.h"
 #include "imageio/formats/tga_rle.h"
 
+#include <QColorSpace>
 #include <QStringList>
 
 #include <algorithm>
@@ -117,12 +119,10 @@ bool IsTga(QByteArrayView b)
 }
 
 // Qt writes a Format_RGB32 picture as a 24-bit BMP and as a baseline (not progressive)
-// JPEG, and a held picture as a TIFF of its own depth: 8 or 16 bits a sample, RGB or
-// grey, alpha unassociated. These writers, GIF's, TGA's and EMF's use one thread.
+// JPEG. These writers, GIF's, TGA's and EMF's use one thread.
 using Settings = WriteSettings;
 Done WriteJpeg(const QImage& p, QIODevice& d, const Settings& s) { return WriteWithQt(p, d, "jpeg", s.quality); }
 Done WriteBmp(const QImage& p, QIODevice& d, const Settings&) { return WriteWithQt(p, d, "bmp", -1); }
-Done WriteTiff(const QImage& p, QIODevice& d, const Settings&) { return WriteWithQt(p, d, "tiff", -1); }
 Done WriteGifFile(const QImage& p, QIODevice& d, const Settings&) { return WriteGif(p, d); }
 Done WriteEmfFile(const QImage& p, QIODevice& d, const Settings&) { return WriteEmf(p, d); }
 Done WriteTgaFile(const QImage& p, QIODevice& d, const Settings&) { return WriteRleTga(p, d); }
@@ -131,6 +131,13 @@ Done WriteTgaFile(const QImage& p, QIODevice& d, const Settings&) { return Write
 Done WritePng(const QImage& p, QIODevice& d, const Settings& s)
 {
     return WritePngOnThreads(viewOf(p), p.dotsPerMeterX(), p.dotsPerMeterY(), s.threads, d);
+}
+
+// The same with the colour profile Qt's writer embedded, compressed as chosen.
+Done WriteTiff(const QImage& p, QIODevice& d, const Settings& s)
+{
+    const QByteArray profile = p.colorSpace().isValid() ? p.colorSpace().iccProfile() : QByteArray();
+    return WriteTiffOnThreads(viewOf(p), {p.dotsPerMeterX(), p.dotsPerMeterY(), profile, s.compression}, s.threads, d);
 }
 
 // TGA and GIF keep width and height in 16-bit fields; libjpeg takes at most 65500 a
@@ -142,8 +149,9 @@ constexpr int kAnySide = std::numeric_limits<int>::max();
 // A BMP counts its file's bytes in 32 bits, after a 54-byte header of its own; a classic
 // TIFF's offsets are 32 bits too (its tags need room past the pixels); one EMF record
 // carries the whole bitmap, and its size must fit a signed 32-bit field with the
-// record's header. BMP and EMF hold 24-bit rows padded to 4 bytes; Qt's TIFF writer may
-// give an 8-bit pixel 4 bytes.
+// record's header. BMP and EMF hold 24-bit rows padded to 4 bytes. A TIFF stores an
+// 8-bit pixel in 3 bytes but is counted at 4: deflate makes samples it cannot shrink
+// (noise) a little larger, and a file near the limit must still fit its offsets.
 constexpr long long kBmpDataBytes = 0xFFFFFFFFLL - 54;
 constexpr long long kTiffDataBytes = 0xFFFFFFFFLL - 65536;
 constexpr long long kEmfDataBytes = std::numeric_limits<std::int32_t>::max() - 4096;
@@ -159,19 +167,19 @@ constexpr Keeps kNeither = Keeps::Neither;
 // names users give it, the window's quality.
 constexpr SaveFormat kSaveFormats[] = {
     {"JPG", "Save as &JPG", ".jpg", "JPG image (*.jpg)|*.jpg", kNeither, WriteJpeg,
-     kJpegSide, kAnyBytes, 3, kAnyBytes, "jpg jpeg", 80},
+     kJpegSide, kAnyBytes, 3, kAnyBytes, "jpg jpeg", 80, nullptr},
     {"BMP", "Save as &BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", kNeither, WriteBmp,
-     kAnySide, kBmpDataBytes, 3, kAnyBytes, "bmp", 0},
+     kAnySide, kBmpDataBytes, 3, kAnyBytes, "bmp", 0, nullptr},
     {"PNG", "Save as &PNG", ".png", "PNG image, 16-bit and alpha (*.png)|*.png", kAll, WritePng,
-     kAnySide, kAnyBytes, 3, kPngRowBytes, "png", 0},
+     kAnySide, kAnyBytes, 3, kPngRowBytes, "png", 0, nullptr},
     {"TGA", "Save as &TGA", ".tga", "TGA image, 8-bit and alpha (*.tga)|*.tga", kAlpha, WriteTgaFile,
-     kSixteenBitSide, kAnyBytes, 3, kAnyBytes, "tga", 0},
+     kSixteenBitSide, kAnyBytes, 3, kAnyBytes, "tga", 0, nullptr},
     {"TIF", "Save as T&IF", ".tif", "TIF image, 16-bit and alpha (*.tif)|*.tif", kAll, WriteTiff,
-     kAnySide, kTiffDataBytes, 4, kAnyBytes, "tif tiff", 0},
+     kAnySide, kTiffDataBytes, 4, kAnyBytes, "tif tiff", 0, "deflate none"},
     {"GIF", "Save as &GIF", ".gif", "GIF image (*.gif)|*.gif", kNeither, WriteGifFile,
-     kSixteenBitSide, kAnyBytes, 1, kAnyBytes, "gif", 0},
+     kSixteenBitSide, kAnyBytes, 1, kAnyBytes, "gif", 0, nullptr},
     {"EMF", "Save as &EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", kNeither, WriteEmfFile,
-     kAnySide, kEmfDataBytes, 3, kAnyBytes, "emf", 0},
+     kAnySide, kEmfDataBytes, 3, kAnyBytes, "emf", 0, nullptr},
 };
 constexpr const SaveFormat* kJpg = &kSaveFormats[0];
 constexpr const SaveFormat* kBmp = &kSaveFormats[1];
@@ -198,6 +206,19 @@ constexpr PictureFormat kFormats[] = {
     {"TGA", IsTga, nullptr, "tga targa", true, "Targa images", nullptr, nullptr, 0, DecodeTga, kTga},
     {"WBMP", IsWbmp, nullptr, "wbmp", true, "Bitmaps", "wbmp", nullptr, 0, nullptr, nullptr},
     {"DIB", IsPackedDib, nullptr, "dib", true, "Bitmaps", nullptr, nullptr, 0, DecodePackedDib, nullptr},
+};
+
+// "a, b or c".
+QString JoinedWithOr(QStringList words)
+{
+    const QString last = words.isEmpty() ? QString() : words.takeLast();
+    return words.isEmpty() ? last : words.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+// Columns: the name users give it, the compression.
+constexpr std::pair<const char*, Compression> kCompressions[] = {
+    {"none", Compression::None},
+    {"deflate", Compression::Deflate},
 };
 
 QStringList SuffixesOf(const PictureFormat& format) { return QString::fromLatin1(format.suffixes).split(' '); }
@@ -296,11 +317,11 @@ QString SaveSizeRefusal(const SaveFormat& format, int width, int height, QImage:
     for (const SaveFormat& other : kSaveFormats)
         if (Holds(other, width, height, held))
             others << QLatin1StringView(other.code);
-    const QString alternatives = others.size() > 1
-                                     ? others.mid(0, others.size() - 1).join(QStringLiteral(", ")) +
-                                           QStringLiteral(" or ") + others.back()
-                                     : others.value(0);
-    return QStringLiteral("%1; the texture is %2 x %3. Save it as %4.").arg(limit).arg(width).arg(height).arg(alternatives);
+    return QStringLiteral("%1; the texture is %2 x %3. Save it as %4.")
+        .arg(limit)
+        .arg(width)
+        .arg(height)
+        .arg(JoinedWithOr(others));
 }
 
 const SaveFormat* SaveFormatNamed(QStringView name)
@@ -319,8 +340,45 @@ QString SaveFormatNameList(bool (*keep)(const SaveFormat&))
         if (!keep || keep(format))
             names << QString::fromLatin1(format.names).section(QLatin1Char(' '), 0, 0);
     }
-    const QString last = names.isEmpty() ? QString() : names.takeLast();
-    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    return JoinedWithOr(names);
+}
+
+std::optional<Compression> CompressionNamed(QStringView name)
+{
+    for (const auto& [text, compression] : kCompressions)
+        if (name.compare(QLatin1StringView(text), Qt::CaseInsensitive) == 0)
+            return compression;
+    return std::nullopt;
+}
+
+const char* CompressionName(Compression compression)
+{
+    for (const auto& [text, value] : kCompressions)
+        if (value == compression)
+            return text;
+    return kCompressions[0].first;
+}
+
+QString CompressionNameList(const SaveFormat* format)
+{
+    QStringList names;
+    for (const auto& [text, compression] : kCompressions)
+        if (!format || Offers(*format, compression))
+            names << QLatin1StringView(text);
+    return JoinedWithOr(names);
+}
+
+Compression DefaultCompression(const SaveFormat& format)
+{
+    if (!format.compressions)
+        return Compression::None;
+    return CompressionNamed(QString::fromLatin1(format.compressions).section(QLatin1Char(' '), 0, 0))
+        .value_or(Compression::None);
+}
+
+bool Offers(const SaveFormat& format, Compression compression)
+{
+    return format.compressions && Listed(QString::fromLatin1(CompressionName(compression)), format.compressions);
 }
 
 // The first entry lists every suffix in alphabetical order; then one entry per kind of

@@ -30,6 +30,13 @@
 // the format's limit, the picture's size and the formats that do hold it. Checked
 // before anything is encoded; the picture itself is fine.
 //
+// Compressions: how a writer may store a file's samples, as one table. CompressionNamed.
+// Input: the name a user gives one ("deflate", any case). Output: that compression, or
+// none. CompressionName: its name. CompressionNameList: the names of those `format`
+// offers, for messages ("deflate or none"); all of them when `format` is null.
+// DefaultCompression: the one a format is written with unless told otherwise (the first
+// it offers; None for a format that offers no choice). Offers: whether it may be chosen.
+//
 // OpenFilter: the open dialog's filter, made from the rows' suffixes and kinds: all
 // supported formats first, then one entry per kind of file, in the
 // "description|patterns|" form of the file dialog layer.
@@ -43,16 +50,23 @@
 #include <QImage>
 #include <QString>
 #include <QStringView>
+
+#include <optional>
 #include <span>
 
 namespace tess {
 
+// How a writer stores the samples: as they are, or deflated (with the horizontal
+// predictor of TIFF).
+enum class Compression { None, Deflate };
+
 // How one file is written: the quality (1..100) of formats that have one, which the
-// others ignore, and at most how many threads the encoder may use (at least 1; writers
-// that cannot share the work use one).
+// others ignore, at most how many threads the encoder may use (at least 1; writers
+// that cannot share the work use one), and the compression of formats that offer one.
 struct WriteSettings {
     int quality;
     int threads;
+    Compression compression;
 };
 
 // Writes a picture onto an open device: done, or the reason. The picture is in a held
@@ -76,6 +90,7 @@ struct SaveFormat {
     long long maxRowBytes; // the most bytes one row may take in the file
     const char* names;     // "jpg jpeg": what a user may call it, lower case, the usual first
     int quality;           // the quality the window saves with; 0: the format has none
+    const char* compressions; // "deflate none": those a user may choose, the default first; null: no choice
 };
 
 struct PictureFormat {
@@ -119,6 +134,12 @@ std::span<const SaveFormat> SaveFormats();
 
 const SaveFormat* SaveFormatNamed(QStringView name);
 QString SaveFormatNameList(bool (*keep)(const SaveFormat&) = nullptr);
+
+std::optional<Compression> CompressionNamed(QStringView name);
+const char* CompressionName(Compression compression);
+QString CompressionNameList(const SaveFormat* format = nullptr);
+Compression DefaultCompression(const SaveFormat& format);
+bool Offers(const SaveFormat& format, Compression compression);
 
 QString OpenFilter();
 

@@ -1,20 +1,19 @@
 #include "imageio/formats/png_encoder.h"
 
 #include "imageio/atomic_save.h"
+#include "imageio/formats/file_samples.h"
+#include "imageio/formats/ordered_strips.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace tess {
@@ -133,36 +132,6 @@ constexpr Filters kFiltersOf{{
     {RowWeight<Filter::Average, Bpp>, FilterRow<Filter::Average, Bpp>},
     {RowWeight<Filter::Paeth, Bpp>, FilterRow<Filter::Paeth, Bpp>},
 }};
-
-// ---- The file's samples: one row of the picture's pixels as PNG stores them, colours
-// (red, green, blue, or one grey) then alpha when the layout has it, each sample of 16
-// bits big-endian. An unused sample (X) is left out.
-
-template <PixelLayout L>
-constexpr bool kGrey = FactsOf(L).red == FactsOf(L).green;
-template <PixelLayout L>
-constexpr std::size_t kFileSamples = std::size_t((kGrey<L> ? 1 : 3) + (FactsOf(L).alpha >= 0 ? 1 : 0));
-
-template <PixelLayout L>
-void ToFileRow(const std::uint8_t* pixels, int width, std::uint8_t* out)
-{
-    constexpr LayoutFacts f = FactsOf(L);
-    constexpr std::size_t count = kFileSamples<L>;
-    constexpr std::array<int, 4> lanes =
-        kGrey<L> ? std::array<int, 4>{f.red, f.alpha, 0, 0} : std::array<int, 4>{f.red, f.green, f.blue, f.alpha};
-    for (int x = 0; x < width; ++x, pixels += f.sampleBytes * f.samples) {
-        for (std::size_t s = 0; s < count; ++s) {
-            if constexpr (f.sampleBytes == 1) {
-                *out++ = pixels[lanes[s]];
-            } else {
-                std::uint16_t v;
-                std::memcpy(&v, pixels + 2 * lanes[s], 2);
-                *out++ = std::uint8_t(v >> 8);
-                *out++ = std::uint8_t(v);
-            }
-        }
-    }
-}
 
 // How a picture of one layout is written: IHDR's bit depth and colour type, a pixel's
 // bytes in the file, the row conversion and the filters that step by that many bytes.
@@ -356,91 +325,6 @@ private:
 const QString kNoMemory = QStringLiteral("There is not enough memory to encode the PNG file.");
 const QString kLibraryFault = QStringLiteral("The PNG file's compressed data could not be made.");
 
-// The strips on `threads` threads, handed to `put` in order on the calling thread.
-// Workers run at most a few strips ahead of the writing, so the finished strips waiting
-// to be written stay few. The first failure's reason, a worker's before the writing's.
-template <class Put>
-Done EncodeStrips(const Layout& layout, int threads, Put put)
-{
-    if (threads <= 1) {
-        StripEncoder encoder(layout);
-        Strip strip;
-        for (int i = 0; i < layout.strips; ++i) {
-            if (!encoder.encode(i, strip))
-                return Failure{kLibraryFault};
-            if (Done written = put(strip); !written)
-                return written;
-        }
-        return {};
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::optional<Strip>> done(std::size_t(layout.strips));
-    int claimed = 0, written = 0;
-    bool stop = false;
-    QString failure;
-    const int ahead = 2 * threads;
-    const auto fail = [&](const QString& why) {
-        const std::lock_guard lock(mutex);
-        if (!stop)
-            failure = why;
-        stop = true;
-        changed.notify_all();
-    };
-    const auto work = [&] {
-        try {
-            StripEncoder encoder(layout);
-            for (;;) {
-                int index;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return stop || claimed == layout.strips || claimed < written + ahead; });
-                    if (stop || claimed == layout.strips)
-                        return;
-                    index = claimed++;
-                }
-                Strip strip;
-                if (!encoder.encode(index, strip))
-                    return fail(kLibraryFault);
-                const std::lock_guard lock(mutex);
-                done[std::size_t(index)] = std::move(strip);
-                changed.notify_all();
-            }
-        } catch (const std::bad_alloc&) {
-            fail(kNoMemory);
-        }
-    };
-    Done writing;
-    {
-        std::vector<std::jthread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back(work);
-        for (int i = 0; i < layout.strips && writing; ++i) {
-            Strip strip;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || done[std::size_t(i)].has_value(); });
-                if (stop) // a worker failed, and said why
-                    break;
-                strip = std::move(*done[std::size_t(i)]);
-                done[std::size_t(i)].reset();
-            }
-            try {
-                writing = put(strip);
-            } catch (const std::bad_alloc&) { // the workers must still be told to stop
-                writing = Failure{kNoMemory};
-            }
-            const std::lock_guard lock(mutex);
-            written = i + 1;
-            stop = stop || !writing;
-            changed.notify_all();
-        }
-    } // the workers end here
-    if (!failure.isEmpty())
-        return Failure{failure};
-    return writing;
-}
-
 } // namespace
 
 Done WritePngOnThreads(ConstPictureView picture, int dotsPerMeterX, int dotsPerMeterY, int threads,
@@ -480,7 +364,9 @@ Done WritePngOnThreads(ConstPictureView picture, int dotsPerMeterX, int dotsPerM
         return WriteBytes(device, QByteArrayView(strip.chunk.data(), qsizetype(strip.chunk.size())));
     };
     try {
-        if (Done written = EncodeStrips(layout, std::clamp(threads, 1, layout.strips), put); !written)
+        const auto encoder = [&layout] { return StripEncoder(layout); };
+        if (Done written = EncodeInOrder<Strip>(layout.strips, threads, encoder, put, kNoMemory, kLibraryFault);
+            !written)
             return written;
     } catch (const std::bad_alloc&) {
         return Failure{kNoMemory};

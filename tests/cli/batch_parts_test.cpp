@@ -1,7 +1,13 @@
 // Parts of a batch held apart from the program: the share of memory its runs take
-// turns at, and the progress it shows on a terminal.
+// turns at, how its threads are shared, the progress it shows on a terminal and the
+// lines of its report.
 #include "cli/batch.h"
 #include "cli/progress.h"
+
+#include "imageio/file_names.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,128 @@ TEST(MemoryShare, ARunWaitsForTheOthersAndIsRefusedOnlyAlone)
     share.giveBack(taken);
 }
 
+// The pictures made at once and each one's threads: worked out by hand from the rule
+// (at most the threads and the inputs; threads / pictures each, at least one).
+struct ShareCase {
+    int threads, jobs;
+    std::size_t inputs;
+    int pictures, perPicture;
+};
+
+class Share : public testing::TestWithParam<ShareCase> {};
+
+TEST_P(Share, NeverMoreThreadsThanTheRunHas)
+{
+    const ShareCase& c = GetParam();
+    const ThreadBudget budget = ShareThreads(c.threads, c.jobs, c.inputs);
+    EXPECT_EQ(budget.pictures, c.pictures);
+    EXPECT_EQ(budget.perPicture, c.perPicture);
+    EXPECT_LE(budget.pictures * budget.perPicture, std::max(c.threads, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, Share,
+                         testing::Values(ShareCase{15, 0, 100, 15, 1}, // one thread a picture
+                                         ShareCase{15, 0, 3, 3, 5},    // few inputs: the rest for their work
+                                         ShareCase{15, 0, 1, 1, 15},
+                                         ShareCase{2, 1, 5, 1, 2},     // -j1: the picture has both
+                                         ShareCase{2, 4, 5, 2, 1},     // -j above --threads: the threads win
+                                         ShareCase{16, 3, 10, 3, 5},   // the remainder stays unused
+                                         ShareCase{7, 2, 10, 2, 3},
+                                         ShareCase{1, 0, 1, 1, 1},
+                                         ShareCase{8, 0, 0, 1, 8},     // no inputs: nothing to share
+                                         ShareCase{1024, 1024, 2, 2, 512}));
+
+// Report lines: JSON Lines with a record for every input, names escaped so that the
+// line is JSON for any name.
+BatchJob Job(const QString& input, const QString& output = QStringLiteral("out.png"))
+{
+    return {input, output, FindSaveFormat(QStringLiteral("PNG")), {}};
+}
+
+TextureSeams Seams()
+{
+    TextureSeams seams;
+    seams.original.topBottom = {6.0, 2.0};
+    seams.original.leftRight = {9.0, 3.0};
+    seams.seamless.topBottom = {1.0, 2.0};
+    seams.seamless.leftRight = {0.5, 2.0};
+    return seams;
+}
+
+TEST(ReportLine, JsonHasARecordForEveryOutcome)
+{
+    const BatchJob job = Job(QStringLiteral("in.jpg"));
+    const JobOutcome written{{}, false, std::pair<std::int64_t, std::int64_t>{320, 240}, Seams()};
+    const JobOutcome skipped{{}, true, std::nullopt, std::nullopt};
+    const JobOutcome failed{QStringLiteral("Unable to open in.jpg: it is \"odd\""), false,
+                            std::pair<std::int64_t, std::int64_t>{64, 48}, std::nullopt};
+    struct Case {
+        const char* name;
+        JobOutcome outcome;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Written", written,
+         R"({"input":"in.jpg","output":"out.png","method":"cut","format":"png","width":320,"height":240,)"
+         R"("topBottom":{"original":3,"seamless":0.5},"leftRight":{"original":3,"seamless":0.25}})"},
+        {"Skipped", skipped,
+         R"({"input":"in.jpg","output":"out.png","method":"cut","format":"png","width":null,"height":null,)"
+         R"("skipped":true})"},
+        {"Failed", failed,
+         R"({"input":"in.jpg","output":"out.png","method":"cut","format":"png","width":64,"height":48,)"
+         R"("error":"Unable to open in.jpg: it is \"odd\""})"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray line = ReportLine(job, c.outcome, TextureMethod::Cut, SeamReport::Json);
+        EXPECT_EQ(line.toStdString(), c.line) << c.name;
+        QJsonParseError error{};
+        QJsonDocument::fromJson(line, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << c.name << ": " << error.errorString().toStdString();
+    }
+}
+
+// Every name gives a line of JSON, valid UTF-8, that a JSON reader turns back into
+// the name: one that keeps lone surrogates (Qt's, Python's) gives back its bytes too.
+TEST(ReportLine, JsonEscapesAnyName)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes; // the file name as the system has it
+        const char* json; // how the line writes it
+    };
+    const Case cases[] = {
+        {"Plain", "photos/a.jpg", R"("photos/a.jpg")"},
+        {"QuoteAndBackslash", "a\"b\\c.jpg", R"("a\"b\\c.jpg")"},
+        {"ControlCharacters", QByteArray("new\nline\ttab\x01\x1F\r.jpg"), R"("new\nline\ttab\u0001\u001f\u000d.jpg")"},
+        {"Utf8", "caf\xC3\xA9 \xF0\x9F\x98\x80.jpg", "\"caf\xC3\xA9 \xF0\x9F\x98\x80.jpg\""},
+        {"Latin1Byte", "caf\xE9.jpg", R"("caf\udce9.jpg")"},
+        {"BrokenSequence", "\xF0\x9F.jpg", R"("\udcf0\udc9f.jpg")"},
+    };
+    for (const Case& c : cases) {
+        const QString name = FileNameFromNative(c.bytes);
+        const QByteArray line = ReportLine(Job(name), {{}, true, std::nullopt, std::nullopt}, TextureMethod::Mirror,
+                                           SeamReport::Json);
+        EXPECT_TRUE(line.startsWith("{\"input\":" + QByteArray(c.json) + ",")) << c.name << ": " << line.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(line).toUtf8() == line) << c.name << ": not UTF-8";
+        QJsonParseError error{};
+        const QJsonObject record = QJsonDocument::fromJson(line, &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << c.name << ": " << error.errorString().toStdString();
+        EXPECT_EQ(NativeFileName(record[QStringLiteral("input")].toString()), c.bytes) << c.name;
+    }
+}
+
+TEST(ReportLine, TextNamesEachOutcome)
+{
+    const BatchJob job = Job(FileNameFromNative("caf\xE9.jpg"), QStringLiteral("t/caf.png"));
+    EXPECT_EQ(ReportLine(job, {{}, false, std::nullopt, Seams()}, TextureMethod::Mirror, SeamReport::Text),
+              QByteArray("caf\xE9.jpg -> t/caf.png: seam top-bottom 3.00 -> 0.50, left-right 3.00 -> 0.25"));
+    EXPECT_EQ(ReportLine(job, {{}, true, std::nullopt, std::nullopt}, TextureMethod::Mirror, SeamReport::Text),
+              QByteArray("caf\xE9.jpg -> t/caf.png: skipped, it exists"));
+    EXPECT_EQ(ReportLine(job, {QStringLiteral("no room"), false, std::nullopt, std::nullopt}, TextureMethod::Mirror,
+                         SeamReport::Text),
+              QByteArray("caf\xE9.jpg -> t/caf.png: failed: no room"));
+}
+
 std::string Written(std::FILE* file)
 {
     std::fflush(file);
@@ -86,7 +214,7 @@ TEST(ConsoleProgress, TheBarFitsTheTerminalAsItIsAtEachRedraw)
     progress.finished(longName, {});
     const BatchJob shortName{QStringLiteral("b.jpg"), QStringLiteral("b.png"), nullptr, {}};
     progress.started(shortName);
-    progress.finished(shortName, QStringLiteral("it failed"));
+    progress.finished(shortName, {QStringLiteral("it failed")});
     progress.started(shortName);
     progress.finished(shortName, {});
     progress.close();
@@ -112,7 +240,7 @@ TEST(ConsoleProgress, TheSummaryCountsInWords)
         ConsoleProgress progress(ProgressStyle::Bar, 1, stdout, err, [] { return 80; });
         const BatchJob job{QStringLiteral("a.jpg"), QStringLiteral("a.png"), nullptr, {}};
         progress.started(job);
-        progress.finished(job, failures ? QStringLiteral("no") : QString());
+        progress.finished(job, {failures ? QStringLiteral("no") : QString()});
         progress.close();
         EXPECT_EQ(Redraws(Written(err)).back(), summary);
         std::fclose(err);

@@ -1,6 +1,7 @@
 // The command line of tessellary-cli: what each accepted form sets, and that every
 // wrong form is refused with a message naming what is wrong.
 #include "cli/cli_options.h"
+#include "imageio/file_names.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,25 @@ namespace tess {
 namespace {
 
 QStringList split(const char* line) { return QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+
+// The lists --files-from names in these tests, by name; any other cannot be read.
+Result<QByteArray> FakeLists(const QString& source)
+{
+    const std::pair<const char*, QByteArray> lists[] = {
+        {"list.txt", QByteArray("a.jpg\n\nb c.jpg\n")},
+        {"one.txt", QByteArray("in.jpg")},
+        {"nul.txt", QByteArray("x\ny.jpg\0z.jpg\0\0", 15)},
+        {"dash.txt", QByteArray("-\n")},
+        {"empty.txt", QByteArray()},
+        {"-", QByteArray("from-stdin.jpg\n")},
+    };
+    for (const auto& [name, bytes] : lists)
+        if (source == QLatin1String(name))
+            return bytes;
+    return Failure{QStringLiteral("No such file or directory.")};
+}
+
+ParsedCommandLine Parse(const char* line) { return ParseArguments(split(line), FakeLists); }
 
 struct GoodCase {
     const char* name;
@@ -26,7 +46,7 @@ TEST_P(GoodUsage, SetsExactlyWhatItSays)
     expected.output = "out.png";
     GetParam().expect(expected);
 
-    const ParsedCommandLine parsed = ParseArguments(split(GetParam().line));
+    const ParsedCommandLine parsed = Parse(GetParam().line);
     ASSERT_EQ(parsed.action, CliAction::Run) << parsed.error.toStdString();
     const CliOptions& got = parsed.options;
     EXPECT_EQ(got.inputs, expected.inputs);
@@ -47,6 +67,11 @@ TEST_P(GoodUsage, SetsExactlyWhatItSays)
     EXPECT_EQ(got.force, expected.force);
     EXPECT_EQ(got.quiet, expected.quiet);
     EXPECT_EQ(got.report, expected.report);
+    EXPECT_EQ(got.compression, expected.compression);
+    EXPECT_EQ(got.threads, expected.threads);
+    EXPECT_EQ(got.skipExisting, expected.skipExisting);
+    EXPECT_EQ(got.filesFrom, expected.filesFrom);
+    EXPECT_EQ(got.nulSeparated, expected.nulSeparated);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,6 +161,65 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"ReportAfterDashesIsAnInput", "-o out.png -- --report",
                  [](CliOptions& o) { o.inputs = {"--report"}; }},
 
+        GoodCase{"SkipExisting", "in.jpg -o out.png --skip-existing", [](CliOptions& o) { o.skipExisting = true; }},
+        GoodCase{"Threads", "in.jpg -o out.png --threads 8 -j 2", [](CliOptions& o) {
+                     o.threads = 8;
+                     o.jobs = 2;
+                 }},
+        GoodCase{"ThreadsFewerThanJobs", "in.jpg -o out.png --threads=1 -j4", [](CliOptions& o) {
+                     o.threads = 1;
+                     o.jobs = 4;
+                 }},
+        GoodCase{"CompressNone", "in.jpg -o out.tif --compress none", [](CliOptions& o) {
+                     o.output = "out.tif";
+                     o.compression = Compression::None;
+                 }},
+        GoodCase{"CompressWithFormatAnyCase", "in.jpg -o out.dat --format tiff --compress=DEFLATE",
+                 [](CliOptions& o) {
+                     o.output = "out.dat";
+                     o.formatCode = "TIF";
+                     o.compression = Compression::Deflate;
+                 }},
+        // Listed names follow those of the command line; empty lines are no names.
+        GoodCase{"FilesFromAfterTheCommandLine", "in.jpg --files-from list.txt --out-dir d",
+                 [](CliOptions& o) {
+                     o.inputs = {"in.jpg", "a.jpg", "b c.jpg"};
+                     o.output.clear();
+                     o.outDir = "d";
+                     o.filesFrom = "list.txt";
+                 }},
+        GoodCase{"FilesFromAloneWithoutEndOfLine", "--files-from one.txt -o out.png",
+                 [](CliOptions& o) { o.filesFrom = "one.txt"; }},
+        GoodCase{"FilesFromEndingInNul", "--files-from nul.txt -0 --out-dir d",
+                 [](CliOptions& o) {
+                     o.inputs = {"x\ny.jpg", "z.jpg"};
+                     o.output.clear();
+                     o.outDir = "d";
+                     o.filesFrom = "nul.txt";
+                     o.nulSeparated = true;
+                 }},
+        GoodCase{"FilesFromStandardInput", "--files-from - --out-dir d",
+                 [](CliOptions& o) {
+                     o.inputs = {"from-stdin.jpg"};
+                     o.output.clear();
+                     o.outDir = "d";
+                     o.filesFrom = "-";
+                 }},
+        // With --null a new line is part of a name.
+        GoodCase{"NullKeepsNewLines", "--null --files-from - --out-dir d",
+                 [](CliOptions& o) {
+                     o.inputs = {"from-stdin.jpg\n"};
+                     o.output.clear();
+                     o.outDir = "d";
+                     o.filesFrom = "-";
+                     o.nulSeparated = true;
+                 }},
+        GoodCase{"ListedStandardInput", "--files-from dash.txt -o out.png",
+                 [](CliOptions& o) {
+                     o.inputs = {"-"};
+                     o.filesFrom = "dash.txt";
+                 }},
+
         GoodCase{"DashesEndOptions", "-o out.png -- -odd.jpg", [](CliOptions& o) { o.inputs = {"-odd.jpg"}; }},
         // Words Qt would take as its own options are the program's: after "--", file names.
         GoodCase{"QtWordsAfterDashes", "-o out.png -- -platform", [](CliOptions& o) { o.inputs = {"-platform"}; }}),
@@ -151,7 +235,7 @@ class BadUsage : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadUsage, IsRefusedWithItsReason)
 {
-    const ParsedCommandLine parsed = ParseArguments(split(GetParam().line));
+    const ParsedCommandLine parsed = Parse(GetParam().line);
     EXPECT_EQ(parsed.action, CliAction::Usage);
     EXPECT_TRUE(parsed.error.contains(QLatin1String(GetParam().message))) << parsed.error.toStdString();
 }
@@ -202,12 +286,29 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"JobsWord", "in.jpg -o out.png -j many", "-j"},
                     BadCase{"UnknownMethod", "in.jpg -o out.png --method blur", "--method"},
                     BadCase{"MethodMissing", "in.jpg -o out.png --method", "method"},
-                    BadCase{"ReportXml", "in.jpg -o out.png --report=xml", "--report"}),
+                    BadCase{"ReportXml", "in.jpg -o out.png --report=xml", "--report"},
+                    BadCase{"ForceAndSkipExisting", "in.jpg -o out.png --force --skip-existing", "give one of them"},
+                    BadCase{"ThreadsZero", "in.jpg -o out.png --threads 0", "--threads wants a number from 1 to 1024"},
+                    BadCase{"ThreadsTooMany", "in.jpg -o out.png --threads 1025", "--threads"},
+                    BadCase{"CompressUnknown", "in.jpg -o out.tif --compress lzw", "--compress wants none or deflate: lzw"},
+                    BadCase{"CompressForPng", "in.jpg -o out.png --compress none",
+                            "--compress is for tif textures, not PNG"},
+                    BadCase{"CompressIntoFolderPng", "in.jpg --out-dir d --compress deflate", "not PNG"},
+                    BadCase{"ListMissing", "--files-from missing.txt --out-dir d",
+                            "The list of inputs missing.txt (--files-from) cannot be read: No such file"},
+                    BadCase{"ListEmpty", "--files-from empty.txt --out-dir d", "No input"},
+                    BadCase{"ListNameEmpty", "in.jpg -o out.png --files-from=", "empty"},
+                    BadCase{"NulWithoutList", "in.jpg -o out.png -0", "give --files-from FILE"},
+                    BadCase{"StandardInputAndItsList", "- --files-from - -o out.png",
+                            "it holds the list of --files-from -"},
+                    BadCase{"StandardInputListedAndGiven", "- --files-from dash.txt -o out.png", "only once"},
+                    BadCase{"ListedNamesOneOutput", "--files-from list.txt -o out.png", "--out-dir"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandLine, HelpAndVersionWinOverEverythingElse)
 {
     EXPECT_EQ(ParseArguments(split("--help")).action, CliAction::Help);
+    EXPECT_EQ(Parse("--files-from missing.txt --help").action, CliAction::Help); // no list is read
     EXPECT_EQ(ParseArguments(split("in.jpg -h --sharpen=no")).action, CliAction::Usage); // unknown options first
     EXPECT_EQ(ParseArguments(split("in.jpg -h")).action, CliAction::Help);
     EXPECT_EQ(ParseArguments(split("--version")).action, CliAction::Version);
@@ -252,15 +353,46 @@ TEST(CommandLine, ResizeBySideOrShareKeepsTheProportion)
     }
 }
 
+// A list's names keep their bytes: a carriage return, a space, a byte that is not
+// UTF-8; only the separator ends a name, and empty names are left out.
+TEST(CommandLine, ListedNamesKeepTheirBytes)
+{
+    struct Case {
+        const char* name;
+        QByteArray list;
+        bool nul;
+        QList<QByteArray> names;
+    };
+    const Case cases[] = {
+        {"Lines", "a.jpg\nb.png\n", false, {"a.jpg", "b.png"}},
+        {"NoLastEnd", "a.jpg\nb.png", false, {"a.jpg", "b.png"}},
+        {"EmptyLinesSkipped", "\n\na.jpg\n\n\nb.png\n\n", false, {"a.jpg", "b.png"}},
+        {"CarriageReturnKept", "a.jpg\r\n", false, {"a.jpg\r"}},
+        {"SpacesKept", " a b.jpg \n", false, {" a b.jpg "}},
+        {"Latin1Kept", "caf\xE9.jpg\n", false, {"caf\xE9.jpg"}},
+        {"NulEnds", QByteArray("a\nb.jpg\0c.jpg\0", 14), true, {"a\nb.jpg", "c.jpg"}},
+        {"NulEmptySkipped", QByteArray("\0\0a.jpg\0", 9), true, {"a.jpg"}},
+        {"NothingListed", "", false, {}},
+    };
+    for (const Case& c : cases) {
+        QList<QByteArray> got;
+        for (const QString& name : ListedNames(c.list, c.nul))
+            got << NativeFileName(name);
+        EXPECT_EQ(got, c.names) << c.name;
+    }
+}
+
 TEST(CommandLine, HelpListsEveryOptionAndTheFormatTable)
 {
     const QString help = HelpText();
     for (const char* option : {"-o, --output FILE", "--out-dir DIR", "--region X,Y,W,H", "--vertical EDGE[:N]",
                                "--horizontal EDGE[:N]", "--resize SIZE", "--method METHOD", "--report[=json]",
-                               "--format NAME", "--quality N",
-                               "-j, --jobs N", "--force", "-q, --quiet", "-h, --help", "-V, --version"})
+                               "--format NAME", "--quality N", "--compress NAME", "-j, --jobs N", "--threads N",
+                               "--force", "--skip-existing", "--files-from FILE", "-0, --null", "-q, --quiet",
+                               "-h, --help", "-V, --version"})
         EXPECT_TRUE(help.contains(QLatin1String("  ") + QLatin1String(option))) << option;
     EXPECT_TRUE(help.contains(QLatin1String("jpg, bmp, png, tga, tif, gif or emf"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QLatin1String("none or deflate (default: deflate)"))) << help.toStdString();
     for (const QString& line : help.split(QLatin1Char('\n')))
         EXPECT_LE(line.size(), 80) << line.toStdString();
 }

@@ -2,6 +2,7 @@
 // tests make. Its textures are held byte for byte against the window's way of making
 // and saving one (the codec's decoder, the texture run over pictures, the codec's
 // encoder); its failures against the exit status, the message and the files left.
+#include "common/licence.h"
 #include "engine/blend_reference.h"
 #include "engine/layout_pictures.h"
 #include "engine/engine_error.h"
@@ -19,11 +20,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <tiffio.h>
 
 #include <cmath>
 #include <fstream>
@@ -418,8 +423,9 @@ TEST_F(CliFolder, AnExistingOutputIsReplacedOnlyWhenForced)
 
 #ifdef Q_OS_LINUX
 // Runs the program on arguments given as the system's bytes (QProcess would pass them
-// through Qt's lossy conversion); its standard error goes to `errors`.
-int RunCliWithBytes(const QList<QByteArray>& arguments, const QByteArray& errors)
+// through Qt's lossy conversion); its standard error goes to `errors`, and its standard
+// output to `output` when one is named.
+int RunCliWithBytes(const QList<QByteArray>& arguments, const QByteArray& errors, const QByteArray& output = {})
 {
     QList<QByteArray> all{QByteArray(TESSELLARY_CLI)};
     all += arguments;
@@ -431,6 +437,8 @@ int RunCliWithBytes(const QList<QByteArray>& arguments, const QByteArray& errors
     if (child == 0) {
         const int fd = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 2);
+        if (!output.isEmpty())
+            ::dup2(::open(output.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -555,6 +563,14 @@ TEST_F(CliFolder, WrongUsageExitsWithTwoAndDoesNothing)
         // The window's limits: a strength of at least 1, a side of at least 6.
         {input, "-o", Path("t.png"), "--vertical", "top:0"},
         {input, "-o", Path("t.png"), "--resize", "5x5"},
+        {input, "-o", Path("t.png"), "--bogus"},
+        {input, "-o", Path("t.png"), "--force", "--skip-existing"},
+        {input, "-o", Path("t.png"), "--threads", "0"},
+        {input, "-o", Path("t.tif"), "--compress", "lzw"},
+        {input, "-o", Path("t.png"), "--compress", "none"},
+        {"--files-from", Path("missing.txt"), "-o", Path("t.png")},
+        {"-", "--files-from", "-", "-o", Path("t.png")},
+        {input, "-o", Path("t.png"), "-0"},
     };
     for (const QStringList& arguments : cases) {
         const CliRun run = RunCli(arguments);
@@ -573,7 +589,9 @@ TEST_F(CliFolder, HelpAndVersionGoToStandardOutput)
     EXPECT_TRUE(help.out.startsWith(QLatin1String("Usage: tessellary-cli [options] INPUT..."))) << help.out.toStdString();
     const CliRun version = RunCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, QStringLiteral("tessellary-cli " TESSELLARY_VERSION "\n"));
+    EXPECT_EQ(version.out, QStringLiteral("tessellary-cli " TESSELLARY_VERSION "\n") +
+                               QString::fromUtf8(kLicenceNotice) + QLatin1Char('\n'));
+    EXPECT_TRUE(help.out.contains(QLatin1String("--skip-existing"))) << help.out.toStdString();
 }
 
 TEST_F(CliFolder, QuietPrintsNothingButFailures)
@@ -775,6 +793,445 @@ TEST_F(CliFolder, MessagesNameWhatIsWrongAndTheWayOut)
     EXPECT_TRUE(habit.err.contains(QLatin1String("Unknown option -resize; did you mean --resize?")))
         << habit.err.toStdString();
     EXPECT_FALSE(QFile::exists(Path("t.png")));
+}
+
+// ----------------------------------------------------------------------------------------
+// The command line in scripts: re-runs, a report for every input, lists of inputs
+
+// The lines of a JSON Lines report, each parsed; a line that is not JSON fails the test.
+std::vector<QJsonObject> JsonLines(const QString& text)
+{
+    std::vector<QJsonObject> records;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        EXPECT_TRUE(document.isObject()) << line.toStdString();
+        records.push_back(document.object());
+    }
+    return records;
+}
+
+QJsonObject RecordOf(const std::vector<QJsonObject>& records, const QString& input)
+{
+    for (const QJsonObject& record : records)
+        if (record[QStringLiteral("input")].toString() == input)
+            return record;
+    ADD_FAILURE() << "no record for " << input.toStdString();
+    return {};
+}
+
+TEST_F(CliFolder, SkipExistingLeavesExistingOutputsAloneAndCountsThemDone)
+{
+    const QString a = Photo(QStringLiteral("a.jpg"), 200, 150, 3), b = Photo(QStringLiteral("b.jpg"), 120, 90, 4);
+    ASSERT_TRUE(QDir().mkpath(Path("out")));
+    QFile old(Path("out/a.png"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the user's file");
+    old.close();
+
+    const CliRun first = RunCli({a, b, "--out-dir", Path("out"), "--skip-existing", "--report=json"});
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(first.err, QString());
+    EXPECT_EQ(Bytes(Path("out/a.png")), QByteArray("the user's file"));
+    EXPECT_TRUE(Bytes(Path("out/b.png")) == ExpectedFile(b, nullptr, TextureSettings{}, "PNG"));
+    const std::vector<QJsonObject> records = JsonLines(first.out);
+    ASSERT_EQ(records.size(), 2u) << first.out.toStdString();
+    EXPECT_TRUE(RecordOf(records, a)[QStringLiteral("skipped")].toBool());
+    EXPECT_FALSE(RecordOf(records, a).contains(QStringLiteral("error")));
+    EXPECT_FALSE(RecordOf(records, b).contains(QStringLiteral("skipped")));
+    EXPECT_TRUE(RecordOf(records, b).contains(QStringLiteral("topBottom")));
+
+    // A re-run finds both made: nothing is written, every input is done, each said so.
+    const QByteArray made = Bytes(Path("out/b.png"));
+    const CliRun again = RunCli({a, b, "--out-dir", Path("out"), "--skip-existing"});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.out.count(QLatin1String(": skipped, it exists\n")), 2) << again.out.toStdString();
+    EXPECT_EQ(Bytes(Path("out/b.png")), made);
+    EXPECT_EQ(Bytes(Path("out/a.png")), QByteArray("the user's file"));
+
+    // Without it each existing output is a failure, as before; a folder in an output's
+    // place is one even with it.
+    const CliRun plain = RunCli({a, b, "--out-dir", Path("out")});
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_EQ(plain.err.count(QLatin1String("exists; --force replaces it")), 2) << plain.err.toStdString();
+    ASSERT_TRUE(QDir().mkpath(Path("out2/a.png")));
+    const CliRun folder = RunCli({a, "--out-dir", Path("out2"), "--skip-existing"});
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_TRUE(folder.err.contains(QLatin1String("is a folder; no texture can take its place"))) << folder.err.toStdString();
+}
+
+TEST_F(CliFolder, TheJsonReportHasARecordForEveryInput)
+{
+    const QString good = Photo(QStringLiteral("good.jpg"));
+    const QString small = Photo(QStringLiteral("small.jpg"), 40, 30);
+    QFile notPicture(Path(QStringLiteral("notes.png")));
+    ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
+    notPicture.write("not a picture at all");
+    notPicture.close();
+    const QString missing = Path(QStringLiteral("missing.png"));
+
+    const CliRun run = RunCli({good, small, notPicture.fileName(), missing, "--region", "0,0,64,48", "--resize", "50%",
+                               "--method", "cut", "--out-dir", Path("out"), "--report=json"});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::vector<QJsonObject> records = JsonLines(run.out);
+    ASSERT_EQ(records.size(), 4u) << run.out.toStdString();
+    for (const QJsonObject& record : records) {
+        EXPECT_EQ(record[QStringLiteral("method")].toString(), QStringLiteral("cut"));
+        EXPECT_EQ(record[QStringLiteral("format")].toString(), QStringLiteral("png"));
+        // The region and the resize tell the size before any picture is read.
+        EXPECT_EQ(record[QStringLiteral("width")].toInt(), 32);
+        EXPECT_EQ(record[QStringLiteral("height")].toInt(), 24);
+        EXPECT_NE(record.contains(QStringLiteral("error")), record.contains(QStringLiteral("topBottom")));
+    }
+    EXPECT_EQ(RecordOf(records, good)[QStringLiteral("output")].toString(), Path("out/good.png"));
+    EXPECT_TRUE(RecordOf(records, good)[QStringLiteral("leftRight")].toObject().contains(QStringLiteral("seamless")));
+    EXPECT_TRUE(RecordOf(records, small)[QStringLiteral("error")].toString().contains(
+        QLatin1String("0,0,64,48 does not lie on the picture (40 x 30 pixels)")));
+    EXPECT_TRUE(RecordOf(records, notPicture.fileName())[QStringLiteral("error")].toString().startsWith(
+        QLatin1String("Unable to open notes.png: ")));
+    EXPECT_TRUE(RecordOf(records, missing)[QStringLiteral("error")].toString().startsWith(
+        QLatin1String("Unable to open missing.png: ")));
+    // The failures are still named on standard error, one line each.
+    EXPECT_EQ(run.err.count(QLatin1Char('\n')), 3) << run.err.toStdString();
+
+    // Without a region, a picture that cannot be read has no size yet.
+    const CliRun unread = RunCli({missing, "-o", Path("t.png"), "--report=json"});
+    const std::vector<QJsonObject> one = JsonLines(unread.out);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_TRUE(one[0][QStringLiteral("width")].isNull());
+    EXPECT_TRUE(one[0][QStringLiteral("height")].isNull());
+
+    // The text report gives a failure its line too.
+    const CliRun text = RunCli({notPicture.fileName(), good, "--out-dir", Path("text"), "--report"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_TRUE(text.out.contains(notPicture.fileName() + QStringLiteral(" -> ") + Path("text/notes.png") +
+                                  QStringLiteral(": failed: Unable to open notes.png: ")))
+        << text.out.toStdString();
+    EXPECT_EQ(text.out.count(QLatin1Char('\n')), 2) << text.out.toStdString();
+}
+
+// With the texture on standard output, the report is on standard error, and there
+// only: a failure's record stands for its plain line, so the stream stays JSON Lines.
+TEST_F(CliFolder, WithTheTextureOnStandardOutputTheReportGoesToStandardError)
+{
+    const QString input = Photo(QStringLiteral("photo.jpg"), 300, 200, 11);
+    const CliRun made = RunCli({input, "--format", "png", "-o", "-", "--report=json"});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.outBytes == ExpectedFile(input, nullptr, TextureSettings{}, "PNG"));
+    const std::vector<QJsonObject> records = JsonLines(made.err);
+    ASSERT_EQ(records.size(), 1u) << made.err.toStdString();
+    EXPECT_EQ(records[0][QStringLiteral("output")].toString(), QStringLiteral("-"));
+    EXPECT_EQ(records[0][QStringLiteral("width")].toInt(), 300);
+    EXPECT_TRUE(records[0].contains(QStringLiteral("topBottom")));
+
+    const CliRun failed = RunCli({"-", "--format", "png", "-o", "-", "--report=json"}, {QByteArray("no picture"), {}, {}});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.outBytes.isEmpty());
+    const std::vector<QJsonObject> failure = JsonLines(failed.err);
+    ASSERT_EQ(failure.size(), 1u) << failed.err.toStdString();
+    EXPECT_EQ(failure[0][QStringLiteral("input")].toString(), QStringLiteral("-"));
+    EXPECT_TRUE(failure[0][QStringLiteral("error")].toString().startsWith(QLatin1String("Unable to open standard input: ")));
+}
+
+#ifdef Q_OS_LINUX
+TEST_F(CliFolder, FilesFromAddsTheNamesItListsWithTheirBytes)
+{
+    const QString first = Photo(QStringLiteral("first.jpg"), 160, 120, 1);
+    const QString spaced = Photo(QStringLiteral("a b.jpg"), 120, 90, 2);
+    const QString lined = Photo(QStringLiteral("two\nlines.jpg"), 100, 80, 3);
+    const QByteArray latin1 = QFile::encodeName(Path({})) + "/caf\xE9.jpg";
+    ASSERT_EQ(::rename(QFile::encodeName(Photo(QStringLiteral("cafe.jpg"), 90, 60, 4)).constData(), latin1.constData()), 0);
+
+    // One name a line, an empty line among them, after an input of the command line.
+    QFile list(Path(QStringLiteral("list.txt")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(QFile::encodeName(spaced) + "\n\n" + latin1 + "\n");
+    list.close();
+    const CliRun run = RunCli({first, "--files-from", list.fileName(), "--out-dir", Path("out"), "-q"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(Bytes(Path("out/first.png")) == ExpectedFile(first, nullptr, TextureSettings{}, "PNG"));
+    EXPECT_TRUE(Bytes(Path("out/a b.png")) == ExpectedFile(spaced, nullptr, TextureSettings{}, "PNG"));
+    const QByteArray latin1Texture = QFile::encodeName(Path("out")) + "/caf\xE9.png";
+    EXPECT_EQ(::access(latin1Texture.constData(), F_OK), 0);
+
+    // Names ending in NUL, from standard input: a new line is part of a name.
+    const CliRun nul = RunCli({"--files-from", "-", "-0", "--out-dir", Path("nul"), "-q"},
+                              {QFile::encodeName(lined) + '\0' + QFile::encodeName(first) + '\0', {}, {}});
+    EXPECT_EQ(nul.exitCode, 0) << nul.err.toStdString();
+    EXPECT_TRUE(Bytes(Path("nul/two\nlines.png")) == ExpectedFile(lined, nullptr, TextureSettings{}, "PNG"));
+    EXPECT_FALSE(Bytes(Path("nul/first.png")).isEmpty());
+    ::unlink(latin1.constData()); // names Qt cannot remove
+    ::unlink(latin1Texture.constData());
+}
+
+// A report names every file by its bytes: a name that is not UTF-8 reads back from the
+// JSON (with a reader that keeps lone surrogates, as Qt's and Python's do) as itself.
+TEST_F(CliFolder, TheJsonReportGivesBackNamesThatAreNotUtf8)
+{
+    const QByteArray folder = QFile::encodeName(Path({}));
+    const QByteArray input = folder + "/caf\xE9 \"1\".jpg";
+    ASSERT_EQ(::rename(QFile::encodeName(Photo(QStringLiteral("photo.jpg"))).constData(), input.constData()), 0);
+    const QByteArray report = QFile::encodeName(Path(QStringLiteral("report.json")));
+    const QByteArray errors = QFile::encodeName(Path(QStringLiteral("errors.txt")));
+    EXPECT_EQ(RunCliWithBytes({input, "--out-dir", folder + "/out", "--report=json"}, errors, report), 0)
+        << Bytes(QFile::decodeName(errors)).toStdString();
+    const QByteArray line = Bytes(QFile::decodeName(report));
+    EXPECT_TRUE(line.contains("caf\\udce9 \\\"1\\\".jpg")) << line.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(line).toUtf8() == line) << "the report is UTF-8";
+    const std::vector<QJsonObject> records = JsonLines(QString::fromUtf8(line));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(NativeFileName(records[0][QStringLiteral("input")].toString()), input);
+    EXPECT_EQ(NativeFileName(records[0][QStringLiteral("output")].toString()), folder + "/out/caf\xE9 \"1\".png");
+    ::unlink(input.constData());
+}
+
+// --threads bounds every thread of the run. Sampled while it runs, the process has at
+// most the threads asked for and one more: Qt's pool thread, which converts a picture
+// while that picture's own thread waits for it (cli/main.cpp). With two threads and one
+// picture at a time, the PNG writer's helper must have been seen beside the main thread.
+TEST_F(CliFolder, ThreadsBoundEveryThreadOfTheRun)
+{
+    QStringList inputs;
+    for (int i = 0; i < 4; ++i)
+        inputs << Photo(QStringLiteral("p%1.jpg").arg(i), 1600, 1200, 30 + i);
+    struct Case {
+        QStringList arguments;
+        int threads;
+    };
+    const Case cases[] = {
+        {{"--threads", "2", "-j1"}, 2},
+        {{"--threads", "2", "-j1", "--format", "tif"}, 2},
+        {{"--threads", "4", "-j2"}, 4},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QDir(Path("out")).removeRecursively());
+        QProcess process;
+        process.start(QStringLiteral(TESSELLARY_CLI), inputs + c.arguments + QStringList{"--out-dir", Path("out"), "-q"});
+        ASSERT_TRUE(process.waitForStarted());
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(process.processId()));
+        qsizetype most = 0;
+        while (process.state() == QProcess::Running && !process.waitForFinished(0))
+            most = std::max(most, tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+        process.waitForFinished(-1);
+        EXPECT_EQ(process.exitCode(), 0) << c.arguments.join(' ').toStdString() << process.readAllStandardError().toStdString();
+        EXPECT_LE(most, c.threads + 1) << c.arguments.join(' ').toStdString();
+        EXPECT_GE(most, 2) << c.arguments.join(' ').toStdString();
+    }
+}
+#endif
+
+// ----------------------------------------------------------------------------------------
+// TIF textures: deflated unless told otherwise, read back as the uncompressed file by
+// every reader, the same bytes for any number of threads
+
+// The directory's fields that say what the samples are, and every sample, read by libtiff.
+struct TiffContent {
+    std::uint16_t compression = 0, predictor = 0, bits = 0, samples = 0, photometric = 0, extras = 0;
+    QByteArray pixels;
+};
+
+TiffContent ReadTiff(const QString& path)
+{
+    TiffContent content;
+    TIFF* tiff = TIFFOpen(NativeFileName(path).constData(), "r");
+    if (!tiff) {
+        ADD_FAILURE() << "libtiff cannot open " << path.toStdString();
+        return content;
+    }
+    std::uint16_t* kinds = nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &content.compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PREDICTOR, &content.predictor);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &content.bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &content.samples);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &content.photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &content.extras, &kinds);
+    std::uint32_t height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    QByteArray line(qsizetype(TIFFScanlineSize(tiff)), '\0');
+    for (std::uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tiff, line.data(), y, 0) != 1) {
+            ADD_FAILURE() << "libtiff cannot read row " << y << " of " << path.toStdString();
+            break;
+        }
+        content.pixels += line;
+    }
+    TIFFClose(tiff);
+    return content;
+}
+
+// GraphicsMagick's reading: format, size, depth, whether it has alpha, and the
+// signature of its pixels.
+QString GmReading(const QString& path)
+{
+    QProcess gm;
+    gm.start(QStringLiteral(GM_PROGRAM), {"identify", "-format", "%m %w %h %q %A %#", path});
+    if (!gm.waitForFinished(60000) || gm.exitCode() != 0)
+        return QStringLiteral("gm failed: ") + QString::fromLocal8Bit(gm.readAllStandardError());
+    return QString::fromLocal8Bit(gm.readAllStandardOutput()).trimmed();
+}
+
+// A picture of noise and gradients at the depth and with the alpha of `format`, large
+// enough for several strips.
+QImage DeepPicture(QImage::Format format, int width, int height)
+{
+    QImage picture(width, height, format);
+    QRandomGenerator random(format);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto level = [&](int base) { return quint16(std::clamp(base + int(random.bounded(2048)), 0, 65535)); };
+            picture.setPixelColor(x, y, QColor::fromRgba64(level(x * 40), level(y * 50), level(30000),
+                                                           format == QImage::Format_RGBA64 || format == QImage::Format_ARGB32
+                                                               ? level(20000 + x * 20)
+                                                               : 65535));
+        }
+    return picture;
+}
+
+struct TiffCase {
+    const char* name;
+    QImage::Format made; // the input, saved as PNG; RGB32: a photo as JPEG
+    PixelLayout layout;  // what the program holds it as
+    std::uint16_t bits, samples, photometric, extras;
+    bool smaller;        // deflate must shrink it (the photo)
+};
+
+void PrintTo(const TiffCase& c, std::ostream* out) { *out << c.name; }
+
+class TiffCompression : public CliFolder, public testing::WithParamInterface<TiffCase> {};
+
+TEST_P(TiffCompression, ReadsBackAsTheUncompressedFile)
+{
+    const TiffCase& c = GetParam();
+    QString input;
+    if (c.made == QImage::Format_RGB32) {
+        input = Photo(QStringLiteral("in.jpg"), 1200, 900, 9);
+    } else {
+        input = Path(QStringLiteral("in.png"));
+        const QImage picture = DeepPicture(c.made, 700, 500);
+        ASSERT_TRUE(c.made == QImage::Format_Grayscale16 ? picture.convertToFormat(c.made).save(input)
+                                                         : picture.save(input));
+    }
+    const PictureResult opened = LoadPicture(input);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    ASSERT_EQ(viewOf(opened.value).layout, c.layout);
+
+    const QString deflated = Path("deflated.tif"), plain = Path("plain.tif");
+    ASSERT_EQ(RunCli({input, "-o", deflated}).exitCode, 0);
+    ASSERT_EQ(RunCli({input, "-o", plain, "--compress", "none"}).exitCode, 0);
+    // The same bytes on one thread and on seven.
+    ASSERT_EQ(RunCli({input, "-o", Path("one.tif"), "--threads", "1"}).exitCode, 0);
+    ASSERT_EQ(RunCli({input, "-o", Path("seven.tif"), "--threads", "7", "--compress=deflate"}).exitCode, 0);
+    EXPECT_TRUE(Bytes(Path("one.tif")) == Bytes(deflated));
+    EXPECT_TRUE(Bytes(Path("seven.tif")) == Bytes(deflated));
+    if (c.smaller) {
+        EXPECT_LT(Bytes(deflated).size() * 4, Bytes(plain).size() * 3) << Bytes(deflated).size() << " of " << Bytes(plain).size();
+    }
+
+    const TiffContent d = ReadTiff(deflated), p = ReadTiff(plain);
+    EXPECT_EQ(d.compression, COMPRESSION_ADOBE_DEFLATE);
+    EXPECT_EQ(d.predictor, PREDICTOR_HORIZONTAL);
+    EXPECT_EQ(p.compression, COMPRESSION_NONE);
+    for (const TiffContent* t : {&d, &p}) {
+        EXPECT_EQ(t->bits, c.bits);
+        EXPECT_EQ(t->samples, c.samples);
+        EXPECT_EQ(t->photometric, c.photometric);
+        EXPECT_EQ(t->extras, c.extras);
+    }
+    EXPECT_FALSE(p.pixels.isEmpty());
+    EXPECT_TRUE(d.pixels == p.pixels) << "libtiff reads other samples";
+
+    const PictureResult ours = LoadPicture(deflated), theirs = LoadPicture(plain);
+    ASSERT_TRUE(ours && theirs) << ours.error.toStdString() << theirs.error.toStdString();
+    EXPECT_EQ(ours.value.format(), theirs.value.format());
+    EXPECT_TRUE(ours.value == theirs.value) << "the program reads other pixels";
+
+    const QString reading = GmReading(deflated);
+    EXPECT_TRUE(reading.startsWith(QStringLiteral("TIFF %1 %2 ").arg(opened.value.width()).arg(opened.value.height())))
+        << reading.toStdString();
+    EXPECT_EQ(reading, GmReading(plain));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, TiffCompression,
+    testing::Values(TiffCase{"Photo8", QImage::Format_RGB32, PixelLayout::Bgrx8, 8, 3, PHOTOMETRIC_RGB, 0, true},
+                    TiffCase{"Alpha8", QImage::Format_ARGB32, PixelLayout::Bgra8, 8, 4, PHOTOMETRIC_RGB, 1, false},
+                    TiffCase{"Rgb16", QImage::Format_RGBX64, PixelLayout::Rgbx16, 16, 3, PHOTOMETRIC_RGB, 0, false},
+                    TiffCase{"Alpha16", QImage::Format_RGBA64, PixelLayout::Rgba16, 16, 4, PHOTOMETRIC_RGB, 1, false},
+                    TiffCase{"Grey16", QImage::Format_Grayscale16, PixelLayout::Grey16, 16, 1, PHOTOMETRIC_MINISBLACK, 0,
+                             false}),
+    [](const auto& info) { return info.param.name; });
+
+// ----------------------------------------------------------------------------------------
+// Bash completion
+
+// The completion file sourced in bash, its function asked for `words` (the last is being
+// completed, as bash splits them): the words it offers, one a line.
+QStringList Completions(const QStringList& words, const QString& folder = {})
+{
+    QProcess bash;
+    if (!folder.isEmpty())
+        bash.setWorkingDirectory(folder);
+    const QString script = QStringLiteral(
+        "source \"$1\"; shift\n"
+        "function=$(complete -p tessellary-cli | sed -n 's/.* -F \\([^ ]*\\) .*/\\1/p')\n"
+        "COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1))\n"
+        "\"$function\" tessellary-cli \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD - 1]}\"\n"
+        "printf '%s\\n' \"${COMPREPLY[@]}\"\n");
+    bash.start(QStringLiteral(BASH_PROGRAM),
+               QStringList{"--norc", "--noprofile", "-c", script, "bash", QStringLiteral(COMPLETION_FILE)} + words);
+    bash.waitForFinished(30000);
+    EXPECT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();
+    return QString::fromLocal8Bit(bash.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QSet<QString> SetOf(const QStringList& words) { return QSet<QString>(words.begin(), words.end()); }
+
+TEST(BashCompletion, OffersTheOptionsTheirValuesAndFiles)
+{
+    struct Case {
+        const char* name;
+        QStringList words;
+        QStringList offered; // exactly these, in any order
+    };
+    const Case cases[] = {
+        {"OptionByItsStart", {"tessellary-cli", "--me"}, {"--method"}},
+        {"Methods", {"tessellary-cli", "in.jpg", "--method", ""}, {"mirror", "smooth", "cut"}},
+        {"MethodAfterEquals", {"tessellary-cli", "--method", "=", "sm"}, {"smooth"}},
+        {"Formats", {"tessellary-cli", "--format", ""}, {"jpg", "jpeg", "bmp", "png", "tga", "tif", "tiff", "gif", "emf"}},
+        {"VerticalEdges", {"tessellary-cli", "--vertical", ""}, {"top", "bottom"}},
+        {"HorizontalEdges", {"tessellary-cli", "--horizontal", "l"}, {"left"}},
+        {"Compressions", {"tessellary-cli", "--compress", ""}, {"none", "deflate"}},
+        {"ReportStyle", {"tessellary-cli", "--report", "=", ""}, {"json"}},
+        {"NumbersHaveNone", {"tessellary-cli", "--threads", ""}, {}},
+        {"InputsAreFiles", {"tessellary-cli", "su"}, {"sub", "subfile.jpg"}},
+        {"AfterAReportInputs", {"tessellary-cli", "--report", "su"}, {"sub", "subfile.jpg"}},
+        {"OutDirIsAFolder", {"tessellary-cli", "--out-dir", "su"}, {"sub"}},
+        {"ListIsAFile", {"tessellary-cli", "--files-from", "su"}, {"sub", "subfile.jpg"}},
+        {"AfterDashesFiles", {"tessellary-cli", "--", "-"}, {"-odd.jpg"}},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("sub")));
+    for (const char* file : {"subfile.jpg", "-odd.jpg"}) {
+        QFile made(folder.filePath(QString::fromLatin1(file)));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(SetOf(Completions(c.words, folder.path())), SetOf(c.offered)) << c.name;
+}
+
+// Every option --help lists is offered after a dash, and nothing else.
+TEST(BashCompletion, KnowsEveryOptionOfTheHelp)
+{
+    const CliRun help = RunCli({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    QSet<QString> options{QStringLiteral("--report=")};
+    const QRegularExpression name(QStringLiteral("(?:^  |, )(--?[0-9A-Za-z][-0-9A-Za-z]*)"));
+    for (const QString& line : help.out.split(QLatin1Char('\n')))
+        for (const QRegularExpressionMatch& match : name.globalMatch(line.left(25)))
+            options.insert(match.captured(1));
+    EXPECT_GE(options.size(), 25) << "the help's options were not found";
+    EXPECT_EQ(SetOf(Completions({"tessellary-cli", "-"})), options);
 }
 
 } // namespace

@@ -34,10 +34,11 @@ constexpr const char* kCodes[] = {"JPG", "BMP", "PNG", "TGA", "TIF", "GIF", "EMF
 const SaveFormat& Format(const char* code) { return *FindSaveFormat(QString::fromLatin1(code)); }
 
 // Pictures that compress badly, so every format's file spans several pages. GIF gets
-// 64 colours in noise: quantising thousands of colours takes its encoder seconds.
+// 64 colours in noise: quantising thousands of colours takes its encoder seconds; so
+// does TIF, whose predictor and deflate make the detailed picture fit in one page.
 QImage Texture(const char* code = "PNG")
 {
-    if (std::strcmp(code, "GIF") != 0)
+    if (std::strcmp(code, "GIF") != 0 && std::strcmp(code, "TIF") != 0)
         return Detailed(97, 61);
     QImage noise(160, 100, QImage::Format_RGB32);
     quint32 state = 12345;
