@@ -10,6 +10,7 @@
 //
 //   Methods/Smooth/Written/1024/1024, /4096/4096, /6000/4000, and .../Fresh/...
 //   Methods/Cut/...
+//   Methods/Smooth16/Written/...: the same on a 16-bit RGB picture
 //
 // Goals at 4096 x 4096: Smooth within 4 x the mirror run, Cut within 2 x.
 //
@@ -32,8 +33,11 @@ namespace {
 
 struct Picture {
     int width, height;
+    tess::PixelLayout layout;
     std::vector<std::uint8_t> bytes;
-    Picture(int width, int height, std::uint64_t seed) : width(width), height(height), bytes(std::size_t(width) * height * 4)
+    Picture(int width, int height, tess::PixelLayout layout, std::uint64_t seed)
+        : width(width), height(height), layout(layout),
+          bytes(std::size_t(width) * height * std::size_t(tess::FactsOf(layout).pixelBytes()))
     {
         std::mt19937_64 random(seed);
         for (std::size_t i = 0; i < bytes.size(); i += 8) {
@@ -41,7 +45,10 @@ struct Picture {
             std::memcpy(bytes.data() + i, &word, std::min<std::size_t>(8, bytes.size() - i));
         }
     }
-    tess::PictureView view() { return {bytes.data(), width, height, std::ptrdiff_t(width) * 4}; }
+    tess::PictureView view()
+    {
+        return {bytes.data(), width, height, std::ptrdiff_t(width) * tess::FactsOf(layout).pixelBytes(), layout};
+    }
 };
 
 // One texture run, timed. Fresh: the work picture and texture are new blocks, as the
@@ -68,10 +75,10 @@ double runOnce(Picture& input, Picture& work, Picture& texture, tess::TextureMet
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void methods(benchmark::State& state, tess::TextureMethod method, bool fresh)
+void methods(benchmark::State& state, tess::TextureMethod method, bool fresh, tess::PixelLayout layout)
 {
     const int width = int(state.range(0)), height = int(state.range(1));
-    Picture input(width, height, 20261216), work(width, height, 1), texture(width, height, 2);
+    Picture input(width, height, layout, 20261216), work(width, height, layout, 1), texture(width, height, layout, 2);
     runOnce(input, work, texture, method, false); // first touches out of the timing
     double methodSum = 0, mirrorSum = 0;
     bool methodFirst = true;
@@ -99,10 +106,13 @@ void sizes(benchmark::internal::Benchmark* b)
     b->Args({1024, 1024})->Args({4096, 4096})->Args({6000, 4000})->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_CAPTURE(methods, SmoothWritten, tess::TextureMethod::Smooth, false)->Apply(sizes)->Name("Methods/Smooth/Written");
-BENCHMARK_CAPTURE(methods, CutWritten, tess::TextureMethod::Cut, false)->Apply(sizes)->Name("Methods/Cut/Written");
-BENCHMARK_CAPTURE(methods, SmoothFresh, tess::TextureMethod::Smooth, true)->Apply(sizes)->Name("Methods/Smooth/Fresh");
-BENCHMARK_CAPTURE(methods, CutFresh, tess::TextureMethod::Cut, true)->Apply(sizes)->Name("Methods/Cut/Fresh");
+constexpr tess::PixelLayout kRgb8 = tess::PixelLayout::Bgrx8, kRgb16 = tess::PixelLayout::Rgbx16;
+BENCHMARK_CAPTURE(methods, SmoothWritten, tess::TextureMethod::Smooth, false, kRgb8)->Apply(sizes)->Name("Methods/Smooth/Written");
+BENCHMARK_CAPTURE(methods, CutWritten, tess::TextureMethod::Cut, false, kRgb8)->Apply(sizes)->Name("Methods/Cut/Written");
+BENCHMARK_CAPTURE(methods, SmoothFresh, tess::TextureMethod::Smooth, true, kRgb8)->Apply(sizes)->Name("Methods/Smooth/Fresh");
+BENCHMARK_CAPTURE(methods, CutFresh, tess::TextureMethod::Cut, true, kRgb8)->Apply(sizes)->Name("Methods/Cut/Fresh");
+// 16-bit colour: the smooth method's transforms run in double there.
+BENCHMARK_CAPTURE(methods, Smooth16Written, tess::TextureMethod::Smooth, false, kRgb16)->Apply(sizes)->Name("Methods/Smooth16/Written");
 
 } // namespace
 
