@@ -1,5 +1,6 @@
 #include "imageio/picture_codec.h"
 
+#include "common/usable_cores.h"
 #include "imageio/atomic_save.h"
 #include "imageio/available_memory.h"
 #include "imageio/decode_budget.h"
@@ -15,7 +16,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -196,7 +196,7 @@ Result<FileWriter> PrepareSave(const QImage& picture, const SaveFormat& format, 
     if (kept.isNull())
         return Failure{QStringLiteral("There is not enough memory to save the picture.")};
     const WriteSettings settings{options.quality > 0 ? options.quality : format.quality,
-                                 options.threads > 0 ? options.threads : std::max(QThread::idealThreadCount(), 1)};
+                                 ThreadsFor(options.threads)};
     // An encoder that runs out of memory fails the save like any other failure; the
     // temporary file goes with it.
     return FileWriter([&kept, &format, settings](QIODevice& device) -> Done {

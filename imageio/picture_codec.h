@@ -25,9 +25,9 @@
 // was (atomic_save.h). Done, or the reason (result.h), with the system's words where
 // the system refused. Its options: the `quality` (1..100) for formats that
 // have one (0: the window's, SaveFormat::quality; the others ignore it), and at most
-// how many `threads` the encoder may use (0: every core; PNG shares its work, for
-// callers that save several pictures at once). The bytes written are the same whatever
-// the number of threads.
+// how many `threads` the encoder may use (0: every usable core, ThreadsFor; PNG
+// shares its work, for callers that save several pictures at once). The bytes written
+// are the same whatever the number of threads.
 //
 // DecodePictureBytes is LoadPicture for bytes already read (a pipe): the same checks,
 // with no file name to help tell a format without a signature (TGA, WBMP).
