@@ -10,6 +10,11 @@
 //
 //   Methods/Smooth/Written/1024/1024, /4096/4096, /6000/4000, and .../Fresh/...
 //   Methods/Cut/...
+//   Methods/Smooth16/Written/...: the same on a 16-bit RGB picture
+//   Methods/Smooth/Threads/4096/4096/T, Methods/Smooth16/Threads/...: bounded to T
+//   threads (T = 1, 2, 4, 8, and 0 for every usable core)
+//
+// Every case but .../Threads/... runs on every usable core (taskset narrows them).
 //
 // Goals at 4096 x 4096: Smooth within 4 x the mirror run, Cut within 2 x.
 //
@@ -32,8 +37,11 @@ namespace {
 
 struct Picture {
     int width, height;
+    tess::PixelLayout layout;
     std::vector<std::uint8_t> bytes;
-    Picture(int width, int height, std::uint64_t seed) : width(width), height(height), bytes(std::size_t(width) * height * 4)
+    Picture(int width, int height, tess::PixelLayout layout, std::uint64_t seed)
+        : width(width), height(height), layout(layout),
+          bytes(std::size_t(width) * height * std::size_t(tess::FactsOf(layout).pixelBytes()))
     {
         std::mt19937_64 random(seed);
         for (std::size_t i = 0; i < bytes.size(); i += 8) {
@@ -41,12 +49,15 @@ struct Picture {
             std::memcpy(bytes.data() + i, &word, std::min<std::size_t>(8, bytes.size() - i));
         }
     }
-    tess::PictureView view() { return {bytes.data(), width, height, std::ptrdiff_t(width) * 4}; }
+    tess::PictureView view()
+    {
+        return {bytes.data(), width, height, std::ptrdiff_t(width) * tess::FactsOf(layout).pixelBytes(), layout};
+    }
 };
 
 // One texture run, timed. Fresh: the work picture and texture are new blocks, as the
 // window and the command line allocate them, so their page faults count.
-double runOnce(Picture& input, Picture& work, Picture& texture, tess::TextureMethod method, bool fresh)
+double runOnce(Picture& input, Picture& work, Picture& texture, tess::TextureMethod method, bool fresh, int threads)
 {
     tess::TextureSettings settings;
     settings.method = method;
@@ -61,28 +72,28 @@ double runOnce(Picture& input, Picture& work, Picture& texture, tess::TextureMet
         workView.data = freshWork.get();
         textureView.data = freshTexture.get();
     }
-    tess::MakeTexture(input.view(), plan, settings, workView, textureView);
+    tess::MakeTexture(input.view(), plan, settings, workView, textureView, tess::BestInstructionSet(), {}, threads);
     benchmark::ClobberMemory();
     freshWork.reset();
     freshTexture.reset();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void methods(benchmark::State& state, tess::TextureMethod method, bool fresh)
+void timeMethod(benchmark::State& state, tess::TextureMethod method, bool fresh, tess::PixelLayout layout, int threads)
 {
     const int width = int(state.range(0)), height = int(state.range(1));
-    Picture input(width, height, 20261216), work(width, height, 1), texture(width, height, 2);
-    runOnce(input, work, texture, method, false); // first touches out of the timing
+    Picture input(width, height, layout, 20261216), work(width, height, layout, 1), texture(width, height, layout, 2);
+    runOnce(input, work, texture, method, false, threads); // first touches out of the timing
     double methodSum = 0, mirrorSum = 0;
     bool methodFirst = true;
     for (auto _ : state) {
         double own = 0, mirror = 0;
         if (methodFirst) {
-            own = runOnce(input, work, texture, method, fresh);
-            mirror = runOnce(input, work, texture, tess::TextureMethod::Mirror, fresh);
+            own = runOnce(input, work, texture, method, fresh, threads);
+            mirror = runOnce(input, work, texture, tess::TextureMethod::Mirror, fresh, threads);
         } else {
-            mirror = runOnce(input, work, texture, tess::TextureMethod::Mirror, fresh);
-            own = runOnce(input, work, texture, method, fresh);
+            mirror = runOnce(input, work, texture, tess::TextureMethod::Mirror, fresh, threads);
+            own = runOnce(input, work, texture, method, fresh, threads);
         }
         methodFirst = !methodFirst;
         methodSum += own;
@@ -94,15 +105,39 @@ void methods(benchmark::State& state, tess::TextureMethod method, bool fresh)
     state.counters["x_mirror"] = methodSum / mirrorSum;
 }
 
+// On every usable core, as the window runs it.
+void methods(benchmark::State& state, tess::TextureMethod method, bool fresh, tess::PixelLayout layout)
+{
+    timeMethod(state, method, fresh, layout, 0);
+}
+
+// Bounded to the third argument's number of threads.
+void smoothOnThreads(benchmark::State& state, tess::PixelLayout layout)
+{
+    timeMethod(state, tess::TextureMethod::Smooth, false, layout, int(state.range(2)));
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Args({1024, 1024})->Args({4096, 4096})->Args({6000, 4000})->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_CAPTURE(methods, SmoothWritten, tess::TextureMethod::Smooth, false)->Apply(sizes)->Name("Methods/Smooth/Written");
-BENCHMARK_CAPTURE(methods, CutWritten, tess::TextureMethod::Cut, false)->Apply(sizes)->Name("Methods/Cut/Written");
-BENCHMARK_CAPTURE(methods, SmoothFresh, tess::TextureMethod::Smooth, true)->Apply(sizes)->Name("Methods/Smooth/Fresh");
-BENCHMARK_CAPTURE(methods, CutFresh, tess::TextureMethod::Cut, true)->Apply(sizes)->Name("Methods/Cut/Fresh");
+void threadCounts(benchmark::internal::Benchmark* b)
+{
+    for (const int threads : {1, 2, 4, 8, 0}) // 0: every usable core
+        b->Args({4096, 4096, threads});
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+constexpr tess::PixelLayout kRgb8 = tess::PixelLayout::Bgrx8, kRgb16 = tess::PixelLayout::Rgbx16;
+BENCHMARK_CAPTURE(methods, SmoothWritten, tess::TextureMethod::Smooth, false, kRgb8)->Apply(sizes)->Name("Methods/Smooth/Written");
+BENCHMARK_CAPTURE(methods, CutWritten, tess::TextureMethod::Cut, false, kRgb8)->Apply(sizes)->Name("Methods/Cut/Written");
+BENCHMARK_CAPTURE(methods, SmoothFresh, tess::TextureMethod::Smooth, true, kRgb8)->Apply(sizes)->Name("Methods/Smooth/Fresh");
+BENCHMARK_CAPTURE(methods, CutFresh, tess::TextureMethod::Cut, true, kRgb8)->Apply(sizes)->Name("Methods/Cut/Fresh");
+// 16-bit colour: the smooth method's transforms run in double there.
+BENCHMARK_CAPTURE(methods, Smooth16Written, tess::TextureMethod::Smooth, false, kRgb16)->Apply(sizes)->Name("Methods/Smooth16/Written");
+BENCHMARK_CAPTURE(smoothOnThreads, Smooth, kRgb8)->Apply(threadCounts)->Name("Methods/Smooth/Threads");
+BENCHMARK_CAPTURE(smoothOnThreads, Smooth16, kRgb16)->Apply(threadCounts)->Name("Methods/Smooth16/Threads");
 
 } // namespace
 

@@ -11,15 +11,22 @@
 // The smooth component s has the discrete Fourier transform
 //   S(q, r) = V(q, r) / (2 cos(2 pi q / M) + 2 cos(2 pi r / N) - 4),  S(0, 0) = 0,
 // and the result is u - s. Numeric rules: the sine and cosine tables in double, then
-// single precision (float) for the transforms (FFTW, threads on) and for the division,
-// or double precision throughout for 16-bit samples, whose levels float cannot hold
-// through a large transform (tens of levels off at 1024 x 768); V is formed from the
-// 1-D transforms of the two jump lines, A(r) (1 - e^{2 pi i q / M}) + B(q)
-// (1 - e^{2 pi i r / N}), which is the 2-D transform of v written out. Each
+// single precision (float) for the transforms (FFTW) and for the division, or double
+// precision throughout for 16-bit samples, whose levels float cannot hold through a
+// large transform (tens of levels off at 1024 x 768); V is formed from the 1-D
+// transforms of the two jump lines, A(r) (1 - e^{2 pi i q / M}) + B(q)
+// (1 - e^{2 pi i r / N}), which is the 2-D transform of v written out, and s comes
+// back from V / (...) by 1-D transforms of the columns, then of the rows. Each
 // sample u - s is rounded half to even (nearbyint) and clamped to 0..255, or to
 // 0..65535 at 16 bits. The mean of every lane is kept (S(0, 0) = 0). The X sample is
-// never read or written. The precision and the transforms' threads make the last bit
-// depend on the machine; the result is within a level of the exact formula.
+// never read or written. The precision keeps the result within a level of the exact
+// formula.
+//
+// Threads: `threads` is the most threads the call may use, the calling one included
+// (0: every usable core, ThreadsFor); the rows and the transforms are shared among
+// them, and none is left when it returns. The bytes are the same for any number of
+// threads and any number of cores: the transforms are cut into blocks by the
+// picture's size alone (smooth_texture.cpp says how).
 //
 // Layouts: the lanes are blue, green and red, or the one grey lane, at the view's
 // sample size. With alpha, alpha is decomposed as a lane, a' = clamp(rint(a - s_a)),
@@ -40,6 +47,6 @@
 
 namespace tess {
 
-void SmoothTexture(PictureView picture);
+void SmoothTexture(PictureView picture, int threads = 0);
 
 } // namespace tess

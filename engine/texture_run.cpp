@@ -46,7 +46,8 @@ CapturePlan PlanTexture(int inputWidth, int inputHeight, const SelectionRect& se
 }
 
 bool MakeTexture(ConstPictureView input, const CapturePlan& plan, const TextureSettings& settings,
-                 PictureView work, PictureView texture, InstructionSet set, const RunProgress& progress)
+                 PictureView work, PictureView texture, InstructionSet set, const RunProgress& progress,
+                 int threads)
 {
     if (std::int64_t(plan.workWidth) * plan.workHeight > kMaxTransferPixels)
         throw EngineError::overflow();
@@ -90,7 +91,7 @@ bool MakeTexture(ConstPictureView input, const CapturePlan& plan, const TextureS
         BlendEdges(texture, settings.verticalStrength, settings.horizontalStrength, settings.verticalEdge,
                    settings.horizontalEdge, set);
         break;
-    case TextureMethod::Smooth: SmoothTexture(texture); break;
+    case TextureMethod::Smooth: SmoothTexture(texture, threads); break;
     case TextureMethod::Cut:
         CutEdges(texture, settings.verticalStrength, settings.horizontalStrength, settings.verticalEdge,
                  settings.horizontalEdge);

@@ -32,6 +32,10 @@
 // the run stops at once when it returns false. MakeTexture then returns false, and what
 // the two views hold is unspecified; true means the texture is whole. A resampled
 // capture is one slice: it is not stopped half-way.
+//
+// `threads` is the most threads the run may use, the calling one included (0: every
+// usable core, ThreadsFor); Smooth shares its work among them, the others run on the
+// calling thread alone. The texture's bytes are the same for any number.
 #include "engine/picture_view.h"
 #include "engine/blend_edges.h"
 #include "engine/capture_selection.h"
@@ -64,6 +68,6 @@ using RunProgress = std::function<bool(int percent)>;
 
 bool MakeTexture(ConstPictureView input, const CapturePlan& plan, const TextureSettings& settings,
                  PictureView work, PictureView texture, InstructionSet set = BestInstructionSet(),
-                 const RunProgress& progress = {});
+                 const RunProgress& progress = {}, int threads = 0);
 
 } // namespace tess

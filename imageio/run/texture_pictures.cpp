@@ -17,7 +17,7 @@ std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, 
 }
 
 TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
-                                    const RunProgress& progress)
+                                    const RunProgress& progress, int threads)
 {
     // The texture keeps the input's depth and transparency.
     TexturePictures made{NewBlockPicture(plan.workWidth, plan.workHeight, input.format()),
@@ -28,7 +28,7 @@ TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan
         if (made.work.isNull() || made.texture.isNull())
             throw EngineError::outOfMemory();
         if (!MakeTexture(viewOf(input), plan, settings, viewOf(made.work), viewOf(made.texture),
-                         BestInstructionSet(), progress))
+                         BestInstructionSet(), progress, threads))
             return {{}, {}, {}, true};
         return made;
     } catch (const EngineError& error) {

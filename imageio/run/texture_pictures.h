@@ -48,8 +48,10 @@ struct TextureSeams {
 TextureSeams MeasureTextureSeams(const TexturePictures& made);
 
 // `progress` is MakeTexture's: reports between slices of the work, false to stop.
+// `threads` is MakeTexture's too: the most threads the run may use, the calling one
+// included (0: every usable core, ThreadsFor); the texture is the same for any number.
 TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
-                                    const RunProgress& progress = {});
+                                    const RunProgress& progress = {}, int threads = 0);
 
 std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method = TextureMethod::Mirror,
                         PixelLayout layout = PixelLayout::Bgrx8);

@@ -1,0 +1,65 @@
+#pragma once
+// LoopPool: runs the jobs of parallel loops on at most `threads` threads, the calling
+// thread included, so that work bounded to N threads never has more than N at work.
+//
+// run(count, job) calls job(i) once for every i in 0..count-1 and returns when all are
+// done; the calling thread takes jobs too, and helpers take the rest in any order. The
+// helpers are started when a loop first needs them (never more than threads - 1, nor
+// more than the loop has jobs beyond the one the caller takes) and stay parked between
+// loops until the pool goes, which joins them. A helper the system refuses to start
+// leaves its share to the others: fewer threads, the same jobs. With one thread no
+// thread is ever started.
+//
+// Which thread runs a job changes nothing it computes, so a loop whose jobs depend
+// only on their index and their own data gives the same bytes for any number of
+// threads. Jobs must not throw.
+//
+// run() is for the thread that made the pool. A job that calls run() on the same pool
+// (a loop inside a loop) runs the inner jobs itself, one after the other.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tess {
+
+class LoopPool {
+public:
+    explicit LoopPool(int threads);
+    ~LoopPool();
+    LoopPool(const LoopPool&) = delete;
+    LoopPool& operator=(const LoopPool&) = delete;
+
+    int threads() const { return threads_; }
+
+    template <class Job>
+    void run(int count, const Job& job)
+    {
+        runJobs(count, [](const void* j, int i) { (*static_cast<const Job*>(j))(i); }, &job);
+    }
+
+private:
+    using Call = void (*)(const void* job, int index);
+    void runJobs(int count, Call call, const void* job);
+    void takeJobs();
+    void help(std::uint64_t seen);
+
+    const int threads_;
+    std::vector<std::thread> helpers_;
+    bool running_ = false; // the caller is inside run(): a nested loop runs alone
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    // Under mutex_: the loop the helpers take jobs from, its number, and how many
+    // helpers are taking jobs now (the loop may change only when none is).
+    Call call_ = nullptr;
+    const void* job_ = nullptr;
+    int count_ = 0;
+    std::uint64_t generation_ = 0;
+    int busy_ = 0;
+    bool stopping_ = false;
+    std::atomic<int> next_{0};
+};
+
+} // namespace tess
