@@ -301,8 +301,8 @@ QString makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare&
             .arg(input.value.width())
             .arg(input.value.height());
     }
-    // TODO: pass threadsPerPicture as the run's threads once MakeTexturePictures takes them.
-    TexturePictures made = MakeTexturePictures(input.value, std::get<CapturePlan>(planned), settings);
+    TexturePictures made = MakeTexturePictures(input.value, std::get<CapturePlan>(planned), settings, {},
+                                               threadsPerPicture);
     if (!made)
         return made.reason;
     outcome.size = std::pair<std::int64_t, std::int64_t>{made.texture.width(), made.texture.height()};

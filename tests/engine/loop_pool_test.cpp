@@ -36,8 +36,9 @@ TEST_P(LoopPoolRuns, EveryJobOnceOnAtMostItsThreads)
             ASSERT_EQ(runs[std::size_t(i)].load(), 1) << "job " << i << " of " << count;
     }
     EXPECT_LE(int(workers.size()), std::max(c.threads, 1));
-    if (c.threads <= 1 && !workers.empty())
+    if (c.threads <= 1 && !workers.empty()) {
         EXPECT_EQ(workers, std::set{std::this_thread::get_id()});
+    }
 }
 
 const PoolCase kPoolCases[] = {

@@ -301,8 +301,9 @@ TEST(MinimumErrorPath, MatchesBruteForceOnSmallGrids)
                 for (int i = 0; i < steps; ++i) {
                     ASSERT_GE(path[std::size_t(i)], 0);
                     ASSERT_LT(path[std::size_t(i)], positions);
-                    if (i > 0)
+                    if (i > 0) {
                         ASSERT_LE(std::abs(path[std::size_t(i)] - path[std::size_t(i - 1)]), 1);
+                    }
                     sum += cost[std::size_t(i) * std::size_t(positions) + std::size_t(path[std::size_t(i)])];
                 }
                 ASSERT_EQ(sum, bruteForceLeast(cost, steps, positions)) << steps << " x " << positions;
@@ -366,14 +367,18 @@ TEST_P(CutInvariants, KeepsTheSourceOutsideAndMeetsAtTheWrap)
         const Bgrx p = pixelOf(out, x, y);
         return std::array{p[0], p[1], p[2]};
     };
-    if (bandV > 0)
+    if (bandV > 0) {
         for (int x = 0; x < c.width; ++x)
             ASSERT_EQ(colour(x, 0), colour(x, maxY)) << x;
+    }
     // The edge column likewise, in the rows the vertical pass left alone.
-    if (bandH > 0)
-        for (int y = 0; y < c.height; ++y)
-            if (!inVerticalBand(y))
+    if (bandH > 0) {
+        for (int y = 0; y < c.height; ++y) {
+            if (!inVerticalBand(y)) {
                 ASSERT_EQ(colour(0, y), colour(maxX, y)) << y;
+            }
+        }
+    }
     EXPECT_EQ(placed.hostBytes(), placed.hostHolding(pixelsOf(placed.view())));
 }
 
