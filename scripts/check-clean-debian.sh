@@ -38,9 +38,12 @@ fi
 "$root/scripts/install-packages.sh" check
 mkdir -p "$debs" "$logs"
 
+# A signal may come while a step writes to its log: the cleanup speaks to the terminal.
+exec 3>&1 4>&2
 chroots=()
 cleanup() {
     local dir
+    exec >&3 2>&4
     for dir in "${chroots[@]}"; do
         stop_processes "$dir"
         unmount_all "$dir"
@@ -141,6 +144,8 @@ copy_checkout() {
 
 # as WHO FOLDER COMMAND...: runs COMMAND in the chroot as WHO (root or the user), in FOLDER,
 # with a clean environment; started through the array `launcher` where the caller sets one.
+# It is waited for in the background, so that a signal stops this script at once (bash
+# runs a trap only once a command in the foreground has ended) and the cleanup ends it.
 as() {
     local who=$1 folder=$2 home=/root spec=()
     shift 2
@@ -149,7 +154,8 @@ as() {
         home=/home/$who
     fi
     "${launcher[@]}" chroot "${spec[@]}" "$dir" /usr/bin/env -i PATH="$path" HOME="$home" USER="$who" \
-        LOGNAME="$who" TERM=dumb /bin/bash -c 'cd "$1" && shift && exec "$@"' bash "$folder" "$@"
+        LOGNAME="$who" TERM=dumb /bin/bash -c 'cd "$1" && shift && exec "$@"' bash "$folder" "$@" &
+    wait $!
 }
 launcher=()
 
