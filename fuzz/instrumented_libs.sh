@@ -15,7 +15,8 @@
 # source for it), Qt's own GIF and BMP readers and Qt SVG (inside Qt's libraries, which
 # would have to be rebuilt whole). stb_image is compiled instrumented by fuzz/CMakeLists.txt.
 #
-# Needs root (to add the Debian source lists) and the build tools of packages.txt.
+# Needs root (to add the Debian source lists); installs the packages scripts/packages.txt
+# marks for fuzzing.
 # Usage: fuzz/instrumented_libs.sh [library...]   (default: all; names as in `all` below)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,9 +32,9 @@ if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-sr
     > /etc/apt/sources.list.d/debian-src.sources
   apt-get update -qq
 fi
-# What the libraries' own builds need beyond packages.txt: FreeType and fontconfig for
-# libemf2svg and GraphicsMagick, bzip2 for GraphicsMagick; ccache for run_fuzz.sh.
-apt-get install -y -qq libfreetype-dev libfontconfig-dev libbz2-dev ccache >/dev/null
+# clang, and what the libraries' own builds need: FreeType and fontconfig for libemf2svg
+# and GraphicsMagick, bzip2 for GraphicsMagick, make, dpkg-source, ccache.
+"$root/scripts/install-packages.sh" fuzz
 mkdir -p "$src" "$out/lib"
 cd "$src"
 

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Remakes the seed corpus fuzz/corpus/: one small valid file per input suffix, each
 # prefixed with the byte that makes decode_fuzzer open it under that suffix (the
-# suffix's index in kSuffixes). Needs GraphicsMagick's `gm` and python3.
+# suffix's index in kSuffixes). Needs GraphicsMagick's `gm` and python3, which it
+# installs with fuzzing's other packages.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+"$(dirname "$here")/scripts/install-packages.sh" fuzz
 out="$here/corpus"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

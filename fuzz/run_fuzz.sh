@@ -6,12 +6,14 @@
 #            target's seeds); new inputs go there, the seeds stay as they are.
 #   TARGET   (environment) decode_fuzzer (default; seeds fuzz/corpus), paste_fuzzer
 #            (seeds fuzz/corpus-paste) or save_fuzzer (no seeds needed).
-# Crashes, timeouts and leaks are written to build-fuzz/artifacts/. The fuzzer runs in
-# fork mode so that every finding (a crash, a timeout, running out of memory) is
-# recorded and fuzzing goes on; one finding does not hide the next. Where fuzz/instrumented_libs.sh
-# has built instrumented decoder libraries (build-fuzz/libs), they are used instead of
-# the system's, and their code counts in the coverage; undefined behaviour in them stops
-# the input (halt_on_error) and is recorded like a crash.
+# It first installs what fuzzing needs (clang, its sanitizers' runtime, ccache) with
+# scripts/install-packages.sh. Crashes, timeouts and leaks are written to
+# build-fuzz/artifacts/. The fuzzer runs in fork mode so that every finding (a crash, a
+# timeout, running out of memory) is recorded and fuzzing goes on; one finding does not
+# hide the next. Where fuzz/instrumented_libs.sh has built instrumented decoder
+# libraries (build-fuzz/libs), they are used instead of the system's, and their code
+# counts in the coverage; undefined behaviour in them stops the input (halt_on_error)
+# and is recorded like a crash.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -25,6 +27,7 @@ case "$target" in
   *) seeds="" ;;
 esac
 
+"$root/scripts/install-packages.sh" fuzz
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSELLARY_FUZZ=ON -DTESSELLARY_BUILD_TESTS=OFF -DTESSELLARY_BUILD_BENCH=OFF >/dev/null

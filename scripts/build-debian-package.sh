@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package twice from copies of this checkout and checks it: the two builds
 # give the same bytes, lintian at --pedantic finds nothing, both programs carry the hardening
-# flags, and the AppStream file passes both validators. Installs the packaging tools and the
-# package's Build-Depends first (as root, or through sudo).
+# flags, and the AppStream file passes both validators. Installs the packaging tools
+# (scripts/install-packages.sh package) and the package's Build-Depends first (as root, or
+# through sudo).
 #
 #   scripts/build-debian-package.sh [OUTPUT_FOLDER]
 #
@@ -13,28 +14,14 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=$(realpath -m "${1:-$root/build-debian}")
 
-# What the checks need beside the Build-Depends, which come from debian/control.
-tools=(dpkg-dev debhelper devscripts lintian appstream appstream-util git)
-
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo > /dev/null; then
-        echo "Installing packages needs root: run this script as root, or install sudo." >&2
-        exit 1
-    fi
-    as_root=(sudo)
-fi
-apt_get() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -qq --no-install-recommends "$@"; }
-
-missing=()
-for package in "${tools[@]}"; do
-    [ "$(dpkg-query -W -f='${Status}' "$package" 2> /dev/null)" = "install ok installed" ] || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ] || ! (cd "$root" && dpkg-checkbuilddeps > /dev/null 2>&1); then
-    echo "== Installing the packaging tools and the Build-Depends"
-    apt_get update
-    [ ${#missing[@]} -eq 0 ] || apt_get install "${missing[@]}"
-    apt_get build-dep "$root"
+# The packaging tools, then the Build-Depends of debian/control.
+"$root/scripts/install-packages.sh" package
+if ! (cd "$root" && dpkg-checkbuilddeps > /dev/null 2>&1); then
+    echo "== Installing the Build-Depends"
+    as_root=()
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends "$root"
 fi
 
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
