@@ -40,7 +40,7 @@ FITTING_MARKS = {
     "fuzz": {"run", "fuzz"},
     "help": {"help"},
 }
-MARKS = set(FITTING_MARKS) | {"check"}
+MARKS = set(FITTING_MARKS) | {"check", "package"}
 
 # The CMake commands that look for something, and the kind of lookup the table names.
 LOOKUP_KINDS = {
