@@ -93,6 +93,13 @@ QByteArray Bytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Puts `bytes` into a new file at `path`; false when it cannot be written whole.
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // Something like a photo: soft light, texture noise at two scales, a few shapes with
 // hard edges, saved as a JPEG so that the real decoder runs.
 QImage PhotoLike(int width, int height, quint32 seed)
@@ -375,13 +382,11 @@ TEST_F(CliFolder, EachFailureIsReportedAndTheOthersAreStillWritten)
 {
     const QString good = Photo(QStringLiteral("good.jpg"));
     const QString small = Photo(QStringLiteral("small.jpg"), 40, 30);
-    QFile notPicture(Path(QStringLiteral("notes.png")));
-    ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
-    notPicture.write("not a picture at all");
-    notPicture.close();
+    const QString notPicture = Path(QStringLiteral("notes.png"));
+    ASSERT_TRUE(WriteBytes(notPicture, "not a picture at all"));
     const QString missing = Path(QStringLiteral("missing.png"));
 
-    const CliRun run = RunCli({good, small, notPicture.fileName(), missing, "--region", "0,0,64,48", "--out-dir",
+    const CliRun run = RunCli({good, small, notPicture, missing, "--region", "0,0,64,48", "--out-dir",
                             Path("out")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(Bytes(Path("out/good.png")).isEmpty());
@@ -398,7 +403,7 @@ TEST_F(CliFolder, EachFailureIsReportedAndTheOthersAreStillWritten)
     };
     EXPECT_TRUE(lineFor(small).contains(QLatin1String("0,0,64,48 does not lie on the picture (40 x 30 pixels)")))
         << run.err.toStdString();
-    EXPECT_TRUE(lineFor(notPicture.fileName()).contains(QLatin1String("Unable to open notes.png: "))) << run.err.toStdString();
+    EXPECT_TRUE(lineFor(notPicture).contains(QLatin1String("Unable to open notes.png: "))) << run.err.toStdString();
     EXPECT_TRUE(lineFor(missing).contains(QLatin1String("Unable to open missing.png: "))) << run.err.toStdString();
 }
 
@@ -406,10 +411,7 @@ TEST_F(CliFolder, AnExistingOutputIsReplacedOnlyWhenForced)
 {
     const QString input = Photo(QStringLiteral("in.jpg"));
     const QString output = Path(QStringLiteral("out.png"));
-    QFile old(output);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("the user's file");
-    old.close();
+    ASSERT_TRUE(WriteBytes(output, "the user's file"));
 
     const CliRun refused = RunCli({input, "-o", output});
     EXPECT_EQ(refused.exitCode, 1);
@@ -483,10 +485,7 @@ TEST_F(CliFolder, AKillDuringTheSaveLeavesTheOldFileWhole)
 {
     const QString input = Photo(QStringLiteral("big.jpg"), 4000, 3000);
     const QString output = Path(QStringLiteral("out.png"));
-    QFile old(output);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("the user's file");
-    old.close();
+    ASSERT_TRUE(WriteBytes(output, "the user's file"));
 
     QProcess process;
     process.start(QStringLiteral(TESSELLARY_CLI), {input, "-o", output, "--force", "-q"});
@@ -825,10 +824,7 @@ TEST_F(CliFolder, SkipExistingLeavesExistingOutputsAloneAndCountsThemDone)
 {
     const QString a = Photo(QStringLiteral("a.jpg"), 200, 150, 3), b = Photo(QStringLiteral("b.jpg"), 120, 90, 4);
     ASSERT_TRUE(QDir().mkpath(Path("out")));
-    QFile old(Path("out/a.png"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("the user's file");
-    old.close();
+    ASSERT_TRUE(WriteBytes(Path("out/a.png"), "the user's file"));
 
     const CliRun first = RunCli({a, b, "--out-dir", Path("out"), "--skip-existing", "--report=json"});
     EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
@@ -865,13 +861,11 @@ TEST_F(CliFolder, TheJsonReportHasARecordForEveryInput)
 {
     const QString good = Photo(QStringLiteral("good.jpg"));
     const QString small = Photo(QStringLiteral("small.jpg"), 40, 30);
-    QFile notPicture(Path(QStringLiteral("notes.png")));
-    ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
-    notPicture.write("not a picture at all");
-    notPicture.close();
+    const QString notPicture = Path(QStringLiteral("notes.png"));
+    ASSERT_TRUE(WriteBytes(notPicture, "not a picture at all"));
     const QString missing = Path(QStringLiteral("missing.png"));
 
-    const CliRun run = RunCli({good, small, notPicture.fileName(), missing, "--region", "0,0,64,48", "--resize", "50%",
+    const CliRun run = RunCli({good, small, notPicture, missing, "--region", "0,0,64,48", "--resize", "50%",
                                "--method", "cut", "--out-dir", Path("out"), "--report=json"});
     EXPECT_EQ(run.exitCode, 1);
     const std::vector<QJsonObject> records = JsonLines(run.out);
@@ -888,7 +882,7 @@ TEST_F(CliFolder, TheJsonReportHasARecordForEveryInput)
     EXPECT_TRUE(RecordOf(records, good)[QStringLiteral("leftRight")].toObject().contains(QStringLiteral("seamless")));
     EXPECT_TRUE(RecordOf(records, small)[QStringLiteral("error")].toString().contains(
         QLatin1String("0,0,64,48 does not lie on the picture (40 x 30 pixels)")));
-    EXPECT_TRUE(RecordOf(records, notPicture.fileName())[QStringLiteral("error")].toString().startsWith(
+    EXPECT_TRUE(RecordOf(records, notPicture)[QStringLiteral("error")].toString().startsWith(
         QLatin1String("Unable to open notes.png: ")));
     EXPECT_TRUE(RecordOf(records, missing)[QStringLiteral("error")].toString().startsWith(
         QLatin1String("Unable to open missing.png: ")));
@@ -903,9 +897,9 @@ TEST_F(CliFolder, TheJsonReportHasARecordForEveryInput)
     EXPECT_TRUE(one[0][QStringLiteral("height")].isNull());
 
     // The text report gives a failure its line too.
-    const CliRun text = RunCli({notPicture.fileName(), good, "--out-dir", Path("text"), "--report"});
+    const CliRun text = RunCli({notPicture, good, "--out-dir", Path("text"), "--report"});
     EXPECT_EQ(text.exitCode, 1);
-    EXPECT_TRUE(text.out.contains(notPicture.fileName() + QStringLiteral(" -> ") + Path("text/notes.png") +
+    EXPECT_TRUE(text.out.contains(notPicture + QStringLiteral(" -> ") + Path("text/notes.png") +
                                   QStringLiteral(": failed: Unable to open notes.png: ")))
         << text.out.toStdString();
     EXPECT_EQ(text.out.count(QLatin1Char('\n')), 2) << text.out.toStdString();
@@ -944,11 +938,9 @@ TEST_F(CliFolder, FilesFromAddsTheNamesItListsWithTheirBytes)
     ASSERT_EQ(::rename(QFile::encodeName(Photo(QStringLiteral("cafe.jpg"), 90, 60, 4)).constData(), latin1.constData()), 0);
 
     // One name a line, an empty line among them, after an input of the command line.
-    QFile list(Path(QStringLiteral("list.txt")));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write(QFile::encodeName(spaced) + "\n\n" + latin1 + "\n");
-    list.close();
-    const CliRun run = RunCli({first, "--files-from", list.fileName(), "--out-dir", Path("out"), "-q"});
+    const QString list = Path(QStringLiteral("list.txt"));
+    ASSERT_TRUE(WriteBytes(list, QFile::encodeName(spaced) + "\n\n" + latin1 + "\n"));
+    const CliRun run = RunCli({first, "--files-from", list, "--out-dir", Path("out"), "-q"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(Bytes(Path("out/first.png")) == ExpectedFile(first, nullptr, TextureSettings{}, "PNG"));
     EXPECT_TRUE(Bytes(Path("out/a b.png")) == ExpectedFile(spaced, nullptr, TextureSettings{}, "PNG"));
