@@ -43,8 +43,10 @@ void LoadImagePlugins()
     std::call_once(once, [] {
         QBuffer nothing;
         nothing.open(QIODevice::ReadWrite);
+        // Asking what a reader supports makes its handler, so the plug-in loads, without
+        // having it judge the empty buffer (the TGA handler would warn about the header).
         for (const QByteArray& format : QImageReader::supportedImageFormats())
-            QImageReader(&nothing, format).canRead();
+            QImageReader(&nothing, format).supportsOption(QImageIOHandler::Size);
         for (const QByteArray& format : QImageWriter::supportedImageFormats())
             QImageWriter(&nothing, format).canWrite();
     });
