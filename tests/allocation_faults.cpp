@@ -14,6 +14,14 @@ std::atomic<std::uint64_t> countdown{0};
 std::atomic<std::size_t> failingSize{std::numeric_limits<std::size_t>::max()};
 std::atomic<bool> failed{false};
 
+// Built as a library to preload into a program, FAIL_NEW_FROM=N in its environment
+// fails every operator new of N bytes or more from the start.
+const bool fromEnvironment = [] {
+    if (const char* from = std::getenv("FAIL_NEW_FROM"))
+        failingSize = std::size_t(std::strtoull(from, nullptr, 10));
+    return true;
+}();
+
 bool shouldFail(std::size_t bytes)
 {
     if (bytes >= failingSize.load(std::memory_order_relaxed)) {

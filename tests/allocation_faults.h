@@ -3,7 +3,9 @@
 // test program that links allocation_faults.cpp has its own global operator new and
 // new[] (every form), which fail as an armed AllocationFault says and otherwise take
 // their memory from malloc. Only operator new is counted: malloc, and what libraries
-// allocate with it, is left alone. The program itself never links it.
+// allocate with it, is left alone. The program itself never links it; a test may
+// preload it as a library into the program, with FAIL_NEW_FROM=N in the environment
+// failing every operator new of N bytes or more.
 #include <cstddef>
 #include <cstdint>
 
