@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <variant>
@@ -306,8 +307,12 @@ QString makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare&
     if (!made)
         return made.reason;
     outcome.size = std::pair<std::int64_t, std::int64_t>{made.texture.width(), made.texture.height()};
-    if (options.report != SeamReport::None)
-        outcome.seams = MeasureTextureSeams(made);
+    if (options.report != SeamReport::None) {
+        const Result<TextureSeams> seams = MeasureTextureSeams(made);
+        if (!seams)
+            return seams.error;
+        outcome.seams = seams.value;
+    }
     made.work = QImage(); // not saved; its memory goes back before the encoder's is taken
     input.value = QImage();
     const SaveOptions save{options.quality, threadsPerPicture, options.compression};
@@ -324,7 +329,13 @@ QString makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare&
 JobOutcome MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int threadsPerPicture)
 {
     JobOutcome outcome;
-    outcome.error = makeTexture(job, options, memory, threadsPerPicture, outcome);
+    try {
+        outcome.error = makeTexture(job, options, memory, threadsPerPicture, outcome);
+    } catch (const std::bad_alloc&) {
+        // The batch's own small allocations (names, texts) have no result to carry a
+        // failure in; the picture fails and the batch goes on.
+        outcome.error = QStringLiteral("Out of memory");
+    }
     return outcome;
 }
 

@@ -227,8 +227,10 @@ void BlendEdges(PictureView picture, std::int32_t strengthV, std::int32_t streng
     const blend::RowKernels& kernels = kernelsFor(set, picture.layout);
     // Columns do not care which way the rows run; the vertical pass counts them from the
     // bottom, as the formula does.
-    horizontalPass(picture, BandWidth(strengthH, picture.width - 1), horizontalEdge, kernels);
-    verticalPass(picture.flipped(), BandWidth(strengthV, picture.height - 1), verticalEdge, kernels);
+    OutOfMemoryAsError([&] {
+        horizontalPass(picture, BandWidth(strengthH, picture.width - 1), horizontalEdge, kernels);
+        verticalPass(picture.flipped(), BandWidth(strengthV, picture.height - 1), verticalEdge, kernels);
+    });
 }
 
 } // namespace tess

@@ -26,7 +26,8 @@
 // plain formula too.
 //
 // Errors: a strength outside 0..100, or an instruction set this processor lacks, is
-// refused (EngineError) before anything changes. A view without pixels is left alone.
+// refused (EngineError) before anything changes; so is memory not found for the band's
+// weights ("Out of memory"). A view without pixels is left alone.
 // The result is the same bit for bit on every instruction set; the caller may pick one
 // for testing.
 #include "engine/picture_view.h"

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <new>
 
 namespace tess {
 namespace {
@@ -198,8 +197,10 @@ void cutBand(const Band& band)
 
 std::vector<int> MinimumErrorPath(std::span<const std::int64_t> cost, int steps, int positions)
 {
-    return leastPath(steps, positions, [&](int step, std::int64_t* out) {
-        std::copy_n(cost.begin() + std::ptrdiff_t(step) * positions, positions, out);
+    return OutOfMemoryAsError([&] {
+        return leastPath(steps, positions, [&](int step, std::int64_t* out) {
+            std::copy_n(cost.begin() + std::ptrdiff_t(step) * positions, positions, out);
+        });
     });
 }
 
@@ -209,7 +210,7 @@ void CutEdges(PictureView picture, std::int32_t strengthV, std::int32_t strength
     CheckBlendArguments(strengthV, strengthH, InstructionSet::Portable);
     if (!picture.hasPixels())
         return;
-    try {
+    OutOfMemoryAsError([&] {
         WithLayout(picture.layout, [&](auto samples) {
             using S = decltype(samples);
             const std::ptrdiff_t bytes = S::kPixelBytes;
@@ -225,9 +226,7 @@ void CutEdges(PictureView picture, std::int32_t strengthV, std::int32_t strength
             cutBand<S>({bottom ? last : top, bottom ? top : last, bytes,
                         bottom ? -picture.bytesPerLine : picture.bytesPerLine, picture.width, BandWidth(strengthV, maxY)});
         });
-    } catch (const std::bad_alloc&) {
-        throw EngineError::outOfMemory();
-    }
+    });
 }
 
 } // namespace tess

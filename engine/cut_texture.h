@@ -47,7 +47,8 @@ void CutEdges(PictureView picture, std::int32_t strengthV, std::int32_t strength
 // The path of least total cost through `steps` x `positions` costs (row-major: the
 // costs of step i at cost[i * positions + p]), moving at most one position per step;
 // one position per step. Of equal paths: the lowest position at the last step, and
-// from there back, staying before moving down before moving up.
+// from there back, staying before moving down before moving up. Memory not found for
+// the moves is EngineError "Out of memory".
 std::vector<int> MinimumErrorPath(std::span<const std::int64_t> cost, int steps, int positions);
 
 } // namespace tess

@@ -2,8 +2,12 @@
 // The engine's one failure type: a kind, told apart by callers, and a description
 // written where the failure is detected. The engine never shows a message; callers
 // catch this and show message() (or the description alone) through their own means.
+// An entry point that allocates runs its work through OutOfMemoryAsError, so that a
+// failed allocation reaches its caller as OutOfMemory and never as std::bad_alloc.
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tess {
 
@@ -36,5 +40,15 @@ private:
 
     EngineErrorKind kind_;
 };
+
+template <class Work>
+decltype(auto) OutOfMemoryAsError(Work&& work)
+{
+    try {
+        return std::forward<Work>(work)();
+    } catch (const std::bad_alloc&) {
+        throw EngineError::outOfMemory();
+    }
+}
 
 } // namespace tess

@@ -1,6 +1,7 @@
 #include "engine/loop_pool.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 namespace tess {
@@ -34,6 +35,8 @@ void LoopPool::runJobs(int count, Call call, const void* job)
             helpers_.emplace_back([this, seen = generation_] { help(seen); });
         } catch (const std::system_error&) {
             break; // the system has no thread to spare: the ones there are do the work
+        } catch (const std::bad_alloc&) {
+            break; // nor the memory for one
         }
     }
     {

@@ -6,9 +6,9 @@
 // done; the calling thread takes jobs too, and helpers take the rest in any order. The
 // helpers are started when a loop first needs them (never more than threads - 1, nor
 // more than the loop has jobs beyond the one the caller takes) and stay parked between
-// loops until the pool goes, which joins them. A helper the system refuses to start
-// leaves its share to the others: fewer threads, the same jobs. With one thread no
-// thread is ever started.
+// loops until the pool goes, which joins them. A helper the system refuses to start, or
+// finds no memory for, leaves its share to the others: fewer threads, the same jobs.
+// With one thread no thread is ever started.
 //
 // Which thread runs a job changes nothing it computes, so a loop whose jobs depend
 // only on their index and their own data gives the same bytes for any number of

@@ -1,5 +1,6 @@
 #include "engine/seam_meter.h"
 
+#include "engine/engine_error.h"
 #include "engine/pixel_samples.h"
 
 #include <cstdint>
@@ -76,7 +77,8 @@ SeamMeasure MeasureSeams(ConstPictureView picture)
 {
     if (!picture.hasPixels())
         return {};
-    return WithLayout(picture.layout, [&](auto samples) { return measure<decltype(samples)>(picture); });
+    return OutOfMemoryAsError(
+        [&] { return WithLayout(picture.layout, [&](auto samples) { return measure<decltype(samples)>(picture); }); });
 }
 
 } // namespace tess

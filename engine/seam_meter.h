@@ -8,7 +8,8 @@
 // left-right the same with columns. The ratio wrap / inner is 1.0 when the wrap is as
 // invisible as any row (column) boundary inside. Without inner steps (one row, or rows
 // all alike) there is no wrap step either, and the ratio is 1.0.
-// The X sample is not read. A view without pixels measures 1.0 on both axes.
+// The X sample is not read. A view without pixels measures 1.0 on both axes. Memory
+// not found for the rows' luminances is EngineError "Out of memory".
 //
 // Layouts: steps are given on the 0..255 scale whatever the sample size (16-bit sums
 // are divided by 257 with the 1000). Grey's luminance is the grey level. With alpha,

@@ -369,7 +369,9 @@ void SmoothTexture(PictureView picture, int threads)
 {
     if (!picture.hasPixels())
         return;
-    WithLayout(picture.layout, [&](auto samples) { smoothLanes<decltype(samples)::kLayout>(picture, threads); });
+    OutOfMemoryAsError([&] {
+        WithLayout(picture.layout, [&](auto samples) { smoothLanes<decltype(samples)::kLayout>(picture, threads); });
+    });
 }
 
 } // namespace tess

@@ -36,18 +36,8 @@ bool shareMemory(ConstPictureView a, ConstPictureView b)
 // cost nothing against the copying.
 constexpr int kSliceBytes = 8 << 20;
 
-} // namespace
-
-CapturePlan PlanTexture(int inputWidth, int inputHeight, const SelectionRect& selection,
-                        const TextureSettings& settings)
-{
-    return PlanCapture(inputWidth, inputHeight, selection, settings.resize, settings.outputWidth,
-                       settings.outputHeight);
-}
-
-bool MakeTexture(ConstPictureView input, const CapturePlan& plan, const TextureSettings& settings,
-                 PictureView work, PictureView texture, InstructionSet set, const RunProgress& progress,
-                 int threads)
+bool makeTexture(ConstPictureView input, const CapturePlan& plan, const TextureSettings& settings, PictureView work,
+                 PictureView texture, InstructionSet set, const RunProgress& progress, int threads)
 {
     if (std::int64_t(plan.workWidth) * plan.workHeight > kMaxTransferPixels)
         throw EngineError::overflow();
@@ -100,6 +90,24 @@ bool MakeTexture(ConstPictureView input, const CapturePlan& plan, const TextureS
     if (progress)
         progress(100);
     return true;
+}
+
+} // namespace
+
+CapturePlan PlanTexture(int inputWidth, int inputHeight, const SelectionRect& selection,
+                        const TextureSettings& settings)
+{
+    return PlanCapture(inputWidth, inputHeight, selection, settings.resize, settings.outputWidth,
+                       settings.outputHeight);
+}
+
+bool MakeTexture(ConstPictureView input, const CapturePlan& plan, const TextureSettings& settings,
+                 PictureView work, PictureView texture, InstructionSet set, const RunProgress& progress,
+                 int threads)
+{
+    // A failed allocation anywhere in the run, the caller's progress included, is the
+    // run's out-of-memory error.
+    return OutOfMemoryAsError([&] { return makeTexture(input, plan, settings, work, texture, set, progress, threads); });
 }
 
 } // namespace tess

@@ -20,8 +20,10 @@
 // views of different pixel layouts, 16-bit views at odd addresses when resampling, and
 // views that share memory are invalid arguments (EngineError). Of the failures
 // left after the checks, the resampler finding no memory comes before anything is
-// written; Smooth or Cut finding no memory for its scratch, after the capture (the
-// texture is then unspecified, as after a stop). Keeping the views alive and apart from other writers is the caller's.
+// written; a method finding no memory for its scratch (the blend's weights, Smooth's
+// tables, Cut's path), after the capture (the texture is then unspecified, as after a
+// stop). Every allocation that fails, `progress`'s own included, is EngineError "Out of
+// memory": no std::bad_alloc leaves the run. Keeping the views alive and apart from other writers is the caller's.
 //
 // Layouts: the input, work and texture share one pixel layout, and every method works
 // at its sample size, with its alpha, as each operation's own notes say; slices, the

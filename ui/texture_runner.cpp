@@ -2,6 +2,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+#include <utility>
 #include <variant>
 
 namespace tess {
@@ -60,15 +61,23 @@ bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
     emit status(QStringLiteral("Processing, please wait..."));
     emit started();
     const CapturePlan plan = std::get<CapturePlan>(planned);
-    using Result = std::pair<TexturePictures, TextureSeams>;
-    watcher_.setFuture(QtConcurrent::run([input, plan, settings = *settings](QPromise<Result>& promise) {
+    made_.reset();
+    watcher_.setFuture(QtConcurrent::run([this, input, plan, settings = *settings](QPromise<void>& promise) {
         promise.setProgressRange(0, 100);
         TexturePictures made = MakeTexturePictures(input, plan, settings, [&](int percent) {
             promise.setProgressValue(percent);
             return !promise.isCanceled();
         });
-        const TextureSeams seams = made ? MeasureTextureSeams(made) : TextureSeams{};
-        promise.addResult(Result{std::move(made), seams});
+        TextureSeams seams;
+        if (made) {
+            // A texture that cannot be measured fails the run as one that cannot be made.
+            Result<TextureSeams> measured = MeasureTextureSeams(made);
+            if (measured)
+                seams = measured.value;
+            else
+                made = {{}, {}, measured.error, false, measured.error};
+        }
+        made_.emplace(std::move(made), seams);
     }));
     return true;
 }
@@ -82,9 +91,9 @@ void TextureRunner::cancel()
 void TextureRunner::finish()
 {
     running_ = false;
-    const auto future = watcher_.future();
-    const auto [made, seams] =
-        future.resultCount() > 0 ? future.result() : std::pair{TexturePictures{{}, {}, {}, true}, TextureSeams{}};
+    // Stopped: by Esc, or before the worker began.
+    const auto [made, seams] = made_ && !watcher_.isCanceled() ? *std::exchange(made_, std::nullopt)
+                                                                : std::pair{TexturePictures{{}, {}, {}, true}, TextureSeams{}};
     emit status(made ? QStringLiteral("Texture created") : QStringLiteral("Texture not created"));
     if (!made && !made.stopped)
         message_({MessageIcon::None, kTitle, made.error, {}});

@@ -8,7 +8,8 @@
 // the rest in a message box through the window's seam.
 //
 // finished() hands over the whole result: both new pictures, or none when the run
-// failed or was stopped, so the window keeps what it had.
+// failed or was stopped, so the window keeps what it had. A failed run (no memory on
+// the way included) is told in a message; a stopped one is not.
 #include "imageio/run/texture_pictures.h"
 #include "ui/messages.h"
 #include "ui/selection_tool.h"
@@ -25,6 +26,12 @@ class TextureRunner : public QObject {
     Q_OBJECT
 public:
     TextureRunner(ShowMessage message, std::function<std::uint64_t()> availableMemory, QObject* parent = nullptr);
+    // The worker writes into the runner: it is stopped and waited for first.
+    ~TextureRunner() override
+    {
+        cancel();
+        waitForStop();
+    }
 
     // False when the run was refused; the refusal has been told.
     bool start(const QImage& input, const SelectionRect& selection, const std::optional<TextureSettings>& settings);
@@ -45,7 +52,10 @@ private:
 
     ShowMessage message_;
     std::function<std::uint64_t()> availableMemory_;
-    QFutureWatcher<std::pair<TexturePictures, TextureSeams>> watcher_;
+    QFutureWatcher<void> watcher_;
+    // Written by the worker before its future finishes, read by finish(): kept out of
+    // the future's own result store, whose allocation could fail after the run.
+    std::optional<std::pair<TexturePictures, TextureSeams>> made_;
     bool running_ = false;
 };
 

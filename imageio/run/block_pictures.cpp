@@ -3,6 +3,7 @@
 #include "engine/picture_blocks.h"
 
 #include <limits>
+#include <new>
 
 namespace tess {
 
@@ -18,10 +19,15 @@ QImage NewBlockPicture(int width, int height, QImage::Format format)
     void* block = AllocatePictureBlock(std::size_t(bytesPerLine) * std::size_t(height));
     if (!block)
         return {};
-    QImage picture(static_cast<uchar*>(block), width, height, qsizetype(bytesPerLine), format, FreePictureBlock, block);
-    if (picture.isNull())
+    try {
+        QImage picture(static_cast<uchar*>(block), width, height, qsizetype(bytesPerLine), format, FreePictureBlock, block);
+        if (picture.isNull())
+            FreePictureBlock(block);
+        return picture;
+    } catch (const std::bad_alloc&) { // no memory for the picture's own record
         FreePictureBlock(block);
-    return picture;
+        return {};
+    }
 }
 
 } // namespace tess

@@ -55,9 +55,13 @@ std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method, PixelLayo
     return std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) * (perPixel + scratch);
 }
 
-TextureSeams MeasureTextureSeams(const TexturePictures& made)
+Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made)
 {
-    return {MeasureSeams(viewOf(made.work)), MeasureSeams(viewOf(made.texture))};
+    try {
+        return TextureSeams{MeasureSeams(viewOf(made.work)), MeasureSeams(viewOf(made.texture))};
+    } catch (const EngineError& error) {
+        return Failure{QString::fromUtf8(error.what())};
+    }
 }
 
 std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,

@@ -4,15 +4,16 @@
 //
 // Input: the input picture (a held format, picture_result.h), a plan made for its size,
 // the settings. Output: both pictures in the input's format, or null pictures and the
-// reason: "Out of memory" style when a
-// picture cannot be allocated, the engine's own message when it refuses. Nothing the
-// caller holds is touched, so a failed run leaves the old texture as it was.
+// reason: "Out of memory" when a picture, or any memory the engine needs on the way,
+// cannot be allocated, the engine's own message when it refuses; nothing is thrown.
+// Nothing the caller holds is touched, so a failed run leaves the old texture as it was.
 // PeakBytes tells what a run of a method adds at its peak while the caller still holds
 // the work picture and texture it replaces. PlanTextureRun is the check before a run that the
 // window and the command line share: the plan, then that peak against the memory there
 // is (AvailableMemoryBytes, or what the caller counts as free), refused as NoMemory.
 #include "engine/seam_meter.h"
 #include "engine/texture_run.h"
+#include "imageio/result.h"
 
 #include <QImage>
 #include <QString>
@@ -45,7 +46,8 @@ struct TextureSeams {
     SeamMeasure seamless;
 };
 
-TextureSeams MeasureTextureSeams(const TexturePictures& made);
+// Fails with "Out of memory" when the meter finds no memory for its rows.
+Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made);
 
 // `progress` is MakeTexture's: reports between slices of the work, false to stop.
 // `threads` is MakeTexture's too: the most threads the run may use, the calling one

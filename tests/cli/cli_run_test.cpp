@@ -2,6 +2,7 @@
 // tests make. Its textures are held byte for byte against the window's way of making
 // and saving one (the codec's decoder, the texture run over pictures, the codec's
 // encoder); its failures against the exit status, the message and the files left.
+#include "address_space.h"
 #include "common/licence.h"
 #include "engine/blend_reference.h"
 #include "engine/layout_pictures.h"
@@ -62,6 +63,7 @@ struct ChildSetup {
     QByteArray input;           // written to its standard input, then closed
     QString inputFile;          // or its standard input is this file
     std::function<void()> inChild;
+    QStringList environment = {}; // NAME=VALUE added to the program's own
 };
 
 CliRun Run(const QString& program, const QStringList& arguments, const ChildSetup& setup = {})
@@ -71,6 +73,8 @@ CliRun Run(const QString& program, const QStringList& arguments, const ChildSetu
         process.setStandardInputFile(setup.inputFile);
     if (setup.inChild)
         process.setChildProcessModifier(setup.inChild);
+    if (!setup.environment.isEmpty())
+        process.setEnvironment(QProcess::systemEnvironment() + setup.environment);
     process.start(program, arguments);
     if (setup.inputFile.isEmpty()) {
         process.write(setup.input);
@@ -726,6 +730,23 @@ TEST_F(CliFolder, ARunLargerThanTheMemoryIsRefusedWithItsSize)
     EXPECT_TRUE(run.err.contains(QLatin1String(": Not enough memory: a 12000 x 12000 texture needs 1099 MiB, ")))
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("\uFF1A"))) << "the window's full-width colons";
+    EXPECT_FALSE(QFile::exists(Path("t.png")));
+}
+
+// Memory that runs out inside the run itself, past the check before it (here the
+// blend's weights, 64 bytes a column of a band 1000 wide): the picture fails by name,
+// the batch exits 1 and writes nothing, and nothing aborts.
+TEST_F(CliFolder, MemoryRunningOutInTheRunFailsThePictureByName)
+{
+    if (test::kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's runtime must come first in the libraries a program loads";
+    const QString input = Photo(QStringLiteral("in.jpg"), 64, 48);
+    ChildSetup failLarge;
+    failLarge.environment = {QStringLiteral("LD_PRELOAD=" FAIL_ALLOCATIONS), QStringLiteral("FAIL_NEW_FROM=32768")};
+    const CliRun run =
+        RunCli({input, "-o", Path("t.png"), "--resize", "2000x2000", "--horizontal", "right:100"}, failLarge);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("in.jpg: Out of memory"))) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(Path("t.png")));
 }
 #endif

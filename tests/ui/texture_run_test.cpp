@@ -2,6 +2,7 @@
 #include "form_fixture.h"
 
 #include "address_space.h"
+#include "allocation_faults.h"
 #include "engine/blend_reference.h"
 #include "imageio/run/picture_views.h"
 #include "imageio/run/texture_pictures.h"
@@ -372,6 +373,36 @@ private slots:
         QVERIFY(expected);
         QCOMPARE(f.texture(), expected.texture);
         QCOMPARE(f.work(), expected.work);
+    }
+
+    // A run that finds no memory on the way (here the blend's weights, 64 bytes a column
+    // of a band 1000 wide) is told in a message; one stopped by Esc is told nothing.
+    void failedRunIsToldAndAStoppedOneIsNot()
+    {
+        RunFixture f;
+        QVERIFY(f.showActive());
+        f.run();
+        const QImage before = f.texture();
+        f.chooseEdges(false, false, 25, 100);
+        f.resizeTo(QStringLiteral("2000"), QStringLiteral("2000"));
+        {
+            const AllocationFault fault = AllocationFault::FromSize(32 << 10);
+            f.run();
+            QVERIFY(fault.hit());
+        }
+        QCOMPARE(f.texture(), before);
+        QCOMPARE(f.panel(2), QStringLiteral("Texture not created"));
+        QCOMPARE(f.messages.size(), std::size_t(1));
+        QVERIFY(f.messages[0].text.contains(QStringLiteral("Out of memory")));
+
+        f.resizeTo(QStringLiteral("4000"), QStringLiteral("4000"));
+        QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton);
+        QVERIFY(f.form->busy());
+        QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        f.settle();
+        QCOMPARE(f.texture(), before);
+        QCOMPARE(f.panel(2), QStringLiteral("Texture not created"));
+        QCOMPARE(f.messages.size(), std::size_t(1)); // only the failure's
     }
 
 #ifdef Q_OS_LINUX
