@@ -205,7 +205,8 @@ class BlendEdgesInvariants
 TEST_P(BlendEdgesInvariants, MatchTheFormulaAndMeetWithoutASeam)
 {
     const auto [size, strength, v, h] = GetParam();
-    const auto [width, height] = size;
+    // Plain names, not a structured binding: clang before 16 cannot capture one in a lambda.
+    const int width = size.first, height = size.second;
     const TestPicture original = noisePicture(width, height, std::uint32_t(width * 1000 + height + strength));
     // A different strength on each axis catches one axis reading the other's.
     const int strengthV = std::max(0, strength - 1);
