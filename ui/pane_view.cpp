@@ -168,8 +168,8 @@ void PaneView::scrollTowardsDrag()
     const auto past = [](double position, double size) {
         return position < 0 ? position : position > size ? position - size : 0.0;
     };
-    const int dx = int(std::clamp(past(at.x(), visible.width()), -40.0, 40.0));
-    const int dy = int(std::clamp(past(at.y(), visible.height()), -40.0, 40.0));
+    const int dx = int(std::nearbyint(std::clamp(past(at.x(), visible.width()), -40.0, 40.0)));
+    const int dy = int(std::nearbyint(std::clamp(past(at.y(), visible.height()), -40.0, 40.0)));
     if (dx == 0 && dy == 0) {
         dragScroll_.stop();
         return;
