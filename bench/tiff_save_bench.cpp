@@ -79,18 +79,19 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const int cores = tess::UsableCores();
     Picture(5); // made before the clock runs
+    // The lambdas copy `compression` by name: clang before 16 cannot capture a structured binding.
     for (const int grain : {5, 20}) {
         const std::string size = "/5120x2880/grain" + std::to_string(grain);
         for (const auto& [name, compression] :
              {std::pair{"none", tess::Compression::None}, std::pair{"deflate", tess::Compression::Deflate}})
             for (const int threads : {1, cores})
                 benchmark::RegisterBenchmark(("TIF/" + std::string(name) + size + "/threads" + std::to_string(threads)).c_str(),
-                                             [=](benchmark::State& s) { Ours(s, grain, compression, threads); })
+                                             [=, compression = compression](benchmark::State& s) { Ours(s, grain, compression, threads); })
                     ->Iterations(3)
                     ->Unit(benchmark::kMillisecond);
         for (const auto& [name, compression] : {std::pair{"none", 0}, std::pair{"lzw", 1}})
             benchmark::RegisterBenchmark(("QtTIFF/" + std::string(name) + size).c_str(),
-                                         [=](benchmark::State& s) { QtWriter(s, grain, compression); })
+                                         [=, compression = compression](benchmark::State& s) { QtWriter(s, grain, compression); })
                 ->Iterations(3)
                 ->Unit(benchmark::kMillisecond);
     }

@@ -188,9 +188,9 @@ void verticalPass(PictureView rows, std::int32_t band, VerticalEdge edge,
 
 } // namespace
 
-std::int32_t BandWidth(std::int32_t strength, std::int32_t maxIndex)
+std::int32_t BandWidth(std::int32_t strength, std::int32_t side)
 {
-    return std::int32_t(std::nearbyint(double(strength) / 100 * 0.5 * (double(maxIndex) + 1)));
+    return std::int32_t(std::nearbyint(double(strength) / 100 * 0.5 * double(side)));
 }
 
 InstructionSet BestInstructionSet()
@@ -228,8 +228,8 @@ void BlendEdges(PictureView picture, std::int32_t strengthV, std::int32_t streng
     // Columns do not care which way the rows run; the vertical pass counts them from the
     // bottom, as the formula does.
     OutOfMemoryAsError([&] {
-        horizontalPass(picture, BandWidth(strengthH, picture.width - 1), horizontalEdge, kernels);
-        verticalPass(picture.flipped(), BandWidth(strengthV, picture.height - 1), verticalEdge, kernels);
+        horizontalPass(picture, BandWidth(strengthH, picture.width), horizontalEdge, kernels);
+        verticalPass(picture.flipped(), BandWidth(strengthV, picture.height), verticalEdge, kernels);
     });
 }
 

@@ -40,8 +40,9 @@ enum class VerticalEdge { Top, Bottom };
 enum class HorizontalEdge { Left, Right };
 enum class InstructionSet { Portable, Avx2 };
 
-// Band width for a strength in percent and an upper bound (W - 1 or H - 1).
-std::int32_t BandWidth(std::int32_t strength, std::int32_t maxIndex);
+// Band width for a strength in percent across a side of `side` pixels (W or H):
+// strength/100*0.5*side, rounded half to even.
+std::int32_t BandWidth(std::int32_t strength, std::int32_t side);
 
 InstructionSet BestInstructionSet();
 bool InstructionSetAvailable(InstructionSet set);

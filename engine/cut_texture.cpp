@@ -219,12 +219,12 @@ void CutEdges(PictureView picture, std::int32_t strengthV, std::int32_t strength
             std::uint8_t* left = picture.row(0);
             std::uint8_t* rightmost = picture.row(0) + maxX * bytes;
             cutBand<S>({right ? rightmost : left, right ? left : rightmost, picture.bytesPerLine, right ? -bytes : bytes,
-                        picture.height, BandWidth(strengthH, maxX)});
+                        picture.height, BandWidth(strengthH, picture.width)});
             const bool bottom = verticalEdge == VerticalEdge::Bottom;
             std::uint8_t* top = picture.row(0);
             std::uint8_t* last = picture.row(maxY);
             cutBand<S>({bottom ? last : top, bottom ? top : last, bytes,
-                        bottom ? -picture.bytesPerLine : picture.bytesPerLine, picture.width, BandWidth(strengthV, maxY)});
+                        bottom ? -picture.bytesPerLine : picture.bytesPerLine, picture.width, BandWidth(strengthV, picture.height)});
         });
     });
 }

@@ -4,10 +4,10 @@
 // 2001) inside each band, rather than a cross-fade.
 //
 // Input: a view of the picture as seen, the strengths and edges of BlendEdges, whose
-// bands and partners it keeps: a band of BandWidth(sH, W - 1) columns at the Left or
+// bands and partners it keeps: a band of BandWidth(sH, W) columns at the Left or
 // Right edge, each pixel at distance d from the edge paired with the pixel at the same
 // distance from the opposite edge (its mirror partner); then the band of
-// BandWidth(sV, H - 1) rows at the Top or Bottom edge, on the horizontal pass's result.
+// BandWidth(sV, H) rows at the Top or Bottom edge, on the horizontal pass's result.
 // Inside a band each row (column) switches from the partner, at the edge, to its own
 // pixels further in, at a boundary b that runs along the band as the path of least
 // error found by dynamic programming: b moves at most one pixel per row, and costs

@@ -92,16 +92,6 @@ bool FileStatus(const QString& name, struct stat& status)
     return ::stat(NativeFileName(name).constData(), &status) == 0;
 }
 
-bool MakeFolders(const QString& path)
-{
-    const QByteArray native = NativeFileName(path);
-    for (qsizetype slash = native.indexOf('/', 1); slash > 0; slash = native.indexOf('/', slash + 1))
-        ::mkdir(native.left(slash).constData(), 0777);
-    ::mkdir(native.constData(), 0777);
-    struct stat status {};
-    return ::stat(native.constData(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 QString ExistingFileName(const QString& name)
 {
     struct stat status {};

@@ -18,8 +18,6 @@
 // FileNameFromUrl: a local file URL's path, its percent-escapes read as bytes.
 //
 // FileStatus: stat(2) on the name, following links; false with errno when it fails.
-// MakeFolders: makes the folder and those above it that are missing, as `mkdir -p`;
-// false when it is not there afterwards.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -37,6 +35,5 @@ QString ExistingFileName(const QString& name);
 QString FileNameFromUrl(const QUrl& url);
 
 bool FileStatus(const QString& name, struct stat& status);
-bool MakeFolders(const QString& path);
 
 } // namespace tess

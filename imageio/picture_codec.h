@@ -1,8 +1,11 @@
 #pragma once
 // The image codec: loading, pasting and saving are functions over a picture, and keep
-// no state of their own. Pictures are read and written through real libraries: Qt's
-// image I/O for the common formats, GraphicsMagick for the rest, libUEMF and libemf2svg
-// for metafiles, as the format table says (picture_formats.h).
+// no state of their own. Who reads and writes each format is the format table's column
+// (picture_formats.h): the program's own decoders read JPEG, PNG, BMP and DIB, TGA,
+// TIFF and EMF (over libjpeg, libpng, libtiff, libUEMF and libemf2svg), Qt's image I/O
+// reads GIF and WBMP, and GraphicsMagick PCX, PCD, WMF and run-length BMPs. PNG, TIF
+// and EMF are written by the program's own encoders, TGA through stb_image_write, JPG
+// and BMP by Qt's writers, GIF by GraphicsMagick's.
 //
 // LoadPicture decodes a file; its format is decided from its content among the formats
 // the program lists, never from outside input alone. The file is read with ordinary

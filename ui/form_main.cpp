@@ -530,8 +530,8 @@ void FormMain::showBands()
     // A selection no texture can come from has no bands, nor a method without them.
     const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
     if (plan && MethodHasBands(settings->method)) {
-        const double across = double(BandWidth(settings->horizontalStrength, plan->workWidth - 1)) / plan->workWidth;
-        const double down = double(BandWidth(settings->verticalStrength, plan->workHeight - 1)) / plan->workHeight;
+        const double across = double(BandWidth(settings->horizontalStrength, plan->workWidth)) / plan->workWidth;
+        const double down = double(BandWidth(settings->verticalStrength, plan->workHeight)) / plan->workHeight;
         if (across > 0)
             bands.emplace_back(settings->horizontalEdge == HorizontalEdge::Left ? 0 : 1 - across, 0, across, 1);
         if (down > 0)

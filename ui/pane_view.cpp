@@ -89,8 +89,8 @@ void PaneView::zoomTo(double zoom, std::optional<QPointF> anchor)
     for (forms::PictureBox* picture : pictures_)
         picture->SetZoom(zoom);
     updateScrollRange();
-    horizontal_.SetValue(std::clamp(int(std::lround(point.x() * zoom - at.x())), 0, horizontal_.Max()));
-    vertical_.SetValue(std::clamp(int(std::lround(point.y() * zoom - at.y())), 0, vertical_.Max()));
+    horizontal_.SetValue(std::clamp(int(std::lrint(point.x() * zoom - at.x())), 0, horizontal_.Max()));
+    vertical_.SetValue(std::clamp(int(std::lrint(point.y() * zoom - at.y())), 0, vertical_.Max()));
     scrollPictures();
     emit zoomChanged(zoom);
 }
@@ -140,7 +140,7 @@ void PaneView::wheel(QWidget* target, const QWheelEvent& event)
     const bool sideways =
         (event.modifiers() & Qt::ShiftModifier) || delta.y() == 0 || target == horizontal_.widget();
     forms::ScrollBar& bar = sideways ? horizontal_ : vertical_;
-    bar.SetValue(std::clamp(bar.Value() - int(std::lround(notches * kWheelStepPixels)), 0, bar.Max()));
+    bar.SetValue(std::clamp(bar.Value() - int(std::lrint(notches * kWheelStepPixels)), 0, bar.Max()));
 }
 
 // A drag that leaves the visible part of the pane scrolls it that way, by the distance
@@ -168,8 +168,8 @@ void PaneView::scrollTowardsDrag()
     const auto past = [](double position, double size) {
         return position < 0 ? position : position > size ? position - size : 0.0;
     };
-    const int dx = int(std::clamp(past(at.x(), visible.width()), -40.0, 40.0));
-    const int dy = int(std::clamp(past(at.y(), visible.height()), -40.0, 40.0));
+    const int dx = int(std::nearbyint(std::clamp(past(at.x(), visible.width()), -40.0, 40.0)));
+    const int dy = int(std::nearbyint(std::clamp(past(at.y(), visible.height()), -40.0, 40.0)));
     if (dx == 0 && dy == 0) {
         dragScroll_.stop();
         return;

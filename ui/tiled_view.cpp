@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <cmath>
 
 namespace tess {
 namespace {
@@ -13,6 +14,12 @@ constexpr int kWheelStepPixels = 48; // one notch, as in the panes
 
 // a mod n, never negative.
 int Wrap(int a, int n) { return n > 0 ? ((a % n) + n) % n : 0; }
+
+// The pointer's pixel, halves to the even one (a scaled screen gives fractions).
+QPoint PixelAt(QPointF position)
+{
+    return {int(std::nearbyint(position.x())), int(std::nearbyint(position.y()))};
+}
 
 } // namespace
 
@@ -79,14 +86,14 @@ void TiledView::panBy(QPoint screenPixels)
     update();
 }
 
-void TiledView::mousePressEvent(QMouseEvent* event) { dragFrom_ = event->position().toPoint(); }
+void TiledView::mousePressEvent(QMouseEvent* event) { dragFrom_ = PixelAt(event->position()); }
 
 // The picture follows the pointer.
 void TiledView::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() == Qt::NoButton)
         return;
-    const QPoint to = event->position().toPoint();
+    const QPoint to = PixelAt(event->position());
     panBy(dragFrom_ - to);
     dragFrom_ = to;
 }

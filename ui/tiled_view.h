@@ -24,8 +24,6 @@ public:
     void setPicture(const QImage& picture);
     void setHalfOffset(bool on);
     void setBoundaryLines(bool on);
-    bool halfOffset() const { return halfOffset_; }
-    bool boundaryLines() const { return boundaryLines_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

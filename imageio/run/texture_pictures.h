@@ -32,8 +32,10 @@ std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, 
                                                            const TextureSettings& settings);
 
 struct TexturePictures {
-    QImage work;            // the captured region, unblended
-    QImage texture;         // the work picture with its edges blended
+    QImage work;            // the captured region, as it was
+    QImage texture;         // the work picture made to tile by the settings' method: Mirror
+                            // blends its edges, Smooth removes its smooth component, Cut
+                            // switches to the opposite edge along a path
     QString error;          // why there are none, unless the run was stopped
     bool stopped = false;   // `progress` asked the run to stop
     QString reason = {};    // the error without the window's number: "Out of memory"

@@ -58,12 +58,12 @@ std::vector<Bgrx> referenceResult(ConstPictureView picture, int strengthV, int s
 TEST(BandWidthTest, RoundsHalfToEven)
 {
     struct Case {
-        int strength, maxIndex, band;
+        int strength, side, band;
     };
-    for (const Case c : {Case{25, 255, 32}, Case{25, 99, 12}, Case{25, 299, 38}, Case{25, 2, 0},
-                         Case{100, 255, 128}, Case{1, 255, 1}, Case{100, 6, 4}, Case{100, 4, 2},
-                         Case{100, 3, 2}, Case{100, 0, 0}, Case{0, 4095, 0}, Case{50, 7, 2}})
-        EXPECT_EQ(BandWidth(c.strength, c.maxIndex), c.band) << c.strength << "% of " << c.maxIndex + 1;
+    for (const Case c : {Case{25, 256, 32}, Case{25, 100, 12}, Case{25, 300, 38}, Case{25, 3, 0},
+                         Case{100, 256, 128}, Case{1, 256, 1}, Case{100, 7, 4}, Case{100, 5, 2},
+                         Case{100, 4, 2}, Case{100, 1, 0}, Case{0, 4096, 0}, Case{50, 8, 2}})
+        EXPECT_EQ(BandWidth(c.strength, c.side), c.band) << c.strength << "% of " << c.side;
 }
 
 // The worked examples, red channel, on every instruction set and in every layout.
@@ -205,7 +205,8 @@ class BlendEdgesInvariants
 TEST_P(BlendEdgesInvariants, MatchTheFormulaAndMeetWithoutASeam)
 {
     const auto [size, strength, v, h] = GetParam();
-    const auto [width, height] = size;
+    // Plain names, not a structured binding: clang before 16 cannot capture one in a lambda.
+    const int width = size.first, height = size.second;
     const TestPicture original = noisePicture(width, height, std::uint32_t(width * 1000 + height + strength));
     // A different strength on each axis catches one axis reading the other's.
     const int strengthV = std::max(0, strength - 1);

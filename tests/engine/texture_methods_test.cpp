@@ -342,7 +342,7 @@ TEST_P(CutInvariants, KeepsTheSourceOutsideAndMeetsAtTheWrap)
     CutEdges(placed.view(), c.strengthV, c.strengthH, c.vertical, c.horizontal);
     const ConstPictureView out = placed.view();
     const int maxX = c.width - 1, maxY = c.height - 1;
-    const int bandH = BandWidth(c.strengthH, maxX), bandV = BandWidth(c.strengthV, maxY);
+    const int bandH = BandWidth(c.strengthH, c.width), bandV = BandWidth(c.strengthV, c.height);
     auto inHorizontalBand = [&](int x) {
         return c.horizontal == HorizontalEdge::Right ? x > maxX - bandH : x < bandH;
     };
@@ -438,7 +438,7 @@ TEST_P(CutPixelLayouts, KeepTheSourceOutsideAndMeetAtTheWrap)
         CutEdges(placed.view(), c.strengthV, c.strengthH, c.vertical, c.horizontal);
         const SamplePicture out = placed.samples();
         const int maxX = c.width - 1, maxY = c.height - 1;
-        const int bandH = BandWidth(c.strengthH, maxX), bandV = BandWidth(c.strengthV, maxY);
+        const int bandH = BandWidth(c.strengthH, c.width), bandV = BandWidth(c.strengthV, c.height);
         const auto inH = [&](int x) { return c.horizontal == HorizontalEdge::Right ? x > maxX - bandH : x < bandH; };
         const auto inV = [&](int y) { return c.vertical == VerticalEdge::Bottom ? y > maxY - bandV : y < bandV; };
         for (int y = 0; y < c.height; ++y)

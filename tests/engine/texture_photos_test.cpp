@@ -76,8 +76,8 @@ TEST_P(PhotoGoals, KeepDetailAndHideTheWrap)
     ASSERT_GT(photo.width, 0);
     const SelectionRect whole{0, 0, double(photo.width), double(photo.height)};
     const TextureSettings start; // strength 25, bottom and right
-    const int bandH = BandWidth(start.horizontalStrength, photo.width - 1);
-    const int bandV = BandWidth(start.verticalStrength, photo.height - 1);
+    const int bandH = BandWidth(start.horizontalStrength, photo.width);
+    const int bandV = BandWidth(start.verticalStrength, photo.height);
     const double sourceDetail = bandDetail(photo, bandH, bandV);
 
     auto make = [&](TextureMethod method) {

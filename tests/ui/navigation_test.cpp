@@ -115,6 +115,30 @@ private slots:
         QCOMPARE(f.zoomText(), QStringLiteral("200 %"));
     }
 
+    // A zoom that leaves the scroll position on a half pixel rounds it to the even one.
+    // From 600 % a Ctrl+wheel in stops at the 800 % limit about a pointer at (121.5, 91.5)
+    // from the start of the picture: its point ends at 8 * (121.5 / 6) - 121.5 = 40.5
+    // across and 8 * (91.5 / 6) - 91.5 = 30.5 down, every step exact in binary.
+    void zoomScrollsHalfPixelsToTheEvenOne()
+    {
+        NavigationFixture f;
+        for (int step = 0; step < 5; ++step) // 150, 200, 300, 400, 600 %
+            QTest::keyClick(f.form.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(f.c().inputPicture.Zoom(), 6.0);
+        QWidget* pane = f.c().inputPane.widget();
+        f.wheel(pane, {50, 50}, 1000);                     // back to the top
+        f.wheel(pane, {50, 50}, 1000, Qt::ShiftModifier); // and the left
+        QCOMPARE(f.c().horizontalScroll[0].Value(), 0);
+        QCOMPARE(f.c().verticalScroll[0].Value(), 0);
+        const QPointF pointer(121.5, 91.5);
+        QWheelEvent event(pointer, pane->mapToGlobal(pointer), {}, {0, 2 * 120}, Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pane, &event);
+        QCOMPARE(f.c().inputPicture.Zoom(), 8.0);
+        QCOMPARE(f.c().horizontalScroll[0].Value(), 40);
+        QCOMPARE(f.c().verticalScroll[0].Value(), 30);
+    }
+
     void dragPastTheEdgeScrollsThePane()
     {
         NavigationFixture f;

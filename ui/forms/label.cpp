@@ -12,12 +12,6 @@ Label::Label(QLabel* widget, Container& container) : Control(widget, container),
 
 QString Label::Caption() const { return label_->text(); }
 
-void Label::SetCaption(const QString& caption)
-{
-    label_->setText(caption);
-    fitText();
-}
-
 void Label::fitText()
 {
     const QSize size = label_->sizeHint();

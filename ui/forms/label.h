@@ -14,7 +14,6 @@ public:
     Label(QLabel* widget, Container& container);
 
     QString Caption() const;
-    void SetCaption(const QString& caption);
 
 private:
     void fitText();

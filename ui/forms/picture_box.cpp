@@ -42,7 +42,8 @@ void PictureBoxWidget::paintEvent(QPaintEvent* event)
     if (!picture.isNull()) {
         const QImage& drawn = shown.isNull() ? picture : shown;
         const QSizeF shownSize = QSizeF(picture.size()) * tiles * zoom;
-        const QRect area = dirty & inner & QRect(inner.topLeft(), shownSize.toSize());
+        const QSize shownPixels(int(std::nearbyint(shownSize.width())), int(std::nearbyint(shownSize.height())));
+        const QRect area = dirty & inner & QRect(inner.topLeft(), shownPixels);
         if (picture.hasAlphaChannel())
             PaintChecker(painter, area, inner.topLeft());
         painter.setClipRect(area);

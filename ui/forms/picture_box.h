@@ -82,7 +82,6 @@ public:
     void SetBorderStyle(BorderStyle style);
     QColor BackColor() const { return box_->backColor; }
     void SetBackColor(const QColor& colour);
-    bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on);
 
     using MouseAction = PictureBoxWidget::MouseAction;
