@@ -3,7 +3,9 @@
 // these views and never owns their memory.
 //
 // A pixel is laid out as one of the PixelLayouts below: 8 or 16 bits a sample, one or
-// four samples, with or without alpha. Bgrx8 is the memory of a 32-bit RGB picture as
+// four samples, with or without alpha. What each layout is (its sample type, samples
+// and lanes) is one row of kLayouts, and what each sample type is one row of
+// kSampleTypes; code asks these facts rather than naming layouts. Bgrx8 is the memory of a 32-bit RGB picture as
 // the windowing layer keeps it: blue, green, red and one unused byte (X). The other
 // layouts keep what a file brings: straight (not premultiplied) alpha, 16-bit samples
 // in the machine's byte order. An unused sample (X) is never read or written by the
@@ -45,13 +47,14 @@ enum class SampleType {
 struct SampleTypeFacts {
     SampleType type;
     int bytes;
-    bool integer;
-    int maxValue; // the full value of an integer sample
+    int maxValue; // the value of a full sample
 };
 
+// One row a sample type, in the order of SampleType.
 inline constexpr SampleTypeFacts kSampleTypes[] = {
-    {SampleType::Unsigned8, 1, true, 255},
-    {SampleType::Unsigned16, 2, true, 65535},
+    // type                  bytes  full
+    {SampleType::Unsigned8, 1, 255},
+    {SampleType::Unsigned16, 2, 65535},
 };
 
 constexpr SampleTypeFacts FactsOf(SampleType type) { return kSampleTypes[std::size_t(type)]; }
@@ -73,7 +76,7 @@ struct LayoutFacts {
 
 // One row a layout, in the order of PixelLayout.
 inline constexpr LayoutFacts kLayouts[] = {
-    // layout             sample type              samples  red green blue alpha
+    // layout            sample type            samples, red, green, blue, alpha
     {PixelLayout::Bgrx8, SampleType::Unsigned8, 4, 2, 1, 0, -1},
     {PixelLayout::Bgra8, SampleType::Unsigned8, 4, 2, 1, 0, 3},
     {PixelLayout::Rgbx16, SampleType::Unsigned16, 4, 0, 1, 2, -1},
