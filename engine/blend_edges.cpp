@@ -114,14 +114,10 @@ namespace {
 // Bgrx8 has a kernel set per instruction set; the other layouts have portable ones.
 const blend::RowKernels& kernelsFor(InstructionSet set, PixelLayout layout)
 {
-    using enum PixelLayout;
-    switch (layout) {
-    case Bgra8: return blend::kLayoutKernels<Bgra8>;
-    case Rgbx16: return blend::kLayoutKernels<Rgbx16>;
-    case Rgba16: return blend::kLayoutKernels<Rgba16>;
-    case Grey16: return blend::kLayoutKernels<Grey16>;
-    case Bgrx8: break;
-    }
+    if (layout != PixelLayout::Bgrx8)
+        return WithLayout(layout, [](auto samples) -> const blend::RowKernels& {
+            return blend::kLayoutKernels<decltype(samples)::kLayout>;
+        });
 #if defined(__x86_64__) || defined(__i386__)
     if (set == InstructionSet::Avx2)
         return blend::kAvx2Kernels;

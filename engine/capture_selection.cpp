@@ -54,7 +54,7 @@ void CheckCaptureArguments(ConstPictureView input, const CapturePlan& plan, Pict
     const auto even = [](auto view) {
         return reinterpret_cast<std::uintptr_t>(view.data) % 2 == 0 && view.bytesPerLine % 2 == 0;
     };
-    if (plan.resample() && FactsOf(input.layout).sampleBytes == 2 && !(even(input) && even(work)))
+    if (plan.resample() && FactsOf(input.layout).type == SampleType::Unsigned16 && !(even(input) && even(work)))
         throw EngineError::invalidArgument("16-bit samples to be resampled must lie on even addresses");
 }
 
@@ -74,7 +74,7 @@ struct ResampleShape {
 ResampleShape resampleShapeOf(PixelLayout layout)
 {
     const LayoutFacts facts = FactsOf(layout);
-    return {facts.samples, facts.alpha >= 0 ? facts.alpha : STBIR_ALPHA_CHANNEL_NONE, facts.sampleBytes == 2};
+    return {facts.samples, facts.hasAlpha() ? facts.alpha : STBIR_ALPHA_CHANNEL_NONE, facts.type == SampleType::Unsigned16};
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // these views and never owns their memory.
 //
 // A pixel is laid out as one of the PixelLayouts below: 8 or 16 bits a sample, one or
-// four samples, with or without alpha. Bgrx8 is the memory of a 32-bit RGB picture as
+// four samples, with or without alpha. What each layout is (its sample type, samples
+// and lanes) is one row of kLayouts, and what each sample type is one row of
+// kSampleTypes; code asks these facts rather than naming layouts. Bgrx8 is the memory of a 32-bit RGB picture as
 // the windowing layer keeps it: blue, green, red and one unused byte (X). The other
 // layouts keep what a file brings: straight (not premultiplied) alpha, 16-bit samples
 // in the machine's byte order. An unused sample (X) is never read or written by the
@@ -17,6 +19,7 @@
 // caller says otherwise.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
 
 namespace tess {
@@ -34,28 +37,71 @@ enum class PixelLayout {
     Grey16, // one 16-bit grey sample, opaque
 };
 
+// What one sample is. Integer samples run from 0 (none) to their type's maximum (full);
+// a floating-point type would run from 0 to 1 and is one more row in kSampleTypes.
+enum class SampleType {
+    Unsigned8,
+    Unsigned16,
+};
+
+struct SampleTypeFacts {
+    SampleType type;
+    int bytes;
+    int maxValue; // the value of a full sample
+};
+
+// One row a sample type, in the order of SampleType.
+inline constexpr SampleTypeFacts kSampleTypes[] = {
+    // type                  bytes  full
+    {SampleType::Unsigned8, 1, 255},
+    {SampleType::Unsigned16, 2, 65535},
+};
+
+constexpr SampleTypeFacts FactsOf(SampleType type) { return kSampleTypes[std::size_t(type)]; }
+
 // Where a layout keeps what. The colour lanes are red, green and blue (all three the
 // same lane for grey); alpha is -1 when the layout has none.
 struct LayoutFacts {
-    int sampleBytes;
+    PixelLayout layout;
+    SampleType type;
     int samples;
     int red, green, blue;
     int alpha;
     constexpr int colours() const { return red == green ? 1 : 3; }
-    constexpr int pixelBytes() const { return sampleBytes * samples; }
-    constexpr int maxSample() const { return sampleBytes == 1 ? 255 : 65535; }
+    constexpr bool hasAlpha() const { return alpha >= 0; }
+    constexpr int sampleBytes() const { return FactsOf(type).bytes; }
+    constexpr int pixelBytes() const { return sampleBytes() * samples; }
+    constexpr int maxSample() const { return FactsOf(type).maxValue; }
 };
 
+// One row a layout, in the order of PixelLayout.
+inline constexpr LayoutFacts kLayouts[] = {
+    // layout            sample type            samples, red, green, blue, alpha
+    {PixelLayout::Bgrx8, SampleType::Unsigned8, 4, 2, 1, 0, -1},
+    {PixelLayout::Bgra8, SampleType::Unsigned8, 4, 2, 1, 0, 3},
+    {PixelLayout::Rgbx16, SampleType::Unsigned16, 4, 0, 1, 2, -1},
+    {PixelLayout::Rgba16, SampleType::Unsigned16, 4, 0, 1, 2, 3},
+    {PixelLayout::Grey16, SampleType::Unsigned16, 1, 0, 0, 0, -1},
+};
+
+// Both tables are looked up by position, so each row must sit at its own enumerator.
+constexpr bool TablesInOrder()
+{
+    for (std::size_t i = 0; i < std::size(kSampleTypes); ++i)
+        if (std::size_t(kSampleTypes[i].type) != i)
+            return false;
+    for (std::size_t i = 0; i < std::size(kLayouts); ++i)
+        if (std::size_t(kLayouts[i].layout) != i)
+            return false;
+    return true;
+}
+static_assert(TablesInOrder(), "a row of kSampleTypes or kLayouts is out of its enumerator's place");
+
+// A value outside the enumeration reads as Bgrx8, the layout a picture has by default.
 constexpr LayoutFacts FactsOf(PixelLayout layout)
 {
-    switch (layout) {
-    case PixelLayout::Bgrx8: return {1, 4, 2, 1, 0, -1};
-    case PixelLayout::Bgra8: return {1, 4, 2, 1, 0, 3};
-    case PixelLayout::Rgbx16: return {2, 4, 0, 1, 2, -1};
-    case PixelLayout::Rgba16: return {2, 4, 0, 1, 2, 3};
-    case PixelLayout::Grey16: return {2, 1, 0, 0, 0, -1};
-    }
-    return {1, 4, 2, 1, 0, -1};
+    const auto at = std::size_t(layout);
+    return at < std::size(kLayouts) ? kLayouts[at] : kLayouts[0];
 }
 
 template <class Byte>

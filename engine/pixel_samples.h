@@ -8,49 +8,74 @@
 // address (a caller's rows may start anywhere).
 #include "engine/picture_view.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace tess {
 
-template <PixelLayout L>
-struct Samples {
-    static constexpr PixelLayout kLayout = L;
-    static constexpr LayoutFacts facts = FactsOf(L);
-    using Sample = std::conditional_t<facts.sampleBytes == 1, std::uint8_t, std::uint16_t>;
-    static constexpr int kPixelBytes = facts.pixelBytes();
-    static constexpr int kMax = facts.maxSample();
-    static constexpr bool kAlpha = facts.alpha >= 0;
-    // The colour lanes, one for grey.
-    static constexpr int kColours = facts.colours();
-    static constexpr int kColourLanes[3] = {facts.red, facts.green, facts.blue};
+// How a sample of type T sits in memory (Stored) and what the operations compute it as
+// (Value). Written is what they hand back to be stored: integer samples take a rounded
+// long and keep its low bits, as a cast does.
+template <SampleType T>
+struct SampleCoding;
+template <>
+struct SampleCoding<SampleType::Unsigned8> {
+    using Stored = std::uint8_t;
+    using Value = int;
+    using Written = long;
+};
+template <>
+struct SampleCoding<SampleType::Unsigned16> {
+    using Stored = std::uint16_t;
+    using Value = int;
+    using Written = long;
+};
 
-    static int get(const std::uint8_t* pixel, int lane)
+template <SampleType T>
+struct SampleAccess {
+    using Sample = typename SampleCoding<T>::Stored;
+    using Value = typename SampleCoding<T>::Value;
+    using Written = typename SampleCoding<T>::Written;
+    static_assert(sizeof(Sample) == std::size_t(FactsOf(T).bytes), "a sample type's row and its coding disagree");
+
+    static Value get(const std::uint8_t* pixel, int lane)
     {
         Sample value;
         std::memcpy(&value, pixel + lane * int(sizeof(Sample)), sizeof(Sample));
         return value;
     }
-    static void put(std::uint8_t* pixel, int lane, long value)
+    static void put(std::uint8_t* pixel, int lane, Written value)
     {
         const auto sample = Sample(value);
         std::memcpy(pixel + lane * int(sizeof(Sample)), &sample, sizeof(Sample));
     }
 };
 
-// Calls run(Samples<L>{}) with the L of `layout`.
-template <class Run>
+template <PixelLayout L>
+struct Samples : SampleAccess<FactsOf(L).type> {
+    static constexpr PixelLayout kLayout = L;
+    static constexpr LayoutFacts facts = FactsOf(L);
+    static constexpr int kPixelBytes = facts.pixelBytes();
+    static constexpr int kMax = facts.maxSample();
+    static constexpr bool kAlpha = facts.hasAlpha();
+    // The colour lanes, one for grey.
+    static constexpr int kColours = facts.colours();
+    static constexpr int kColourLanes[3] = {facts.red, facts.green, facts.blue};
+};
+
+// Calls run(Samples<L>{}) with the L of `layout`, trying the rows of kLayouts from
+// `Row` on; a value outside them runs as the first row, as FactsOf reads it.
+template <std::size_t Row = 0, class Run>
 decltype(auto) WithLayout(PixelLayout layout, Run&& run)
 {
-    switch (layout) {
-    case PixelLayout::Bgra8: return run(Samples<PixelLayout::Bgra8>{});
-    case PixelLayout::Rgbx16: return run(Samples<PixelLayout::Rgbx16>{});
-    case PixelLayout::Rgba16: return run(Samples<PixelLayout::Rgba16>{});
-    case PixelLayout::Grey16: return run(Samples<PixelLayout::Grey16>{});
-    case PixelLayout::Bgrx8: break;
+    if constexpr (Row < std::size(kLayouts)) {
+        if (layout == kLayouts[Row].layout)
+            return run(Samples<kLayouts[Row].layout>{});
+        return WithLayout<Row + 1>(layout, run);
+    } else {
+        return run(Samples<kLayouts[0].layout>{});
     }
-    return run(Samples<PixelLayout::Bgrx8>{});
 }
 
 } // namespace tess

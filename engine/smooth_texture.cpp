@@ -300,7 +300,7 @@ void smoothLanes(PictureView picture, int threads)
 {
     using S = Samples<L>;
     // Single precision holds 8-bit samples to within a level; 16-bit ones need double.
-    using Real = std::conditional_t<S::facts.sampleBytes == 1, float, double>;
+    using Real = std::conditional_t<S::facts.type == SampleType::Unsigned8, float, double>;
     const int rows = picture.height, columns = picture.width;
     const std::ptrdiff_t bytes = S::kPixelBytes;
     const auto at = [&](int x, int y) { return picture.row(y) + x * bytes; };

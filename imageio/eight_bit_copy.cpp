@@ -30,7 +30,7 @@ template <PixelLayout L>
 Rgba8 Read(const std::uint8_t* pixel)
 {
     constexpr LayoutFacts f = FactsOf(L);
-    if constexpr (f.sampleBytes == 1) {
+    if constexpr (f.type == SampleType::Unsigned8) {
         return {pixel[f.red], pixel[f.green], pixel[f.blue], f.alpha < 0 ? 255u : pixel[f.alpha]};
     } else {
         const auto* s = reinterpret_cast<const std::uint16_t*>(pixel);
@@ -80,8 +80,8 @@ QImage EightBitCopy(const QImage& picture, Keeps keeps)
         return held.isNull() ? held : EightBitCopy(held, keeps);
     }
     const LayoutFacts facts = FactsOf(*layout);
-    const bool keepAlpha = keeps != Keeps::Neither && facts.alpha >= 0;
-    if (keeps == Keeps::DepthAndAlpha || (facts.sampleBytes == 1 && (keepAlpha || facts.alpha < 0)))
+    const bool keepAlpha = keeps != Keeps::Neither && facts.hasAlpha();
+    if (keeps == Keeps::DepthAndAlpha || (facts.type == SampleType::Unsigned8 && (keepAlpha || !facts.hasAlpha())))
         return picture;
     QImage out(picture.size(), keepAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (out.isNull())

@@ -261,7 +261,7 @@ PixelLayout WrittenLayout(const SaveFormat& format, QImage::Format held)
     const LayoutFacts facts = FactsOf(LayoutOf(held).value_or(PixelLayout::Bgrx8));
     switch (format.keeps) {
     case Keeps::DepthAndAlpha: return LayoutOf(held).value_or(PixelLayout::Bgrx8);
-    case Keeps::AlphaOnly: return facts.alpha >= 0 ? PixelLayout::Bgra8 : PixelLayout::Bgrx8;
+    case Keeps::AlphaOnly: return facts.hasAlpha() ? PixelLayout::Bgra8 : PixelLayout::Bgrx8;
     case Keeps::Neither: return PixelLayout::Bgrx8;
     }
     return PixelLayout::Bgrx8;
@@ -275,7 +275,7 @@ int PixelBytes(const SaveFormat& format, QImage::Format held)
     if (layout == PixelLayout::Bgrx8)
         return format.pixelBytes;
     const LayoutFacts facts = FactsOf(layout);
-    return (facts.colours() + (facts.alpha >= 0 ? 1 : 0)) * facts.sampleBytes;
+    return (facts.colours() + (facts.hasAlpha() ? 1 : 0)) * facts.sampleBytes();
 }
 
 long long RowBytes(const SaveFormat& format, int width, QImage::Format held)

@@ -594,9 +594,9 @@ void FormMain::showSelectionSize()
     QString text = SelectionTool::sizeText(selection_->selection());
     if (const std::optional<PixelLayout> layout = LayoutOf(controls_->inputPicture.Picture().format())) {
         const LayoutFacts facts = FactsOf(*layout);
-        if (facts.sampleBytes == 2)
+        if (facts.type == SampleType::Unsigned16)
             text += QStringLiteral(", 16-bit");
-        if (facts.alpha >= 0)
+        if (facts.hasAlpha())
             text += QStringLiteral(", alpha");
     }
     controls_->statusBar.SetPanelText(1, text);

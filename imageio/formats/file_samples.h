@@ -18,7 +18,7 @@ namespace tess {
 template <PixelLayout L>
 constexpr bool kGrey = FactsOf(L).red == FactsOf(L).green;
 template <PixelLayout L>
-constexpr std::size_t kFileSamples = std::size_t((kGrey<L> ? 1 : 3) + (FactsOf(L).alpha >= 0 ? 1 : 0));
+constexpr std::size_t kFileSamples = std::size_t((kGrey<L> ? 1 : 3) + (FactsOf(L).hasAlpha() ? 1 : 0));
 
 template <PixelLayout L>
 void ToFileRow(const std::uint8_t* pixels, int width, std::uint8_t* out)
@@ -27,9 +27,9 @@ void ToFileRow(const std::uint8_t* pixels, int width, std::uint8_t* out)
     constexpr std::size_t count = kFileSamples<L>;
     constexpr std::array<int, 4> lanes =
         kGrey<L> ? std::array<int, 4>{f.red, f.alpha, 0, 0} : std::array<int, 4>{f.red, f.green, f.blue, f.alpha};
-    for (int x = 0; x < width; ++x, pixels += f.sampleBytes * f.samples) {
+    for (int x = 0; x < width; ++x, pixels += f.pixelBytes()) {
         for (std::size_t s = 0; s < count; ++s) {
-            if constexpr (f.sampleBytes == 1) {
+            if constexpr (f.type == SampleType::Unsigned8) {
                 *out++ = pixels[lanes[s]];
             } else {
                 std::uint16_t v;
@@ -52,7 +52,7 @@ struct FileSamples {
 };
 
 template <PixelLayout L>
-constexpr FileSamples kFileSamplesOf{L, int(kFileSamples<L>), kGrey<L>, FactsOf(L).alpha >= 0, FactsOf(L).sampleBytes,
+constexpr FileSamples kFileSamplesOf{L, int(kFileSamples<L>), kGrey<L>, FactsOf(L).hasAlpha(), FactsOf(L).sampleBytes(),
                                      ToFileRow<L>};
 
 inline const FileSamples& FileSamplesOf(PixelLayout layout)

@@ -147,8 +147,8 @@ struct PngForm {
 template <PixelLayout L, std::uint8_t ColourType>
 constexpr PngForm FormOf()
 {
-    constexpr std::size_t bytes = kFileSamples<L> * std::size_t(FactsOf(L).sampleBytes);
-    return {L, std::uint8_t(8 * FactsOf(L).sampleBytes), ColourType, bytes, ToFileRow<L>, &kFiltersOf<bytes>};
+    constexpr std::size_t bytes = kFileSamples<L> * std::size_t(FactsOf(L).sampleBytes());
+    return {L, std::uint8_t(8 * FactsOf(L).sampleBytes()), ColourType, bytes, ToFileRow<L>, &kFiltersOf<bytes>};
 }
 
 constexpr PngForm kForms[] = {

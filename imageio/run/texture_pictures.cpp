@@ -47,8 +47,8 @@ std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method, PixelLayo
     const LayoutFacts facts = FactsOf(layout);
     const std::uint64_t shown = layout == PixelLayout::Bgrx8 ? 0 : 4;
     const std::uint64_t perPixel = 2 * (std::uint64_t(facts.pixelBytes()) + shown);
-    const std::uint64_t spectrum = facts.sampleBytes == 1 ? 4 : 8;
-    const std::uint64_t newAlpha = facts.alpha >= 0 ? std::uint64_t(facts.sampleBytes) : 0;
+    const std::uint64_t spectrum = facts.type == SampleType::Unsigned8 ? 4 : 8;
+    const std::uint64_t newAlpha = facts.hasAlpha() ? std::uint64_t(facts.sampleBytes()) : 0;
     const std::uint64_t scratch = method == TextureMethod::Smooth ? spectrum + newAlpha
                                   : method == TextureMethod::Cut  ? 1
                                                                   : 0;

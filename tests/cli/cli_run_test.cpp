@@ -295,7 +295,7 @@ TEST_P(DeepFiles, ComeOutAtTheirDepthWithTheFormulasSamples)
     ASSERT_FALSE(read.isNull());
     const LayoutFacts facts = FactsOf(c.layout);
     EXPECT_EQ(read.hasAlphaChannel(), facts.alpha >= 0);
-    EXPECT_EQ(read.depth() > 32 || read.format() == QImage::Format_Grayscale16, facts.sampleBytes == 2)
+    EXPECT_EQ(read.depth() > 32 || read.format() == QImage::Format_Grayscale16, facts.type == SampleType::Unsigned16)
         << read.format();
 
     test::SamplePicture expected = test::samplesOf(viewOf(opened.value));

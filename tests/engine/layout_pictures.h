@@ -53,7 +53,7 @@ struct SamplePicture {
 
 inline int sampleAt(const std::uint8_t* pixel, PixelLayout layout, int lane)
 {
-    if (FactsOf(layout).sampleBytes == 1)
+    if (FactsOf(layout).type == SampleType::Unsigned8)
         return pixel[lane];
     std::uint16_t value;
     std::memcpy(&value, pixel + 2 * lane, 2);
@@ -62,7 +62,7 @@ inline int sampleAt(const std::uint8_t* pixel, PixelLayout layout, int lane)
 
 inline void setSample(std::uint8_t* pixel, PixelLayout layout, int lane, int value)
 {
-    if (FactsOf(layout).sampleBytes == 1) {
+    if (FactsOf(layout).type == SampleType::Unsigned8) {
         pixel[lane] = std::uint8_t(value);
         return;
     }

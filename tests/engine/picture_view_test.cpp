@@ -1,8 +1,12 @@
 #include "engine/picture_view.h"
+#include "engine/pixel_samples.h"
 
 #include "test_pictures.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
 
 namespace tess::test {
 namespace {
@@ -60,6 +64,63 @@ TEST(PictureViewTest, WellFormedViewsHavePixelsInRowsApart)
     EXPECT_TRUE(view.holds(2, 3));
     EXPECT_FALSE(view.holds(3, 2));
     EXPECT_FALSE(PictureView(bytes, 2, 3, 4).holds(2, 3));
+}
+
+// What each layout is, written out from its description rather than read off the table:
+// the kernels size, scale and dispatch by these facts alone.
+TEST(LayoutFactsTest, EachLayoutSaysItsSampleTypeSizeAndLanes)
+{
+    struct Case {
+        PixelLayout layout;
+        SampleType type;
+        int pixelBytes, maxSample, colours;
+        bool alpha;
+    };
+    for (const Case& c : {Case{PixelLayout::Bgrx8, SampleType::Unsigned8, 4, 255, 3, false},
+                          Case{PixelLayout::Bgra8, SampleType::Unsigned8, 4, 255, 3, true},
+                          Case{PixelLayout::Rgbx16, SampleType::Unsigned16, 8, 65535, 3, false},
+                          Case{PixelLayout::Rgba16, SampleType::Unsigned16, 8, 65535, 3, true},
+                          Case{PixelLayout::Grey16, SampleType::Unsigned16, 2, 65535, 1, false}}) {
+        const LayoutFacts facts = FactsOf(c.layout);
+        const int name = int(c.layout);
+        EXPECT_EQ(facts.layout, c.layout) << name;
+        EXPECT_EQ(facts.type, c.type) << name;
+        EXPECT_EQ(facts.pixelBytes(), c.pixelBytes) << name;
+        EXPECT_EQ(facts.maxSample(), c.maxSample) << name;
+        EXPECT_EQ(facts.colours(), c.colours) << name;
+        EXPECT_EQ(facts.hasAlpha(), c.alpha) << name;
+    }
+    // A value no layout has reads as the default layout rather than past the table.
+    EXPECT_EQ(FactsOf(PixelLayout(99)).layout, PixelLayout::Bgrx8);
+}
+
+TEST(LayoutFactsTest, WithLayoutRunsTheInstanceOfTheViewsLayout)
+{
+    for (const PixelLayout layout : {PixelLayout::Bgrx8, PixelLayout::Bgra8, PixelLayout::Rgbx16, PixelLayout::Rgba16,
+                                     PixelLayout::Grey16})
+        EXPECT_EQ(WithLayout(layout, [](auto samples) { return decltype(samples)::kLayout; }), layout) << int(layout);
+    EXPECT_EQ(WithLayout(PixelLayout(99), [](auto samples) { return decltype(samples)::kLayout; }), PixelLayout::Bgrx8);
+}
+
+// A 16-bit sample may start at an odd address; writing one lane leaves its neighbours,
+// and a value past the type keeps its low bits, as a cast does.
+TEST(LayoutFactsTest, SamplesReadAndWriteOneLaneAnywhere)
+{
+    using S = Samples<PixelLayout::Rgba16>;
+    std::array<std::uint8_t, 9> bytes{};
+    std::uint8_t* pixel = bytes.data() + 1;
+    S::put(pixel, 2, 0x1234);
+    S::put(pixel, 3, 0x1ffff);
+    EXPECT_EQ(S::get(pixel, 2), 0x1234);
+    EXPECT_EQ(S::get(pixel, 3), 0xffff);
+    EXPECT_EQ(S::get(pixel, 1), 0);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[4], 0);
+
+    using E = Samples<PixelLayout::Bgra8>;
+    E::put(pixel, 1, 300);
+    EXPECT_EQ(E::get(pixel, 1), 300 - 256);
+    EXPECT_EQ(E::get(pixel, 0), 0);
 }
 
 } // namespace

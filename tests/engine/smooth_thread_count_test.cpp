@@ -136,7 +136,7 @@ const CountCase kCountCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Bounds, SmoothThreadCount, testing::ValuesIn(kCountCases), [](const auto& info) {
-    return std::string(FactsOf(info.param.layout).sampleBytes == 1 ? "Float" : "Double") + "_"
+    return std::string(FactsOf(info.param.layout).type == SampleType::Unsigned8 ? "Float" : "Double") + "_"
         + std::to_string(info.param.threads);
 });
 
