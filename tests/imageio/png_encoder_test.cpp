@@ -131,8 +131,9 @@ TEST_P(PngStrips, SameBytesForAnyThreadsAndReadBackExactly)
     const QString path = Path(QStringLiteral("strips.png"));
     WriteFile(path, one);
     EXPECT_TRUE(ReadWithPillow(path) == rgb);
-    if (picture.width() * picture.height() <= 2'000'000) // gm decodes slowly at Q16
+    if (picture.width() * picture.height() <= 2'000'000) { // gm decodes slowly at Q16
         EXPECT_TRUE(Rgb(DecodeWithGm(one)) == rgb);
+    }
 }
 
 // The same filter on every row as libpng's default choice, so the same filtered bytes
