@@ -14,9 +14,10 @@
 // picture only what meets it, so a tiling costs no memory beyond the picture. At
 // 100 % the painter's pixel (X, Y) shows the picture pixel ((X - origin.x) mod width,
 // (Y - origin.y) mod height); zoomed out it is smoothed (a counted tiling within each
-// tile), zoomed in each picture pixel is a square. Transparency shows over the grey checkerboard, in
-// squares of kCheckerPixels screen pixels counted from the origin, so that the squares
-// stay put on the picture while only a part of it is repainted or the tiling pans.
+// tile), zoomed in each picture pixel is a square. Transparency shows over the grey
+// checkerboard, in squares of kCheckerPixels screen pixels counted from the origin, so
+// that the squares stay put on the picture while only a part of it is repainted or the
+// tiling pans.
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
