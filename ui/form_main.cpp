@@ -405,7 +405,7 @@ void FormMain::showPreview(bool seamless)
     c.seamlessTiles.SetVisible(!endless && seamless);
     c.verticalScrollOf(Pane::Preview).SetVisible(!endless);
     c.horizontalScrollOf(Pane::Preview).SetVisible(!endless);
-    tiled_->setPicture((seamless ? c.seamlessTiles : c.originalTiles).Picture());
+    tiled_->setPicture((seamless ? c.seamlessTiles : c.originalTiles).Shown());
     tiled_->setGeometry(c.previewPane.widget()->rect());
     tiled_->setVisible(endless);
     tiled_->raise();
@@ -576,7 +576,7 @@ void FormMain::showRunResult(const TexturePictures& made, const TextureSeams& se
         c.originalTiles.SetPictureOf(c.workPicture); // laid 3 x 3 at paint time
         c.seamlessTiles.SetPictureOf(c.texturePicture);
         ShowSeamReading(c.seamReading.get(), seams);
-        tiled_->setPicture(c.showSeamless->isChecked() ? made.texture : made.work);
+        tiled_->setPicture((c.showSeamless->isChecked() ? c.seamlessTiles : c.originalTiles).Shown());
     }
     c.statusBar.HideProgress();
     forms::SetMousePointer(this, forms::MousePointer::Default);

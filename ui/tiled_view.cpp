@@ -29,11 +29,9 @@ TiledView::TiledView(QWidget* parent) : QWidget(parent)
     setCursor(Qt::SizeAllCursor);
 }
 
-void TiledView::setPicture(const QImage& picture)
+void TiledView::setPicture(const QImage& shown)
 {
-    picture_ = picture; // the pan stays, wrapped as it is painted
-    // Made once here, not on every paint of a drag.
-    shown_ = picture.isNull() ? QPixmap() : QPixmap::fromImage(ShownPicture(picture));
+    shown_ = shown; // the pan stays, wrapped as it is painted
     update();
 }
 
@@ -51,38 +49,36 @@ void TiledView::setBoundaryLines(bool on)
 
 QPoint TiledView::origin() const
 {
-    const QPoint half = halfOffset_ ? QPoint(picture_.width() / 2, picture_.height() / 2) : QPoint();
+    const QPoint half = halfOffset_ ? QPoint(shown_.width() / 2, shown_.height() / 2) : QPoint();
     // The pan is kept within the tile it was made on; another picture wraps it afresh.
-    return {Wrap(pan_.x() + half.x(), picture_.width()), Wrap(pan_.y() + half.y(), picture_.height())};
+    return {Wrap(pan_.x() + half.x(), shown_.width()), Wrap(pan_.y() + half.y(), shown_.height())};
 }
 
 void TiledView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (picture_.isNull()) {
+    if (shown_.isNull()) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
     const QPoint at = origin();
-    if (picture_.hasAlphaChannel())
-        PaintChecker(painter, rect(), -at);
-    painter.drawTiledPixmap(rect(), shown_, at);
+    PaintTiled(painter, rect(), shown_, {-at, kEndless});
     if (!boundaryLines_)
         return;
     // One pixel wide, dark on light and light on dark alike.
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter.setPen(QPen(Qt::white, 0));
-    for (int x = Wrap(-at.x(), picture_.width()); x < width(); x += picture_.width())
+    for (int x = Wrap(-at.x(), shown_.width()); x < width(); x += shown_.width())
         painter.drawLine(x, 0, x, height() - 1);
-    for (int y = Wrap(-at.y(), picture_.height()); y < height(); y += picture_.height())
+    for (int y = Wrap(-at.y(), shown_.height()); y < height(); y += shown_.height())
         painter.drawLine(0, y, width() - 1, y);
 }
 
 void TiledView::panBy(QPoint screenPixels)
 {
-    if (picture_.isNull())
+    if (shown_.isNull())
         return;
-    pan_ = {Wrap(pan_.x() + screenPixels.x(), picture_.width()), Wrap(pan_.y() + screenPixels.y(), picture_.height())};
+    pan_ = {Wrap(pan_.x() + screenPixels.x(), shown_.width()), Wrap(pan_.y() + screenPixels.y(), shown_.height())};
     update();
 }
 

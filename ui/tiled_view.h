@@ -10,7 +10,6 @@
 // offset (halves rounded down). Transparency shows over the grey checkerboard, which
 // pans with the picture.
 #include <QImage>
-#include <QPixmap>
 #include <QPoint>
 #include <QWidget>
 
@@ -21,7 +20,10 @@ class TiledView : public QWidget {
 public:
     explicit TiledView(QWidget* parent = nullptr);
 
-    void setPicture(const QImage& picture);
+    // The picture as the screen gets it (shown_picture.h), shared with the box that made
+    // it, never copied.
+    void setPicture(const QImage& shown);
+    const QImage& picture() const { return shown_; }
     void setHalfOffset(bool on);
     void setBoundaryLines(bool on);
 
@@ -35,8 +37,7 @@ private:
     void panBy(QPoint screenPixels);
     QPoint origin() const; // the picture pixel shown at the view's top left
 
-    QImage picture_;
-    QPixmap shown_;     // the picture as the screen gets it
+    QImage shown_;
     QPoint pan_;        // kept within one tile
     QPoint dragFrom_;
     bool halfOffset_ = false;

@@ -1,7 +1,8 @@
 // Pictures kept whole in the window: a 16-bit or transparent picture opens, makes its
 // texture and saves at its depth with its alpha; the status bar names what it keeps;
-// clear pixels show over the checkerboard.
+// clear pixels show over the checkerboard; the screen gets one 8-bit copy of each.
 #include "form_fixture.h"
+#include "ui/tiled_view.h"
 
 #include <QTest>
 
@@ -91,6 +92,40 @@ private slots:
         QCOMPARE(shot.pixel(3 + 8, 3 + 8), first);
         const QRgb opaque = heldPicture(QImage::Format_ARGB32).pixel(30, 5);
         QCOMPARE(shot.pixel(30, 5), opaque);
+    }
+
+    // The 3 x 3 previews and the endless one draw from the output boxes' screen copies,
+    // however often the Preview tab is visited: no second copy of a 16-bit picture.
+    void previewsShareTheOutputsScreenCopy()
+    {
+        Fixture f;
+        QVERIFY(f.showActive());
+        f.openPicture(heldPicture(QImage::Format_RGBA64));
+        f.create();
+        const QImage& texture = f.c().texturePicture.Shown();
+        const QImage& work = f.c().workPicture.Shown();
+        QCOMPARE(texture.format(), QImage::Format_ARGB32_Premultiplied); // a copy for the screen, made once
+        QVERIFY(texture.cacheKey() != f.c().texturePicture.Picture().cacheKey());
+        f.c().tabs.select(int(Pane::Preview));
+        QTest::mouseClick(f.c().endlessTiling.get(), Qt::LeftButton);
+        const TiledView& tiled = f.form->tiledView();
+        const auto sameCopy = [](const QImage& a, const QImage& b) {
+            return a.cacheKey() == b.cacheKey() && a.constBits() == b.constBits();
+        };
+        for (int visit = 0; visit < 2; ++visit) {
+            f.c().tabs.select(int(Pane::Output));
+            f.c().tabs.select(int(Pane::Preview));
+            QVERIFY(tiled.isVisible());
+            QVERIFY(sameCopy(tiled.picture(), texture));
+            QVERIFY(sameCopy(f.c().seamlessTiles.Shown(), texture));
+            QVERIFY(sameCopy(f.c().originalTiles.Shown(), work));
+            f.c().showOriginal->click();
+            QVERIFY(sameCopy(tiled.picture(), work));
+        }
+        const qint64 before = work.cacheKey();
+        f.create(); // a new run: the view shows the new copy, the old one is let go
+        QVERIFY(sameCopy(tiled.picture(), f.c().workPicture.Shown()));
+        QVERIFY(tiled.picture().cacheKey() != before);
     }
 };
 

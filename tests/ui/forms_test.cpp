@@ -1,15 +1,19 @@
 // The forms layer on its own: places in twips, picture boxes, scroll bars, tab strip,
-// status bar.
+// status bar; and the tiling painter as the boxes and the endless view use it.
 #include "ui/forms/picture_box.h"
 #include "ui/forms/scroll_bar.h"
 #include "ui/forms/shape.h"
+#include "ui/forms/shown_picture.h"
 #include "ui/forms/status_bar.h"
 #include "ui/forms/tab_strip.h"
+#include "ui/tiled_view.h"
 
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
+#include <functional>
 
 using namespace tess;
 using namespace tess::forms;
@@ -33,6 +37,57 @@ QWidget* placed(QWidget* widget, const QRectF& place)
 {
     widget->setProperty("place", place);
     return widget;
+}
+
+// Pixels the screen shows exactly at any depth: 8-bit values stretched to 16 bits
+// (v * 257), and with alpha, every third pixel wholly clear and the rest opaque.
+QImage tilePicture(int width, int height, QImage::Format format)
+{
+    QImage picture(width, height, QImage::Format_RGBA64);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool clear = QImage(1, 1, format).hasAlphaChannel() && (x + 2 * y) % 3 == 0;
+            picture.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 5 + y * 71) % 256, (x * y + 9) % 256,
+                                               clear ? 0 : 255));
+        }
+    return picture.convertToFormat(format);
+}
+
+int Mod(int a, int n) { return ((a % n) + n) % n; }
+
+int FloorDiv(int a, int n) { return (a - Mod(a, n)) / n; }
+
+// The screen pixel `at` of a tiling whose first tile has its top left at `origin`, each
+// picture pixel `zoom` screen pixels wide: the picture pixel at the offset modulo the
+// picture's size; where that is clear, the checkerboard's square, counted from the origin.
+QRgb Tiled(const QImage& picture, QPoint at, QPoint origin, int zoom)
+{
+    const QPoint offset = at - origin;
+    const QColor colour = picture.pixelColor(Mod(FloorDiv(offset.x(), zoom), picture.width()),
+                                             Mod(FloorDiv(offset.y(), zoom), picture.height()));
+    if (colour.alpha() == 0)
+        return (Mod(offset.x(), 16) < 8) == (Mod(offset.y(), 16) < 8) ? qRgb(0xCC, 0xCC, 0xCC) : qRgb(0xFF, 0xFF, 0xFF);
+    return qRgb(colour.red(), colour.green(), colour.blue());
+}
+
+// Whole and in a part that starts between tiles, as a repaint of part of the widget does.
+void CompareShots(QWidget& widget, const std::function<QRgb(QPoint)>& expected)
+{
+    for (const QRect part : {widget.rect(), QRect(13, 7, 61, 45)}) {
+        const QImage shot = widget.grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.size(), part.size());
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QPoint at = part.topLeft() + QPoint(x, y);
+                const QRgb want = expected(at);
+                if (want != 0 && shot.pixel(x, y) != want)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1, %2: %3, not %4")
+                                         .arg(at.x())
+                                         .arg(at.y())
+                                         .arg(shot.pixel(x, y), 0, 16)
+                                         .arg(want, 0, 16)));
+            }
+    }
 }
 
 } // namespace
@@ -136,6 +191,85 @@ private slots:
         for (int y = 0; y < 9; ++y)
             for (int x = 0; x < 15; ++x)
                 QCOMPARE(shown.pixel(x, y), picture.pixel(x % 5, y % 3));
+    }
+
+    void boxLaysItsTilesFromItsTopLeft_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("tiles");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<bool>("border");
+        QTest::newRow("3 x 3, 16-bit") << QImage::Format_RGBX64 << QSize(23, 17) << 3 << 1 << false;
+        QTest::newRow("3 x 3, alpha") << QImage::Format_ARGB32 << QSize(23, 17) << 3 << 1 << false;
+        QTest::newRow("3 x 3, 16-bit alpha, border") << QImage::Format_RGBA64 << QSize(19, 26) << 3 << 1 << true;
+        QTest::newRow("3 x 3 at 200 %, alpha") << QImage::Format_ARGB32 << QSize(13, 9) << 3 << 2 << false;
+        QTest::newRow("one, 8-bit") << QImage::Format_RGB32 << QSize(50, 40) << 1 << 1 << false;
+        QTest::newRow("3 x 3 of one pixel") << QImage::Format_RGB32 << QSize(1, 1) << 3 << 1 << true;
+    }
+    // Inside the border the tiling from the top left, the background beyond it.
+    void boxLaysItsTilesFromItsTopLeft()
+    {
+        QFETCH(QImage::Format, format);
+        QFETCH(QSize, size);
+        QFETCH(int, tiles);
+        QFETCH(int, zoom);
+        QFETCH(bool, border);
+        TwipsHost host;
+        PictureBox box(static_cast<PictureBoxWidget*>(placed(new PictureBoxWidget(&host), {0, 0, 1500, 1200})), host);
+        box.SetBackColor(Qt::black);
+        if (border)
+            box.SetBorderStyle(BorderStyle::FixedSingle);
+        const QImage picture = tilePicture(size.width(), size.height(), format);
+        box.SetPicture(picture);
+        box.SetTiles(tiles);
+        box.SetZoom(zoom);
+        const QPoint origin = box.innerOrigin();
+        const QRect tiling(origin, picture.size() * tiles * zoom); // the last row cut off
+        CompareShots(*box.widget(), [&](QPoint at) -> QRgb {
+            if (border && !QRect(origin, box.widget()->size() - 2 * QSize(2, 2)).contains(at))
+                return 0; // the frame, the style's
+            return tiling.contains(at) ? Tiled(picture, at, origin, zoom) : qRgb(0, 0, 0);
+        });
+    }
+
+    void endlessViewLaysTheTilesAtItsPan_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("halfOffset");
+        QTest::addColumn<QPoint>("notches"); // of the wheel, down and (with Shift) sideways
+        QTest::addColumn<QPoint>("offset");  // the picture pixel at the top left
+        QTest::newRow("16-bit") << QImage::Format_RGBX64 << QSize(23, 17) << false << QPoint() << QPoint();
+        QTest::newRow("alpha, half offset") << QImage::Format_ARGB32 << QSize(23, 17) << true << QPoint() << QPoint(11, 8);
+        QTest::newRow("16-bit alpha, panned")
+            << QImage::Format_RGBA64 << QSize(41, 30) << false << QPoint(3, 1) << QPoint(3 * 48 % 41, 48 % 30);
+        QTest::newRow("panned and half offset")
+            << QImage::Format_RGB32 << QSize(41, 30) << true << QPoint(1, 2) << QPoint((48 + 20) % 41, (96 + 15) % 30);
+        QTest::newRow("one pixel") << QImage::Format_ARGB32 << QSize(1, 1) << true << QPoint(1, 1) << QPoint();
+    }
+    void endlessViewLaysTheTilesAtItsPan()
+    {
+        QFETCH(QImage::Format, format);
+        QFETCH(QSize, size);
+        QFETCH(bool, halfOffset);
+        QFETCH(QPoint, notches);
+        QFETCH(QPoint, offset);
+        TiledView view;
+        view.resize(150, 110);
+        const QImage picture = tilePicture(size.width(), size.height(), format);
+        view.setPicture(ShownPicture(picture));
+        view.setHalfOffset(halfOffset);
+        const auto turn = [&](int count, Qt::KeyboardModifiers keys) {
+            for (int i = 0; i < count; ++i) {
+                QWheelEvent notch({5, 5}, view.mapToGlobal(QPointF(5, 5)), {}, {0, -120}, Qt::NoButton, keys,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(&view, &notch);
+            }
+        };
+        turn(notches.y(), Qt::NoModifier);
+        turn(notches.x(), Qt::ShiftModifier);
+        CompareShots(view, [&](QPoint at) { return Tiled(picture, at, -offset, 1); });
     }
 
     void scaleChangeKeepsChildrenWhereTheyAre()

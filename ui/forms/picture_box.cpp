@@ -31,38 +31,13 @@ QSize PictureBoxWidget::innerSize() const
     return {std::max(0, width() - 2 * borderPixels), std::max(0, height() - 2 * borderPixels)};
 }
 
-// Only the tiles that meet the part being painted are drawn. At 100 % each is copied
-// as it is; zoomed out it is smoothed, zoomed in each picture pixel is a square.
 void PictureBoxWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect dirty = event->rect();
     painter.fillRect(dirty, backColor);
     const QRect inner(QPoint(borderPixels, borderPixels), innerSize());
-    if (!picture.isNull()) {
-        const QImage& drawn = shown.isNull() ? picture : shown;
-        const QSizeF shownSize = QSizeF(picture.size()) * tiles * zoom;
-        const QSize shownPixels(int(std::nearbyint(shownSize.width())), int(std::nearbyint(shownSize.height())));
-        const QRect area = dirty & inner & QRect(inner.topLeft(), shownPixels);
-        if (picture.hasAlphaChannel())
-            PaintChecker(painter, area, inner.topLeft());
-        painter.setClipRect(area);
-        painter.translate(inner.topLeft());
-        painter.scale(zoom, zoom);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom < 1);
-        // The part to paint in picture pixels, widened to whole pixels.
-        const QRectF wanted(QPointF(area.topLeft() - inner.topLeft()) / zoom, QSizeF(area.size()) / zoom);
-        const QRect needed = wanted.toAlignedRect();
-        const int w = picture.width(), h = picture.height();
-        for (int ty = needed.top() / h; area.isValid() && ty * h <= needed.bottom() && ty < tiles; ++ty)
-            for (int tx = needed.left() / w; tx * w <= needed.right() && tx < tiles; ++tx) {
-                const QRect tile(tx * w, ty * h, w, h);
-                const QRect part = tile & needed;
-                painter.drawImage(part.topLeft(), drawn, part.translated(-tile.topLeft()));
-            }
-        painter.resetTransform();
-        painter.setClipping(false);
-    }
+    PaintTiled(painter, dirty & inner, drawn(), {inner.topLeft(), tiles, zoom});
     if (borderPixels > 0) {
         QStyleOptionFrame frame;
         frame.initFrom(this);

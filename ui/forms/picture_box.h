@@ -29,6 +29,7 @@ public:
 
     QImage picture;
     QImage shown; // the picture as the screen gets it (shown_picture.h)
+    const QImage& drawn() const { return shown.isNull() ? picture : shown; }
     QColor backColor; // the button face unless the design says otherwise
     int borderPixels = 0;
 
@@ -64,6 +65,8 @@ public:
     void SetPicture(const QImage& picture);
     // The picture of `other`, and the screen's copy of it made there, without a second copy.
     void SetPictureOf(const PictureBox& other);
+    // What the screen gets of the picture (shown_picture.h), for other views to share.
+    const QImage& Shown() const { return box_->drawn(); }
     // The picture laid `tiles` x `tiles`; the box's size is its own (or AutoSize's).
     int Tiles() const { return box_->tiles; }
     void SetTiles(int tiles);
