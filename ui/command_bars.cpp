@@ -2,7 +2,6 @@
 
 #include "ui/forms/control.h"
 #include "ui/forms/refusal.h"
-#include "imageio/picture_formats.h"
 
 #include <QAction>
 #include <QFile>
@@ -35,67 +34,63 @@ bool CommandBars::loadLayout()
     delete bar_;
     bar_ = new QMenuBar(window_);
     bar_->setObjectName(QStringLiteral("CommandBars1"));
-    const auto addEntry = [](QAction* action, const QJsonObject& entry) {
-        const QString caption = entry[QStringLiteral("caption")].toString();
-        action->setObjectName(entry[QStringLiteral("name")].toString());
-        action->setData(entry[QStringLiteral("id")].toInt());
-        action->setStatusTip(description(caption));
-        action->setToolTip(description(caption));
-    };
+    entries_.clear();
+    const auto commandOf = [](const QJsonObject& entry) { return Command(entry[QStringLiteral("id")].toInt()); };
     for (const QJsonValue menuValue : layout[QStringLiteral("menus")].toArray()) {
         const QJsonObject menuEntry = menuValue.toObject();
-        QMenu* menu = bar_->addMenu(menuEntry[QStringLiteral("caption")].toString());
-        addEntry(menu->menuAction(), menuEntry);
+        const QString menuCaption = menuEntry[QStringLiteral("caption")].toString();
+        QMenu* menu = bar_->addMenu(menuCaption);
+        addEntry(menu->menuAction(), commandOf(menuEntry), nullptr, menuEntry[QStringLiteral("name")].toString(),
+                 menuCaption);
         for (const QJsonValue itemValue : menuEntry[QStringLiteral("items")].toArray()) {
             const QJsonObject item = itemValue.toObject();
             if (item[QStringLiteral("separatorAbove")].toBool())
                 menu->addSeparator();
             if (item[QStringLiteral("saveFormats")].toBool()) {
-                firstSaveId_ = item[QStringLiteral("firstId")].toInt();
-                for (std::size_t i = 0; i < SaveFormats().size(); ++i) {
-                    const SaveFormat& format = SaveFormats()[i];
-                    addEntry(menu->addAction(QLatin1String(format.caption)),
-                             {{QStringLiteral("id"), firstSaveId_ + int(i)},
-                              {QStringLiteral("name"), QStringLiteral("ID_SAVEAS") + QLatin1String(format.code)},
-                              {QStringLiteral("caption"), QLatin1String(format.caption)}});
+                for (const SaveFormat& format : SaveFormats()) {
+                    const QString caption = QLatin1String(format.caption);
+                    addEntry(menu->addAction(caption), commandOf(item), &format,
+                             QStringLiteral("ID_SAVEAS") + QLatin1String(format.code), caption);
                 }
                 continue;
             }
             // The text after a tab is shown as the item's shortcut; the keys that run
             // commands are the accelerators below.
-            QString text = item[QStringLiteral("caption")].toString();
+            const QString caption = item[QStringLiteral("caption")].toString();
+            QString text = caption;
             if (const QString shortcut = item[QStringLiteral("shortcutText")].toString(); !shortcut.isEmpty())
                 text += QLatin1Char('\t') + shortcut;
-            addEntry(menu->addAction(text), item);
+            addEntry(menu->addAction(text), commandOf(item), nullptr, item[QStringLiteral("name")].toString(), caption);
         }
     }
-    connect(bar_, &QMenuBar::triggered, this, [this](QAction* action) { emit Execute(action->data().toInt()); });
 
     for (const QJsonValue value : layout[QStringLiteral("accelerators")].toArray()) {
         const QJsonObject accelerator = value.toObject();
         auto* shortcut = new QShortcut(QKeySequence(accelerator[QStringLiteral("keys")].toString()), bar_);
         shortcut->setContext(Qt::WindowShortcut);
-        const int id = accelerator[QStringLiteral("id")].toInt();
-        connect(shortcut, &QShortcut::activated, this, [this, id] { emit Execute(id); });
+        connect(shortcut, &QShortcut::activated, this,
+                [this, command = commandOf(accelerator)] { emit Execute(command); });
     }
     bar_->show();
     dock();
     return true;
 }
 
-const SaveFormat* CommandBars::saveFormat(int id) const
+void CommandBars::addEntry(QAction* action, Command command, const SaveFormat* format, const QString& name,
+                           const QString& caption)
 {
-    const std::size_t index = std::size_t(id - firstSaveId_);
-    return firstSaveId_ != 0 && id >= firstSaveId_ && index < SaveFormats().size() ? &SaveFormats()[index] : nullptr;
+    action->setObjectName(name);
+    action->setStatusTip(description(caption));
+    action->setToolTip(description(caption));
+    connect(action, &QAction::triggered, this, [this, command, format] { emit Execute(command, format); });
+    entries_.push_back({action, command, format});
 }
 
-QAction* CommandBars::action(int id) const
+QAction* CommandBars::action(Command command, const SaveFormat* format) const
 {
-    if (!bar_)
-        return nullptr;
-    for (QAction* action : bar_->findChildren<QAction*>())
-        if (action->data().toInt() == id)
-            return action;
+    for (const Entry& entry : entries_)
+        if (entry.command == command && entry.format == format)
+            return entry.action;
     return nullptr;
 }
 

@@ -68,39 +68,36 @@ std::optional<NewInput> FileCommands::paste()
     return NewInput{std::move(pasted.value), "Clipboard"};
 }
 
-std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const QImage& texture, QStringView code)
+std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const QImage& texture, const SaveFormat& format)
 {
     if (texture.isNull()) {
         message_({MessageIcon::Information, kErrorTitle, QStringLiteral("Please create the texture before you save it"),
                   {}});
         return std::nullopt;
     }
-    const SaveFormat* format = FindSaveFormat(code);
-    if (!format)
-        return std::nullopt;
     // Told before the user picks a name, as the save itself would tell it.
-    if (const QString refusal = SaveSizeRefusal(*format, texture.width(), texture.height(), texture.format());
+    if (const QString refusal = SaveSizeRefusal(format, texture.width(), texture.height(), texture.format());
         !refusal.isEmpty()) {
-        message_({MessageIcon::Critical, kErrorTitle, QStringLiteral("Unable to save to ") + QLatin1String(format->code),
+        message_({MessageIcon::Critical, kErrorTitle, QStringLiteral("Unable to save to ") + QLatin1String(format.code),
                   refusal});
         return std::nullopt;
     }
     dialog_.fileName = QString::fromStdString(GetBaseName(shared_.inputName));
     dialog_.confirmOverwrite = true;
     dialog_.initialFolder = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.appFolder));
-    dialog_.filter = QLatin1String(format->filter);
-    dialog_.defaultSuffix = QLatin1String(format->extension);
+    dialog_.filter = QLatin1String(format.filter);
+    dialog_.defaultSuffix = QLatin1String(format.extension);
     const std::optional<QString> path = dialog_.showSave();
     if (!path)
         return std::nullopt;
-    return SaveTarget{ExistingFileName(*path), format};
+    return SaveTarget{ExistingFileName(*path), &format};
 }
 
-bool FileCommands::save(const QImage& texture, QStringView code)
+bool FileCommands::save(const QImage& texture, const SaveFormat& format)
 {
     if (saving_)
         return false; // one save at a time: the window waits for the first
-    saving_ = chooseSaveTarget(texture, code);
+    saving_ = chooseSaveTarget(texture, format);
     if (!saving_)
         return false;
     saveWatcher_.setFuture(QtConcurrent::run(

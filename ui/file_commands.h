@@ -42,10 +42,11 @@ public:
     // The picture on the clipboard; when it holds none the program can use, says so,
     // with the codec's reason as the detail, and gives nothing.
     std::optional<NewInput> paste();
-    // Asks where to save the texture in the format `code` and starts writing it; false
-    // when there is no texture (said so), no such format or the dialog was cancelled.
+    // Asks where to save the texture in `format` and starts writing it; false when there
+    // is no texture (said so), the format cannot hold it (said so) or the dialog was
+    // cancelled.
     // saveFinished() follows once the file is written or the failure told.
-    bool save(const QImage& texture, QStringView code);
+    bool save(const QImage& texture, const SaveFormat& format);
     bool saving() const { return saving_.has_value(); }
     // Until the save under way has written its file: closing never leaves one half written.
     void waitForSave() { saveWatcher_.waitForFinished(); }
@@ -59,7 +60,7 @@ private:
         QString path;
         const SaveFormat* format;
     };
-    std::optional<SaveTarget> chooseSaveTarget(const QImage& texture, QStringView code);
+    std::optional<SaveTarget> chooseSaveTarget(const QImage& texture, const SaveFormat& format);
     void finishSave();
 
     const ProgramState& shared_;

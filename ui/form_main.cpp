@@ -46,11 +46,11 @@ namespace {
 constexpr double kStatusBarHeight = 375;
 constexpr double kSidePanelWidth = 2950;
 
-// The command set's ids and what they run, beside the Save commands, which the menu
-// bar makes from the format table; any other id does nothing.
+// The commands and what they run; a Save is given the format its menu entry stands
+// for. The menus' own ids, or any other, do nothing.
 struct CommandRoute {
-    int id;
-    void (*run)(FormMain& window);
+    Command command;
+    void (*run)(FormMain& window, const SaveFormat* format);
 };
 
 void desktopMessage(const Message& message)
@@ -249,25 +249,24 @@ bool FormMain::busy() const { return runner_->running() || files_->saving(); }
 
 // A command given while a run or a save is under way waits for it, so it works on the
 // result: the texture being made is the one saved or copied.
-void FormMain::execute(int id)
+void FormMain::execute(Command command, const SaveFormat* format)
 {
     if (busy()) {
-        waiting_.push_back([this, id] { execute(id); });
+        waiting_.push_back([this, command, format] { execute(command, format); });
         return;
     }
     static constexpr CommandRoute kRoutes[] = {
-        {1021, [](FormMain& w) { w.open(); }},
-        {1022, [](FormMain& w) { w.paste(); }},
-        {1023, [](FormMain& w) { w.copy(); }},
-        {1031, [](FormMain& w) { w.quit(); }},
-        {1034, [](FormMain& w) { w.showHelp(); }},
-        {1035, [](FormMain& w) { w.showAbout(); }},
+        {Command::Open, [](FormMain& w, const SaveFormat*) { w.open(); }},
+        {Command::PasteFromClipboard, [](FormMain& w, const SaveFormat*) { w.paste(); }},
+        {Command::CopyTextureToClipboard, [](FormMain& w, const SaveFormat*) { w.copy(); }},
+        {Command::SaveTexture, [](FormMain& w, const SaveFormat* f) { if (f) w.save(*f); }},
+        {Command::Quit, [](FormMain& w, const SaveFormat*) { w.quit(); }},
+        {Command::ShowContents, [](FormMain& w, const SaveFormat*) { w.showHelp(); }},
+        {Command::ShowAbout, [](FormMain& w, const SaveFormat*) { w.showAbout(); }},
     };
     for (const CommandRoute& route : kRoutes)
-        if (route.id == id)
-            route.run(*this);
-    if (const SaveFormat* format = commandBars_->saveFormat(id))
-        save(QString::fromLatin1(format->code));
+        if (route.command == command)
+            route.run(*this, format);
 }
 
 void FormMain::resizeEvent(QResizeEvent* event)
@@ -603,9 +602,9 @@ void FormMain::showSelectionSize()
 }
 
 // The file is written on a worker, the window live meanwhile.
-void FormMain::save(QStringView code)
+void FormMain::save(const SaveFormat& format)
 {
-    if (!files_->save(controls_->texturePicture.Picture(), code))
+    if (!files_->save(controls_->texturePicture.Picture(), format))
         return;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
     controls_->statusBar.ShowProgress(-1);

@@ -100,7 +100,7 @@ private:
     void load();
     void setMinimumWindowSize();
     void connectParts();
-    void execute(int id);
+    void execute(Command command, const SaveFormat* format);
     void layOutClientArea();
     void layOutFromProbe();
     void dockStatusBar();
@@ -120,7 +120,7 @@ private:
     void createClicked();
     void showRunStarted();
     void showRunResult(const TexturePictures& made, const TextureSeams& seams);
-    void save(QStringView code);
+    void save(const SaveFormat& format);
     void afterWork();
     void copy();
     void quit();

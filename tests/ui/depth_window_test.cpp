@@ -65,7 +65,7 @@ private slots:
         // Read back by Qt's own reader, not the program's.
         const QString saved = f.files.filePath(QStringLiteral("texture.png"));
         f.answers << saved;
-        f.command(1026);
+        f.save(u"PNG");
         QVERIFY(f.messages.empty());
         const QImage read(saved);
         QCOMPARE(read.convertToFormat(format), texture);

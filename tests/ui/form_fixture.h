@@ -104,11 +104,13 @@ struct Fixture {
         QVERIFY(idle.wait(60000));
     }
     // A command from the menu bar, and its work on the workers done.
-    void command(int id)
+    void command(Command command, const SaveFormat* format = nullptr)
     {
-        emit form->commandBars().Execute(id);
+        emit form->commandBars().Execute(command, format);
         settle();
     }
+    // Save as `code` ("PNG") from the menu bar, and the file written.
+    void save(QStringView code) { command(Command::SaveTexture, FindSaveFormat(code)); }
     // "Create Texture" pressed, and the run done.
     void create()
     {

@@ -7,12 +7,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
+#include <set>
 
 using namespace tess;
 using namespace tess::test;
@@ -76,54 +83,100 @@ private slots:
         QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QStringLiteral("&File"));
         QCOMPARE(menus[1]->text(), QStringLiteral("&Help"));
-        QCOMPARE(menus[0]->data().toInt(), 1020);
-        QCOMPARE(menus[1]->data().toInt(), 1033);
+        const CommandBars& bars = f.form->commandBars();
+        QCOMPARE(menus[0], bars.action(Command::FileMenu));
+        QCOMPARE(menus[1], bars.action(Command::HelpMenu));
 
-        // Each entry: id, caption (with the shown shortcut), or a separator (0).
-        const QList<QPair<int, QString>> file = {
-            {1021, "&Open\tCtrl+O"}, {0, {}}, {1022, "P&aste from Clipboard\tCtrl+V"},
-            {1023, "&Copy Texture to Clipboard\tCtrl+C"}, {0, {}}, {1024, "Save as &JPG"},
-            {1025, "Save as &BMP"}, {1026, "Save as &PNG"}, {1027, "Save as &TGA"}, {1028, "Save as T&IF"},
-            {1029, "Save as &GIF"}, {1030, "Save as &EMF"}, {0, {}}, {1031, "&Quit"}};
-        const QList<QPair<int, QString>> help = {{1034, "&Contents\tF1"}, {1035, "&About"}};
+        // Each entry: command, the format of a Save, caption (with the shown shortcut),
+        // or a separator (no caption).
+        struct Item {
+            Command command;
+            const char* code;
+            QString caption;
+        };
+        const QList<Item> file = {
+            {Command::Open, nullptr, "&Open\tCtrl+O"},
+            {},
+            {Command::PasteFromClipboard, nullptr, "P&aste from Clipboard\tCtrl+V"},
+            {Command::CopyTextureToClipboard, nullptr, "&Copy Texture to Clipboard\tCtrl+C"},
+            {},
+            {Command::SaveTexture, "JPG", "Save as &JPG"},
+            {Command::SaveTexture, "BMP", "Save as &BMP"},
+            {Command::SaveTexture, "PNG", "Save as &PNG"},
+            {Command::SaveTexture, "TGA", "Save as &TGA"},
+            {Command::SaveTexture, "TIF", "Save as T&IF"},
+            {Command::SaveTexture, "GIF", "Save as &GIF"},
+            {Command::SaveTexture, "EMF", "Save as &EMF"},
+            {},
+            {Command::Quit, nullptr, "&Quit"}};
+        const QList<Item> help = {{Command::ShowContents, nullptr, "&Contents\tF1"},
+                                  {Command::ShowAbout, nullptr, "&About"}};
         for (const auto& [menuAction, expected] : {std::pair{menus[0], file}, std::pair{menus[1], help}}) {
             const QList<QAction*> items = menuAction->menu()->actions();
             QCOMPARE(items.size(), expected.size());
             for (int i = 0; i < items.size(); ++i) {
-                QCOMPARE(items[i]->isSeparator(), expected[i].first == 0);
-                if (expected[i].first == 0)
+                QCOMPARE(items[i]->isSeparator(), expected[i].caption.isEmpty());
+                if (expected[i].caption.isEmpty())
                     continue;
-                QCOMPARE(items[i]->data().toInt(), expected[i].first);
-                QCOMPARE(items[i]->text(), expected[i].second);
-                QCOMPARE(items[i]->statusTip(), CommandBars::description(expected[i].second.section('\t', 0, 0)));
+                const SaveFormat* format = expected[i].code ? FindSaveFormat(QString::fromLatin1(expected[i].code)) : nullptr;
+                QCOMPARE(items[i], bars.action(expected[i].command, format));
+                QCOMPARE(items[i]->text(), expected[i].caption);
+                QCOMPARE(items[i]->statusTip(), CommandBars::description(expected[i].caption.section('\t', 0, 0)));
                 QVERIFY(items[i]->isEnabled());
             }
         }
-        QCOMPARE(f.form->commandBars().action(1022)->objectName(), QStringLiteral("ID_PASTEFROMCLIPBOARD"));
-        QCOMPARE(f.form->commandBars().action(1028)->statusTip(), QStringLiteral("Save as TIF"));
+        QCOMPARE(bars.action(Command::PasteFromClipboard)->objectName(), QStringLiteral("ID_PASTEFROMCLIPBOARD"));
+        QCOMPARE(bars.action(Command::SaveTexture, FindSaveFormat(u"TIF"))->statusTip(), QStringLiteral("Save as TIF"));
+        QCOMPARE(bars.action(Command::SaveTexture), nullptr); // a Save stands for its format
+    }
+
+    // The ids the stored layout gives and the commands the program knows are the same
+    // set: no entry the window cannot run, no command without its entry.
+    void everyCommandHasItsEntryInTheLayout()
+    {
+        Fixture f; // the layout is compiled into the program, and registered with it
+        QFile file(QStringLiteral(":/ui/command_bar.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject layout = QJsonDocument::fromJson(file.readAll()).object();
+        std::set<int> entries, accelerators;
+        for (const QJsonValue menu : layout[QStringLiteral("menus")].toArray()) {
+            QVERIFY(entries.insert(menu[QStringLiteral("id")].toInt()).second);
+            for (const QJsonValue item : menu[QStringLiteral("items")].toArray())
+                QVERIFY2(entries.insert(item[QStringLiteral("id")].toInt()).second, "an id given twice");
+        }
+        for (const QJsonValue accelerator : layout[QStringLiteral("accelerators")].toArray())
+            accelerators.insert(accelerator[QStringLiteral("id")].toInt());
+
+        const QMetaEnum commands = QMetaEnum::fromType<Command>();
+        std::set<int> known;
+        for (int i = 0; i < commands.keyCount(); ++i)
+            known.insert(commands.value(i));
+        QCOMPARE(entries, known);
+        QVERIFY(std::includes(entries.begin(), entries.end(), accelerators.begin(), accelerators.end()));
     }
 
     void dispatchRunsTheHandlerOfTheId_data()
     {
-        QTest::addColumn<int>("id");
+        QTest::addColumn<Command>("command");
         QTest::addColumn<int>("ended");
         QTest::addColumn<bool>("helpShown");
-        QTest::newRow("Quit") << 1031 << 1 << false;
-        QTest::newRow("Contents") << 1034 << 0 << true;
-        QTest::newRow("Open, cancelled") << 1021 << 0 << false;
-        QTest::newRow("File itself") << 1020 << 0 << false;
-        QTest::newRow("Help itself") << 1033 << 0 << false;
-        QTest::newRow("no such id") << 1032 << 0 << false;
-        QTest::newRow("zero") << 0 << 0 << false;
+        QTest::newRow("Quit") << Command::Quit << 1 << false;
+        QTest::newRow("Contents") << Command::ShowContents << 0 << true;
+        QTest::newRow("Open, cancelled") << Command::Open << 0 << false;
+        QTest::newRow("File itself") << Command::FileMenu << 0 << false;
+        QTest::newRow("Help itself") << Command::HelpMenu << 0 << false;
+        QTest::newRow("Save with no format") << Command::SaveTexture << 0 << false;
+        QTest::newRow("no such id") << Command(1032) << 0 << false;
+        QTest::newRow("zero") << Command(0) << 0 << false;
     }
     void dispatchRunsTheHandlerOfTheId()
     {
-        QFETCH(int, id);
+        QFETCH(Command, command);
         QFETCH(int, ended);
         QFETCH(bool, helpShown);
         Fixture f(QStringLiteral("/opt/tessellary"));
         f.form->show();
-        emit f.form->commandBars().Execute(id);
+        emit f.form->commandBars().Execute(command);
         QCOMPARE(f.programEnded, ended);
         QCOMPARE(f.form->helpWindow() && f.form->helpWindow()->isVisible(), helpShown);
         QCOMPARE(f.form->isVisible(), ended == 0); // Quit unloads the window first
@@ -136,15 +189,19 @@ private slots:
         f.form->setFocus();
         QSignalSpy executed(&f.form->commandBars(), &CommandBars::Execute);
 
-        f.form->commandBars().action(1026)->trigger();
+        f.form->commandBars().action(Command::SaveTexture, FindSaveFormat(u"PNG"))->trigger();
         QTest::keyClick(f.form.get(), Qt::Key_O, Qt::ControlModifier);
         QTest::keyClick(f.form.get(), Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(f.form.get(), Qt::Key_C, Qt::ControlModifier);
         QTest::keyClick(f.form.get(), Qt::Key_F1);
-        QList<int> ids;
+        QList<Command> commands;
         for (const QList<QVariant>& call : executed)
-            ids << call[0].toInt();
-        QCOMPARE(ids, (QList<int>{1026, 1021, 1022, 1023, 1034}));
+            commands << call[0].value<Command>();
+        QCOMPARE(commands, (QList<Command>{Command::SaveTexture, Command::Open, Command::PasteFromClipboard,
+                                           Command::CopyTextureToClipboard, Command::ShowContents}));
+        QCOMPARE(executed[0][1].value<const SaveFormat*>(), FindSaveFormat(u"PNG")); // the format itself
+        for (int i = 1; i < executed.size(); ++i)
+            QCOMPARE(executed[i][1].value<const SaveFormat*>(), nullptr);
         QVERIFY(f.form->helpWindow() && f.form->helpWindow()->isVisible()); // F1 ran Contents
     }
 
@@ -380,7 +437,7 @@ private slots:
             QCOMPARE(f.shared.splashAsAbout, 1.0f);
             QTest::mouseClick(about, Qt::LeftButton);
         });
-        emit f.form->commandBars().Execute(1035);
+        emit f.form->commandBars().Execute(Command::ShowAbout);
         QVERIFY(seen);
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(f.shared.splashAsAbout, 1.0f);

@@ -50,7 +50,7 @@ struct OpenFixture : Fixture {
     void open(const QString& answer)
     {
         answers << answer;
-        emit form->commandBars().Execute(1021);
+        emit form->commandBars().Execute(Command::Open);
     }
     // The window's input as it stands, to show that a refusal changed nothing.
     void expectInput(const QString& path, double width, int tab)
@@ -129,8 +129,8 @@ private slots:
         OpenFixture f;
         Fixture installed(home.path() + QStringLiteral("/opt/tessellary"));
         Fixture& used = programFolderWritable ? f : installed;
-        emit used.form->commandBars().Execute(1021);
-        emit used.form->commandBars().Execute(1021);
+        emit used.form->commandBars().Execute(Command::Open);
+        emit used.form->commandBars().Execute(Command::Open);
         qputenv("HOME", oldHome);
         qputenv("XDG_CONFIG_HOME", oldConfig);
 
@@ -145,10 +145,10 @@ private slots:
     void firstDialogAlreadyShownStartsWithoutAFolder()
     {
         OpenFixture f;
-        emit f.form->commandBars().Execute(1024); // a save dialog came first (nothing to save: no dialog)
+        emit f.form->commandBars().Execute(Command::SaveTexture, FindSaveFormat(u"JPG")); // a save dialog came first (nothing to save: no dialog)
         QVERIFY(f.dialogs.empty());
         f.c().createTexture->click(); // no input: the message, then the open dialog
-        emit f.form->commandBars().Execute(1021);
+        emit f.form->commandBars().Execute(Command::Open);
         QCOMPARE(f.dialogs.size(), std::size_t(2));
         QCOMPARE(f.dialogs[0].initialFolder, f.programFolderName());
         QCOMPARE(f.dialogs[1].initialFolder, QString());
@@ -189,7 +189,7 @@ private slots:
             f.answers << pipe;
         }
 #endif
-        emit f.form->commandBars().Execute(1021);
+        emit f.form->commandBars().Execute(Command::Open);
         QCOMPARE(f.shared.inputName, before.toStdString());
         QCOMPARE(f.c().inputPicture.ScaleWidth(), 20.0);
         QCOMPARE(f.c().tabs.selectedIndex(), 1);
@@ -272,7 +272,7 @@ private slots:
         {
             const AddressSpaceRoom room(rlim_t(1) << 30); // 1 GiB more than the process uses now
             if (pasted)
-                emit f.form->commandBars().Execute(1022);
+                emit f.form->commandBars().Execute(Command::PasteFromClipboard);
             else
                 f.form->openFile(path);
         }
@@ -464,7 +464,7 @@ private slots:
         image.setPixel(32, 21, qRgb(1, 2, 3));
         QGuiApplication::clipboard()->setImage(image);
         f.c().tabs.select(2);
-        emit f.form->commandBars().Execute(1022);
+        emit f.form->commandBars().Execute(Command::PasteFromClipboard);
         QCOMPARE(f.shared.inputName, std::string("Clipboard"));
         QCOMPARE(f.c().inputPicture.ScaleWidth(), 33.0);
         QCOMPARE(f.c().inputPicture.Picture().pixel(32, 21), qRgb(1, 2, 3));
@@ -501,7 +501,7 @@ private slots:
             data->setData(type, bytes);
         QGuiApplication::clipboard()->setMimeData(data);
 
-        emit f.form->commandBars().Execute(1022);
+        emit f.form->commandBars().Execute(Command::PasteFromClipboard);
         QCOMPARE(f.messages.size(), std::size_t(1));
         QCOMPARE(f.messages[0].icon, MessageIcon::Information);
         QCOMPARE(f.messages[0].text, QStringLiteral("The clipboard holds no picture the program can use"));
@@ -513,7 +513,7 @@ private slots:
     {
         OpenFixture f;
         QGuiApplication::clipboard()->setText(QStringLiteral("words, not a picture"));
-        emit f.form->commandBars().Execute(1022);
+        emit f.form->commandBars().Execute(Command::PasteFromClipboard);
         QCOMPARE(f.shared.inputName, std::string());
         QVERIFY(f.c().inputPicture.Picture().isNull());
         QVERIFY(!f.c().selectionOutline.Visible());

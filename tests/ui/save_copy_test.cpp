@@ -79,7 +79,7 @@ private slots:
     {
         SaveFixture f;
         QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
-        f.command(1026);
+        f.save(u"PNG");
         QCOMPARE(f.messages.size(), std::size_t(1));
         QCOMPARE(f.messages[0].icon, MessageIcon::Information);
         QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
@@ -92,10 +92,10 @@ private slots:
     {
         SaveFixture f;
         QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
-        f.command(1023); // no texture yet: nothing happens
+        f.command(Command::CopyTextureToClipboard); // no texture yet: nothing happens
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
         f.makeTexture();
-        f.command(1023);
+        f.command(Command::CopyTextureToClipboard);
         QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), blockTexture());
         QVERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
         QVERIFY(f.messages.empty());
@@ -150,7 +150,7 @@ private slots:
         f.create();
         QCOMPARE(f.c().texturePicture.Picture().size(), QSize(6, 1000001));
         QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
-        f.command(1023);
+        f.command(Command::CopyTextureToClipboard);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
         QVERIFY(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/png")).isEmpty());
         QCOMPARE(f.messages.size(), std::size_t(1));
@@ -159,7 +159,7 @@ private slots:
                  QStringLiteral("The clipboard takes pictures of at most 1000000 pixels a side; the texture is "
                                 "6 x 1000001. Save it as PNG instead."));
 
-        f.command(1024); // JPG: refused before a name is asked for
+        f.save(u"JPG"); // JPG: refused before a name is asked for
         QVERIFY(f.dialogs.empty());
         QCOMPARE(f.messages.size(), std::size_t(2));
         QCOMPARE(f.messages[1].text, QStringLiteral("Unable to save to JPG"));
@@ -172,10 +172,10 @@ private slots:
         SaveFixture f;
         f.makeTexture();
         QGuiApplication::clipboard()->setText(QStringLiteral("the user's words"));
-        f.command(1026); // cancelled
+        f.save(u"PNG"); // cancelled
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's words"));
         f.answers << f.path(QStringLiteral("saved.png"));
-        f.command(1026);
+        f.save(u"PNG");
         QVERIFY(QFileInfo::exists(f.path(QStringLiteral("saved.png"))));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's words"));
     }
@@ -196,7 +196,7 @@ private slots:
         SaveFixture f;
         f.makeTexture();
         f.shared.inputName = input.toStdString();
-        f.command(1024);
+        f.save(u"JPG");
         QCOMPARE(f.dialogs.size(), std::size_t(1));
         const FileDialogRequest& request = f.dialogs[0];
         QCOMPARE(request.kind, FileDialogRequest::Kind::Save);
@@ -210,8 +210,8 @@ private slots:
     {
         SaveFixture f;
         f.makeTexture();
-        f.command(1025);
-        f.command(1021); // then Open
+        f.save(u"BMP");
+        f.command(Command::Open); // then Open
         QCOMPARE(f.dialogs.size(), std::size_t(2));
         QCOMPARE(f.dialogs[0].initialFolder, f.programFolder.path() + QLatin1Char('/'));
         QCOMPARE(f.dialogs[1].initialFolder, QString());
@@ -219,26 +219,26 @@ private slots:
 
     void everyFormatReadsBack_data()
     {
-        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("extension");
         QTest::addColumn<int>("tolerance");
-        QTest::newRow("JPG") << 1024 << "jpg" << 32; // quality 80: colour edges ring a little
-        QTest::newRow("BMP") << 1025 << "bmp" << 0;
-        QTest::newRow("PNG") << 1026 << "png" << 0;
-        QTest::newRow("TGA") << 1027 << "tga" << 0;
-        QTest::newRow("TIF") << 1028 << "tif" << 0;
-        QTest::newRow("GIF") << 1029 << "gif" << 0;
-        QTest::newRow("EMF") << 1030 << "emf" << 0;
+        QTest::newRow("JPG") << QStringLiteral("JPG") << "jpg" << 32; // quality 80: colour edges ring a little
+        QTest::newRow("BMP") << QStringLiteral("BMP") << "bmp" << 0;
+        QTest::newRow("PNG") << QStringLiteral("PNG") << "png" << 0;
+        QTest::newRow("TGA") << QStringLiteral("TGA") << "tga" << 0;
+        QTest::newRow("TIF") << QStringLiteral("TIF") << "tif" << 0;
+        QTest::newRow("GIF") << QStringLiteral("GIF") << "gif" << 0;
+        QTest::newRow("EMF") << QStringLiteral("EMF") << "emf" << 0;
     }
     void everyFormatReadsBack()
     {
-        QFETCH(int, command);
+        QFETCH(QString, code);
         QFETCH(QString, extension);
         QFETCH(int, tolerance);
         SaveFixture f;
         f.makeTexture();
         f.answers << f.path(QStringLiteral("texture")); // typed without extension
-        f.command(command);
+        f.save(code);
         QVERIFY(f.messages.empty());
         const QString written = f.path(QStringLiteral("texture.") + extension);
         QVERIFY(QFileInfo::exists(written));
@@ -255,12 +255,12 @@ private slots:
         SaveFixture f;
         f.makeTexture();
         f.answers << f.path(QStringLiteral("worker.png"));
-        emit f.form->commandBars().Execute(1026);
+        emit f.form->commandBars().Execute(Command::SaveTexture, FindSaveFormat(u"PNG"));
         QVERIFY(f.form->busy());
         QVERIFY(f.c().statusBar.ProgressShown());
         QCOMPARE(f.c().statusBar.PanelText(2).value(), QStringLiteral("Saving, please wait..."));
         QCOMPARE(f.form->cursor().shape(), Qt::WaitCursor);
-        emit f.form->commandBars().Execute(1023); // Copy waits for the save
+        emit f.form->commandBars().Execute(Command::CopyTextureToClipboard); // Copy waits for the save
         QVERIFY(f.form->busy());
         f.settle();
         QVERIFY(QFileInfo::exists(f.path(QStringLiteral("worker.png"))));
@@ -286,7 +286,7 @@ private slots:
                         QFile::encodeName(f.path(QStringLiteral("second name.png"))).constData()),
                  0);
         f.answers << existing;
-        f.command(1026);
+        f.save(u"PNG");
         QCOMPARE(f.messages.size(), std::size_t(1));
         QCOMPARE(f.messages[0].icon, MessageIcon::Critical);
         QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
@@ -307,7 +307,7 @@ private slots:
         const QString pipe = f.path(QStringLiteral("texture.tif"));
         QCOMPARE(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
         f.answers << pipe;
-        f.command(1028);
+        f.save(u"TIF");
         QCOMPARE(f.messages.size(), std::size_t(1));
         QCOMPARE(f.messages[0].icon, MessageIcon::Critical);
         QCOMPARE(f.messages[0].text, QStringLiteral("Unable to save to TIF"));

@@ -264,7 +264,7 @@ private slots:
         f.focus(f.c().outputHeight.get());
         QTest::keyClick(f.c().outputHeight.get(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(executed.size(), 1);
-        QCOMPARE(executed[0][0].toInt(), 1022);
+        QCOMPARE(executed[0][0].value<Command>(), Command::PasteFromClipboard);
         QCOMPARE(f.c().outputHeight->text(), QStringLiteral("256"));
     }
 };
