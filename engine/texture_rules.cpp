@@ -4,15 +4,19 @@
 
 namespace tess {
 
+static_assert(RuleOf(Setting::Strength).setting == Setting::Strength &&
+                  RuleOf(Setting::OutputSide).setting == Setting::OutputSide,
+              "kSettingRules is in the order of Setting");
+
 // Only the values typing can give are corrected: a negative one (put in by other means)
 // is left for the slider to refuse.
 std::int32_t CorrectStrength(std::int32_t typed)
 {
-    if (typed > kLargestStrength)
-        return kLargestStrength;
-    return typed == 0 ? kSmallestStrength : typed;
+    if (typed > kStrengthRule.largest)
+        return kStrengthRule.largest;
+    return typed == 0 ? kStrengthRule.smallest : typed;
 }
 
-std::int32_t CorrectOutputSide(std::int32_t typed) { return std::max(typed, kSmallestOutputSide); }
+std::int32_t CorrectOutputSide(std::int32_t typed) { return std::max(typed, kOutputSideRule.smallest); }
 
 } // namespace tess
