@@ -83,6 +83,20 @@ private slots:
         QCOMPARE(TextureSettings{}.horizontalStrength, kStrengthRule.start);
     }
 
+    // The edges and the method start as TextureSettings{} says, in the window as on the
+    // command line.
+    void windowStartsAsTheCommandLine()
+    {
+        Fixture f;
+        const TextureSettings start = parse({}).options.settings;
+        QCOMPARE(f.c().topEdge->isChecked(), start.verticalEdge == VerticalEdge::Top);
+        QCOMPARE(f.c().bottomEdge->isChecked(), start.verticalEdge == VerticalEdge::Bottom);
+        QCOMPARE(f.c().leftEdge->isChecked(), start.horizontalEdge == HorizontalEdge::Left);
+        QCOMPARE(f.c().rightEdge->isChecked(), start.horizontalEdge == HorizontalEdge::Right);
+        QCOMPARE(TextureMethod(f.c().method->currentData().toInt()), start.method);
+        QCOMPARE(f.c().resize->checkState() == Qt::Checked, start.resize);
+    }
+
     // The window starts at the table's value, its slider spans the table's range and
     // no further under the keys that pull it to an end, and typing past an end gives
     // that end once the field is left.
