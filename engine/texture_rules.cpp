@@ -4,10 +4,6 @@
 
 namespace tess {
 
-static_assert(RuleOf(Setting::Strength).setting == Setting::Strength &&
-                  RuleOf(Setting::OutputSide).setting == Setting::OutputSide,
-              "kSettingRules is in the order of Setting");
-
 // Only the values typing can give are corrected: a negative one (put in by other means)
 // is left for the slider to refuse.
 std::int32_t CorrectStrength(std::int32_t typed)

@@ -34,6 +34,9 @@ inline constexpr SettingRule kSettingRules[] = {
 };
 
 constexpr const SettingRule& RuleOf(Setting setting) { return kSettingRules[int(setting)]; }
+static_assert(RuleOf(Setting::Strength).setting == Setting::Strength &&
+                  RuleOf(Setting::OutputSide).setting == Setting::OutputSide,
+              "kSettingRules is in the order of Setting");
 
 inline constexpr const SettingRule& kStrengthRule = RuleOf(Setting::Strength);
 inline constexpr const SettingRule& kOutputSideRule = RuleOf(Setting::OutputSide);
