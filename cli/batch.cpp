@@ -160,12 +160,13 @@ QString settingsFor(const SelectionRect& region, const CliOptions& options, Text
     if (options.resize.kind == ResizeKind::None || options.resize.kind == ResizeKind::Exact)
         return {};
     const auto [width, height] = ResizedSize(options.resize, std::int64_t(region.width), std::int64_t(region.height));
-    if (width < kSmallestOutputSide || height < kSmallestOutputSide)
-        return QStringLiteral("--resize makes the region %1 into %2 x %3 pixels; a side is at least %4")
+    if (width < kOutputSideRule.smallest || height < kOutputSideRule.smallest)
+        return QStringLiteral("--resize makes the region %1 into %2 x %3 %4; a side is at least %5")
             .arg(regionText(region))
             .arg(width)
             .arg(height)
-            .arg(kSmallestOutputSide);
+            .arg(QLatin1String(kOutputSideRule.unit))
+            .arg(kOutputSideRule.smallest);
     if (width * height > kMaxTransferPixels)
         return QStringLiteral("Output size is too large: %1 x %2 pixels, more than the %3 a texture may have")
             .arg(width)

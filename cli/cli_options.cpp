@@ -65,7 +65,7 @@ bool readEdge(const QString& text, const EdgeNames<Edge, N>& names, Edge& edge, 
         return false;
     edge = *chosen;
     if (parts.size() == 2) {
-        const std::optional<int> percent = wholeNumber(parts[1], kSmallestStrength, kLargestStrength);
+        const std::optional<int> percent = wholeNumber(parts[1], kStrengthRule.smallest, kStrengthRule.largest);
         if (!percent)
             return false;
         strength = *percent;
@@ -73,12 +73,36 @@ bool readEdge(const QString& text, const EdgeNames<Edge, N>& names, Edge& edge, 
     return true;
 }
 
-QString edgeError(const char* option, const char* edges, const QString& value)
+constexpr EdgeNames<VerticalEdge, 2> kVerticalEdges{{{"top", VerticalEdge::Top}, {"bottom", VerticalEdge::Bottom}}};
+constexpr EdgeNames<HorizontalEdge, 2> kHorizontalEdges{
+    {{"left", HorizontalEdge::Left}, {"right", HorizontalEdge::Right}}};
+
+// "top or bottom"
+template <typename Edge>
+QString eitherEdge(const EdgeNames<Edge, 2>& names)
+{
+    return QStringLiteral("%1 or %2").arg(QLatin1String(names[0].first), QLatin1String(names[1].first));
+}
+
+// "top or bottom, strength N in percent, 1 to 100\n(default: bottom:25)"
+template <typename Edge>
+QString edgeHelp(const EdgeNames<Edge, 2>& names, Edge start)
+{
+    const char* startName = names[0].second == start ? names[0].first : names[1].first;
+    return QStringLiteral("%1, %2 in %3, %4 to %5\n(default: %6:%7)")
+        .arg(eitherEdge(names), QLatin1String(kStrengthRule.help), QLatin1String(kStrengthRule.unit))
+        .arg(kStrengthRule.smallest)
+        .arg(kStrengthRule.largest)
+        .arg(QLatin1String(startName))
+        .arg(kStrengthRule.start);
+}
+
+QString edgeError(const char* option, const QString& edges, const QString& value)
 {
     return QStringLiteral("--%1 wants %2, optionally :STRENGTH from %3 to %4: %5")
-        .arg(QLatin1String(option), QLatin1String(edges))
-        .arg(kSmallestStrength)
-        .arg(kLargestStrength)
+        .arg(QLatin1String(option), edges)
+        .arg(kStrengthRule.smallest)
+        .arg(kStrengthRule.largest)
         .arg(value);
 }
 
@@ -105,7 +129,9 @@ std::optional<ResizeRequest> readResize(const QString& text)
     const QStringList parts = text.split(QLatin1Char('x'), Qt::KeepEmptyParts, Qt::CaseInsensitive);
     if (parts.size() != 2 || (parts[0].isEmpty() && parts[1].isEmpty()))
         return std::nullopt;
-    const auto side = [](const QString& part) { return wholeNumber(part, kSmallestOutputSide, kMaxInt); };
+    const auto side = [](const QString& part) {
+        return wholeNumber(part, kOutputSideRule.smallest, kOutputSideRule.largest);
+    };
     if (parts[1].isEmpty()) {
         const std::optional<int> w = side(parts[0]);
         return w ? std::optional(ResizeRequest{ResizeKind::Width, *w, 0, 0}) : std::nullopt;
@@ -126,7 +152,7 @@ using Apply = QString (*)(const QString& value, CliOptions& options);
 struct OptionRow {
     QStringList names;
     const char* value;
-    const char* help;
+    QString help;
     Apply apply;
     CliAction action = CliAction::Run;
 };
@@ -159,29 +185,26 @@ const std::vector<OptionRow>& optionRows()
              o.region = readRegion(v);
              return o.region ? QString() : QStringLiteral("--region wants X,Y,W,H in whole pixels, W and H at least 1: ") + v;
          }},
-        {{"vertical"}, "EDGE[:N]", "top or bottom, strength N in percent, 1 to 100\n(default: bottom:25)",
+        {{"vertical"}, "EDGE[:N]", edgeHelp(kVerticalEdges, TextureSettings{}.verticalEdge),
          [](const QString& v, CliOptions& o) {
-             static constexpr EdgeNames<VerticalEdge, 2> kEdges{
-                 {{"top", VerticalEdge::Top}, {"bottom", VerticalEdge::Bottom}}};
-             return readEdge(v, kEdges, o.settings.verticalEdge, o.settings.verticalStrength)
+             return readEdge(v, kVerticalEdges, o.settings.verticalEdge, o.settings.verticalStrength)
                         ? QString()
-                        : edgeError("vertical", "top or bottom", v);
+                        : edgeError("vertical", eitherEdge(kVerticalEdges), v);
          }},
-        {{"horizontal"}, "EDGE[:N]", "left or right, strength N in percent, 1 to 100\n(default: right:25)",
+        {{"horizontal"}, "EDGE[:N]", edgeHelp(kHorizontalEdges, TextureSettings{}.horizontalEdge),
          [](const QString& v, CliOptions& o) {
-             static constexpr EdgeNames<HorizontalEdge, 2> kEdges{
-                 {{"left", HorizontalEdge::Left}, {"right", HorizontalEdge::Right}}};
-             return readEdge(v, kEdges, o.settings.horizontalEdge, o.settings.horizontalStrength)
+             return readEdge(v, kHorizontalEdges, o.settings.horizontalEdge, o.settings.horizontalStrength)
                         ? QString()
-                        : edgeError("horizontal", "left or right", v);
+                        : edgeError("horizontal", eitherEdge(kHorizontalEdges), v);
          }},
         {{"resize"}, "SIZE", "resample the region first: WxH exactly, Wx or xH\n"
                              "keeping its proportions, or N% of its size",
          [](const QString& v, CliOptions& o) {
              const std::optional<ResizeRequest> resize = readResize(v);
              if (!resize)
-                 return QStringLiteral("--resize wants WIDTHxHEIGHT, WIDTHx, xHEIGHT or PERCENT%, sides at least %1: ")
-                            .arg(kSmallestOutputSide) +
+                 return QStringLiteral("--resize wants WIDTHxHEIGHT, WIDTHx, xHEIGHT or PERCENT%, %1 at least %2: ")
+                            .arg(QLatin1String(kOutputSideRule.help))
+                            .arg(kOutputSideRule.smallest) +
                         v;
              o.resize = *resize;
              o.settings.resize = true;
@@ -219,7 +242,8 @@ const std::vector<OptionRow>& optionRows()
              o.formatCode = format ? QString::fromLatin1(format->code) : QString();
              return format ? QString() : QStringLiteral("Unknown format: %1 (%2)").arg(v, SaveFormatNameList());
          }},
-        {{"quality"}, "N", "the quality of a JPEG texture, 1 to 100\n(default: the window's, 80)",
+        {{"quality"}, "N", QStringLiteral("the quality of a JPEG texture, 1 to 100\n(default: the window's, %1)")
+                                 .arg(FindSaveFormat(u"JPG")->quality),
          [](const QString& v, CliOptions& o) {
              const std::optional<int> quality = wholeNumber(v, 1, 100);
              o.quality = quality.value_or(0);
@@ -471,7 +495,7 @@ QString HelpText()
         QString left = QStringLiteral("  ") + names.join(QStringLiteral(", "));
         if (row.value) // an optional value follows its option at once: --report[=json]
             left += (row.value[0] == '[' ? QString() : QStringLiteral(" ")) + QLatin1String(row.value);
-        const QString help = QString::fromLatin1(row.help)
+        const QString help = QString(row.help)
                                  .replace(QStringLiteral("{formats}"), SaveFormatNameList())
                                  .replace(QStringLiteral("{compressions}"), CompressionNameList());
         options += left.leftJustified(kColumn - 1) + QLatin1Char(' ') +

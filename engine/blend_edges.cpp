@@ -3,8 +3,10 @@
 #include "engine/blend_kernels.h"
 #include "engine/engine_error.h"
 #include "engine/pixel_samples.h"
+#include "engine/texture_rules.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace tess {
@@ -208,8 +210,11 @@ bool InstructionSetAvailable(InstructionSet set)
 
 void CheckBlendArguments(std::int32_t strengthV, std::int32_t strengthH, InstructionSet set)
 {
-    if (strengthV < 0 || strengthV > 100 || strengthH < 0 || strengthH > 100)
-        throw EngineError::invalidArgument("A seamless strength must lie between 0 and 100");
+    // 0 is a band of nothing: no setting gives it, but a caller blending one axis may.
+    const auto outside = [](std::int32_t strength) { return strength < 0 || strength > kStrengthRule.largest; };
+    if (outside(strengthV) || outside(strengthH))
+        throw EngineError::invalidArgument("A seamless strength must lie between 0 and " +
+                                           std::to_string(kStrengthRule.largest));
     if (!InstructionSetAvailable(set))
         throw EngineError::invalidArgument("This processor lacks the instruction set asked for");
 }

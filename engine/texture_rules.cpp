@@ -8,11 +8,11 @@ namespace tess {
 // is left for the slider to refuse.
 std::int32_t CorrectStrength(std::int32_t typed)
 {
-    if (typed > kLargestStrength)
-        return kLargestStrength;
-    return typed == 0 ? kSmallestStrength : typed;
+    if (typed > kStrengthRule.largest)
+        return kStrengthRule.largest;
+    return typed == 0 ? kStrengthRule.smallest : typed;
 }
 
-std::int32_t CorrectOutputSide(std::int32_t typed) { return std::max(typed, kSmallestOutputSide); }
+std::int32_t CorrectOutputSide(std::int32_t typed) { return std::max(typed, kOutputSideRule.smallest); }
 
 } // namespace tess

@@ -1,20 +1,45 @@
 #pragma once
-// The limits on a texture's settings that the window's fields and the command line both
-// hold to, so that the same settings make the same texture in either.
+// The numbers of a texture's settings, declared once: each one's range, start value,
+// unit and the words its help uses. The window's fields and sliders take their range
+// and start from here, the command line parses and explains its options by it, and the
+// texture run checks its settings against it, so that the same settings make the same
+// texture in either program. The edges and the method start as TextureSettings{} says
+// (texture_run.h), whose strengths start here too.
 //
 // A strength is 1..100 percent: 0 would blend nothing and leave the seam. The window
 // turns a typed 0 into 1 and anything above 100 into 100 (CorrectStrength); the command
-// line refuses a value outside the range. A resized output is at least 6 pixels a side:
-// the window raises a smaller typed size to 6 (CorrectOutputSide); the command line
-// refuses it. Whether the run fits in memory is a check of the run itself
-// (PlanTextureRun in imageio/run/texture_pictures.h).
+// line refuses a value outside the range. The run itself also takes 0, a band of
+// nothing (BlendEdges). A resized output is at least 6 pixels a side: the window raises
+// a smaller typed size to 6 (CorrectOutputSide); the command line refuses it. Whether
+// the run fits in memory is a check of the run itself (PlanTextureRun in
+// imageio/run/texture_pictures.h).
 #include <cstdint>
+#include <limits>
 
 namespace tess {
 
-constexpr std::int32_t kSmallestStrength = 1;
-constexpr std::int32_t kLargestStrength = 100;
-constexpr std::int32_t kSmallestOutputSide = 6;
+enum class Setting { Strength, OutputSide };
+
+struct SettingRule {
+    Setting setting;
+    std::int32_t smallest, largest, start;
+    const char* unit; // as the help says it: "percent"
+    const char* help; // what the help calls a value: "strength N"
+};
+
+// In the order of Setting.
+inline constexpr SettingRule kSettingRules[] = {
+    {Setting::Strength, 1, 100, 25, "percent", "strength N"},
+    {Setting::OutputSide, 6, std::numeric_limits<std::int32_t>::max(), 256, "pixels", "sides"},
+};
+
+constexpr const SettingRule& RuleOf(Setting setting) { return kSettingRules[int(setting)]; }
+static_assert(RuleOf(Setting::Strength).setting == Setting::Strength &&
+                  RuleOf(Setting::OutputSide).setting == Setting::OutputSide,
+              "kSettingRules is in the order of Setting");
+
+inline constexpr const SettingRule& kStrengthRule = RuleOf(Setting::Strength);
+inline constexpr const SettingRule& kOutputSideRule = RuleOf(Setting::OutputSide);
 
 std::int32_t CorrectStrength(std::int32_t typed);
 std::int32_t CorrectOutputSide(std::int32_t typed);

@@ -41,6 +41,7 @@
 #include "engine/picture_view.h"
 #include "engine/blend_edges.h"
 #include "engine/capture_selection.h"
+#include "engine/texture_rules.h"
 
 #include <cstdint>
 #include <functional>
@@ -53,9 +54,9 @@ enum class TextureMethod { Mirror, Smooth, Cut };
 constexpr bool MethodHasBands(TextureMethod method) { return method != TextureMethod::Smooth; }
 
 struct TextureSettings {
-    std::int32_t verticalStrength = 25; // percent, 0..100
+    std::int32_t verticalStrength = kStrengthRule.start; // percent, 0..100 (texture_rules.h)
     VerticalEdge verticalEdge = VerticalEdge::Bottom;
-    std::int32_t horizontalStrength = 25;
+    std::int32_t horizontalStrength = kStrengthRule.start;
     HorizontalEdge horizontalEdge = HorizontalEdge::Right;
     bool resize = false; // resample the region to outputWidth x outputHeight
     std::int32_t outputWidth = 0, outputHeight = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // FormMain: the program's working window. Its design (every control, its place and
-// start value) is form_main.ui; this class wires the window's parts together and keeps
+// start value) is form_main.ui, but for the settings' ranges and start values, which the
+// settings panel takes from engine/texture_rules.h; this class wires the window's parts together and keeps
 // what belongs to the window as a whole: the load sequence, the command dispatch, the
 // layout of the work area when the window or its menu bar changes size, the tabs, the
 // bands shaded over the selection, drops, and the Help commands. The parts own their

@@ -82,6 +82,7 @@ SettingsPanel::SettingsPanel(MainControls& controls, QWidget* window)
 {
     makeRoomFor(c_.verticalStrengthCaption, c_.verticalStrengthText);
     makeRoomFor(c_.horizontalStrengthCaption, c_.horizontalStrengthText);
+    showStartSettings();
     for (const Strength& strength : strengths_) {
         connect(strength.text, &QLineEdit::textChanged, this, [this, strength] { strengthTyped(strength); });
         connect(strength.slider, &QSlider::valueChanged, this,
@@ -111,6 +112,23 @@ SettingsPanel::SettingsPanel(MainControls& controls, QWidget* window)
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
         connect(new QShortcut(QKeySequence(key), window_), &QShortcut::activated, this,
                 &SettingsPanel::pressDefaultButton);
+}
+
+// The sliders' range and every field's first value come from the settings' table
+// (texture_rules.h) and TextureSettings{}, before anything listens to the controls.
+void SettingsPanel::showStartSettings()
+{
+    const TextureSettings start;
+    const std::int32_t strengths[] = {start.verticalStrength, start.horizontalStrength};
+    for (int axis = 0; axis < 2; ++axis) {
+        strengths_[axis].slider->setRange(kStrengthRule.smallest, kStrengthRule.largest);
+        strengths_[axis].slider->setValue(strengths[axis]);
+        setText(strengths_[axis].text, strengths[axis]);
+    }
+    (start.verticalEdge == VerticalEdge::Top ? c_.topEdge : c_.bottomEdge)->setChecked(true);
+    (start.horizontalEdge == HorizontalEdge::Left ? c_.leftEdge : c_.rightEdge)->setChecked(true);
+    for (QLineEdit* size : {c_.outputWidth.get(), c_.outputHeight.get()})
+        setText(size, kOutputSideRule.start);
 }
 
 std::optional<TextureSettings> SettingsPanel::settings() const

@@ -5,8 +5,9 @@
 //
 // The number fields take only digits and Backspace (Tab and Shift+Tab still move the
 // focus on, as from any control); an emptied field shows a selected
-// "0"; a strength is held to 1..100 as it is typed and when the field is left; an
-// output size is raised to at least 6 when its field is left. Leaving means the focus
+// "0"; a strength is held to 1..100 as it is typed and when the field is left, and its
+// slider reaches no further; an output size is raised to at least 6 when its field is
+// left. The ranges and the first values are the settings' table's (texture_rules.h). Leaving means the focus
 // moving inside the window, not the window losing it. Enter presses "Create
 // Texture" from any control, and leaves the focus where it is. "Method:" picks
 // how the edges are made to meet; the edge and strength fields are enabled only for a
@@ -44,6 +45,7 @@ private:
         QLineEdit* text;
         QSlider* slider;
     };
+    void showStartSettings();
     void strengthTyped(const Strength& strength);
     void pressDefaultButton();
     void leave(QLineEdit* field);

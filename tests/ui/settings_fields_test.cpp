@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(f.c().verticalStrengthText.get()->text(), QStringLiteral("40"));
         QCOMPARE(f.c().horizontalStrengthText.get()->text(), QStringLiteral("25"));
         QCOMPARE(f.c().horizontalStrength.get()->value(), 25);
-        QTest::keyClick(slider, Qt::Key_Home); // pulled to 0
+        QTest::keyClick(slider, Qt::Key_Home); // pulled to its end, which is 1
         QCOMPARE(slider->value(), 1);
         QCOMPARE(f.c().verticalStrengthText.get()->text(), QStringLiteral("1"));
         QCOMPARE(slider->pageStep(), 10);
