@@ -35,8 +35,44 @@ std::optional<int> wholeNumber(const QString& text, int low, int high)
     return value;
 }
 
-constexpr std::array<std::pair<const char*, TextureMethod>, 3> kMethodNames{{
-    {"mirror", TextureMethod::Mirror}, {"smooth", TextureMethod::Smooth}, {"cut", TextureMethod::Cut}}};
+std::optional<TextureMethod> methodNamed(const QString& text)
+{
+    for (const MethodRow& row : TextureMethods())
+        if (text.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
+            return row.id;
+    return std::nullopt;
+}
+
+QString methodNameList()
+{
+    QStringList names;
+    for (const MethodRow& row : TextureMethods())
+        names << QLatin1String(row.name);
+    return JoinedWithOr(names);
+}
+
+// Each method's name and its description (the window's tooltip, begun in lower case after
+// the colon), the lines at most kHelpWidth wide and the follow-on lines indented.
+QString methodHelp()
+{
+    constexpr int kHelpWidth = 54;
+    QStringList entries;
+    for (const MethodRow& row : TextureMethods()) {
+        QString entry, line = QLatin1String(row.name) + QLatin1Char(':');
+        QString tip = QString::fromLatin1(row.tip);
+        tip[0] = tip[0].toLower();
+        for (const QString& word : tip.split(QLatin1Char(' '))) {
+            if (line.size() + 1 + word.size() > kHelpWidth) {
+                entry += line + QLatin1Char('\n');
+                line = QStringLiteral(" ");
+            }
+            line += QLatin1Char(' ') + word;
+        }
+        entries << entry + line;
+    }
+    return QStringLiteral("how the edges are made to meet (default: %1):\n%2")
+        .arg(QLatin1String(TextureMethods()[0].name), entries.join(QStringLiteral(";\n")));
+}
 
 constexpr std::array<std::pair<const char*, SeamReport>, 2> kReportNames{
     {{"text", SeamReport::Text}, {"json", SeamReport::Json}}};
@@ -212,18 +248,11 @@ const std::vector<OptionRow>& optionRows()
              o.settings.outputHeight = resize->kind == ResizeKind::Exact ? resize->height : 0;
              return QString();
          }},
-        {{"method"}, "METHOD",
-         "how the edges are made to meet (default: mirror):\n"
-         "mirror: each axis's band is cross-faded with the\n"
-         "  mirror image of the opposite side;\n"
-         "smooth: only the slow variation that makes opposite\n"
-         "  edges disagree goes; no bands, all detail stays;\n"
-         "cut: inside each band the pixels switch to the mirror\n"
-         "  side along the path where the two differ least",
+        {{"method"}, "METHOD", methodHelp(),
          [](const QString& v, CliOptions& o) {
-             const std::optional<TextureMethod> chosen = named(v, kMethodNames);
-             o.settings.method = chosen.value_or(TextureMethod::Mirror);
-             return chosen ? QString() : QStringLiteral("--method wants mirror, smooth or cut: ") + v;
+             const std::optional<TextureMethod> chosen = methodNamed(v);
+             o.settings.method = chosen.value_or(TextureMethods()[0].id);
+             return chosen ? QString() : QStringLiteral("--method wants %1: ").arg(methodNameList()) + v;
          }},
         {{"report"}, "[=json]",
          "one line per input: a texture's seams, per axis the\n"
@@ -396,14 +425,6 @@ std::pair<std::int64_t, std::int64_t> ResizedSize(const ResizeRequest& r, std::i
     case ResizeKind::Height: return {scaled(width, r.height, height), r.height};
     }
     return {width, height};
-}
-
-const char* MethodName(TextureMethod method)
-{
-    for (const auto& [name, value] : kMethodNames)
-        if (value == method)
-            return name;
-    return kMethodNames[0].first;
 }
 
 Result<QByteArray> ReadList(const QString& source)

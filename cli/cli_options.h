@@ -77,9 +77,6 @@ QStringList ListedNames(const QByteArray& list, bool nulSeparated);
 
 ParsedCommandLine ParseArguments(const QStringList& arguments, const ListReader& readList = ReadList);
 
-// The name a user gives a method on the command line ("mirror").
-const char* MethodName(TextureMethod method);
-
 // Whether a name on the command line means standard input or output.
 bool IsStandardStream(const QString& name);
 

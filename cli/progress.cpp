@@ -93,7 +93,7 @@ QByteArray ReportLine(const BatchJob& job, const JobOutcome& outcome, TextureMet
             return outcome.size ? QByteArray::number(of(*outcome.size)) : QByteArray("null");
         };
         QByteArray line = "{\"input\":" + jsonString(job.input) + ",\"output\":" + jsonString(job.output) +
-                          ",\"method\":" + jsonString(QString::fromLatin1(MethodName(method))) +
+                          ",\"method\":" + jsonString(QString::fromLatin1(MethodOf(method).name)) +
                           ",\"format\":" + jsonString(formatName(job)) +
                           ",\"width\":" + side([](const auto& s) { return s.first; }) +
                           ",\"height\":" + side([](const auto& s) { return s.second; });

@@ -1,8 +1,6 @@
 #include "engine/texture_run.h"
 
-#include "engine/cut_texture.h"
 #include "engine/engine_error.h"
-#include "engine/smooth_texture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,6 +39,8 @@ bool makeTexture(ConstPictureView input, const CapturePlan& plan, const TextureS
 {
     if (std::int64_t(plan.workWidth) * plan.workHeight > kMaxTransferPixels)
         throw EngineError::overflow();
+    if (std::size_t(settings.method) >= TextureMethods().size())
+        throw EngineError::invalidArgument("The texture method is not one the run knows");
     CheckBlendArguments(settings.verticalStrength, settings.horizontalStrength, set);
     if (!work.holds(plan.workWidth, plan.workHeight) || !texture.holds(plan.workWidth, plan.workHeight))
         throw EngineError::invalidArgument("The pictures do not match the texture plan");
@@ -76,17 +76,7 @@ bool makeTexture(ConstPictureView input, const CapturePlan& plan, const TextureS
     }
     if (!goOn(0, 1, 90, 90))
         return false;
-    switch (settings.method) {
-    case TextureMethod::Mirror:
-        BlendEdges(texture, settings.verticalStrength, settings.horizontalStrength, settings.verticalEdge,
-                   settings.horizontalEdge, set);
-        break;
-    case TextureMethod::Smooth: SmoothTexture(texture, threads); break;
-    case TextureMethod::Cut:
-        CutEdges(texture, settings.verticalStrength, settings.horizontalStrength, settings.verticalEdge,
-                 settings.horizontalEdge);
-        break;
-    }
+    MethodOf(settings.method).apply(texture, settings, set, threads);
     if (progress)
         progress(100);
     return true;

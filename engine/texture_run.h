@@ -9,13 +9,14 @@
 // plan says so), copies `work` into `texture` and blends the texture's edges with the
 // settings' strengths and edges. Both views are the caller's memory, each exactly
 // plan.workWidth x plan.workHeight (any bytesPerLine, padding and bottom-up rows
-// included; nothing beyond their pixels is written). The settings' method says how the
-// edges are made to meet: Mirror blends them (BlendEdges), Smooth removes the smooth
-// component (SmoothTexture, strengths and edges unused), Cut switches to the partner
-// along a path of least error (CutEdges). `work` ends holding the captured
-// region unblended; the X samples of both are the input's (resampled with the rest when
-// resizing). Everything is checked before the first byte is written: a work size of
-// more than kMaxTransferPixels is "Overflow", a strength outside 0..100, an instruction
+// included; nothing beyond their pixels is written). The settings' method (its row in
+// texture_methods.h) says how the edges are made to meet: Mirror blends them
+// (BlendEdges), Smooth removes the smooth component (SmoothTexture, strengths and edges
+// unused), Cut switches to the partner along a path of least error (CutEdges). `work`
+// ends holding the captured region unblended; the X samples of both are the input's
+// (resampled with the rest when resizing). Everything is checked before the first byte
+// is written: a work size of more than kMaxTransferPixels is "Overflow", a strength
+// outside 0..100, a method with no row, an instruction
 // set the processor lacks, a view that does not match the plan or whose rows overlap,
 // views of different pixel layouts, 16-bit views at odd addresses when resampling, and
 // views that share memory are invalid arguments (EngineError). Of the failures
@@ -41,17 +42,13 @@
 #include "engine/picture_view.h"
 #include "engine/blend_edges.h"
 #include "engine/capture_selection.h"
+#include "engine/texture_methods.h"
 #include "engine/texture_rules.h"
 
 #include <cstdint>
 #include <functional>
 
 namespace tess {
-
-enum class TextureMethod { Mirror, Smooth, Cut };
-
-// Whether the method works in bands along the edges (and so reads the strengths and edges).
-constexpr bool MethodHasBands(TextureMethod method) { return method != TextureMethod::Smooth; }
 
 struct TextureSettings {
     std::int32_t verticalStrength = kStrengthRule.start; // percent, 0..100 (texture_rules.h)

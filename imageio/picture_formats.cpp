@@ -208,13 +208,6 @@ constexpr PictureFormat kFormats[] = {
     {"DIB", IsPackedDib, nullptr, "dib", true, "Bitmaps", nullptr, nullptr, 0, DecodePackedDib, nullptr},
 };
 
-// "a, b or c".
-QString JoinedWithOr(QStringList words)
-{
-    const QString last = words.isEmpty() ? QString() : words.takeLast();
-    return words.isEmpty() ? last : words.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
-}
-
 // Columns: the name users give it, the compression.
 constexpr std::pair<const char*, Compression> kCompressions[] = {
     {"none", Compression::None},
@@ -231,6 +224,12 @@ bool Listed(QStringView word, const char* list)
 }
 
 } // namespace
+
+QString JoinedWithOr(QStringList words)
+{
+    const QString last = words.isEmpty() ? QString() : words.takeLast();
+    return words.isEmpty() ? last : words.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
 
 const PictureFormat* IdentifyPicture(QByteArrayView bytes, QStringView suffix)
 {

@@ -138,6 +138,9 @@ QString SaveFormatNameList(bool (*keep)(const SaveFormat&) = nullptr);
 std::optional<Compression> CompressionNamed(QStringView name);
 const char* CompressionName(Compression compression);
 QString CompressionNameList(const SaveFormat* format = nullptr);
+
+// "a, b or c", as the name lists above are written.
+QString JoinedWithOr(QStringList words);
 Compression DefaultCompression(const SaveFormat& format);
 bool Offers(const SaveFormat& format, Compression compression);
 

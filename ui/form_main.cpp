@@ -528,7 +528,7 @@ void FormMain::showBands()
                                                      : std::variant<CapturePlan, PlanRefusal>(PlanRefusal::OffPicture);
     // A selection no texture can come from has no bands, nor a method without them.
     const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
-    if (plan && MethodHasBands(settings->method)) {
+    if (plan && MethodOf(settings->method).bands) {
         const double across = double(BandWidth(settings->horizontalStrength, plan->workWidth)) / plan->workWidth;
         const double down = double(BandWidth(settings->verticalStrength, plan->workHeight)) / plan->workHeight;
         if (across > 0)

@@ -11,21 +11,6 @@
 namespace tess {
 namespace {
 
-struct MethodEntry {
-    TextureMethod method;
-    const char* name;
-    const char* tip;
-};
-
-// The drop-down's entries, in its order; the first is the start setting.
-constexpr MethodEntry kMethods[] = {
-    {TextureMethod::Mirror, "Mirror blend", "Cross-fades a band at each edge with the mirror image of the opposite side"},
-    {TextureMethod::Smooth, "Smooth", "Removes only the slow change of light and colour that makes opposite edges "
-                                      "disagree; no bands, every detail stays"},
-    {TextureMethod::Cut, "Cut", "Inside each band, switches to the mirror side along the path where the two differ "
-                                "least, so the content stays sharp"},
-};
-
 std::int32_t valueOf(const QLineEdit* field) { return ReadWholeNumber(field->text().toStdString()); }
 
 // Setting the text a field already has changes nothing, its selection included.
@@ -104,9 +89,10 @@ SettingsPanel::SettingsPanel(MainControls& controls, QWidget* window)
     for (QLineEdit* size : {c_.outputWidth.get(), c_.outputHeight.get()})
         connect(size, &QLineEdit::textChanged, this, &SettingsPanel::changed);
     makeRoomFor(c_.methodCaption, c_.method);
-    for (const MethodEntry& entry : kMethods) {
-        c_.method->addItem(QString::fromLatin1(entry.name), int(entry.method));
-        c_.method->setItemData(c_.method->count() - 1, QString::fromLatin1(entry.tip), Qt::ToolTipRole);
+    // The drop-down's entries, in the table's order; the first is the start setting.
+    for (const MethodRow& row : TextureMethods()) {
+        c_.method->addItem(QString::fromLatin1(row.label), int(row.id));
+        c_.method->setItemData(c_.method->count() - 1, QString::fromLatin1(row.tip), Qt::ToolTipRole);
     }
     connect(c_.method.get(), &QComboBox::currentIndexChanged, this, &SettingsPanel::methodChosen);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
@@ -153,7 +139,7 @@ std::optional<TextureSettings> SettingsPanel::settings() const
 
 void SettingsPanel::methodChosen()
 {
-    const bool bands = MethodHasBands(TextureMethod(c_.method->currentData().toInt()));
+    const bool bands = MethodOf(TextureMethod(c_.method->currentData().toInt())).bands;
     for (forms::PictureBox* group : {&c_.verticalGroup, &c_.horizontalGroup})
         group->widget()->setEnabled(bands);
     emit changed();

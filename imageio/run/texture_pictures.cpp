@@ -38,21 +38,15 @@ TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan
 
 // A pixel of the layout for each of the new work picture and texture. The previews
 // are painted from these two (a 16-bit or transparent one from a 4-byte copy of each),
-// and the resampler's own buffers are a few rows. The methods add their scratch: smooth
-// its spectrum (half the columns of complex numbers, floats at 8 bits and doubles at 16:
-// about 4 or 8 bytes a pixel) and with alpha a plane of the new alpha, cut one byte a
-// band pixel (at most one a pixel).
+// and the resampler's own buffers are a few rows. The method adds its scratch (its row's
+// bytes a pixel).
 std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method, PixelLayout layout)
 {
     const LayoutFacts facts = FactsOf(layout);
     const std::uint64_t shown = layout == PixelLayout::Bgrx8 ? 0 : 4;
     const std::uint64_t perPixel = 2 * (std::uint64_t(facts.pixelBytes()) + shown);
-    const std::uint64_t spectrum = facts.type == SampleType::Unsigned8 ? 4 : 8;
-    const std::uint64_t newAlpha = facts.hasAlpha() ? std::uint64_t(facts.sampleBytes()) : 0;
-    const std::uint64_t scratch = method == TextureMethod::Smooth ? spectrum + newAlpha
-                                  : method == TextureMethod::Cut  ? 1
-                                                                  : 0;
-    return std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) * (perPixel + scratch);
+    return std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) *
+           (perPixel + MethodOf(method).scratchBytes(facts));
 }
 
 Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made)

@@ -183,6 +183,8 @@ TEST(MakeTextureTest, RefusesBeforeWritingAnything)
     tooLarge.workHeight = 131072; // 536,870,912 pixels, one more than the largest picture
     CapturePlan outsideInput = plan;
     outsideInput.left = 25;
+    TextureSettings noMethod = good;
+    noMethod.method = TextureMethod(TextureMethods().size());
 
     struct Case {
         const char* name;
@@ -199,6 +201,7 @@ TEST(MakeTextureTest, RefusesBeforeWritingAnything)
          work.view(), texture.view(), Invalid},
         {"horizontal strength -1", input.view(), plan, settingsOf(25, VerticalEdge::Top, -1, HorizontalEdge::Left),
          work.view(), texture.view(), Invalid},
+        {"method with no row", input.view(), plan, noMethod, work.view(), texture.view(), Invalid},
         {"work wider than planned", input.view(), plan, good, wide.view(), texture.view(), Invalid},
         {"texture wider than planned", input.view(), plan, good, work.view(), wide.view(), Invalid},
         {"texture lower than planned", input.view(), plan, good, work.view(), texture.region(0, 0, 20, 9), Invalid},
