@@ -154,27 +154,27 @@ std::optional<std::pair<std::int64_t, std::int64_t>> plannedSize(const CliOption
 }
 
 // The settings for this region: a resize by share or by one side becomes a size here.
-QString settingsFor(const SelectionRect& region, const CliOptions& options, TextureSettings& settings)
+Result<TextureSettings> settingsFor(const SelectionRect& region, const CliOptions& options)
 {
-    settings = options.settings;
+    TextureSettings settings = options.settings;
     if (options.resize.kind == ResizeKind::None || options.resize.kind == ResizeKind::Exact)
-        return {};
+        return settings;
     const auto [width, height] = ResizedSize(options.resize, std::int64_t(region.width), std::int64_t(region.height));
     if (width < kOutputSideRule.smallest || height < kOutputSideRule.smallest)
-        return QStringLiteral("--resize makes the region %1 into %2 x %3 %4; a side is at least %5")
-            .arg(regionText(region))
-            .arg(width)
-            .arg(height)
-            .arg(QLatin1String(kOutputSideRule.unit))
-            .arg(kOutputSideRule.smallest);
+        return Failure{QStringLiteral("--resize makes the region %1 into %2 x %3 %4; a side is at least %5")
+                           .arg(regionText(region))
+                           .arg(width)
+                           .arg(height)
+                           .arg(QLatin1String(kOutputSideRule.unit))
+                           .arg(kOutputSideRule.smallest)};
     if (width * height > kMaxTransferPixels)
-        return QStringLiteral("Output size is too large: %1 x %2 pixels, more than the %3 a texture may have")
-            .arg(width)
-            .arg(height)
-            .arg(kMaxTransferPixels);
+        return Failure{QStringLiteral("Output size is too large: %1 x %2 pixels, more than the %3 a texture may have")
+                           .arg(width)
+                           .arg(height)
+                           .arg(kMaxTransferPixels)};
     settings.outputWidth = std::int32_t(width);
     settings.outputHeight = std::int32_t(height);
-    return {};
+    return settings;
 }
 
 // Hands back what a run set aside, however the run ends.
@@ -248,26 +248,27 @@ void MemoryShare::giveBack(std::uint64_t bytes)
 
 namespace {
 
-// MakeOneTexture's steps: the reason it failed, or empty; `outcome` gets the rest.
-QString makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int threadsPerPicture,
-                    JobOutcome& outcome)
+// MakeOneTexture's steps: done, or the reason it failed; `outcome` gets the rest.
+Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int threadsPerPicture,
+                 JobOutcome& outcome)
 {
     outcome.size = plannedSize(options, options.region);
     const OutputCheck output = checkOutput(job, options);
     if (!output.refusal.isEmpty() || output.skip) {
         outcome.skipped = output.skip;
-        return output.refusal;
+        return output.refusal.isEmpty() ? Done{} : Failure{output.refusal};
     }
     const QString name = IsStandardStream(job.input) ? kStandardInput : QFileInfo(job.input).fileName();
     PictureResult input = loadInput(job.input);
     if (!input)
-        return QStringLiteral("Unable to open ") + name + QStringLiteral(": ") + input.error;
+        return Failure{QStringLiteral("Unable to open ") + name + QStringLiteral(": ") + input.error};
     const SelectionRect region =
         options.region.value_or(SelectionRect{0, 0, double(input.value.width()), double(input.value.height())});
     outcome.size = plannedSize(options, region);
-    TextureSettings settings;
-    if (const QString refusal = settingsFor(region, options, settings); !refusal.isEmpty())
-        return refusal;
+    const Result<TextureSettings> chosen = settingsFor(region, options);
+    if (!chosen)
+        return Failure{chosen.error};
+    const TextureSettings& settings = chosen.value;
 
     // The plan, once this run's peak fits beside the runs under way.
     const PixelLayout layout = viewOf(std::as_const(input.value)).layout;
@@ -283,35 +284,36 @@ QString makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare&
     };
     if (!memory.take(fits, taken)) {
         const CapturePlan plan = PlanTexture(input.value.width(), input.value.height(), region, settings);
-        return QStringLiteral("Not enough memory: a %1 x %2 texture needs %3 MiB, %4 MiB are free")
-            .arg(plan.workWidth)
-            .arg(plan.workHeight)
-            .arg(mebibytesUp(PeakBytes(plan, settings.method, layout)))
-            .arg(mebibytesDown(free));
+        return Failure{QStringLiteral("Not enough memory: a %1 x %2 texture needs %3 MiB, %4 MiB are free")
+                           .arg(plan.workWidth)
+                           .arg(plan.workHeight)
+                           .arg(mebibytesUp(PeakBytes(plan, settings.method, layout)))
+                           .arg(mebibytesDown(free))};
     }
     const ShareHeld held{memory, taken};
     if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned)) {
         if (*refusal == PlanRefusal::TooLarge) {
             const bool resized = settings.resize;
-            return QStringLiteral("Output size is too large: %1 x %2 pixels, more than the %3 a texture may have")
-                .arg(resized ? std::int64_t(settings.outputWidth) : std::int64_t(region.width))
-                .arg(resized ? std::int64_t(settings.outputHeight) : std::int64_t(region.height))
-                .arg(kMaxTransferPixels);
+            return Failure{
+                QStringLiteral("Output size is too large: %1 x %2 pixels, more than the %3 a texture may have")
+                    .arg(resized ? std::int64_t(settings.outputWidth) : std::int64_t(region.width))
+                    .arg(resized ? std::int64_t(settings.outputHeight) : std::int64_t(region.height))
+                    .arg(kMaxTransferPixels)};
         }
-        return QStringLiteral("The region %1 does not lie on the picture (%2 x %3 pixels)")
-            .arg(regionText(region))
-            .arg(input.value.width())
-            .arg(input.value.height());
+        return Failure{QStringLiteral("The region %1 does not lie on the picture (%2 x %3 pixels)")
+                           .arg(regionText(region))
+                           .arg(input.value.width())
+                           .arg(input.value.height())};
     }
     TexturePictures made = MakeTexturePictures(input.value, std::get<CapturePlan>(planned), settings, {},
                                                threadsPerPicture);
     if (!made)
-        return made.reason;
+        return Failure{made.reason};
     outcome.size = std::pair<std::int64_t, std::int64_t>{made.texture.width(), made.texture.height()};
     if (options.report != SeamReport::None) {
         const Result<TextureSeams> seams = MeasureTextureSeams(made);
         if (!seams)
-            return seams.error;
+            return Failure{seams.error};
         outcome.seams = seams.value;
     }
     made.work = QImage(); // not saved; its memory goes back before the encoder's is taken
@@ -320,8 +322,8 @@ QString makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare&
     const Done saved = IsStandardStream(job.output) ? writeToStandardOutput(made.texture, job, save)
                                                     : SavePicture(made.texture, job.output, *job.format, save);
     if (!saved)
-        return QStringLiteral("Unable to save to ") + QString::fromLatin1(job.format->code) + QStringLiteral(": ") +
-               saved.error;
+        return Failure{QStringLiteral("Unable to save to ") + QString::fromLatin1(job.format->code) +
+                       QStringLiteral(": ") + saved.error};
     return {};
 }
 
@@ -331,7 +333,7 @@ JobOutcome MakeOneTexture(const BatchJob& job, const CliOptions& options, Memory
 {
     JobOutcome outcome;
     try {
-        outcome.error = makeTexture(job, options, memory, threadsPerPicture, outcome);
+        outcome.error = makeTexture(job, options, memory, threadsPerPicture, outcome).error;
     } catch (const std::bad_alloc&) {
         // The batch's own small allocations (names, texts) have no result to carry a
         // failure in; the picture fails and the batch goes on.
