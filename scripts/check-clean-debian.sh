@@ -147,13 +147,13 @@ copy_checkout() {
 # It is waited for in the background, so that a signal stops this script at once (bash
 # runs a trap only once a command in the foreground has ended) and the cleanup ends it.
 as() {
-    local who=$1 folder=$2 home=/root spec=()
+    local who=$1 folder=$2 home=/root as_user=()
     shift 2
     if [ "$who" != root ]; then
-        spec=(--userspec="$who:$who")
+        as_user=(--userspec="$who:$who")
         home=/home/$who
     fi
-    "${launcher[@]}" chroot "${spec[@]}" "$dir" /usr/bin/env -i PATH="$path" HOME="$home" USER="$who" \
+    "${launcher[@]}" chroot "${as_user[@]}" "$dir" /usr/bin/env -i PATH="$path" HOME="$home" USER="$who" \
         LOGNAME="$who" TERM=dumb /bin/bash -c 'cd "$1" && shift && exec "$@"' bash "$folder" "$@" &
     wait $!
 }
