@@ -142,6 +142,18 @@ protected:
         return path;
     }
 
+    // A batch where only one input makes a texture: a photo, one smaller than the tests'
+    // region, a file that is no picture, and a name with no file.
+    struct MixedInputs {
+        QString good, small, notPicture, missing;
+    };
+    void Mixed(MixedInputs& inputs)
+    {
+        inputs = {Photo(QStringLiteral("good.jpg")), Photo(QStringLiteral("small.jpg"), 40, 30),
+                  Path(QStringLiteral("notes.png")), Path(QStringLiteral("missing.png"))};
+        ASSERT_TRUE(WriteBytes(inputs.notPicture, "not a picture at all"));
+    }
+
     // The texture file the window saves, made without the program's run: the input read
     // by Qt's own reader, the region copied out of it (resampled by the engine's capture
     // when resizing, which the engine's tests hold against their own references), and
@@ -384,11 +396,10 @@ TEST_F(CliFolder, ReportsEachTexturesSeams)
 
 TEST_F(CliFolder, EachFailureIsReportedAndTheOthersAreStillWritten)
 {
-    const QString good = Photo(QStringLiteral("good.jpg"));
-    const QString small = Photo(QStringLiteral("small.jpg"), 40, 30);
-    const QString notPicture = Path(QStringLiteral("notes.png"));
-    ASSERT_TRUE(WriteBytes(notPicture, "not a picture at all"));
-    const QString missing = Path(QStringLiteral("missing.png"));
+    MixedInputs inputs;
+    ASSERT_NO_FATAL_FAILURE(Mixed(inputs));
+    const QString &good = inputs.good, &small = inputs.small, &notPicture = inputs.notPicture,
+                  &missing = inputs.missing;
 
     const CliRun run = RunCli({good, small, notPicture, missing, "--region", "0,0,64,48", "--out-dir",
                             Path("out")});
@@ -880,11 +891,10 @@ TEST_F(CliFolder, SkipExistingLeavesExistingOutputsAloneAndCountsThemDone)
 
 TEST_F(CliFolder, TheJsonReportHasARecordForEveryInput)
 {
-    const QString good = Photo(QStringLiteral("good.jpg"));
-    const QString small = Photo(QStringLiteral("small.jpg"), 40, 30);
-    const QString notPicture = Path(QStringLiteral("notes.png"));
-    ASSERT_TRUE(WriteBytes(notPicture, "not a picture at all"));
-    const QString missing = Path(QStringLiteral("missing.png"));
+    MixedInputs inputs;
+    ASSERT_NO_FATAL_FAILURE(Mixed(inputs));
+    const QString &good = inputs.good, &small = inputs.small, &notPicture = inputs.notPicture,
+                  &missing = inputs.missing;
 
     const CliRun run = RunCli({good, small, notPicture, missing, "--region", "0,0,64,48", "--resize", "50%",
                                "--method", "cut", "--out-dir", Path("out"), "--report=json"});
