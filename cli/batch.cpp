@@ -153,6 +153,15 @@ std::optional<std::pair<std::int64_t, std::int64_t>> plannedSize(const CliOption
     return ResizedSize(options.resize, std::int64_t(region->width), std::int64_t(region->height));
 }
 
+// Why a texture of this size is not made.
+QString tooLarge(std::int64_t width, std::int64_t height)
+{
+    return QStringLiteral("Output size is too large: %1 x %2 pixels, more than the %3 a texture may have")
+        .arg(width)
+        .arg(height)
+        .arg(kMaxTransferPixels);
+}
+
 // The settings for this region: a resize by share or by one side becomes a size here.
 Result<TextureSettings> settingsFor(const SelectionRect& region, const CliOptions& options)
 {
@@ -168,10 +177,7 @@ Result<TextureSettings> settingsFor(const SelectionRect& region, const CliOption
                            .arg(QLatin1String(kOutputSideRule.unit))
                            .arg(kOutputSideRule.smallest)};
     if (width * height > kMaxTransferPixels)
-        return Failure{QStringLiteral("Output size is too large: %1 x %2 pixels, more than the %3 a texture may have")
-                           .arg(width)
-                           .arg(height)
-                           .arg(kMaxTransferPixels)};
+        return Failure{tooLarge(width, height)};
     settings.outputWidth = std::int32_t(width);
     settings.outputHeight = std::int32_t(height);
     return settings;
@@ -294,11 +300,8 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
     if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned)) {
         if (*refusal == PlanRefusal::TooLarge) {
             const bool resized = settings.resize;
-            return Failure{
-                QStringLiteral("Output size is too large: %1 x %2 pixels, more than the %3 a texture may have")
-                    .arg(resized ? std::int64_t(settings.outputWidth) : std::int64_t(region.width))
-                    .arg(resized ? std::int64_t(settings.outputHeight) : std::int64_t(region.height))
-                    .arg(kMaxTransferPixels)};
+            return Failure{tooLarge(resized ? std::int64_t(settings.outputWidth) : std::int64_t(region.width),
+                                    resized ? std::int64_t(settings.outputHeight) : std::int64_t(region.height))};
         }
         return Failure{QStringLiteral("The region %1 does not lie on the picture (%2 x %3 pixels)")
                            .arg(regionText(region))
