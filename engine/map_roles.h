@@ -14,6 +14,7 @@
 //   - Height: plain samples at the depth the file has (16 bits stay 16 bits).
 //   - Mask: plain samples, one lane or several, each on its own.
 #include <cstddef>
+#include <iterator>
 
 namespace tess {
 

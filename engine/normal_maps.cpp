@@ -2,6 +2,9 @@
 
 #include "engine/normal_pixels.h"
 
+#include <array>
+#include <vector>
+
 namespace tess {
 
 void RenormaliseNormals(PictureView picture)
@@ -26,35 +29,35 @@ void BlendNormalEdges(PictureView picture, std::int32_t strengthV, std::int32_t 
     if (!picture.hasPixels())
         return;
     CheckNormalLayout(picture.layout);
-    WithLayout(picture.layout, [&](auto samples) {
+    OutOfMemoryAsError([&] { WithLayout(picture.layout, [&](auto samples) {
         using S = decltype(samples);
         const std::ptrdiff_t bytes = S::kPixelBytes;
         const int maxX = picture.width - 1, maxY = picture.height - 1;
-        const auto weigh = [](int d, int band, auto mix) {
-            mix(double(d) / double(band), double(band - d) / double(band));
-        };
         // The pixel at distance d from the edge and its partner at d from the opposite
         // one; partners lie outside the band or are the pixel itself, so each is read
         // before the pass writes it.
         const int columns = BandWidth(strengthH, picture.width);
-        for (int y = 0; y < picture.height; ++y)
+        std::vector<std::array<double, 2>> weights(std::size_t(std::max(columns, 0)));
+        for (int d = 0; d < columns; ++d)
+            weights[std::size_t(d)] = {double(d) / double(columns), double(columns - d) / double(columns)};
+        for (int y = 0; y < picture.height && columns > 0; ++y) {
+            std::uint8_t* row = picture.row(y);
             for (int d = 0; d < columns; ++d) {
                 const int x = horizontalEdge == HorizontalEdge::Right ? maxX - d : d;
-                std::uint8_t* row = picture.row(y);
-                weigh(d, columns, [&](double own, double partner) {
-                    MixMirroredNormal<S>(row + x * bytes, row + (maxX - x) * bytes, MirrorAxis::X, own, partner);
-                });
+                MixMirroredNormal<S>(row + x * bytes, row + (maxX - x) * bytes, MirrorAxis::X, weights[std::size_t(d)][0],
+                                     weights[std::size_t(d)][1]);
             }
+        }
         const int rows = BandWidth(strengthV, picture.height);
         for (int d = 0; d < rows; ++d) {
+            const double own = double(d) / double(rows), partner = double(rows - d) / double(rows);
             const int y = verticalEdge == VerticalEdge::Bottom ? maxY - d : d;
+            std::uint8_t* ownRow = picture.row(y);
+            const std::uint8_t* partnerRow = picture.row(maxY - y);
             for (int x = 0; x < picture.width; ++x)
-                weigh(d, rows, [&](double own, double partner) {
-                    MixMirroredNormal<S>(picture.row(y) + x * bytes, picture.row(maxY - y) + x * bytes, MirrorAxis::Y,
-                                         own, partner);
-                });
+                MixMirroredNormal<S>(ownRow + x * bytes, partnerRow + x * bytes, MirrorAxis::Y, own, partner);
         }
-    });
+    }); });
 }
 
 } // namespace tess

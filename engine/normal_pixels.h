@@ -23,27 +23,28 @@ inline void CheckNormalLayout(PixelLayout layout)
         throw EngineError::invalidArgument("A normal map needs red, green and blue lanes");
 }
 
+// Samples are scaled by 2 / max and back by max / 2, each a multiplication.
 template <class S>
 std::array<double, 3> ReadNormal(const std::uint8_t* pixel)
 {
+    constexpr double kScale = 2.0 / double(S::kMax);
     std::array<double, 3> n{};
     for (int i = 0; i < 3; ++i)
-        n[std::size_t(i)] = 2.0 * double(S::get(pixel, S::kColourLanes[i])) / double(S::kMax) - 1.0;
+        n[std::size_t(i)] = double(S::get(pixel, S::kColourLanes[i])) * kScale - 1.0;
     return n;
 }
 
 template <class S>
 void WriteNormal(std::uint8_t* pixel, std::array<double, 3> n)
 {
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length == 0)
+    constexpr double kHalfMax = 0.5 * double(S::kMax);
+    const double squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    if (squared == 0)
         n = {0.0, 0.0, 1.0};
-    else
-        for (double& c : n)
-            c /= length;
+    const double unit = squared == 0 ? 1.0 : 1.0 / std::sqrt(squared);
     for (int i = 0; i < 3; ++i)
         S::put(pixel, S::kColourLanes[i],
-               std::clamp<long>(std::lrint((n[std::size_t(i)] + 1.0) * 0.5 * double(S::kMax)), 0, S::kMax));
+               std::clamp<long>(std::lrint((n[std::size_t(i)] * unit + 1.0) * kHalfMax), 0, S::kMax));
 }
 
 // The partner taken whole across a mirror: its negated lane is max - c, exactly -n; the

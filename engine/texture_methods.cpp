@@ -37,7 +37,7 @@ constexpr MethodRow kMethods[] = {
     {TextureMethod::Mirror, "mirror", "Mirror blend",
      "Cross-fades a band at each edge with the mirror image of the opposite side", true,
      [](const LayoutFacts&) -> std::uint64_t { return 0; }, // the blend's weights are a band's length
-     PlanStep<planMirror>, ApplyStep<applyMirror>},
+     false, PlanStep<planMirror>, ApplyStep<applyMirror>},
     {TextureMethod::Smooth, "smooth", "Smooth",
      "Removes only the slow change of light and colour that makes opposite edges disagree; no bands, every "
      "detail stays",
@@ -47,13 +47,13 @@ constexpr MethodRow kMethods[] = {
      [](const LayoutFacts& facts) -> std::uint64_t {
          return (facts.type == SampleType::Unsigned8 ? 4 : 8) + (facts.hasAlpha() ? facts.sampleBytes() : 0);
      },
-     PlanStep<planSmooth>, ApplyStep<applySmooth>},
+     false, PlanStep<planSmooth>, ApplyStep<applySmooth>},
     {TextureMethod::Cut, "cut", "Cut",
      "Inside each band, switches to the mirror side along the path where the two differ least, so the content "
      "stays sharp",
      true,
      [](const LayoutFacts&) -> std::uint64_t { return 1; }, // its path: one byte a band pixel, at most one a pixel
-     PlanStep<PlanCut>, ApplyStep<ApplyCut>},
+     true, PlanStep<PlanCut>, ApplyStep<ApplyCut>},
 };
 
 // MethodOf looks a row up by position, so each row must sit at its own enumerator.

@@ -33,6 +33,9 @@ struct MethodRow {
     // The bytes a pixel of one map the method's scratch adds to the run's peak, with
     // the map's layout; maps are made one after the other, so the most of them counts.
     std::uint64_t (*scratchBytes)(const LayoutFacts& facts);
+    // Whether the plan looks at the guide's pixels; a run makes a guide (and counts its
+    // memory) only for a method that does.
+    bool guided;
     // Decides from the guide, which it only reads, at the maps' size.
     PlanFunction plan;
     // Makes the edges of `map`, a copy of one work picture, meet by the plan; arguments

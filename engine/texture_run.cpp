@@ -12,6 +12,7 @@
 #include <exception>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tess {
@@ -87,15 +88,18 @@ double sixteenBit(const std::uint8_t* pixel, int lane)
     return double(S::get(pixel, lane)) * (65535.0 / double(S::kMax));
 }
 
-// The colour with the height weighted in (texture_run.h), into `guide`, Rgbx16 or Rgba16.
-void weighHeightIn(ConstPictureView colour, ConstPictureView height, PictureView guide)
+// The colour with the height weighted in (texture_run.h), into `guide`, Rgbx16 or
+// Rgba16, in blocks of rows on the pool.
+void weighHeightIn(ConstPictureView colour, ConstPictureView height, PictureView guide, LoopPool& pool)
 {
     using G = Samples<PixelLayout::Rgba16>;
+    constexpr int kBlockRows = 64;
     WithLayout(colour.layout, [&](auto c) {
         using C = decltype(c);
         WithLayout(height.layout, [&](auto h) {
             using H = decltype(h);
-            for (int y = 0; y < guide.height; ++y)
+            pool.run((guide.height + kBlockRows - 1) / kBlockRows, [&](int block) {
+            for (int y = block * kBlockRows; y < std::min(guide.height, (block + 1) * kBlockRows); ++y)
                 for (int x = 0; x < guide.width; ++x) {
                     const std::uint8_t* cp = colour.row(y) + std::ptrdiff_t(x) * C::kPixelBytes;
                     const double level = sixteenBit<H>(height.row(y) + std::ptrdiff_t(x) * H::kPixelBytes, H::facts.red);
@@ -106,6 +110,7 @@ void weighHeightIn(ConstPictureView colour, ConstPictureView height, PictureView
                                           kHeightWeight * level));
                     G::put(g, G::facts.alpha, C::kAlpha ? long(std::lrint(sixteenBit<C>(cp, C::facts.alpha))) : 65535L);
                 }
+            });
         });
     });
 }
@@ -131,35 +136,59 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
     const auto goOn = [&](std::int64_t done, std::int64_t of, int from, int to) {
         return !progress || progress(from + int((to - from) * done / std::max<std::int64_t>(of, 1)));
     };
-    for (std::int64_t m = 0; m < count; ++m) {
-        const MaterialMap& map = maps[std::size_t(m)];
-        // This map's share of the capture's 0..45 and of the copy's 45..90.
-        const auto share = [&](std::int64_t done, std::int64_t of, int from, int to) {
-            return goOn(m * of + done, count * of, from, to);
-        };
-        const std::size_t rowBytes = std::size_t(plan.workWidth) * std::size_t(map.work.pixelBytes());
-        const int slice = std::max(1, int(kSliceBytes / std::max<std::size_t>(rowBytes, 1)));
-        // The capture, a slice of rows at a time when it copies one to one.
-        if (plan.resample()) {
+    // The maps side by side, each with its share of the threads; a failure is passed on
+    // once they are all done. The progress is told on the calling thread, between them.
+    const int usable = ThreadsFor(threads);
+    const int together = int(std::min<std::int64_t>(count, usable));
+    LoopPool pool(together);
+    std::vector<std::exception_ptr> failed(maps.size());
+    const auto eachMap = [&](const auto& work) {
+        pool.run(int(count), [&](int m) {
+            try {
+                work(maps[std::size_t(m)]);
+            } catch (...) {
+                failed[std::size_t(m)] = std::current_exception();
+            }
+        });
+        for (const std::exception_ptr& failure : failed)
+            if (failure)
+                std::rethrow_exception(failure);
+    };
+    std::size_t rowBytes = 1;
+    for (const MaterialMap& map : maps)
+        rowBytes = std::max(rowBytes, std::size_t(plan.workWidth) * std::size_t(map.work.pixelBytes()));
+    const int slice = std::max(1, int(kSliceBytes / rowBytes));
+    // The rows y .. y + slice of a map's view.
+    const auto rowsOf = [&](PictureView view, int y) {
+        return PictureView{view.row(y), view.width, std::min(slice, plan.workHeight - y), view.bytesPerLine,
+                           view.layout};
+    };
+
+    // The capture, a slice of rows at a time when it copies one to one.
+    if (plan.resample()) {
+        eachMap([&](const MaterialMap& map) {
             CaptureSelection(map.input, plan, map.work);
             if (FactsOf(map.role).normal)
                 RenormaliseNormals(map.work);
-        } else {
-            for (int y = 0; y < plan.workHeight; y += slice) {
-                if (!share(y, plan.workHeight, 0, 45))
-                    return false;
-                CapturePlan rows = plan;
-                rows.top += y;
-                rows.height = rows.workHeight = std::min(slice, plan.workHeight - y);
-                CaptureSelection(map.input, rows,
-                                 {map.work.row(y), map.work.width, rows.height, map.work.bytesPerLine, map.work.layout});
-            }
-        }
-        for (int y = 0; y < plan.workHeight; ++y) {
-            if (y % slice == 0 && !share(y, plan.workHeight, 45, 90))
+        });
+    } else {
+        for (int y = 0; y < plan.workHeight; y += slice) {
+            if (!goOn(y, plan.workHeight, 0, 45))
                 return false;
-            std::memcpy(map.texture.row(y), map.work.row(y), rowBytes);
+            CapturePlan rows = plan;
+            rows.top += y;
+            rows.height = rows.workHeight = std::min(slice, plan.workHeight - y);
+            eachMap([&](const MaterialMap& map) { CaptureSelection(map.input, rows, rowsOf(map.work, y)); });
         }
+    }
+    for (int y = 0; y < plan.workHeight; y += slice) {
+        if (!goOn(y, plan.workHeight, 45, 90))
+            return false;
+        eachMap([&](const MaterialMap& map) {
+            const PictureView from = rowsOf(map.work, y), to = rowsOf(map.texture, y);
+            for (int row = 0; row < from.height; ++row)
+                std::memcpy(to.row(row), from.row(row), std::size_t(from.width) * std::size_t(from.pixelBytes()));
+        });
     }
     if (!goOn(0, 1, 90, 90))
         return false;
@@ -170,35 +199,20 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
         roles.push_back(map.role);
     const MaterialMap* colour = firstOf(maps, MapRole::Colour);
     const MaterialMap* height = firstOf(maps, MapRole::Height);
-    std::vector<std::uint8_t> made;
+    std::unique_ptr<std::uint8_t[]> made;
     ConstPictureView guide = colour ? colour->work : height ? height->work : maps.front().work;
-    if (GuideIsMade(roles)) {
-        made.resize(std::size_t(plan.workWidth) * std::size_t(plan.workHeight) * 8);
-        const PictureView view{made.data(), plan.workWidth, plan.workHeight, std::ptrdiff_t(plan.workWidth) * 8,
+    if (GuideIsMade(settings.method, roles)) {
+        made = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(plan.workWidth) * std::size_t(plan.workHeight) * 8);
+        const PictureView view{made.get(), plan.workWidth, plan.workHeight, std::ptrdiff_t(plan.workWidth) * 8,
                                FactsOf(colour->work.layout).hasAlpha() ? PixelLayout::Rgba16 : PixelLayout::Rgbx16};
-        weighHeightIn(colour->work, height->work, view);
+        weighHeightIn(colour->work, height->work, view, pool);
         guide = view;
     }
-    const int usable = ThreadsFor(threads);
     const MethodPlan decided = method.plan(guide, settings, usable);
-    made = {};
-
-    // The maps side by side, each with its share of the threads; a failure is passed on
-    // once they are all done.
-    const int together = int(std::min<std::int64_t>(count, usable));
-    LoopPool pool(together);
-    std::vector<std::exception_ptr> failed(maps.size());
-    pool.run(int(count), [&](int m) {
-        try {
-            const MaterialMap& map = maps[std::size_t(m)];
-            method.apply(map.texture, map.role, decided, settings, set, std::max(1, usable / together));
-        } catch (...) {
-            failed[std::size_t(m)] = std::current_exception();
-        }
+    made.reset();
+    eachMap([&](const MaterialMap& map) {
+        method.apply(map.texture, map.role, decided, settings, set, std::max(1, usable / together));
     });
-    for (const std::exception_ptr& failure : failed)
-        if (failure)
-            std::rethrow_exception(failure);
     if (progress)
         progress(100);
     return true;
@@ -221,9 +235,9 @@ bool MakeTexture(ConstPictureView input, const CapturePlan& plan, const TextureS
     return MakeMaterial({&map, 1}, plan, settings, set, progress, threads);
 }
 
-bool GuideIsMade(std::span<const MapRole> roles)
+bool GuideIsMade(TextureMethod method, std::span<const MapRole> roles)
 {
-    return std::find(roles.begin(), roles.end(), MapRole::Colour) != roles.end() &&
+    return MethodOf(method).guided && std::find(roles.begin(), roles.end(), MapRole::Colour) != roles.end() &&
            std::find(roles.begin(), roles.end(), MapRole::Height) != roles.end();
 }
 

@@ -49,7 +49,8 @@
 // height weighted in: a 16-bit picture (with the colour's alpha) whose lanes are
 //   g = rint((1 - kHeightWeight) * colour + kHeightWeight * height),
 // both on the 16-bit scale (an 8-bit sample times 257; the height's first lane), which
-// is scratch of 8 bytes a pixel. Without a colour map the height's work picture guides,
+// is scratch of 8 bytes a pixel, made only for a method that looks at its guide (its
+// row's `guided`). Without a colour map the height's work picture guides,
 // without either the first map's. A resampled normal map's work picture is made unit
 // length again. Maps are applied side by side, each with its share of the threads, and
 // the progress runs over the maps' captures and copies and ends at the applying. A map
@@ -98,8 +99,9 @@ struct MaterialMap {
 inline constexpr double kHeightWeight = 0.5;
 
 // Whether a material of these roles is guided by a picture made for it (colour and
-// height both), whose bytes the caller's memory check counts.
-bool GuideIsMade(std::span<const MapRole> roles);
+// height both, and a method that plans from its guide's pixels), whose bytes the
+// caller's memory check counts.
+bool GuideIsMade(TextureMethod method, std::span<const MapRole> roles);
 
 bool MakeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, const TextureSettings& settings,
                   InstructionSet set = BestInstructionSet(), const RunProgress& progress = {}, int threads = 0);

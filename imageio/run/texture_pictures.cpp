@@ -90,7 +90,7 @@ std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, c
         bytes += PeakBytes(plan, method, LayoutOf(map.picture.format()).value_or(PixelLayout::Bgrx8));
         roles.push_back(map.role);
     }
-    if (GuideIsMade(roles))
+    if (GuideIsMade(method, roles))
         bytes += std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) * 8;
     return bytes;
 }

@@ -329,8 +329,9 @@ TEST(MaterialGuide, AHeightMapSteersTheCut)
     const Made guided = makeMaterial({{&flat, MapRole::Colour}, {&height, MapRole::Height}, {&trace, MapRole::Mask}}, s);
     EXPECT_NE(alone.textures[1].bytes, guided.textures[2].bytes);
     const std::vector<MapRole> both{MapRole::Colour, MapRole::Height}, one{MapRole::Colour, MapRole::NormalGl};
-    EXPECT_TRUE(GuideIsMade(both));
-    EXPECT_FALSE(GuideIsMade(one));
+    EXPECT_TRUE(GuideIsMade(TextureMethod::Cut, both));
+    EXPECT_FALSE(GuideIsMade(TextureMethod::Cut, one));
+    EXPECT_FALSE(GuideIsMade(TextureMethod::Mirror, both));
 }
 
 // A map the run cannot take is refused before any texture is written.
