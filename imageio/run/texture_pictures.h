@@ -91,7 +91,7 @@ MaterialPictures MakeMaterialPictures(const std::vector<MaterialInput>& maps, co
 
 std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MaterialInput>& maps);
 
-// PlanTextureRun for the material, from the first map's size.
+// PlanTextureRun for the material, from the first map's size; `maps` holds one at least.
 std::variant<CapturePlan, PlanRefusal> PlanMaterialRun(const std::vector<MaterialInput>& maps,
                                                        const SelectionRect& selection, const TextureSettings& settings,
                                                        std::uint64_t availableMemory);
