@@ -99,17 +99,19 @@ void weighHeightIn(ConstPictureView colour, ConstPictureView height, PictureView
         WithLayout(height.layout, [&](auto h) {
             using H = decltype(h);
             pool.run((guide.height + kBlockRows - 1) / kBlockRows, [&](int block) {
-            for (int y = block * kBlockRows; y < std::min(guide.height, (block + 1) * kBlockRows); ++y)
-                for (int x = 0; x < guide.width; ++x) {
-                    const std::uint8_t* cp = colour.row(y) + std::ptrdiff_t(x) * C::kPixelBytes;
-                    const double level = sixteenBit<H>(height.row(y) + std::ptrdiff_t(x) * H::kPixelBytes, H::facts.red);
-                    std::uint8_t* g = guide.row(y) + std::ptrdiff_t(x) * G::kPixelBytes;
-                    for (int i = 0; i < 3; ++i)
-                        G::put(g, G::kColourLanes[i],
-                               std::lrint((1 - kHeightWeight) * sixteenBit<C>(cp, C::kColourLanes[i]) +
-                                          kHeightWeight * level));
-                    G::put(g, G::facts.alpha, C::kAlpha ? long(std::lrint(sixteenBit<C>(cp, C::facts.alpha))) : 65535L);
-                }
+                for (int y = block * kBlockRows; y < std::min(guide.height, (block + 1) * kBlockRows); ++y)
+                    for (int x = 0; x < guide.width; ++x) {
+                        const std::uint8_t* cp = colour.row(y) + std::ptrdiff_t(x) * C::kPixelBytes;
+                        const double level =
+                            sixteenBit<H>(height.row(y) + std::ptrdiff_t(x) * H::kPixelBytes, H::facts.red);
+                        std::uint8_t* g = guide.row(y) + std::ptrdiff_t(x) * G::kPixelBytes;
+                        for (int i = 0; i < 3; ++i)
+                            G::put(g, G::kColourLanes[i],
+                                   std::lrint((1 - kHeightWeight) * sixteenBit<C>(cp, C::kColourLanes[i]) +
+                                              kHeightWeight * level));
+                        G::put(g, G::facts.alpha,
+                               C::kAlpha ? long(std::lrint(sixteenBit<C>(cp, C::facts.alpha))) : 65535L);
+                    }
             });
         });
     });
@@ -202,7 +204,8 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
     std::unique_ptr<std::uint8_t[]> made;
     ConstPictureView guide = colour ? colour->work : height ? height->work : maps.front().work;
     if (GuideIsMade(settings.method, roles)) {
-        made = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(plan.workWidth) * std::size_t(plan.workHeight) * 8);
+        const std::size_t bytes = std::size_t(plan.workWidth) * std::size_t(plan.workHeight) * 8;
+        made = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
         const PictureView view{made.get(), plan.workWidth, plan.workHeight, std::ptrdiff_t(plan.workWidth) * 8,
                                FactsOf(colour->work.layout).hasAlpha() ? PixelLayout::Rgba16 : PixelLayout::Rgbx16};
         weighHeightIn(colour->work, height->work, view, pool);
