@@ -9,6 +9,8 @@
 //
 //   Material/Cut/1024/1024: colour, normal (8 bits), height (16 bits grey), roughness
 //   and occlusion, the cut planned once from the colour with the height weighted in
+//   Material/CutNoHeight/1024/1024: the same with a second mask in the height's place, so
+//   the colour guides as it is
 //   Material/Mirror/..., Material/Smooth/...: the same with those methods, which decide
 //   nothing shared (smooth works per map)
 //
@@ -56,12 +58,12 @@ struct Map {
     tess::MapRole role;
 };
 
-std::vector<Map> materialOf(int width, int height)
+std::vector<Map> materialOf(int width, int height, bool withHeight)
 {
     const std::pair<tess::PixelLayout, tess::MapRole> maps[] = {
         {tess::PixelLayout::Bgrx8, tess::MapRole::Colour}, {tess::PixelLayout::Bgrx8, tess::MapRole::NormalGl},
-        {tess::PixelLayout::Grey16, tess::MapRole::Height}, {tess::PixelLayout::Bgrx8, tess::MapRole::Mask},
-        {tess::PixelLayout::Bgrx8, tess::MapRole::Mask}};
+        {tess::PixelLayout::Grey16, withHeight ? tess::MapRole::Height : tess::MapRole::Mask},
+        {tess::PixelLayout::Bgrx8, tess::MapRole::Mask}, {tess::PixelLayout::Bgrx8, tess::MapRole::Mask}};
     std::vector<Map> material;
     std::uint64_t seed = 20270103;
     for (const auto& [layout, role] : maps)
@@ -87,9 +89,9 @@ double runOnce(std::vector<Map>& material, std::size_t count, tess::TextureMetho
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void materials(benchmark::State& state, tess::TextureMethod method)
+void materials(benchmark::State& state, tess::TextureMethod method, bool withHeight)
 {
-    std::vector<Map> material = materialOf(int(state.range(0)), int(state.range(1)));
+    std::vector<Map> material = materialOf(int(state.range(0)), int(state.range(1)), withHeight);
     const std::size_t all = material.size();
     runOnce(material, all, method); // first touches out of the timing
     double allSum = 0, oneSum = 0;
@@ -118,9 +120,10 @@ void sizes(benchmark::internal::Benchmark* b)
     b->Args({1024, 1024})->Args({4096, 4096})->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_CAPTURE(materials, Cut, tess::TextureMethod::Cut)->Apply(sizes)->Name("Material/Cut");
-BENCHMARK_CAPTURE(materials, Mirror, tess::TextureMethod::Mirror)->Apply(sizes)->Name("Material/Mirror");
-BENCHMARK_CAPTURE(materials, Smooth, tess::TextureMethod::Smooth)->Apply(sizes)->Name("Material/Smooth");
+BENCHMARK_CAPTURE(materials, Cut, tess::TextureMethod::Cut, true)->Apply(sizes)->Name("Material/Cut");
+BENCHMARK_CAPTURE(materials, CutNoHeight, tess::TextureMethod::Cut, false)->Apply(sizes)->Name("Material/CutNoHeight");
+BENCHMARK_CAPTURE(materials, Mirror, tess::TextureMethod::Mirror, true)->Apply(sizes)->Name("Material/Mirror");
+BENCHMARK_CAPTURE(materials, Smooth, tess::TextureMethod::Smooth, true)->Apply(sizes)->Name("Material/Smooth");
 
 } // namespace
 

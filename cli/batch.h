@@ -13,7 +13,8 @@
 //
 // MakeOneTexture makes and writes one texture (a material: one per map, by one plan,
 // every map of the first's size or refused with its name and size, the memory check
-// counting every map) the way the window does for the same settings: the codec's decoder, the texture run over pictures, the codec's encoder,
+// counting every map; its outcome's size and seams are its first map's) the way the
+// window does for the same settings: the codec's decoder, the texture run over pictures, the codec's encoder,
 // so the file is byte for byte the one the window would save. It refuses an existing
 // output unless forced, or leaves it alone, skipped, with --skip-existing; it refuses a
 // folder as output, a region off the picture, an output too large (with the limit) and

@@ -358,5 +358,29 @@ TEST(MaterialRefusals, OtherSizesAndGreyNormalsWriteNothing)
     }
 }
 
+// A decision is applied only by its own method, and only to maps of the size it was made for.
+TEST(MethodPlans, ADecisionFitsItsMethodAndItsSize)
+{
+    const Map a = randomMap(20, 16, PixelLayout::Bgrx8, 1);
+    Map other = randomMap(20, 15, PixelLayout::Bgrx8, 2), same = a;
+    const TextureSettings s = settingsFor(TextureMethod::Cut);
+    const MethodPlan cut = MethodOf(TextureMethod::Cut).plan(a.view(), s, 1);
+    const auto refused = [&](auto apply) {
+        try {
+            apply();
+        } catch (const EngineError& error) {
+            return error.kind() == EngineErrorKind::InvalidArgument;
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused([&] { MethodOf(TextureMethod::Mirror).apply(same.view(), MapRole::Colour, cut, s, InstructionSet::Portable, 1); }));
+    EXPECT_TRUE(refused([&] { MethodOf(TextureMethod::Cut).apply(other.view(), MapRole::Colour, cut, s, InstructionSet::Portable, 1); }));
+    EXPECT_EQ(same.bytes, a.bytes);
+    MethodOf(TextureMethod::Cut).apply(same.view(), MapRole::Colour, cut, s, InstructionSet::Portable, 1);
+    Map whole = a;
+    CutEdges(whole.view(), s.verticalStrength, s.horizontalStrength, s.verticalEdge, s.horizontalEdge);
+    EXPECT_EQ(same.bytes, whole.bytes);
+}
+
 } // namespace
 } // namespace tess::test
