@@ -1283,6 +1283,33 @@ TEST_F(MaterialFolder, NamesAndRolesThatCannotBeToldApartAreWrongUsage)
     EXPECT_FALSE(QFile::exists(Path("out")));
 }
 
+// --skip-existing leaves the maps already made alone and writes the others; a material
+// whose every output exists is skipped. No map's output ever replaces an input.
+TEST_F(MaterialFolder, ExistingOutputsAndInputsAreLeftAlone)
+{
+    const QStringList maps = Maps(QStringLiteral("stone"));
+    ASSERT_TRUE(QDir().mkpath(Path("out")));
+    ASSERT_TRUE(WriteBytes(Path("out/stone_nor_gl.png"), "made before"));
+    const QStringList material = QStringList{"--material", "--out-dir", Path("out"), "--skip-existing"} + maps;
+    const CliRun first = RunCli(material);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(Bytes(Path("out/stone_nor_gl.png")), "made before");
+    EXPECT_TRUE(QFile::exists(Path("out/stone_basecolor.png")));
+    EXPECT_TRUE(QFile::exists(Path("out/stone_rough.png")));
+    const QByteArray colour = Bytes(Path("out/stone_basecolor.png"));
+    const CliRun again = RunCli(material);
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(QLatin1String("skipped"))) << again.out.toStdString();
+    EXPECT_EQ(Bytes(Path("out/stone_basecolor.png")), colour);
+
+    const QByteArray input = Bytes(maps[0]);
+    const CliRun onInput = RunCli({"--map", "basecolor=" + maps[0], "--map", "rough=" + maps[2], "-o",
+                                   Path("stone.png"), "--force"});
+    EXPECT_EQ(onInput.exitCode, 1);
+    EXPECT_TRUE(onInput.err.contains(QLatin1String("a texture never replaces an input"))) << onInput.err.toStdString();
+    EXPECT_EQ(Bytes(maps[0]), input);
+}
+
 #ifdef Q_OS_LINUX
 // The memory check counts every map: three maps that do not fit together are refused
 // with what the three need, though one alone would fit.
