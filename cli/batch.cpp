@@ -4,6 +4,7 @@
 #include "engine/texture_rules.h"
 #include "imageio/available_memory.h"
 #include "imageio/file_names.h"
+#include "imageio/material_names.h"
 #include "imageio/picture_codec.h"
 #include "imageio/run/picture_views.h"
 #include "imageio/run/texture_pictures.h"
@@ -190,6 +191,88 @@ struct ShareHeld {
     ~ShareHeld() { memory.giveBack(bytes); }
 };
 
+// A material's maps as the options give them: its stem and each map with its ending.
+struct MaterialMaps {
+    QString stem;
+    std::vector<MapOption> maps;
+};
+
+// The materials of --map (one) or of --material's inputs, grouped by stem in the order
+// they first come; the reason when a name tells no role.
+Result<std::vector<MaterialMaps>> materialsOf(const CliOptions& options)
+{
+    std::vector<MaterialMaps> materials;
+    if (!options.maps.empty()) {
+        const QString& first = options.maps.front().file;
+        const std::optional<MapName> named = MapNameOf(first);
+        const QFileInfo info(first);
+        materials.push_back({named ? named->stem : first.left(first.size() - info.fileName().size()) +
+                                                       info.completeBaseName(),
+                             options.maps});
+        return materials;
+    }
+    for (const QString& input : options.inputs) {
+        const std::optional<MapName> named = MapNameOf(input);
+        if (!named)
+            return Failure{QStringLiteral("The name %1 does not end in a map's role (%2); name it with --map ROLE=FILE")
+                               .arg(input, RoleWordList())};
+        auto material = std::find_if(materials.begin(), materials.end(),
+                                     [&](const MaterialMaps& m) { return m.stem == named->stem; });
+        if (material == materials.end())
+            material = materials.insert(materials.end(), {named->stem, {}});
+        material->maps.push_back({input, named->ending, named->role});
+    }
+    return materials;
+}
+
+// One job a material; each map's output named for the material and its role.
+BatchPlan planMaterials(const CliOptions& options, const SaveFormat& format)
+{
+    const Result<std::vector<MaterialMaps>> materials = materialsOf(options);
+    if (!materials)
+        return {{}, materials.error};
+    if (!options.output.isEmpty() && materials.value.size() > 1)
+        return {{}, QStringLiteral("-o names the outputs of one material; the inputs are %1 (%2 and %3 ...); use "
+                                   "--out-dir")
+                        .arg(materials.value.size())
+                        .arg(materials.value[0].stem, materials.value[1].stem)};
+    QStringList files;
+    for (const MaterialMaps& material : materials.value)
+        for (const MapOption& map : material.maps)
+            files << map.file;
+    const InputFiles inputs(files);
+    BatchPlan plan;
+    QHash<QString, QString> inputByOutput;
+    for (const MaterialMaps& material : materials.value) {
+        BatchJob job{material.stem, {}, &format, {}};
+        QStringList outputs;
+        for (const MapOption& map : material.maps) {
+            const QString extension = QString::fromLatin1(format.extension);
+            QString output;
+            if (options.output.isEmpty()) {
+                output = QDir(options.outDir).filePath(QFileInfo(material.stem).fileName() + map.ending + extension);
+            } else {
+                const QFileInfo named(options.output);
+                output = options.output.left(options.output.size() - named.fileName().size()) +
+                         named.completeBaseName() + map.ending +
+                         (named.suffix().isEmpty() ? extension : QLatin1Char('.') + named.suffix());
+            }
+            const QString key = QFileInfo(output).absoluteFilePath();
+            if (const auto other = inputByOutput.find(key); other != inputByOutput.end())
+                return {{}, QStringLiteral("%1 and %2 would both be written to %3").arg(*other, map.file, output)};
+            inputByOutput.insert(key, map.file);
+            if (const QString same = inputs.sameAs(output); !same.isEmpty() && job.refusal.isEmpty())
+                job.refusal = QStringLiteral("%1 is the same file as the input %2; a texture never replaces an input")
+                                  .arg(output, same);
+            job.maps.push_back({map.file, output, map.role});
+            outputs << output;
+        }
+        job.output = outputs.join(QStringLiteral(", "));
+        plan.jobs.push_back(job);
+    }
+    return plan;
+}
+
 } // namespace
 
 BatchPlan PlanBatch(const CliOptions& options)
@@ -200,6 +283,8 @@ BatchPlan PlanBatch(const CliOptions& options)
     const SaveFormat* format = FindSaveFormat(code);
     if (!format)
         return {{}, QStringLiteral("Unknown format: ") + code};
+    if (options.material || !options.maps.empty())
+        return planMaterials(options, *format);
     const InputFiles inputs(options.inputs);
     BatchPlan plan;
     QHash<QString, QString> inputByOutput;
@@ -330,13 +415,109 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
     return {};
 }
 
+// makeTexture for a material: every map loaded, of the first's size, made by one plan
+// and written unless --skip-existing leaves its output alone.
+Done makeMaterial(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int threadsPerPicture,
+                  JobOutcome& outcome)
+{
+    outcome.size = plannedSize(options, options.region);
+    std::vector<bool> skip;
+    for (const MapJob& map : job.maps) {
+        const OutputCheck output = checkOutput({map.input, map.output, job.format, job.refusal}, options);
+        if (!output.refusal.isEmpty())
+            return Failure{output.refusal};
+        skip.push_back(output.skip);
+    }
+    if (std::all_of(skip.begin(), skip.end(), [](bool s) { return s; })) {
+        outcome.skipped = true;
+        return {};
+    }
+    std::vector<MaterialInput> maps;
+    for (const MapJob& map : job.maps) {
+        PictureResult input = LoadPicture(map.input);
+        if (!input)
+            return Failure{QStringLiteral("Unable to open ") + QFileInfo(map.input).fileName() + QStringLiteral(": ") +
+                           input.error};
+        const QImage& first = maps.empty() ? input.value : maps.front().picture;
+        if (input.value.size() != first.size())
+            return Failure{QStringLiteral("%1 is %2 x %3 pixels, not %4 x %5 as %6; the maps of a material are of one size")
+                               .arg(QFileInfo(map.input).fileName())
+                               .arg(input.value.width())
+                               .arg(input.value.height())
+                               .arg(first.width())
+                               .arg(first.height())
+                               .arg(QFileInfo(job.maps.front().input).fileName())};
+        maps.push_back({std::move(input.value), map.role});
+    }
+    const QImage& first = maps.front().picture;
+    const SelectionRect region = options.region.value_or(SelectionRect{0, 0, double(first.width()), double(first.height())});
+    outcome.size = plannedSize(options, region);
+    const Result<TextureSettings> chosen = settingsFor(region, options);
+    if (!chosen)
+        return Failure{chosen.error};
+    const TextureSettings& settings = chosen.value;
+
+    std::variant<CapturePlan, PlanRefusal> planned;
+    std::uint64_t free = 0, taken = 0;
+    const auto fits = [&](std::uint64_t freeNow, std::uint64_t& peak) {
+        free = freeNow;
+        planned = PlanMaterialRun(maps, region, settings, freeNow);
+        if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned))
+            peak = MaterialPeakBytes(*plan, settings.method, maps);
+        const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned);
+        return !refusal || *refusal != PlanRefusal::NoMemory;
+    };
+    if (!memory.take(fits, taken)) {
+        const CapturePlan plan = PlanTexture(first.width(), first.height(), region, settings);
+        return Failure{QStringLiteral("Not enough memory: %1 maps of %2 x %3 need %4 MiB, %5 MiB are free")
+                           .arg(maps.size())
+                           .arg(plan.workWidth)
+                           .arg(plan.workHeight)
+                           .arg(mebibytesUp(MaterialPeakBytes(plan, settings.method, maps)))
+                           .arg(mebibytesDown(free))};
+    }
+    const ShareHeld held{memory, taken};
+    if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned))
+        return Failure{*refusal == PlanRefusal::TooLarge
+                           ? tooLarge(settings.resize ? settings.outputWidth : std::int64_t(region.width),
+                                      settings.resize ? settings.outputHeight : std::int64_t(region.height))
+                           : QStringLiteral("The region %1 does not lie on the pictures (%2 x %3 pixels)")
+                                 .arg(regionText(region))
+                                 .arg(first.width())
+                                 .arg(first.height())};
+    MaterialPictures made = MakeMaterialPictures(maps, std::get<CapturePlan>(planned), settings, {}, threadsPerPicture);
+    if (!made)
+        return Failure{made.reason};
+    outcome.size = std::pair<std::int64_t, std::int64_t>{made.textures[0].width(), made.textures[0].height()};
+    if (options.report != SeamReport::None) {
+        const Result<TextureSeams> seams = MeasureTextureSeams({made.work[0], made.textures[0], {}});
+        if (!seams)
+            return Failure{seams.error};
+        outcome.seams = seams.value;
+    }
+    made.work.clear();
+    maps.clear();
+    const SaveOptions save{options.quality, threadsPerPicture, options.compression};
+    for (std::size_t i = 0; i < job.maps.size(); ++i) {
+        if (skip[i])
+            continue;
+        if (const Done saved = SavePicture(made.textures[i], job.maps[i].output, *job.format, save); !saved)
+            return Failure{QStringLiteral("Unable to save %1 to %2: ")
+                               .arg(QFileInfo(job.maps[i].output).fileName(), QString::fromLatin1(job.format->code)) +
+                           saved.error};
+        made.textures[i] = QImage();
+    }
+    return {};
+}
+
 } // namespace
 
 JobOutcome MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int threadsPerPicture)
 {
     JobOutcome outcome;
     try {
-        outcome.error = makeTexture(job, options, memory, threadsPerPicture, outcome).error;
+        outcome.error = (job.maps.empty() ? makeTexture : makeMaterial)(job, options, memory, threadsPerPicture, outcome)
+                            .error;
     } catch (const std::bad_alloc&) {
         // The batch's own small allocations (names, texts) have no result to carry a
         // failure in; the picture fails and the batch goes on.

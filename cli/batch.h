@@ -2,13 +2,19 @@
 // A batch: one texture per input picture, made with the same options, several at once.
 //
 // PlanBatch names each input's output and format. It refuses (for exit status 2) a
-// batch whose outputs would overwrite each other, naming the inputs. An output that is
+// batch whose outputs would overwrite each other, naming the inputs. With --material it
+// groups the inputs into materials by their names (imageio/material_names.h), refusing
+// a name that tells no role and -o for more than one material; --map's maps are one
+// material. A material is one job: each map's output is the material's stem in the
+// output folder, or -o's name, with the map's ending and the format's extension. An output that is
 // an input - the same path, or the same file by device and inode (a link, standard
 // input redirected from it) - is never written, with or without --force: that job
 // carries its refusal and fails alone. It touches no file.
 //
-// MakeOneTexture makes and writes one texture the way the window does for the same
-// settings: the codec's decoder, the texture run over pictures, the codec's encoder,
+// MakeOneTexture makes and writes one texture (a material: one per map, by one plan,
+// every map of the first's size or refused with its name and size, the memory check
+// counting every map; its outcome's size and seams are its first map's) the way the
+// window does for the same settings: the codec's decoder, the texture run over pictures, the codec's encoder,
 // so the file is byte for byte the one the window would save. It refuses an existing
 // output unless forced, or leaves it alone, skipped, with --skip-existing; it refuses a
 // folder as output, a region off the picture, an output too large (with the limit) and
@@ -45,11 +51,19 @@
 
 namespace tess {
 
-struct BatchJob {
+// A map of a material's job: its file, its output and its role.
+struct MapJob {
     QString input;
     QString output;
+    MapRole role = MapRole::Colour;
+};
+
+struct BatchJob {
+    QString input;   // a material's: its stem ("textures/stone")
+    QString output;  // a material's: its outputs, joined by ", "
     const SaveFormat* format = nullptr;
     QString refusal; // why this job must not run, or empty
+    std::vector<MapJob> maps = {}; // a material's maps, in the order given; empty for one picture
 };
 
 struct BatchPlan {

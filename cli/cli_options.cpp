@@ -2,11 +2,13 @@
 
 #include "engine/texture_rules.h"
 #include "imageio/file_names.h"
+#include "imageio/material_names.h"
 #include "imageio/picture_formats.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -184,14 +186,27 @@ using Apply = QString (*)(const QString& value, CliOptions& options);
 
 // One option: its names (one letter for the short form), the name of its value (null for
 // a flag), its help ("{formats}" stands for the format table's names), what it sets
-// (empty text, or why the value is wrong), and the action it asks for instead of a run.
+// (empty text, or why the value is wrong), the action it asks for instead of a run, and
+// whether it may be given again, each value applied in turn.
 struct OptionRow {
     QStringList names;
     const char* value;
     QString help;
     Apply apply;
     CliAction action = CliAction::Run;
+    bool repeated = false;
 };
+
+// "normal=stone_n.png": the role's word, then the file.
+QString readMap(const QString& text, CliOptions& o)
+{
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    const RoleWord* word = equals > 0 ? RoleWordNamed(text.left(equals)) : nullptr;
+    if (!word || equals + 1 >= text.size())
+        return QStringLiteral("--map wants ROLE=FILE, ROLE one of %1: %2").arg(RoleWordList(), text);
+    o.maps.push_back({text.mid(equals + 1), QLatin1Char('_') + QLatin1String(word->word), word->role});
+    return {};
+}
 
 const std::vector<OptionRow>& optionRows()
 {
@@ -296,6 +311,21 @@ const std::vector<OptionRow>& optionRows()
              o.threads = count.value_or(0);
              return count ? QString() : QStringLiteral("--threads wants a number from 1 to 1024: ") + v;
          }},
+        {{"material"}, nullptr,
+         "the INPUTs are the maps of materials, grouped by\n"
+         "the name before the role its end names\n"
+         "(stone_basecolor.png, stone_nor_gl.png, ...): each\n"
+         "map tiles as the others, one output per map",
+         [](const QString&, CliOptions& o) {
+             o.material = true;
+             return QString();
+         }},
+        {{"map"}, "ROLE=FILE",
+         "a map of the one material and its role, again for\n"
+         "each map; ROLE as a name ends: basecolor, diff,\n"
+         "albedo, normal, nor_gl, nor_dx, height, disp,\n"
+         "rough, ao, metal, ...",
+         readMap, CliAction::Run, true},
         {{"force"}, nullptr, "replace existing output files (never an input)",
          [](const QString&, CliOptions& o) {
              o.force = true;
@@ -366,15 +396,26 @@ QString combinedRefusal(const CliOptions& o)
         return QStringLiteral("--force replaces existing outputs, --skip-existing leaves them alone; give one of them.");
     if (o.nulSeparated && o.filesFrom.isEmpty())
         return QStringLiteral("-0 says how the names of --files-from end; give --files-from FILE.");
-    if (o.inputs.isEmpty())
+    if (o.inputs.isEmpty() && o.maps.empty())
         return QStringLiteral("No input file given.");
+    if (!o.maps.empty() && !o.inputs.isEmpty())
+        return QStringLiteral("--map names every map of the one material; name the others with --map too, or give "
+                              "the INPUTs with --material.");
+    const bool material = o.material || !o.maps.empty();
+    const bool mapFromStream = std::any_of(o.maps.begin(), o.maps.end(), [](const MapOption& m) {
+        return IsStandardStream(m.file);
+    });
+    if (material && (o.inputs.contains(QStringLiteral("-")) || mapFromStream))
+        return QStringLiteral("A map's role is read from its name; standard input (-) has none.");
+    if (material && IsStandardStream(o.output))
+        return QStringLiteral("A material writes one file per map; standard output (-o -) takes one.");
     if (o.inputs.count(QStringLiteral("-")) + (IsStandardStream(o.filesFrom) ? 1 : 0) > 1)
         return IsStandardStream(o.filesFrom)
                    ? QStringLiteral("Standard input (-) can be read only once; it holds the list of --files-from -.")
                    : QStringLiteral("Standard input (-) can be read only once.");
     if (outputSet == !o.outDir.isEmpty())
         return QStringLiteral("Give either -o OUTPUT or --out-dir DIR.");
-    if (outputSet && o.inputs.size() > 1)
+    if (outputSet && o.inputs.size() > 1 && !material)
         return QStringLiteral("-o names one output; for several inputs use --out-dir.");
     if (!o.outDir.isEmpty() && o.inputs.contains(QStringLiteral("-")))
         return QStringLiteral("Standard input (-) has no name for a file in --out-dir; use -o FILE or -o -.");
@@ -487,10 +528,13 @@ ParsedCommandLine ParseArguments(const QStringList& arguments, const ListReader&
     CliOptions& o = parsed.options;
     o.inputs = parser.positionalArguments();
     for (std::size_t i = 0; i < options.size(); ++i) {
-        if (!parser.isSet(options[i]) || !optionRows()[i].apply)
+        const OptionRow& row = optionRows()[i];
+        if (!parser.isSet(options[i]) || !row.apply)
             continue;
-        if (const QString error = optionRows()[i].apply(parser.value(options[i]), o); !error.isEmpty())
-            return usage(error);
+        const QStringList values = row.repeated ? parser.values(options[i]) : QStringList{parser.value(options[i])};
+        for (const QString& value : values)
+            if (const QString error = row.apply(value, o); !error.isEmpty())
+                return usage(error);
     }
     if (!o.filesFrom.isEmpty()) {
         const Result<QByteArray> list = readList(o.filesFrom);
@@ -525,8 +569,12 @@ QString HelpText()
     }
     return QStringLiteral(
                "Usage: tessellary-cli [options] INPUT... (-o OUTPUT | --out-dir DIR)\n"
+               "       tessellary-cli [options] (--material MAP... | --map ROLE=FILE...)\n"
+               "                      (-o OUTPUT | --out-dir DIR)\n"
                "Turns a region of each picture into a seamless texture. An INPUT or OUTPUT of -\n"
-               "is standard input or output.\n"
+               "is standard input or output. The maps of a material (colour, normal, height,\n"
+               "masks) all tile alike; each map's output is named after OUTPUT, or in DIR after\n"
+               "the material, with the map's role: -o out.png gives out_normal.png and so on.\n"
                "\n") +
            options +
            QStringLiteral("\n"

@@ -16,8 +16,15 @@
 // name's bytes as they are (file_names.h), empty ones skipped; they follow the inputs
 // on the command line. A list that cannot be read is wrong usage, with the system's
 // reason. ListedNames splits a list's bytes so.
+//
+// A material is given as its maps: --material makes the INPUTs maps, grouped into
+// materials by their names' stems with each role read from the name's end
+// (imageio/material_names.h; the batch groups them), or --map ROLE=FILE, again for each
+// map, names the maps of one material with their roles. A material writes one output
+// per map, named for the material and the map's role.
 #include "engine/capture_selection.h"
 #include "engine/texture_run.h"
+#include "engine/map_roles.h"
 #include "imageio/picture_formats.h"
 #include "imageio/result.h"
 
@@ -26,6 +33,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tess {
 
@@ -43,6 +51,13 @@ struct ResizeRequest {
 };
 // --report: one line per texture with its seam meter's numbers, as text or as JSON.
 enum class SeamReport { None, Text, Json };
+
+// A map named with --map: its file, the ending its output's name takes ("_normal") and its role.
+struct MapOption {
+    QString file;
+    QString ending;
+    MapRole role = MapRole::Colour;
+};
 
 struct CliOptions {
     QStringList inputs;                  // those of the command line, then those --files-from lists
@@ -62,6 +77,8 @@ struct CliOptions {
     bool nulSeparated = false;           // -0: the list's names end in NUL
     bool quiet = false;
     SeamReport report = SeamReport::None;
+    bool material = false;               // --material: the inputs are maps of materials
+    std::vector<MapOption> maps;         // --map, in their order: the maps of one material
 };
 
 struct ParsedCommandLine {

@@ -1,5 +1,6 @@
 # Bash completion for tessellary-cli: its options, the values some take (methods,
-# formats, edges, compressions), files for inputs and -o, folders for --out-dir.
+# formats, edges, compressions, the roles of --map ROLE=FILE), files for inputs, -o and
+# a map's file, folders for --out-dir.
 # Installed as share/bash-completion/completions/tessellary-cli; the option list is
 # held against the program's --help by the tests.
 
@@ -41,6 +42,13 @@ _tessellary_cli()
         _tessellary_cli_files -d "$cur"
         return
         ;;
+    --map) # a role and its "=", the file after it (bash splits at the "=")
+        mapfile -t COMPREPLY < <(compgen -S = -W "basecolor basecolour base_color albedo diffuse diff color colour
+            col normal normal_gl nor_gl nrm normal_dx nor_dx height displacement disp roughness rough ao occlusion
+            metallic metalness metal specular spec gloss opacity mask" -- "$cur")
+        compopt -o nospace 2>/dev/null
+        return
+        ;;
     --region | --resize | --quality | -j | --jobs | --threads) return ;; # numbers
     esac
     if [[ $values ]]; then
@@ -48,7 +56,7 @@ _tessellary_cli()
     elif [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-o --output --out-dir --files-from -0 --null --region --vertical
             --horizontal --resize --method --report --report= --format --quality --compress -j --jobs --threads
-            --force --skip-existing -q --quiet -h --help -V --version" -- "$cur")
+            --material --map --force --skip-existing -q --quiet -h --help -V --version" -- "$cur")
     else
         _tessellary_cli_files -f "$cur"
     fi

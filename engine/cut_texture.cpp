@@ -1,11 +1,14 @@
 #include "engine/cut_texture.h"
 
 #include "engine/engine_error.h"
+#include "engine/normal_pixels.h"
 #include "engine/pixel_samples.h"
+#include "engine/texture_run.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -16,16 +19,18 @@ constexpr int kFeatherHalfWidth = 1;
 
 // One band: pixel d (0 at the edge) of line `along` is own + along*alongStep + d*dStep,
 // its partner partner + along*alongStep - d*dStep.
-struct Band {
-    std::uint8_t* own;
+template <class Byte>
+struct BasicBand {
+    Byte* own;
     const std::uint8_t* partner;
     std::ptrdiff_t alongStep, dStep;
     int lines;  // rows for a band of columns, columns for a band of rows
     int width;  // pixels from the edge inwards
 
-    std::uint8_t* ownAt(int along, int d) const { return own + along * alongStep + d * dStep; }
+    Byte* ownAt(int along, int d) const { return own + along * alongStep + d * dStep; }
     const std::uint8_t* partnerAt(int along, int d) const { return partner + along * alongStep - d * dStep; }
 };
+using Band = BasicBand<std::uint8_t>;
 
 // c * a / max rounded to nearest: the colour premultiplied by alpha on the sample
 // scale. max is odd, so c * a / max never lies half-way.
@@ -150,46 +155,152 @@ std::vector<int> leastPath(int steps, int positions, LineCosts lineCosts)
     return path;
 }
 
-template <class S>
-void cutBand(const Band& band)
+// Where a band's boundary may lie and how wide its feather is: the half width h, the
+// first boundary h + 1, the positions b takes (h + 1 .. band - h) and the span 2h + 1.
+struct Feather {
+    int h, first, positions, span;
+};
+
+Feather featherOf(int width)
 {
-    if (band.width <= 0)
-        return;
-    const int h = std::min(kFeatherHalfWidth, (band.width - 1) / 2);
-    const int first = h + 1, positions = band.width - 2 * h; // b = first .. band - h
-    const int span = 2 * h + 1;
+    const int h = std::min(kFeatherHalfWidth, (width - 1) / 2);
+    return {h, h + 1, width - 2 * h, 2 * h + 1};
+}
+
+// The share k of its own pixel that the pixel at d of a line keeps, its boundary at
+// position p: span for its own pixel, 0 for the partner whole.
+int featherStep(const Feather& f, int d, int p) { return std::clamp(d - (f.first + p) + f.h + 1, 0, f.span); }
+
+// The path through a band of `lines` lines `width` pixels deep, whose pixels and
+// partners read(along, d, partner) gives. The costs of one line at a time, from its
+// errors e(0..band): only the path's moves are kept for every pixel (a byte each).
+template <class S, class Read>
+std::vector<int> bandPath(int lines, int width, Read read)
+{
+    if (width <= 0)
+        return {};
+    const Feather f = featherOf(width);
     const int lanes = S::kColours + (S::kAlpha ? 1 : 0);
-    const int shift = errorShift(std::int64_t(lanes) * S::kMax * S::kMax, band.lines, 2 * h + 2);
-    // The costs of one line at a time, from its errors e(0..band): only the path's
-    // moves are kept for every pixel (a byte each). Every error is read before anything
-    // is written: partners lie outside the band, or are the pixel itself.
-    std::vector<std::int64_t> error(std::size_t(band.width) + 1);
+    const int shift = errorShift(std::int64_t(lanes) * S::kMax * S::kMax, lines, 2 * f.h + 2);
+    std::vector<std::int64_t> error(std::size_t(width) + 1);
     const auto lineCosts = [&](int along, std::int64_t* cost) {
-        for (int d = 0; d <= band.width; ++d)
-            error[std::size_t(d)] = squaredDifference<S>(band.ownAt(along, d), band.partnerAt(along, d)) >> shift;
+        for (int d = 0; d <= width; ++d)
+            error[std::size_t(d)] = squaredDifference<S>(read(along, d, false), read(along, d, true)) >> shift;
         std::int64_t window = 0; // e(b-h-1) .. e(b+h), slid along b
-        for (int d = 0; d < 2 * h + 2; ++d)
+        for (int d = 0; d < 2 * f.h + 2; ++d)
             window += error[std::size_t(d)];
-        for (int p = 0; p < positions; ++p) {
+        for (int p = 0; p < f.positions; ++p) {
             if (p > 0)
-                window += error[std::size_t(p + 2 * h + 1)] - error[std::size_t(p - 1)];
+                window += error[std::size_t(p + 2 * f.h + 1)] - error[std::size_t(p - 1)];
             cost[p] = window;
         }
     };
-    const std::vector<int> path = leastPath(band.lines, positions, lineCosts);
+    return leastPath(lines, f.positions, lineCosts);
+}
+
+// The two bands of a picture of this layout: the columns at the left or right edge (a
+// line is a row), the rows at the top or bottom (a line is a column).
+template <class S, class Byte>
+BasicBand<Byte> columnBand(const BasicPictureView<Byte>& picture, int width, HorizontalEdge edge)
+{
+    const std::ptrdiff_t bytes = S::kPixelBytes;
+    const bool right = edge == HorizontalEdge::Right;
+    Byte* left = picture.row(0);
+    Byte* rightmost = left + (picture.width - 1) * bytes;
+    return {right ? rightmost : left, right ? left : rightmost, picture.bytesPerLine, right ? -bytes : bytes,
+            picture.height, width};
+}
+
+template <class S, class Byte>
+BasicBand<Byte> rowBand(const BasicPictureView<Byte>& picture, int width, VerticalEdge edge)
+{
+    const bool bottom = edge == VerticalEdge::Bottom;
+    Byte* top = picture.row(0);
+    Byte* last = picture.row(picture.height - 1);
+    return {bottom ? last : top, bottom ? top : last, S::kPixelBytes,
+            bottom ? -picture.bytesPerLine : picture.bytesPerLine, picture.width, width};
+}
+
+// The paths of the guide; nothing of it is written.
+template <class S>
+CutPlan planCut(ConstPictureView guide, const TextureSettings& settings)
+{
+    CutPlan plan{guide.width, guide.height, settings.verticalEdge, settings.horizontalEdge,
+                 BandWidth(settings.horizontalStrength, guide.width), BandWidth(settings.verticalStrength, guide.height),
+                 {}, {}};
+    const auto columns = columnBand<S>(guide, plan.columns, plan.horizontalEdge);
+    plan.columnPath = bandPath<S>(columns.lines, columns.width, [&](int along, int d, bool partner) {
+        return partner ? columns.partnerAt(along, d) : columns.ownAt(along, d);
+    });
+    // The band of rows reads the guide as the cut of the columns leaves it: a pixel
+    // there is its own, its partner whole or the two feathered, made here aside.
+    const std::ptrdiff_t bytes = S::kPixelBytes;
+    const int maxX = guide.width - 1, maxY = guide.height - 1;
+    const Feather f = featherOf(plan.columns);
+    std::uint8_t cutOwn[8], cutPartner[8];
+    const auto afterColumns = [&](int x, int y, std::uint8_t* aside) -> const std::uint8_t* {
+        const std::uint8_t* pixel = guide.row(y) + x * bytes;
+        const int d = plan.horizontalEdge == HorizontalEdge::Right ? maxX - x : x;
+        if (d >= plan.columns)
+            return pixel;
+        const int k = featherStep(f, d, plan.columnPath[std::size_t(y)]);
+        const std::uint8_t* partner = guide.row(y) + (maxX - x) * bytes;
+        if (k == f.span || k == 0)
+            return k == 0 ? partner : pixel;
+        std::memcpy(aside, pixel, std::size_t(bytes));
+        featherPixel<S>(aside, partner, k, f.span);
+        return aside;
+    };
+    const bool bottom = plan.verticalEdge == VerticalEdge::Bottom;
+    plan.rowPath = bandPath<S>(guide.width, plan.rows, [&](int x, int d, bool partner) {
+        const int y = bottom ? maxY - d : d;
+        return partner ? afterColumns(x, maxY - y, cutPartner) : afterColumns(x, y, cutOwn);
+    });
+    return plan;
+}
+
+// How a map takes its partner, whole or feathered: as samples, or for a normal map as
+// vectors across the mirror.
+template <class S>
+struct SampleMove {
+    void take(std::uint8_t* own, const std::uint8_t* partner) const { takePartner<S>(own, partner); }
+    void feather(std::uint8_t* own, const std::uint8_t* partner, int k, int span) const
+    {
+        featherPixel<S>(own, partner, k, span);
+    }
+};
+
+template <class S>
+struct NormalMove {
+    MirrorAxis axis;
+    void take(std::uint8_t* own, const std::uint8_t* partner) const { TakeMirroredNormal<S>(own, partner, axis); }
+    void feather(std::uint8_t* own, const std::uint8_t* partner, int k, int span) const
+    {
+        MixMirroredNormal<S>(own, partner, axis, double(k) / double(span), double(span - k) / double(span));
+    }
+};
+
+// Cuts a band along its path. Every partner is read before it is written: partners lie
+// outside the band, or are the pixel itself.
+template <class Move>
+void cutAlong(const Band& band, const std::vector<int>& path, const Move& move)
+{
+    if (band.width <= 0)
+        return;
+    const Feather f = featherOf(band.width);
     const bool linesOuter = std::abs(band.dStep) < std::abs(band.alongStep);
     // Only d < b + h changes.
-    const int reach = std::min(band.width, first + positions - 1 + h);
+    const int reach = std::min(band.width, f.first + f.positions - 1 + f.h);
     for (int outer = 0; outer < (linesOuter ? band.lines : reach); ++outer)
         for (int inner = 0; inner < (linesOuter ? reach : band.lines); ++inner) {
             const int along = linesOuter ? outer : inner, d = linesOuter ? inner : outer;
-            const int k = std::clamp(d - (first + path[std::size_t(along)]) + h + 1, 0, span);
-            if (k == span)
+            const int k = featherStep(f, d, path[std::size_t(along)]);
+            if (k == f.span)
                 continue; // its own pixel
             if (k == 0) // most of the band: the partner whole
-                takePartner<S>(band.ownAt(along, d), band.partnerAt(along, d));
+                move.take(band.ownAt(along, d), band.partnerAt(along, d));
             else
-                featherPixel<S>(band.ownAt(along, d), band.partnerAt(along, d), k, span);
+                move.feather(band.ownAt(along, d), band.partnerAt(along, d), k, f.span);
         }
 }
 
@@ -204,29 +315,47 @@ std::vector<int> MinimumErrorPath(std::span<const std::int64_t> cost, int steps,
     });
 }
 
+CutPlan PlanCut(ConstPictureView guide, const TextureSettings& settings, int)
+{
+    CheckBlendArguments(settings.verticalStrength, settings.horizontalStrength, InstructionSet::Portable);
+    if (!guide.hasPixels())
+        return {guide.width, guide.height, settings.verticalEdge, settings.horizontalEdge, 0, 0, {}, {}};
+    return OutOfMemoryAsError(
+        [&] { return WithLayout(guide.layout, [&](auto samples) { return planCut<decltype(samples)>(guide, settings); }); });
+}
+
+void ApplyCut(PictureView map, MapRole role, const CutPlan& plan, const TextureSettings&, InstructionSet, int)
+{
+    if (!map.hasPixels())
+        return;
+    if (map.width != plan.width || map.height != plan.height)
+        throw EngineError::invalidArgument("The map is not of the size the cut was planned for");
+    const bool normal = FactsOf(role).normal;
+    if (normal)
+        CheckNormalLayout(map.layout);
+    WithLayout(map.layout, [&](auto samples) {
+        using S = decltype(samples);
+        const Band columns = columnBand<S>(map, plan.columns, plan.horizontalEdge);
+        const Band rows = rowBand<S>(map, plan.rows, plan.verticalEdge);
+        if (normal) {
+            cutAlong(columns, plan.columnPath, NormalMove<S>{MirrorAxis::X});
+            cutAlong(rows, plan.rowPath, NormalMove<S>{MirrorAxis::Y});
+        } else {
+            cutAlong(columns, plan.columnPath, SampleMove<S>{});
+            cutAlong(rows, plan.rowPath, SampleMove<S>{});
+        }
+    });
+}
+
 void CutEdges(PictureView picture, std::int32_t strengthV, std::int32_t strengthH, VerticalEdge verticalEdge,
               HorizontalEdge horizontalEdge)
 {
-    CheckBlendArguments(strengthV, strengthH, InstructionSet::Portable);
-    if (!picture.hasPixels())
-        return;
-    OutOfMemoryAsError([&] {
-        WithLayout(picture.layout, [&](auto samples) {
-            using S = decltype(samples);
-            const std::ptrdiff_t bytes = S::kPixelBytes;
-            const int maxX = picture.width - 1, maxY = picture.height - 1;
-            const bool right = horizontalEdge == HorizontalEdge::Right;
-            std::uint8_t* left = picture.row(0);
-            std::uint8_t* rightmost = picture.row(0) + maxX * bytes;
-            cutBand<S>({right ? rightmost : left, right ? left : rightmost, picture.bytesPerLine, right ? -bytes : bytes,
-                        picture.height, BandWidth(strengthH, picture.width)});
-            const bool bottom = verticalEdge == VerticalEdge::Bottom;
-            std::uint8_t* top = picture.row(0);
-            std::uint8_t* last = picture.row(maxY);
-            cutBand<S>({bottom ? last : top, bottom ? top : last, bytes,
-                        bottom ? -picture.bytesPerLine : picture.bytesPerLine, picture.width, BandWidth(strengthV, picture.height)});
-        });
-    });
+    TextureSettings settings;
+    settings.verticalStrength = strengthV;
+    settings.horizontalStrength = strengthH;
+    settings.verticalEdge = verticalEdge;
+    settings.horizontalEdge = horizontalEdge;
+    ApplyCut(picture, MapRole::Colour, PlanCut(picture, settings), settings);
 }
 
 } // namespace tess

@@ -29,17 +29,43 @@
 // (k co ao + (2h+1-k) cp ap) / (k ao + (2h+1-k) ap) rounded half to even, or as above
 // where the two alphas are equal (they cancel) or the divisor is 0.
 //
-// Errors: a strength outside 0..100 is refused (EngineError) before anything changes.
-// The path's moves take a byte per pixel of a band; memory not found for them is
-// EngineError "Out of memory", after which the picture may be half cut. A view without
-// pixels is left alone.
+// Plan and apply: PlanCut finds both paths from a guide picture, the path of the band of
+// rows from the guide as the band of columns' cut leaves it, without writing anything;
+// ApplyCut cuts any map of the guide's size along them, so every map of a material is
+// cut in the same place. For a colour map (MapRole::Colour, and alike for height and
+// masks) the pixels are as above; for a normal map (map_roles.h) a partner taken whole
+// has its X negated in the band of columns and its Y in the band of rows (its lane c
+// becomes max - c), and the feather mixes the two as vectors, renormalised
+// (normal_pixels.h). CutEdges is the two on one picture, its own guide.
+//
+// Errors: a strength outside 0..100 is refused (EngineError) before anything changes,
+// and so is a map of another size than the plan's, or a normal map without three
+// colour lanes. The path's moves take a byte per pixel of a band while it is planned;
+// memory not found for them is EngineError "Out of memory", before anything is
+// written. A view without pixels is left alone.
 #include "engine/blend_edges.h"
+#include "engine/map_roles.h"
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace tess {
+
+struct TextureSettings;
+
+struct CutPlan {
+    int width = 0, height = 0; // of the guide, and so of every map
+    VerticalEdge verticalEdge = VerticalEdge::Bottom;
+    HorizontalEdge horizontalEdge = HorizontalEdge::Right;
+    int columns = 0, rows = 0;   // the two bands' widths
+    std::vector<int> columnPath; // per row, the boundary's position in the band of columns
+    std::vector<int> rowPath;    // per column, in the band of rows
+};
+
+CutPlan PlanCut(ConstPictureView guide, const TextureSettings& settings, int threads = 1);
+void ApplyCut(PictureView map, MapRole role, const CutPlan& plan, const TextureSettings& settings,
+              InstructionSet set = InstructionSet::Portable, int threads = 1);
 
 void CutEdges(PictureView picture, std::int32_t strengthV, std::int32_t strengthH, VerticalEdge verticalEdge,
               HorizontalEdge horizontalEdge);

@@ -1,19 +1,43 @@
 #include "engine/texture_methods.h"
 
 #include "engine/cut_texture.h"
+#include "engine/normal_maps.h"
+#include "engine/normal_pixels.h"
 #include "engine/smooth_texture.h"
 #include "engine/texture_run.h"
 
 namespace tess {
 namespace {
 
+// Mirror decides nothing a guide could tell: its bands follow from the settings and
+// the size alone. A normal map's bands mix as vectors.
+NoDecision planMirror(ConstPictureView, const TextureSettings&, int) { return {}; }
+
+void applyMirror(PictureView map, MapRole role, const NoDecision&, const TextureSettings& s, InstructionSet set, int)
+{
+    if (FactsOf(role).normal)
+        BlendNormalEdges(map, s.verticalStrength, s.horizontalStrength, s.verticalEdge, s.horizontalEdge);
+    else
+        BlendEdges(map, s.verticalStrength, s.horizontalStrength, s.verticalEdge, s.horizontalEdge, set);
+}
+
+// Smooth works on each map alone: what it removes is that map's own slow change.
+NoDecision planSmooth(ConstPictureView, const TextureSettings&, int) { return {}; }
+
+void applySmooth(PictureView map, MapRole role, const NoDecision&, const TextureSettings&, InstructionSet, int threads)
+{
+    if (FactsOf(role).normal)
+        CheckNormalLayout(map.layout);
+    SmoothTexture(map, threads);
+    if (FactsOf(role).normal)
+        RenormaliseNormals(map);
+}
+
 constexpr MethodRow kMethods[] = {
     {TextureMethod::Mirror, "mirror", "Mirror blend",
      "Cross-fades a band at each edge with the mirror image of the opposite side", true,
      [](const LayoutFacts&) -> std::uint64_t { return 0; }, // the blend's weights are a band's length
-     [](PictureView texture, const TextureSettings& s, InstructionSet set, int) {
-         BlendEdges(texture, s.verticalStrength, s.horizontalStrength, s.verticalEdge, s.horizontalEdge, set);
-     }},
+     false, PlanStep<planMirror>, ApplyStep<applyMirror>},
     {TextureMethod::Smooth, "smooth", "Smooth",
      "Removes only the slow change of light and colour that makes opposite edges disagree; no bands, every "
      "detail stays",
@@ -23,15 +47,13 @@ constexpr MethodRow kMethods[] = {
      [](const LayoutFacts& facts) -> std::uint64_t {
          return (facts.type == SampleType::Unsigned8 ? 4 : 8) + (facts.hasAlpha() ? facts.sampleBytes() : 0);
      },
-     [](PictureView texture, const TextureSettings&, InstructionSet, int threads) { SmoothTexture(texture, threads); }},
+     false, PlanStep<planSmooth>, ApplyStep<applySmooth>},
     {TextureMethod::Cut, "cut", "Cut",
      "Inside each band, switches to the mirror side along the path where the two differ least, so the content "
      "stays sharp",
      true,
      [](const LayoutFacts&) -> std::uint64_t { return 1; }, // its path: one byte a band pixel, at most one a pixel
-     [](PictureView texture, const TextureSettings& s, InstructionSet, int) {
-         CutEdges(texture, s.verticalStrength, s.horizontalStrength, s.verticalEdge, s.horizontalEdge);
-     }},
+     true, PlanStep<PlanCut>, ApplyStep<ApplyCut>},
 };
 
 // MethodOf looks a row up by position, so each row must sit at its own enumerator.

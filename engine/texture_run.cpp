@@ -1,10 +1,19 @@
 #include "engine/texture_run.h"
 
+#include "common/usable_cores.h"
 #include "engine/engine_error.h"
+#include "engine/loop_pool.h"
+#include "engine/normal_maps.h"
+#include "engine/normal_pixels.h"
+#include "engine/pixel_samples.h"
 
 #include <algorithm>
+#include <cmath>
+#include <exception>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -34,31 +43,136 @@ bool shareMemory(ConstPictureView a, ConstPictureView b)
 // cost nothing against the copying.
 constexpr int kSliceBytes = 8 << 20;
 
-bool makeTexture(ConstPictureView input, const CapturePlan& plan, const TextureSettings& settings, PictureView work,
-                 PictureView texture, InstructionSet set, const RunProgress& progress, int threads)
+void checkMap(const MaterialMap& map, const MaterialMap& first, const CapturePlan& plan)
+{
+    if (!map.work.holds(plan.workWidth, plan.workHeight) || !map.texture.holds(plan.workWidth, plan.workHeight))
+        throw EngineError::invalidArgument("The pictures do not match the texture plan");
+    if (map.work.layout != map.input.layout || map.texture.layout != map.input.layout)
+        throw EngineError::invalidArgument("The input, work and texture pictures must have the same pixel layout");
+    if (!map.input.wellFormed() || map.input.width != first.input.width || map.input.height != first.input.height)
+        throw EngineError::invalidArgument("The maps of a material must be pictures of one size");
+    if (FactsOf(map.role).normal)
+        CheckNormalLayout(map.input.layout);
+}
+
+// Every view of every map apart from every other (inputs may share: they are only read).
+bool mapsApart(std::span<const MaterialMap> maps)
+{
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        const MaterialMap& a = maps[i];
+        if (shareMemory(a.input, a.work) || shareMemory(a.input, a.texture) || shareMemory(a.work, a.texture))
+            return false;
+        for (std::size_t j = 0; j < maps.size(); ++j) {
+            const MaterialMap& b = maps[j];
+            if (j != i && (shareMemory(a.work, b.input) || shareMemory(a.texture, b.input) ||
+                           (j > i && (shareMemory(a.work, b.work) || shareMemory(a.work, b.texture) ||
+                                      shareMemory(a.texture, b.work) || shareMemory(a.texture, b.texture)))))
+                return false;
+        }
+    }
+    return true;
+}
+
+const MaterialMap* firstOf(std::span<const MaterialMap> maps, MapRole role)
+{
+    for (const MaterialMap& map : maps)
+        if (map.role == role)
+            return &map;
+    return nullptr;
+}
+
+// A lane on the 16-bit scale.
+template <class S>
+double sixteenBit(const std::uint8_t* pixel, int lane)
+{
+    return double(S::get(pixel, lane)) * (65535.0 / double(S::kMax));
+}
+
+// The colour with the height weighted in (texture_run.h), into `guide`, Rgbx16 or
+// Rgba16, in blocks of rows on the pool.
+void weighHeightIn(ConstPictureView colour, ConstPictureView height, PictureView guide, LoopPool& pool)
+{
+    using G = Samples<PixelLayout::Rgba16>;
+    constexpr int kBlockRows = 64;
+    WithLayout(colour.layout, [&](auto c) {
+        using C = decltype(c);
+        WithLayout(height.layout, [&](auto h) {
+            using H = decltype(h);
+            pool.run((guide.height + kBlockRows - 1) / kBlockRows, [&](int block) {
+                for (int y = block * kBlockRows; y < std::min(guide.height, (block + 1) * kBlockRows); ++y)
+                    for (int x = 0; x < guide.width; ++x) {
+                        const std::uint8_t* cp = colour.row(y) + std::ptrdiff_t(x) * C::kPixelBytes;
+                        const double level =
+                            sixteenBit<H>(height.row(y) + std::ptrdiff_t(x) * H::kPixelBytes, H::facts.red);
+                        std::uint8_t* g = guide.row(y) + std::ptrdiff_t(x) * G::kPixelBytes;
+                        for (int i = 0; i < 3; ++i)
+                            G::put(g, G::kColourLanes[i],
+                                   std::lrint((1 - kHeightWeight) * sixteenBit<C>(cp, C::kColourLanes[i]) +
+                                              kHeightWeight * level));
+                        G::put(g, G::facts.alpha,
+                               C::kAlpha ? long(std::lrint(sixteenBit<C>(cp, C::facts.alpha))) : 65535L);
+                    }
+            });
+        });
+    });
+}
+
+bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, const TextureSettings& settings,
+                  InstructionSet set, const RunProgress& progress, int threads)
 {
     if (std::int64_t(plan.workWidth) * plan.workHeight > kMaxTransferPixels)
         throw EngineError::overflow();
     if (std::size_t(settings.method) >= TextureMethods().size())
         throw EngineError::invalidArgument("The texture method is not one the run knows");
     CheckBlendArguments(settings.verticalStrength, settings.horizontalStrength, set);
-    if (!work.holds(plan.workWidth, plan.workHeight) || !texture.holds(plan.workWidth, plan.workHeight))
-        throw EngineError::invalidArgument("The pictures do not match the texture plan");
-    if (work.layout != input.layout || texture.layout != input.layout)
-        throw EngineError::invalidArgument("The input, work and texture pictures must have the same pixel layout");
-    if (!input.wellFormed() || shareMemory(input, work) || shareMemory(input, texture) || shareMemory(work, texture))
+    if (maps.empty())
+        throw EngineError::invalidArgument("A material has at least one map");
+    for (const MaterialMap& map : maps)
+        checkMap(map, maps.front(), plan);
+    if (!mapsApart(maps))
         throw EngineError::invalidArgument("The input, work and texture pictures must be apart");
+    for (const MaterialMap& map : maps)
+        CheckCaptureArguments(map.input, plan, map.work);
 
+    const std::int64_t count = std::int64_t(maps.size());
     const auto goOn = [&](std::int64_t done, std::int64_t of, int from, int to) {
         return !progress || progress(from + int((to - from) * done / std::max<std::int64_t>(of, 1)));
     };
-    const std::size_t rowBytes = std::size_t(plan.workWidth) * std::size_t(work.pixelBytes());
-    const int slice = std::max(1, int(kSliceBytes / std::max<std::size_t>(rowBytes, 1)));
+    // The maps side by side, each with its share of the threads; a failure is passed on
+    // once they are all done. The progress is told on the calling thread, between them.
+    const int usable = ThreadsFor(threads);
+    const int together = int(std::min<std::int64_t>(count, usable));
+    LoopPool pool(together);
+    std::vector<std::exception_ptr> failed(maps.size());
+    const auto eachMap = [&](const auto& work) {
+        pool.run(int(count), [&](int m) {
+            try {
+                work(maps[std::size_t(m)]);
+            } catch (...) {
+                failed[std::size_t(m)] = std::current_exception();
+            }
+        });
+        for (const std::exception_ptr& failure : failed)
+            if (failure)
+                std::rethrow_exception(failure);
+    };
+    std::size_t rowBytes = 1;
+    for (const MaterialMap& map : maps)
+        rowBytes = std::max(rowBytes, std::size_t(plan.workWidth) * std::size_t(map.work.pixelBytes()));
+    const int slice = std::max(1, int(kSliceBytes / rowBytes));
+    // The rows y .. y + slice of a map's view.
+    const auto rowsOf = [&](PictureView view, int y) {
+        return PictureView{view.row(y), view.width, std::min(slice, plan.workHeight - y), view.bytesPerLine,
+                           view.layout};
+    };
 
     // The capture, a slice of rows at a time when it copies one to one.
-    CheckCaptureArguments(input, plan, work);
     if (plan.resample()) {
-        CaptureSelection(input, plan, work);
+        eachMap([&](const MaterialMap& map) {
+            CaptureSelection(map.input, plan, map.work);
+            if (FactsOf(map.role).normal)
+                RenormaliseNormals(map.work);
+        });
     } else {
         for (int y = 0; y < plan.workHeight; y += slice) {
             if (!goOn(y, plan.workHeight, 0, 45))
@@ -66,17 +180,42 @@ bool makeTexture(ConstPictureView input, const CapturePlan& plan, const TextureS
             CapturePlan rows = plan;
             rows.top += y;
             rows.height = rows.workHeight = std::min(slice, plan.workHeight - y);
-            CaptureSelection(input, rows, {work.row(y), work.width, rows.height, work.bytesPerLine, work.layout});
+            eachMap([&](const MaterialMap& map) { CaptureSelection(map.input, rows, rowsOf(map.work, y)); });
         }
     }
-    for (int y = 0; y < plan.workHeight; ++y) {
-        if (y % slice == 0 && !goOn(y, plan.workHeight, 45, 90))
+    for (int y = 0; y < plan.workHeight; y += slice) {
+        if (!goOn(y, plan.workHeight, 45, 90))
             return false;
-        std::memcpy(texture.row(y), work.row(y), rowBytes);
+        eachMap([&](const MaterialMap& map) {
+            const PictureView from = rowsOf(map.work, y), to = rowsOf(map.texture, y);
+            for (int row = 0; row < from.height; ++row)
+                std::memcpy(to.row(row), from.row(row), std::size_t(from.width) * std::size_t(from.pixelBytes()));
+        });
     }
     if (!goOn(0, 1, 90, 90))
         return false;
-    MethodOf(settings.method).apply(texture, settings, set, threads);
+
+    const MethodRow& method = MethodOf(settings.method);
+    std::vector<MapRole> roles;
+    for (const MaterialMap& map : maps)
+        roles.push_back(map.role);
+    const MaterialMap* colour = firstOf(maps, MapRole::Colour);
+    const MaterialMap* height = firstOf(maps, MapRole::Height);
+    std::unique_ptr<std::uint8_t[]> made;
+    ConstPictureView guide = colour ? colour->work : height ? height->work : maps.front().work;
+    if (GuideIsMade(settings.method, roles)) {
+        const std::size_t bytes = std::size_t(plan.workWidth) * std::size_t(plan.workHeight) * 8;
+        made = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+        const PictureView view{made.get(), plan.workWidth, plan.workHeight, std::ptrdiff_t(plan.workWidth) * 8,
+                               FactsOf(colour->work.layout).hasAlpha() ? PixelLayout::Rgba16 : PixelLayout::Rgbx16};
+        weighHeightIn(colour->work, height->work, view, pool);
+        guide = view;
+    }
+    const MethodPlan decided = method.plan(guide, settings, usable);
+    made.reset();
+    eachMap([&](const MaterialMap& map) {
+        method.apply(map.texture, map.role, decided, settings, set, std::max(1, usable / together));
+    });
     if (progress)
         progress(100);
     return true;
@@ -95,9 +234,22 @@ bool MakeTexture(ConstPictureView input, const CapturePlan& plan, const TextureS
                  PictureView work, PictureView texture, InstructionSet set, const RunProgress& progress,
                  int threads)
 {
+    const MaterialMap map{input, MapRole::Colour, work, texture};
+    return MakeMaterial({&map, 1}, plan, settings, set, progress, threads);
+}
+
+bool GuideIsMade(TextureMethod method, std::span<const MapRole> roles)
+{
+    return MethodOf(method).guided && std::find(roles.begin(), roles.end(), MapRole::Colour) != roles.end() &&
+           std::find(roles.begin(), roles.end(), MapRole::Height) != roles.end();
+}
+
+bool MakeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, const TextureSettings& settings,
+                  InstructionSet set, const RunProgress& progress, int threads)
+{
     // A failed allocation anywhere in the run, the caller's progress included, is the
     // run's out-of-memory error.
-    return OutOfMemoryAsError([&] { return makeTexture(input, plan, settings, work, texture, set, progress, threads); });
+    return OutOfMemoryAsError([&] { return makeMaterial(maps, plan, settings, set, progress, threads); });
 }
 
 } // namespace tess

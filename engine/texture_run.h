@@ -39,14 +39,33 @@
 // `threads` is the most threads the run may use, the calling one included (0: every
 // usable core, ThreadsFor); Smooth shares its work among them, the others run on the
 // calling thread alone. The texture's bytes are the same for any number.
+//
+// MakeMaterial is the run for the maps of one material, each with its input (all of
+// one size), its role and its own work picture and texture, checked as MakeTexture
+// checks its one pair and all apart from one another. Every map is captured by the one
+// plan; then the method plans once from the guide and applies that plan to every map
+// (texture_methods.h), so all tile alike. The guide is the first colour map's work
+// picture as it is, or, where the material also has a height map, that colour with the
+// height weighted in: a 16-bit picture (with the colour's alpha) whose lanes are
+//   g = rint((1 - kHeightWeight) * colour + kHeightWeight * height),
+// both on the 16-bit scale (an 8-bit sample times 257; the height's first lane), which
+// is scratch of 8 bytes a pixel, made only for a method that looks at its guide (its
+// row's `guided`). Without a colour map the height's work picture guides,
+// without either the first map's. A resampled normal map's work picture is made unit
+// length again. Maps are applied side by side, each with its share of the threads, and
+// the progress runs over the maps' captures and copies and ends at the applying. A map
+// of one role may be made on its own in a material of one: MakeTexture is MakeMaterial
+// of one colour map.
 #include "engine/picture_view.h"
 #include "engine/blend_edges.h"
 #include "engine/capture_selection.h"
+#include "engine/map_roles.h"
 #include "engine/texture_methods.h"
 #include "engine/texture_rules.h"
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 namespace tess {
 
@@ -69,5 +88,22 @@ using RunProgress = std::function<bool(int percent)>;
 bool MakeTexture(ConstPictureView input, const CapturePlan& plan, const TextureSettings& settings,
                  PictureView work, PictureView texture, InstructionSet set = BestInstructionSet(),
                  const RunProgress& progress = {}, int threads = 0);
+
+struct MaterialMap {
+    ConstPictureView input;
+    MapRole role = MapRole::Colour;
+    PictureView work, texture;
+};
+
+// How much the height counts in a guide beside the colour.
+inline constexpr double kHeightWeight = 0.5;
+
+// Whether a material of these roles is guided by a picture made for it (colour and
+// height both, and a method that plans from its guide's pixels), whose bytes the
+// caller's memory check counts.
+bool GuideIsMade(TextureMethod method, std::span<const MapRole> roles);
+
+bool MakeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, const TextureSettings& settings,
+                  InstructionSet set = BestInstructionSet(), const RunProgress& progress = {}, int threads = 0);
 
 } // namespace tess

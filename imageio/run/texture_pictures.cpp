@@ -16,24 +16,55 @@ std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, 
     }
 }
 
-TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
-                                    const RunProgress& progress, int threads)
+namespace {
+
+MaterialPictures failureOf(const EngineError& error)
 {
-    // The texture keeps the input's depth and transparency.
-    TexturePictures made{NewBlockPicture(plan.workWidth, plan.workHeight, input.format()),
-                         NewBlockPicture(plan.workWidth, plan.workHeight, input.format()), {}};
+    return {{}, {}, QString::fromStdString(error.message()), false, QString::fromUtf8(error.what())};
+}
+
+} // namespace
+
+MaterialPictures MakeMaterialPictures(const std::vector<MaterialInput>& maps, const CapturePlan& plan,
+                                      const TextureSettings& settings, const RunProgress& progress, int threads)
+{
+    MaterialPictures made;
     try {
-        if (!LayoutOf(input.format()))
-            throw EngineError::invalidArgument("The picture is not in a form the run takes");
-        if (made.work.isNull() || made.texture.isNull())
-            throw EngineError::outOfMemory();
-        if (!MakeTexture(viewOf(input), plan, settings, viewOf(made.work), viewOf(made.texture),
-                         BestInstructionSet(), progress, threads))
+        std::vector<MaterialMap> views;
+        for (const MaterialInput& map : maps) {
+            // Each texture keeps its input's depth and transparency.
+            if (!LayoutOf(map.picture.format()))
+                throw EngineError::invalidArgument("The picture is not in a form the run takes");
+            made.work.push_back(NewBlockPicture(plan.workWidth, plan.workHeight, map.picture.format()));
+            made.textures.push_back(NewBlockPicture(plan.workWidth, plan.workHeight, map.picture.format()));
+            if (made.work.back().isNull() || made.textures.back().isNull())
+                throw EngineError::outOfMemory();
+        }
+        for (std::size_t i = 0; i < maps.size(); ++i)
+            views.push_back({viewOf(maps[i].picture), maps[i].role, viewOf(made.work[i]), viewOf(made.textures[i])});
+        if (!MakeMaterial(views, plan, settings, BestInstructionSet(), progress, threads))
             return {{}, {}, {}, true};
         return made;
     } catch (const EngineError& error) {
-        return {{}, {}, QString::fromStdString(error.message()), false, QString::fromUtf8(error.what())};
+        return failureOf(error);
+    } catch (const std::bad_alloc&) {
+        // The lists of pictures and views themselves.
+        return failureOf(EngineError::outOfMemory());
     }
+}
+
+TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
+                                    const RunProgress& progress, int threads)
+{
+    MaterialPictures made;
+    try {
+        made = MakeMaterialPictures({{input, MapRole::Colour}}, plan, settings, progress, threads);
+    } catch (const std::bad_alloc&) {
+        made = failureOf(EngineError::outOfMemory()); // the list of the one map
+    }
+    if (!made)
+        return {{}, {}, made.error, made.stopped, made.reason};
+    return {std::move(made.work.front()), std::move(made.textures.front()), {}};
 }
 
 // A pixel of the layout for each of the new work picture and texture. The previews
@@ -47,6 +78,21 @@ std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method, PixelLayo
     const std::uint64_t perPixel = 2 * (std::uint64_t(facts.pixelBytes()) + shown);
     return std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) *
            (perPixel + MethodOf(method).scratchBytes(facts));
+}
+
+// Every map's pictures, each map's scratch at once (the maps are applied side by side),
+// and a made guide's 8 bytes a pixel.
+std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MaterialInput>& maps)
+{
+    std::uint64_t bytes = 0;
+    std::vector<MapRole> roles;
+    for (const MaterialInput& map : maps) {
+        bytes += PeakBytes(plan, method, LayoutOf(map.picture.format()).value_or(PixelLayout::Bgrx8));
+        roles.push_back(map.role);
+    }
+    if (GuideIsMade(method, roles))
+        bytes += std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) * 8;
+    return bytes;
 }
 
 Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made)
@@ -64,6 +110,17 @@ std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const
     auto planned = PlanTexturePictures(input, selection, settings);
     if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
         plan && PeakBytes(*plan, settings.method, LayoutOf(input.format()).value_or(PixelLayout::Bgrx8)) > availableMemory)
+        return PlanRefusal::NoMemory;
+    return planned;
+}
+
+std::variant<CapturePlan, PlanRefusal> PlanMaterialRun(const std::vector<MaterialInput>& maps,
+                                                       const SelectionRect& selection, const TextureSettings& settings,
+                                                       std::uint64_t availableMemory)
+{
+    auto planned = PlanTexturePictures(maps.front().picture, selection, settings);
+    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
+        plan && MaterialPeakBytes(*plan, settings.method, maps) > availableMemory)
         return PlanRefusal::NoMemory;
     return planned;
 }

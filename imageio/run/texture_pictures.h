@@ -11,6 +11,13 @@
 // the work picture and texture it replaces. PlanTextureRun is the check before a run that the
 // window and the command line share: the plan, then that peak against the memory there
 // is (AvailableMemoryBytes, or what the caller counts as free), refused as NoMemory.
+//
+// A material's maps (engine/map_roles.h) go through one run together: MakeMaterialPictures
+// makes a work picture and a texture for each, in its own format, every map tiling as the
+// others do (MakeMaterial in engine/texture_run.h); its failures are MakeTexturePictures'.
+// The maps are of one size, which the caller checks (naming the one that is not) before
+// planning; MaterialPeakBytes and PlanMaterialRun count every map, and the guide made for
+// a colour with a height.
 #include "engine/seam_meter.h"
 #include "engine/texture_run.h"
 #include "imageio/result.h"
@@ -19,6 +26,7 @@
 #include <QString>
 #include <cstdint>
 #include <variant>
+#include <vector>
 
 namespace tess {
 
@@ -62,5 +70,30 @@ std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method = TextureM
 
 std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,
                                                       const TextureSettings& settings, std::uint64_t availableMemory);
+
+struct MaterialInput {
+    QImage picture;
+    MapRole role = MapRole::Colour;
+};
+
+struct MaterialPictures {
+    std::vector<QImage> work;     // one a map, in the order of the inputs
+    std::vector<QImage> textures; // the same
+    QString error;                // as TexturePictures'
+    bool stopped = false;
+    QString reason = {};
+    explicit operator bool() const { return !textures.empty(); }
+};
+
+MaterialPictures MakeMaterialPictures(const std::vector<MaterialInput>& maps, const CapturePlan& plan,
+                                      const TextureSettings& settings, const RunProgress& progress = {},
+                                      int threads = 0);
+
+std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MaterialInput>& maps);
+
+// PlanTextureRun for the material, from the first map's size; `maps` holds one at least.
+std::variant<CapturePlan, PlanRefusal> PlanMaterialRun(const std::vector<MaterialInput>& maps,
+                                                       const SelectionRect& selection, const TextureSettings& settings,
+                                                       std::uint64_t availableMemory);
 
 } // namespace tess

@@ -72,6 +72,13 @@ TEST_P(GoodUsage, SetsExactlyWhatItSays)
     EXPECT_EQ(got.skipExisting, expected.skipExisting);
     EXPECT_EQ(got.filesFrom, expected.filesFrom);
     EXPECT_EQ(got.nulSeparated, expected.nulSeparated);
+    EXPECT_EQ(got.material, expected.material);
+    ASSERT_EQ(got.maps.size(), expected.maps.size());
+    for (std::size_t i = 0; i < got.maps.size(); ++i) {
+        EXPECT_EQ(got.maps[i].file, expected.maps[i].file);
+        EXPECT_EQ(got.maps[i].ending, expected.maps[i].ending);
+        EXPECT_EQ(got.maps[i].role, expected.maps[i].role);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,6 +227,19 @@ INSTANTIATE_TEST_SUITE_P(
                      o.filesFrom = "dash.txt";
                  }},
 
+        GoodCase{"MaterialInputs", "--material a_diff.png a_nor_dx.png -o out.png",
+                 [](CliOptions& o) {
+                     o.inputs = {"a_diff.png", "a_nor_dx.png"};
+                     o.material = true;
+                 }},
+        // Each --map in its order, its role's word in any case, the file after the first "=".
+        GoodCase{"MapsInTheirOrder", "--map Normal=n=1.png --map disp=h.png --map ao=o.png -o out.png",
+                 [](CliOptions& o) {
+                     o.inputs.clear();
+                     o.maps = {{"n=1.png", "_normal", MapRole::NormalGl},
+                               {"h.png", "_disp", MapRole::Height},
+                               {"o.png", "_ao", MapRole::Mask}};
+                 }},
         GoodCase{"DashesEndOptions", "-o out.png -- -odd.jpg", [](CliOptions& o) { o.inputs = {"-odd.jpg"}; }},
         // Words Qt would take as its own options are the program's: after "--", file names.
         GoodCase{"QtWordsAfterDashes", "-o out.png -- -platform", [](CliOptions& o) { o.inputs = {"-platform"}; }}),
@@ -298,6 +318,12 @@ INSTANTIATE_TEST_SUITE_P(
                             "The list of inputs missing.txt (--files-from) cannot be read: No such file"},
                     BadCase{"ListEmpty", "--files-from empty.txt --out-dir d", "No input"},
                     BadCase{"ListNameEmpty", "in.jpg -o out.png --files-from=", "empty"},
+                    BadCase{"MapWithoutRole", "--map n.png -o out.png", "--map wants ROLE=FILE"},
+                    BadCase{"MapOfNoFile", "--map normal= -o out.png", "--map wants ROLE=FILE"},
+                    BadCase{"MapUnknownRole", "--map sheen=s.png -o out.png", "basecolor, basecolour"},
+                    BadCase{"MapBesideInputs", "--map normal=n.png in.jpg -o out.png", "with --map too"},
+                    BadCase{"MaterialFromStandardInput", "--material - -o out.png", "standard input (-) has none"},
+                    BadCase{"MapFromStandardInput", "--map normal=- -o out.png", "standard input (-) has none"},
                     BadCase{"NulWithoutList", "in.jpg -o out.png -0", "give --files-from FILE"},
                     BadCase{"StandardInputAndItsList", "- --files-from - -o out.png",
                             "it holds the list of --files-from -"},
@@ -389,7 +415,7 @@ TEST(CommandLine, HelpListsEveryOptionAndTheFormatTable)
                                "--horizontal EDGE[:N]", "--resize SIZE", "--method METHOD", "--report[=json]",
                                "--format NAME", "--quality N", "--compress NAME", "-j, --jobs N", "--threads N",
                                "--force", "--skip-existing", "--files-from FILE", "-0, --null", "-q, --quiet",
-                               "-h, --help", "-V, --version"})
+                               "-h, --help", "-V, --version", "--material", "--map ROLE=FILE"})
         EXPECT_TRUE(help.contains(QLatin1String("  ") + QLatin1String(option))) << option;
     EXPECT_TRUE(help.contains(QLatin1String("jpg, bmp, png, tga, tif, gif or emf"))) << help.toStdString();
     EXPECT_TRUE(help.contains(QLatin1String("none or deflate (default: deflate)"))) << help.toStdString();

@@ -1186,6 +1186,151 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // ----------------------------------------------------------------------------------------
+// Materials: several maps, one decision, one output per map
+
+class MaterialFolder : public CliFolder {
+protected:
+    // The maps of `stem`, as PNG files named for their roles: a photo as the colour, a
+    // normal map of a rolling surface, and the colour again as a roughness mask.
+    QStringList Maps(const QString& stem, int width = 96, int height = 80)
+    {
+        const QString colour = Path(stem + QStringLiteral("_basecolor.png"));
+        const QString normal = Path(stem + QStringLiteral("_nor_gl.png"));
+        const QString rough = Path(stem + QStringLiteral("_rough.png"));
+        const QImage photo = PhotoLike(width, height, 3);
+        EXPECT_TRUE(photo.save(colour) && photo.save(rough));
+        QImage normals(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double gx = 0.6 * std::cos(x * 0.21), gy = 0.5 * std::sin(y * 0.17);
+                const double length = std::sqrt(gx * gx + gy * gy + 1);
+                const auto level = [&](double n) { return int(std::lrint((n / length + 1) * 127.5)); };
+                normals.setPixel(x, y, qRgb(level(-gx), level(-gy), level(1)));
+            }
+        EXPECT_TRUE(normals.save(normal));
+        return {colour, normal, rough};
+    }
+
+    QImage Read(const QString& name) { return QImage(Path(name)).convertToFormat(QImage::Format_RGB32); }
+};
+
+// Every map is written under its role's name; the colour is the texture it makes on its
+// own (no height to weigh in), the mask copy of it the same texture, and the normal
+// map's pixels at the cut's mirrored edge the partner's with X negated.
+TEST_F(MaterialFolder, EachMapIsWrittenUnderItsRoleAndAllTileAlike)
+{
+    const QStringList maps = Maps(QStringLiteral("stone"));
+    const CliRun run = RunCli(QStringList{"--material", "--method", "cut", "--out-dir", Path("out")} + maps);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Bytes(Path("out/stone_basecolor.png")),
+              ExpectedFile(maps[0], nullptr, WithMethod(Settings(25, VerticalEdge::Bottom, 25, HorizontalEdge::Right),
+                                                         TextureMethod::Cut),
+                           "PNG"));
+    EXPECT_EQ(Read("out/stone_rough.png"), Read("out/stone_basecolor.png"));
+    const QImage normal = Read("out/stone_nor_gl.png"), source = Read("stone_nor_gl.png");
+    ASSERT_EQ(normal.size(), source.size());
+    // The rightmost column away from the band of rows is its partner, the leftmost, mirrored.
+    for (int y = 0; y < normal.height() - 20; ++y) {
+        EXPECT_EQ(qRed(normal.pixel(normal.width() - 1, y)), 255 - qRed(source.pixel(0, y))) << y;
+        EXPECT_EQ(qGreen(normal.pixel(normal.width() - 1, y)), qGreen(source.pixel(0, y))) << y;
+    }
+}
+
+// --map names the roles; -o's name takes each map's ending.
+TEST_F(MaterialFolder, MapsNamedWithTheirRolesAreWrittenAfterTheOutput)
+{
+    const QStringList maps = Maps(QStringLiteral("wall"));
+    const CliRun run = RunCli({"--map", "albedo=" + maps[0], "--map", "normal=" + maps[1], "-o", Path("tile.tif")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(Path("tile_albedo.tif")));
+    EXPECT_TRUE(QFile::exists(Path("tile_normal.tif")));
+    EXPECT_FALSE(QFile::exists(Path("tile.tif")));
+}
+
+// A map of another size is named with its size; nothing of the material is written.
+TEST_F(MaterialFolder, AMapOfAnotherSizeIsRefusedByNameAndSize)
+{
+    QStringList maps = Maps(QStringLiteral("stone"));
+    ASSERT_TRUE(PhotoLike(90, 80, 4).save(maps[2]));
+    const CliRun run = RunCli(QStringList{"--material", "--out-dir", Path("out")} + maps);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("stone_rough.png is 90 x 80 pixels, not 96 x 80 as stone_basecolor.png")))
+        << run.err.toStdString();
+    EXPECT_TRUE(QDir(Path("out")).isEmpty());
+}
+
+TEST_F(MaterialFolder, NamesAndRolesThatCannotBeToldApartAreWrongUsage)
+{
+    const QStringList maps = Maps(QStringLiteral("stone"));
+    const QString plain = Photo(QStringLiteral("plain.png"));
+    struct Case {
+        QStringList arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--material", maps[0], plain, "--out-dir", Path("out")}, "plain.png does not end in a map's role"},
+        {{"--map", "shine=" + maps[0], "-o", Path("t.png")}, "--map wants ROLE=FILE"},
+        {{"--map", "normal=" + maps[1], maps[0], "-o", Path("t.png")}, "name the others with --map too"},
+        {{"--material", maps[0], Maps(QStringLiteral("brick"))[0], "-o", Path("t.png")},
+         "-o names the outputs of one material"},
+        {{"--material", maps[0], "-o", "-", "--format", "png"}, "standard output (-o -) takes one"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.says;
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Path("out")));
+}
+
+// --skip-existing leaves the maps already made alone and writes the others; a material
+// whose every output exists is skipped. No map's output ever replaces an input.
+TEST_F(MaterialFolder, ExistingOutputsAndInputsAreLeftAlone)
+{
+    const QStringList maps = Maps(QStringLiteral("stone"));
+    ASSERT_TRUE(QDir().mkpath(Path("out")));
+    ASSERT_TRUE(WriteBytes(Path("out/stone_nor_gl.png"), "made before"));
+    const QStringList material = QStringList{"--material", "--out-dir", Path("out"), "--skip-existing"} + maps;
+    const CliRun first = RunCli(material);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(Bytes(Path("out/stone_nor_gl.png")), "made before");
+    EXPECT_TRUE(QFile::exists(Path("out/stone_basecolor.png")));
+    EXPECT_TRUE(QFile::exists(Path("out/stone_rough.png")));
+    const QByteArray colour = Bytes(Path("out/stone_basecolor.png"));
+    const CliRun again = RunCli(material);
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(QLatin1String("skipped"))) << again.out.toStdString();
+    EXPECT_EQ(Bytes(Path("out/stone_basecolor.png")), colour);
+
+    const QByteArray input = Bytes(maps[0]);
+    const CliRun onInput = RunCli({"--map", "basecolor=" + maps[0], "--map", "rough=" + maps[2], "-o",
+                                   Path("stone.png"), "--force"});
+    EXPECT_EQ(onInput.exitCode, 1);
+    EXPECT_TRUE(onInput.err.contains(QLatin1String("a texture never replaces an input"))) << onInput.err.toStdString();
+    EXPECT_EQ(Bytes(maps[0]), input);
+}
+
+#ifdef Q_OS_LINUX
+// The memory check counts every map: three maps that do not fit together are refused
+// with what the three need, though one alone would fit.
+TEST_F(MaterialFolder, TheMemoryCheckCountsEveryMap)
+{
+    const QStringList maps = Maps(QStringLiteral("stone"));
+    constexpr rlim_t kLimit = rlim_t(1) << 30;
+    const auto limitAddressSpace = [] {
+        const rlimit limit{kLimit, kLimit};
+        ::setrlimit(RLIMIT_AS, &limit);
+    };
+    // 8000 x 8000 pixels, 8 bytes each for a map's work picture and texture: 489 MiB a map.
+    const CliRun run = RunCli(QStringList{"--material", "--resize", "8000x8000", "--out-dir", Path("out")} + maps,
+                              {{}, {}, limitAddressSpace});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("Not enough memory: 3 maps of 8000 x 8000 need 1465 MiB, ")))
+        << run.err.toStdString();
+}
+#endif
+
+// ----------------------------------------------------------------------------------------
 // Bash completion
 
 // The completion file sourced in bash, its function asked for `words` (the last is being
@@ -1232,6 +1377,8 @@ TEST(BashCompletion, OffersTheOptionsTheirValuesAndFiles)
         {"OutDirIsAFolder", {"tessellary-cli", "--out-dir", "su"}, {"sub"}},
         {"ListIsAFile", {"tessellary-cli", "--files-from", "su"}, {"sub", "subfile.jpg"}},
         {"AfterDashesFiles", {"tessellary-cli", "--", "-"}, {"-odd.jpg"}},
+        {"MapRoles", {"tessellary-cli", "--map", "nor_"}, {"nor_gl=", "nor_dx="}},
+        {"MapFileAfterItsRole", {"tessellary-cli", "--map", "normal", "=", "su"}, {"sub", "subfile.jpg"}},
     };
     QTemporaryDir folder;
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("sub")));

@@ -147,5 +147,39 @@ TEST_P(TextureFaults, SeamMeterIsWholeOrOutOfMemory)
 INSTANTIATE_TEST_SUITE_P(EveryMethod, TextureFaults, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A material of three maps, the cut guided by the colour with the height weighted in:
+// every allocation of the run, the guide's included, is whole or out of memory.
+TEST(MaterialFaults, RunIsWholeOrOutOfMemory)
+{
+    const std::vector<MaterialInput> maps{{Noise(48, 40, QImage::Format_RGB32), MapRole::Colour},
+                                          {Noise(48, 40, QImage::Format_Grayscale16), MapRole::Height},
+                                          {Noise(48, 40, QImage::Format_RGB32), MapRole::NormalGl}};
+    TextureSettings settings;
+    settings.method = TextureMethod::Cut;
+    const CapturePlan plan = PlanTexture(48, 40, {4, 3, 40, 32}, settings);
+    const MaterialPictures old = MakeMaterialPictures(maps, plan, settings, {}, kThreads);
+    ASSERT_TRUE(old) << old.error.toStdString();
+    int failed = 0;
+    bool ended = false;
+    for (std::uint64_t k = 1; k <= kMostAllocations && !ended; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k));
+        MaterialPictures made;
+        {
+            const AllocationFault fault = AllocationFault::Nth(k);
+            made = MakeMaterialPictures(maps, plan, settings, {}, kThreads);
+            ended = !fault.hit();
+        }
+        if (made) {
+            EXPECT_EQ(made.textures, old.textures);
+        } else {
+            ++failed;
+            EXPECT_EQ(made.reason.toStdString(), kOutOfMemory);
+            EXPECT_TRUE(made.textures.empty());
+        }
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_GT(failed, 0);
+}
+
 } // namespace
 } // namespace tess::test

@@ -1,0 +1,51 @@
+#pragma once
+// The names of a material's maps: a map's file is named for its material and its role,
+// stone_basecolor.png or stone-nor_gl.tif, so the role of a map and the material it
+// belongs to are read from its name. kRoleWords is the one table of the words artists'
+// tools end a map's name with (after "_" or "-", in any case), each with its role.
+//
+// MapNameOf splits a file's name without its extension into the material's stem
+// (folders included, so two folders' stone maps are two materials) and the ending
+// that names the role ("_nor_gl", as written), the longest word that fits; none when
+// the name ends in no word of the table. RoleWordNamed finds a word as a user types it
+// (--map normal=...).
+#include "engine/map_roles.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tess {
+
+struct RoleWord {
+    const char* word;
+    MapRole role;
+};
+
+inline constexpr RoleWord kRoleWords[] = {
+    {"basecolor", MapRole::Colour}, {"basecolour", MapRole::Colour}, {"base_color", MapRole::Colour},
+    {"albedo", MapRole::Colour},    {"diffuse", MapRole::Colour},    {"diff", MapRole::Colour},
+    {"color", MapRole::Colour},     {"colour", MapRole::Colour},     {"col", MapRole::Colour},
+    {"normal", MapRole::NormalGl},  {"normal_gl", MapRole::NormalGl}, {"nor_gl", MapRole::NormalGl},
+    {"nrm", MapRole::NormalGl},     {"normal_dx", MapRole::NormalDx}, {"nor_dx", MapRole::NormalDx},
+    {"height", MapRole::Height},    {"displacement", MapRole::Height}, {"disp", MapRole::Height},
+    {"roughness", MapRole::Mask},   {"rough", MapRole::Mask},        {"ao", MapRole::Mask},
+    {"occlusion", MapRole::Mask},   {"metallic", MapRole::Mask},     {"metalness", MapRole::Mask},
+    {"metal", MapRole::Mask},       {"specular", MapRole::Mask},     {"spec", MapRole::Mask},
+    {"gloss", MapRole::Mask},       {"opacity", MapRole::Mask},      {"mask", MapRole::Mask},
+};
+
+struct MapName {
+    QString stem;   // "textures/stone"
+    QString ending; // "_nor_gl", as the name writes it
+    MapRole role;
+};
+
+std::optional<MapName> MapNameOf(const QString& path);
+const RoleWord* RoleWordNamed(const QString& word);
+
+// "basecolor, basecolour, ... or mask", for help and refusals.
+QString RoleWordList();
+
+} // namespace tess
