@@ -1,6 +1,7 @@
 #include "engine/texture_methods.h"
 
 #include "engine/cut_texture.h"
+#include "engine/patch_texture.h"
 #include "engine/smooth_texture.h"
 #include "engine/texture_run.h"
 
@@ -16,7 +17,7 @@ constexpr MethodRow kMethods[] = {
      }},
     {TextureMethod::Smooth, "smooth", "Smooth",
      "Removes only the slow change of light and colour that makes opposite edges disagree; no bands, every "
-     "detail stays",
+     "detail stays; the strength is not used",
      false,
      // Its spectrum, half the columns of complex numbers (floats at 8 bits, doubles at
      // 16: about 4 or 8 bytes a pixel), and with alpha a plane of the new alpha.
@@ -31,6 +32,13 @@ constexpr MethodRow kMethods[] = {
      [](const LayoutFacts&) -> std::uint64_t { return 1; }, // its path: one byte a band pixel, at most one a pixel
      [](PictureView texture, const TextureSettings& s, InstructionSet, int) {
          CutEdges(texture, s.verticalStrength, s.horizontalStrength, s.verticalEdge, s.horizontalEdge);
+     }},
+    {TextureMethod::Patch, "patch", "Patch",
+     "Rebuilds a band across both wraps from the picture's own patches, so nothing is mirrored or blurred; the "
+     "strength sets the band, the edges are not used",
+     true, [](const LayoutFacts&) { return PatchScratchBytes(); },
+     [](PictureView texture, const TextureSettings& s, InstructionSet, int threads) {
+         ApplyPatch(PlanPatch(texture, s, threads), texture, threads);
      }},
 };
 

@@ -42,6 +42,8 @@ bool makeTexture(ConstPictureView input, const CapturePlan& plan, const TextureS
     if (std::size_t(settings.method) >= TextureMethods().size())
         throw EngineError::invalidArgument("The texture method is not one the run knows");
     CheckBlendArguments(settings.verticalStrength, settings.horizontalStrength, set);
+    if (settings.seed < kSeedRule.smallest)
+        throw EngineError::invalidArgument("The seed must not be negative");
     if (!work.holds(plan.workWidth, plan.workHeight) || !texture.holds(plan.workWidth, plan.workHeight))
         throw EngineError::invalidArgument("The pictures do not match the texture plan");
     if (work.layout != input.layout || texture.layout != input.layout)

@@ -1,0 +1,571 @@
+#include "engine/patch_texture.h"
+
+#include "common/usable_cores.h"
+#include "engine/blend_edges.h"
+#include "engine/engine_error.h"
+#include "engine/loop_pool.h"
+#include "engine/pixel_samples.h"
+#include "engine/texture_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tess {
+namespace {
+
+// Work happens in the shifted tile: u = (x + right part) mod W, v likewise, so the band
+// is the columns u < bandColumns and the rows v < bandRows (an L that wraps round the
+// torus: the cross of the half-shifted tile seen from its corner) and the kept pixels
+// are one rectangle without a wrap, [bandColumns, W) x [bandRows, H).
+
+constexpr int kMaxRadius = 3;  // 7 x 7 patches
+constexpr int kLanes = 4;      // red, green, blue, alpha: 8 bits each
+constexpr int kTile = 32;      // the fixed blocks of the work, in pixels of a level
+constexpr int kBlendRings = 4; // the band's outer rings that blend into the kept pixels
+constexpr int kBlendParts = kBlendRings + 1;
+
+// The smallest coarse level still worth matching on, and the band there.
+constexpr int kCoarsestSide = 16;
+constexpr int kCoarsestBand = 4;
+constexpr std::size_t kMostLevels = 16;
+
+// A position in a level's shifted tile; the finest level's field becomes the plan.
+using Point = PatchSource;
+
+// A counter-based generator: the same numbers for the same keys, whichever thread asks.
+std::uint64_t mix(std::uint64_t z)
+{
+    z += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+struct Draws {
+    std::uint64_t key;
+    Draws(std::uint64_t seed, int level, int sweep, std::int64_t pixel)
+        : key(mix(mix(mix(seed) ^ std::uint64_t(level)) ^ std::uint64_t(sweep)) ^ std::uint64_t(pixel)) {}
+    // A whole number in [0, n), n > 0, for draw number `draw`.
+    std::int32_t below(std::int32_t n, int draw) const
+    {
+        return std::int32_t(((mix(key + std::uint64_t(draw)) >> 32) * std::uint64_t(n)) >> 32);
+    }
+};
+
+// sum / count rounded half to even, for count > 0 and sum >= 0.
+int meanHalfEven(int sum, int count)
+{
+    const int q = sum / count, rest = sum % count;
+    return q + ((2 * rest > count || (2 * rest == count && (q & 1))) ? 1 : 0);
+}
+
+// One level of the pyramid: the shifted tile at 8 bits a lane, kMaxRadius pixels of the
+// torus around it (plus one pixel on the right, so a patch row loads as 32 bytes), the
+// band's sizes and the band's nearest-neighbour field.
+struct Level {
+    int w = 0, h = 0, bandColumns = 0, bandRows = 0, radius = 0;
+    std::ptrdiff_t stride = 0; // bytes a padded row
+    std::vector<std::uint8_t> pixels;
+    std::vector<Point> field; // one a band pixel, in band order
+
+    void make(int width, int height, int columns, int rows)
+    {
+        w = width, h = height, bandColumns = columns, bandRows = rows;
+        // The kept rectangle holds every source patch whole.
+        radius = std::max(0, std::min({kMaxRadius, (w - bandColumns - 1) / 2, (h - bandRows - 1) / 2}));
+        stride = std::ptrdiff_t(w + 2 * kMaxRadius + 1) * kLanes;
+        pixels.assign(std::size_t(stride) * std::size_t(h + 2 * kMaxRadius), 0);
+        field.assign(std::size_t(bandPixels()), Point{});
+    }
+    std::int64_t bandPixels() const { return std::int64_t(bandRows) * w + std::int64_t(h - bandRows) * bandColumns; }
+    std::int64_t rowStart(int v) const
+    {
+        return v < bandRows ? std::int64_t(v) * w : std::int64_t(bandRows) * w + std::int64_t(v - bandRows) * bandColumns;
+    }
+    int rowEnd(int v) const { return v < bandRows ? w : bandColumns; }
+    bool inBand(int u, int v) const { return u < bandColumns || v < bandRows; }
+    std::int64_t index(int u, int v) const { return rowStart(v) + u; }
+    std::uint8_t* at(int u, int v) { return pixels.data() + (v + kMaxRadius) * stride + (u + kMaxRadius) * kLanes; }
+    const std::uint8_t* at(int u, int v) const
+    {
+        return pixels.data() + (v + kMaxRadius) * stride + (u + kMaxRadius) * kLanes;
+    }
+    // The centres a source patch may have.
+    int firstU() const { return bandColumns + radius; }
+    int firstV() const { return bandRows + radius; }
+    int sourceColumns() const { return w - radius - firstU(); }
+    int sourceRows() const { return h - radius - firstV(); }
+    Point clamped(Point p) const
+    {
+        return {std::clamp(p.x, firstU(), w - radius - 1), std::clamp(p.y, firstV(), h - radius - 1)};
+    }
+    bool isSource(Point p) const
+    {
+        return p.x >= firstU() && p.x < w - radius && p.y >= firstV() && p.y < h - radius;
+    }
+
+    // The margin copied from the other side of the torus, after the tile changed.
+    void wrapMargin()
+    {
+        const auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
+        for (int v = 0; v < h; ++v) {
+            for (int u = -kMaxRadius; u < 0; ++u)
+                std::memcpy(at(u, v), at(wrap(u, w), v), kLanes);
+            for (int u = w; u < w + kMaxRadius + 1; ++u)
+                std::memcpy(at(u, v), at(wrap(u, w), v), kLanes);
+        }
+        const std::size_t rowBytes = std::size_t(stride);
+        for (int v = -kMaxRadius; v < 0; ++v)
+            std::memcpy(at(-kMaxRadius, v), at(-kMaxRadius, wrap(v, h)), rowBytes);
+        for (int v = h; v < h + kMaxRadius; ++v)
+            std::memcpy(at(-kMaxRadius, v), at(-kMaxRadius, wrap(v, h)), rowBytes);
+    }
+};
+
+// The sum of absolute differences of two patches of radius r whose centres are a and b,
+// given up (any value above `limit`) once it passes `limit`.
+int patchDistance(const std::uint8_t* a, const std::uint8_t* b, std::ptrdiff_t stride, int r, int limit)
+{
+    a -= r * stride + r * kLanes;
+    b -= r * stride + r * kLanes;
+#if defined(__SSE2__)
+    if (r == kMaxRadius) {
+        // A row of 7 pixels is 28 bytes: 16, then 12 of the next 16.
+        const __m128i keep = _mm_setr_epi32(-1, -1, -1, 0);
+        __m128i sum = _mm_setzero_si128();
+        for (int y = 0; y < 2 * kMaxRadius + 1; ++y, a += stride, b += stride) {
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+            const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+            const __m128i a1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16)), keep);
+            const __m128i b1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16)), keep);
+            sum = _mm_add_epi64(sum, _mm_add_epi64(_mm_sad_epu8(a0, b0), _mm_sad_epu8(a1, b1)));
+            if (y == 3) {
+                const int sofar = _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
+                if (sofar > limit)
+                    return sofar;
+            }
+        }
+        return _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
+    }
+#endif
+    int sum = 0;
+    const int rowBytes = (2 * r + 1) * kLanes;
+    for (int y = 0; y < 2 * r + 1; ++y, a += stride, b += stride) {
+        for (int i = 0; i < rowBytes; ++i)
+            sum += std::abs(int(a[i]) - int(b[i]));
+        if (sum > limit)
+            return sum;
+    }
+    return sum;
+}
+
+// How each level searches: the sweeps, and the widest random step after the first.
+struct Schedule {
+    int sweeps;
+    int searchRadius; // 0: the whole kept rectangle
+    bool anywhere;    // one more candidate drawn from the whole kept rectangle
+};
+
+Schedule scheduleFor(int level, int coarsest)
+{
+    if (level == coarsest)
+        return {8, 0, true};
+    if (level == 0)
+        return {2, 4, false};
+    return {3, 8, true};
+}
+
+// The fixed blocks of a level's band: tile (tx, ty) holds the band pixels of
+// [tx kTile, (tx + 1) kTile) x [ty kTile, ...). Tiles of one colour of the checkerboard
+// only read the field of their own pixels and of the other colour's tiles.
+struct Tile {
+    int u0, v0, u1, v1;
+};
+
+std::vector<Tile> tilesOf(const Level& level, int colour)
+{
+    std::vector<Tile> tiles;
+    for (int ty = 0; ty * kTile < level.h; ++ty)
+        for (int tx = 0; tx * kTile < level.w; ++tx) {
+            const Tile t{tx * kTile, ty * kTile, std::min(level.w, (tx + 1) * kTile), std::min(level.h, (ty + 1) * kTile)};
+            if (((tx + ty) & 1) == colour && level.inBand(t.u0, t.v0))
+                tiles.push_back(t);
+        }
+    return tiles;
+}
+
+class PatchSearch {
+public:
+    PatchSearch(Level& level, std::uint64_t seed, int levelNumber, LoopPool& pool)
+        : l_(level), seed_(seed), number_(levelNumber), pool_(pool), tiles_{tilesOf(level, 0), tilesOf(level, 1)} {}
+
+    void randomField()
+    {
+        forEachRowBlock([&](int v) {
+            for (int u = 0; u < l_.rowEnd(v); ++u) {
+                const std::int64_t i = l_.index(u, v);
+                const Draws draws(seed_, number_, -1, i);
+                l_.field[std::size_t(i)] = {l_.firstU() + draws.below(l_.sourceColumns(), 0),
+                                            l_.firstV() + draws.below(l_.sourceRows(), 1)};
+            }
+        });
+    }
+
+    void sweep(int number, const Schedule& schedule)
+    {
+        for (const std::vector<Tile>& tiles : tiles_)
+            pool_.run(int(tiles.size()), [&](int t) { sweepTile(tiles[std::size_t(t)], number, schedule); });
+    }
+
+    // Each band pixel becomes the mean of what the patches over it say it is.
+    void vote()
+    {
+        const int r = l_.radius;
+        forEachRowBlock([&](int v) {
+            for (int u = 0; u < l_.rowEnd(v); ++u) {
+                int sum[kLanes] = {}, count = 0;
+                for (int dy = -r; dy <= r; ++dy) {
+                    const int qv = wrap(v - dy, l_.h);
+                    for (int dx = -r; dx <= r; ++dx) {
+                        const int qu = wrap(u - dx, l_.w);
+                        if (!l_.inBand(qu, qv))
+                            continue;
+                        const Point s = l_.field[std::size_t(l_.index(qu, qv))];
+                        const std::uint8_t* p = l_.at(s.x + dx, s.y + dy);
+                        for (int k = 0; k < kLanes; ++k)
+                            sum[k] += p[k];
+                        ++count;
+                    }
+                }
+                std::uint8_t* out = l_.at(u, v);
+                for (int k = 0; k < kLanes; ++k)
+                    out[k] = std::uint8_t(meanHalfEven(sum[k], count));
+            }
+        });
+        l_.wrapMargin();
+    }
+
+private:
+    static int wrap(int i, int n) { return i < 0 ? i + n : (i >= n ? i - n : i); }
+
+    template <class Row>
+    void forEachRowBlock(const Row& row)
+    {
+        pool_.run((l_.h + kTile - 1) / kTile, [&](int block) {
+            for (int v = block * kTile; v < std::min(l_.h, (block + 1) * kTile); ++v)
+                row(v);
+        });
+    }
+
+    void sweepTile(const Tile& t, int number, const Schedule& schedule)
+    {
+        const bool forward = number % 2 == 0;
+        const int step = forward ? 1 : -1;
+        const int r = l_.radius;
+        for (int n = 0; n < t.v1 - t.v0; ++n) {
+            const int v = forward ? t.v0 + n : t.v1 - 1 - n;
+            const int end = std::min(t.u1, l_.rowEnd(v));
+            for (int m = 0; m < end - t.u0; ++m) {
+                const int u = forward ? t.u0 + m : end - 1 - m;
+                const std::int64_t i = l_.index(u, v);
+                const std::uint8_t* target = l_.at(u, v);
+                Point best = l_.field[std::size_t(i)];
+                int bestDistance = patchDistance(target, l_.at(best.x, best.y), l_.stride, r, std::numeric_limits<int>::max());
+                const auto tryPoint = [&](Point p) {
+                    if (!l_.isSource(p) || (p.x == best.x && p.y == best.y))
+                        return;
+                    const int d = patchDistance(target, l_.at(p.x, p.y), l_.stride, r, bestDistance);
+                    if (d < bestDistance)
+                        bestDistance = d, best = p;
+                };
+                // The neighbours before this pixel in the sweep's order, shifted by one;
+                // not across the torus's own wrap, where the tiles' colours may meet.
+                const int nu = u - step, nv = v - step;
+                if (nu >= 0 && nu < l_.w && l_.inBand(nu, v)) {
+                    const Point s = l_.field[std::size_t(l_.index(nu, v))];
+                    tryPoint({s.x + step, s.y});
+                }
+                if (nv >= 0 && nv < l_.h && l_.inBand(u, nv)) {
+                    const Point s = l_.field[std::size_t(l_.index(u, nv))];
+                    tryPoint({s.x, s.y + step});
+                }
+                const Draws draws(seed_, number_, number, i);
+                int draw = 0;
+                if (schedule.anywhere)
+                    tryPoint({l_.firstU() + draws.below(l_.sourceColumns(), draw++),
+                              l_.firstV() + draws.below(l_.sourceRows(), draw++)});
+                const int widest = schedule.searchRadius > 0 ? schedule.searchRadius
+                                                             : std::max(l_.sourceColumns(), l_.sourceRows());
+                for (int radius = widest; radius >= 1; radius /= 2) {
+                    const Point around = best;
+                    tryPoint(l_.clamped({around.x - radius + draws.below(2 * radius + 1, draw),
+                                         around.y - radius + draws.below(2 * radius + 1, draw + 1)}));
+                    draw += 2;
+                }
+                l_.field[std::size_t(i)] = best;
+            }
+        }
+    }
+
+    Level& l_;
+    const std::uint64_t seed_;
+    const int number_;
+    LoopPool& pool_;
+    const std::vector<Tile> tiles_[2];
+};
+
+// Level l + 1 from level l: each pixel the mean of the (up to) four it covers.
+void halve(const Level& fine, Level& coarse, LoopPool& pool)
+{
+    coarse.make((fine.w + 1) / 2, (fine.h + 1) / 2, (fine.bandColumns + 1) / 2, (fine.bandRows + 1) / 2);
+    pool.run((coarse.h + kTile - 1) / kTile, [&](int block) {
+        for (int v = block * kTile; v < std::min(coarse.h, (block + 1) * kTile); ++v)
+            for (int u = 0; u < coarse.w; ++u) {
+                int sum[kLanes] = {}, count = 0;
+                for (int y = 2 * v; y < std::min(fine.h, 2 * v + 2); ++y)
+                    for (int x = 2 * u; x < std::min(fine.w, 2 * u + 2); ++x, ++count)
+                        for (int k = 0; k < kLanes; ++k)
+                            sum[k] += fine.at(x, y)[k];
+                for (int k = 0; k < kLanes; ++k)
+                    coarse.at(u, v)[k] = std::uint8_t(meanHalfEven(sum[k], count));
+            }
+    });
+    coarse.wrapMargin();
+}
+
+// The coarse field carried to the finer level: each pixel's parent's source, doubled,
+// plus where the pixel sits in its parent. A band pixel's parent is a band pixel, as the
+// band's sizes are halved rounding up.
+void carryField(const Level& coarse, Level& fine, LoopPool& pool)
+{
+    pool.run((fine.h + kTile - 1) / kTile, [&](int block) {
+        for (int v = block * kTile; v < std::min(fine.h, (block + 1) * kTile); ++v)
+            for (int u = 0; u < fine.rowEnd(v); ++u) {
+                const Point s = coarse.field[std::size_t(coarse.index(u / 2, v / 2))];
+                fine.field[std::size_t(fine.index(u, v))] = fine.clamped({2 * s.x + u % 2, 2 * s.y + v % 2});
+            }
+    });
+}
+
+struct Geometry {
+    int bandColumns, bandRows, rightColumns, bottomRows;
+};
+
+Geometry geometryOf(int width, int height, const TextureSettings& settings)
+{
+    const int columns = BandWidth(settings.horizontalStrength, width), rows = BandWidth(settings.verticalStrength, height);
+    return {columns, rows, columns - columns / 2, rows - rows / 2};
+}
+
+// Level 0 from the guide: the shifted tile, 8 bits a lane, colours premultiplied.
+template <class S>
+void readGuide(ConstPictureView guide, const Geometry& g, Level& level, LoopPool& pool)
+{
+    // c a / (max max / 255) rounded to nearest: max and 255 / max are odd, so no halves.
+    constexpr std::int64_t kScale = std::int64_t(S::kMax) * S::kMax / 255;
+    const auto eight = [](std::int64_t premultiplied) {
+        return std::uint8_t((2 * premultiplied + kScale) / (2 * kScale));
+    };
+    pool.run((guide.height + kTile - 1) / kTile, [&](int block) {
+        for (int y = block * kTile; y < std::min(guide.height, (block + 1) * kTile); ++y) {
+            const std::uint8_t* row = guide.row(y);
+            const int v = (y + g.bottomRows) % guide.height;
+            for (int x = 0; x < guide.width; ++x) {
+                const std::uint8_t* pixel = row + x * S::kPixelBytes;
+                const std::int64_t alpha = S::kAlpha ? S::get(pixel, S::facts.alpha) : S::kMax;
+                std::uint8_t* out = level.at((x + g.rightColumns) % guide.width, v);
+                for (int k = 0; k < 3; ++k)
+                    out[k] = eight(S::get(pixel, S::kColourLanes[k]) * alpha);
+                out[3] = eight(alpha * S::kMax);
+            }
+        }
+    });
+    level.wrapMargin();
+}
+
+void checkStrengths(const TextureSettings& settings)
+{
+    const auto outside = [](std::int32_t strength) { return strength < 0 || strength > kStrengthRule.largest; };
+    if (outside(settings.verticalStrength) || outside(settings.horizontalStrength))
+        throw EngineError::invalidArgument("A seamless strength must lie between 0 and " +
+                                           std::to_string(kStrengthRule.largest));
+    if (settings.seed < kSeedRule.smallest)
+        throw EngineError::invalidArgument("The seed must not be negative");
+}
+
+PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int threads)
+{
+    checkStrengths(settings);
+    if (!guide.hasPixels())
+        return {};
+    const Geometry g = geometryOf(guide.width, guide.height, settings);
+    PatchPlan plan{guide.width, guide.height, g.bandColumns, g.bandRows, {}};
+    if (g.bandColumns == 0 && g.bandRows == 0)
+        return plan;
+    LoopPool pool(ThreadsFor(threads));
+
+    std::vector<Level> levels(1);
+    levels.reserve(kMostLevels);
+    levels[0].make(guide.width, guide.height, g.bandColumns, g.bandRows);
+    WithLayout(guide.layout, [&](auto samples) { readGuide<decltype(samples)>(guide, g, levels[0], pool); });
+    while (levels.size() < kMostLevels) {
+        const Level& last = levels.back();
+        const int w = (last.w + 1) / 2, h = (last.h + 1) / 2;
+        const int columns = (last.bandColumns + 1) / 2, rows = (last.bandRows + 1) / 2;
+        if (std::min(w, h) < kCoarsestSide || std::max(columns, rows) < kCoarsestBand ||
+            std::min(w - columns, h - rows) < 2 * kMaxRadius + 1)
+            break;
+        levels.emplace_back();
+        halve(levels[levels.size() - 2], levels.back(), pool);
+    }
+
+    const int coarsest = int(levels.size()) - 1;
+    const auto seed = std::uint64_t(settings.seed);
+    for (int l = coarsest; l >= 0; --l) {
+        Level& level = levels[std::size_t(l)];
+        PatchSearch search(level, seed, l, pool);
+        if (l == coarsest) {
+            search.randomField();
+        } else {
+            carryField(levels[std::size_t(l + 1)], level, pool);
+            levels.pop_back(); // the coarse level is done with
+            search.vote();
+        }
+        const Schedule schedule = scheduleFor(l, coarsest);
+        for (int s = 0; s < schedule.sweeps; ++s) {
+            search.sweep(s, schedule);
+            if (l > 0 || s + 1 < schedule.sweeps)
+                search.vote();
+        }
+    }
+
+    // The field in the picture's coordinates.
+    Level& finest = levels[0];
+    finest.pixels = {};
+    for (Point& p : finest.field)
+        p = {p.x - g.rightColumns, p.y - g.bottomRows};
+    plan.sources = std::move(finest.field);
+    return plan;
+}
+
+// Of a band pixel of the shifted tile, how far in from the kept pixels it lies: 0 next
+// to them (across a wrap too).
+int ringOf(const PatchPlan& plan, int u, int v)
+{
+    const auto across = [](int i, int band) { return i < band ? std::min(i + 1, band - i) : 0; };
+    return std::max(across(u, plan.bandColumns), across(v, plan.bandRows)) - 1;
+}
+
+template <class S>
+void mixPixel(std::uint8_t* own, const std::uint8_t* source, int k)
+{
+    const auto plain = [&](int lane) {
+        const std::int64_t value = std::int64_t(k) * S::get(source, lane) + std::int64_t(kBlendParts - k) * S::get(own, lane);
+        return (2 * value + kBlendParts) / (2 * kBlendParts);
+    };
+    if constexpr (!S::kAlpha) {
+        for (int i = 0; i < S::kColours; ++i)
+            S::put(own, S::kColourLanes[i], plain(S::kColourLanes[i]));
+    } else {
+        const std::int64_t as = S::get(source, S::facts.alpha), ao = S::get(own, S::facts.alpha);
+        const std::int64_t divisor = k * as + (kBlendParts - k) * ao;
+        for (int i = 0; i < S::kColours; ++i) {
+            const int lane = S::kColourLanes[i];
+            if (as == ao || divisor == 0) {
+                S::put(own, lane, plain(lane));
+            } else {
+                const double mixed = (double(k) * double(S::get(source, lane)) * double(as) +
+                                      double(kBlendParts - k) * double(S::get(own, lane)) * double(ao)) /
+                                     double(divisor);
+                S::put(own, lane, long(std::min(double(S::kMax), std::nearbyint(mixed))));
+            }
+        }
+        S::put(own, S::facts.alpha, plain(S::facts.alpha));
+    }
+}
+
+template <class S>
+void applyPatch(const PatchPlan& plan, PictureView texture, LoopPool& pool)
+{
+    // Every sample but X, which is the last of four where a layout has it.
+    constexpr int kCopiedBytes = S::facts.samples == 4 && !S::kAlpha ? 3 * S::facts.sampleBytes() : S::kPixelBytes;
+    const int right = plan.bandColumns - plan.bandColumns / 2, bottom = plan.bandRows - plan.bandRows / 2;
+    const auto rowStart = [&](int v) {
+        return v < plan.bandRows ? std::int64_t(v) * plan.width
+                                 : std::int64_t(plan.bandRows) * plan.width + std::int64_t(v - plan.bandRows) * plan.bandColumns;
+    };
+    pool.run((plan.height + kTile - 1) / kTile, [&](int block) {
+        for (int v = block * kTile; v < std::min(plan.height, (block + 1) * kTile); ++v) {
+            const int y = (v + plan.height - bottom) % plan.height;
+            std::uint8_t* row = texture.row(y);
+            const int end = v < plan.bandRows ? plan.width : plan.bandColumns;
+            const PatchSource* sources = plan.sources.data() + rowStart(v);
+            for (int u = 0; u < end; ++u) {
+                const int x = (u + plan.width - right) % plan.width;
+                std::uint8_t* own = row + std::ptrdiff_t(x) * S::kPixelBytes;
+                const std::uint8_t* source = texture.row(sources[u].y) + std::ptrdiff_t(sources[u].x) * S::kPixelBytes;
+                const int ring = ringOf(plan, u, v);
+                if (ring >= kBlendRings)
+                    std::memcpy(own, source, kCopiedBytes);
+                else
+                    mixPixel<S>(own, source, ring + 1);
+            }
+        }
+    });
+}
+
+void checkPlan(const PatchPlan& plan, ConstPictureView texture)
+{
+    const auto refuse = [] { throw EngineError::invalidArgument("The patch plan does not fit the picture"); };
+    if (plan.width != texture.width || plan.height != texture.height || !texture.wellFormed())
+        refuse();
+    const int right = plan.bandColumns - plan.bandColumns / 2, bottom = plan.bandRows - plan.bandRows / 2;
+    if (plan.bandColumns < 0 || plan.bandRows < 0 || plan.bandColumns >= plan.width || plan.bandRows >= plan.height)
+        refuse();
+    const std::int64_t count =
+        std::int64_t(plan.bandRows) * plan.width + std::int64_t(plan.height - plan.bandRows) * plan.bandColumns;
+    if (std::int64_t(plan.sources.size()) != count)
+        refuse();
+    const int left = plan.bandColumns / 2, top = plan.bandRows / 2;
+    for (const PatchSource& s : plan.sources)
+        if (s.x < left || s.x >= plan.width - right || s.y < top || s.y >= plan.height - bottom)
+            refuse();
+}
+
+} // namespace
+
+std::uint64_t PatchScratchBytes()
+{
+    // The level pictures (4 bytes a pixel, a third more for the coarser ones, and their
+    // margins), the field of the finest level and of the one above it (8 bytes a band
+    // pixel, at most three quarters of the pixels), and the plan, which takes over the
+    // finest field over.
+    return 6 + 6 + 2;
+}
+
+PatchPlan PlanPatch(ConstPictureView guide, const TextureSettings& settings, int threads)
+{
+    return OutOfMemoryAsError([&] { return planPatch(guide, settings, threads); });
+}
+
+void ApplyPatch(const PatchPlan& plan, PictureView texture, int threads)
+{
+    if (!texture.hasPixels() && plan.sources.empty())
+        return;
+    checkPlan(plan, texture);
+    if (plan.sources.empty())
+        return;
+    OutOfMemoryAsError([&] {
+        LoopPool pool(ThreadsFor(threads));
+        WithLayout(texture.layout, [&](auto samples) { applyPatch<decltype(samples)>(plan, texture, pool); });
+    });
+}
+
+} // namespace tess
