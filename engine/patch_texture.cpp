@@ -60,9 +60,9 @@ struct Draws {
 };
 
 // sum / count rounded half to even, for count > 0 and sum >= 0.
-int meanHalfEven(int sum, int count)
+std::int64_t meanHalfEven(std::int64_t sum, std::int64_t count)
 {
-    const int q = sum / count, rest = sum % count;
+    const std::int64_t q = sum / count, rest = sum % count;
     return q + ((2 * rest > count || (2 * rest == count && (q & 1))) ? 1 : 0);
 }
 
@@ -406,7 +406,7 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
     if (!guide.hasPixels())
         return {};
     const Geometry g = geometryOf(guide.width, guide.height, settings);
-    PatchPlan plan{guide.width, guide.height, g.bandColumns, g.bandRows, {}};
+    PatchPlan plan{guide.width, guide.height, g.bandColumns, g.bandRows, 0, {}};
     if (g.bandColumns == 0 && g.bandRows == 0)
         return plan;
     LoopPool pool(ThreadsFor(threads));
@@ -449,39 +449,62 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
     // The field in the picture's coordinates.
     Level& finest = levels[0];
     finest.pixels = {};
+    plan.radius = finest.radius;
     for (Point& p : finest.field)
         p = {p.x - g.rightColumns, p.y - g.bottomRows};
     plan.sources = std::move(finest.field);
     return plan;
 }
 
-// Of a band pixel of the shifted tile, how far in from the kept pixels it lies: 0 next
-// to them (across a wrap too).
-int ringOf(const PatchPlan& plan, int u, int v)
-{
-    const auto across = [](int i, int band) { return i < band ? std::min(i + 1, band - i) : 0; };
-    return std::max(across(u, plan.bandColumns), across(v, plan.bandRows)) - 1;
-}
-
+// The vote of the patches over a band pixel, from the picture's own kept pixels: each
+// lane the mean of what the patches say, the colours weighted by alpha where the layout
+// has one (plainly where every alpha is 0). Written to `out` (colour and alpha lanes).
 template <class S>
-void mixPixel(std::uint8_t* own, const std::uint8_t* source, int k)
+struct Vote {
+    std::int64_t lanes[4] = {}, weighted[3] = {};
+    std::int64_t count = 0;
+
+    void add(const std::uint8_t* pixel)
+    {
+        const std::int64_t alpha = S::kAlpha ? S::get(pixel, S::facts.alpha) : 0;
+        for (int i = 0; i < S::kColours; ++i) {
+            const std::int64_t c = S::get(pixel, S::kColourLanes[i]);
+            lanes[i] += c;
+            weighted[i] += c * alpha;
+        }
+        lanes[3] += alpha;
+        ++count;
+    }
+    void write(std::uint8_t* out) const
+    {
+        for (int i = 0; i < S::kColours; ++i)
+            S::put(out, S::kColourLanes[i],
+                   S::kAlpha && lanes[3] > 0 ? meanHalfEven(weighted[i], lanes[3]) : meanHalfEven(lanes[i], count));
+        if constexpr (S::kAlpha)
+            S::put(out, S::facts.alpha, meanHalfEven(lanes[3], count));
+    }
+};
+
+// Own mixed with the voted pixel: k of kBlendParts parts the vote's.
+template <class S>
+void mixPixel(std::uint8_t* own, const std::uint8_t* voted, int k)
 {
     const auto plain = [&](int lane) {
-        const std::int64_t value = std::int64_t(k) * S::get(source, lane) + std::int64_t(kBlendParts - k) * S::get(own, lane);
+        const std::int64_t value = std::int64_t(k) * S::get(voted, lane) + std::int64_t(kBlendParts - k) * S::get(own, lane);
         return (2 * value + kBlendParts) / (2 * kBlendParts);
     };
     if constexpr (!S::kAlpha) {
         for (int i = 0; i < S::kColours; ++i)
             S::put(own, S::kColourLanes[i], plain(S::kColourLanes[i]));
     } else {
-        const std::int64_t as = S::get(source, S::facts.alpha), ao = S::get(own, S::facts.alpha);
+        const std::int64_t as = S::get(voted, S::facts.alpha), ao = S::get(own, S::facts.alpha);
         const std::int64_t divisor = k * as + (kBlendParts - k) * ao;
         for (int i = 0; i < S::kColours; ++i) {
             const int lane = S::kColourLanes[i];
             if (as == ao || divisor == 0) {
                 S::put(own, lane, plain(lane));
             } else {
-                const double mixed = (double(k) * double(S::get(source, lane)) * double(as) +
+                const double mixed = (double(k) * double(S::get(voted, lane)) * double(as) +
                                       double(kBlendParts - k) * double(S::get(own, lane)) * double(ao)) /
                                      double(divisor);
                 S::put(own, lane, long(std::min(double(S::kMax), std::nearbyint(mixed))));
@@ -491,31 +514,57 @@ void mixPixel(std::uint8_t* own, const std::uint8_t* source, int k)
     }
 }
 
+// Where a plan's band pixels are: the shifted tile's rows and columns.
+struct PlanBand {
+    int width, height, columns, rows, right, bottom;
+    explicit PlanBand(const PatchPlan& plan)
+        : width(plan.width), height(plan.height), columns(plan.bandColumns), rows(plan.bandRows),
+          right(plan.bandColumns - plan.bandColumns / 2), bottom(plan.bandRows - plan.bandRows / 2) {}
+    bool holds(int u, int v) const { return u < columns || v < rows; }
+    std::int64_t index(int u, int v) const
+    {
+        return v < rows ? std::int64_t(v) * width + u : std::int64_t(rows) * width + std::int64_t(v - rows) * columns + u;
+    }
+    int rowEnd(int v) const { return v < rows ? width : columns; }
+    // How far in from the kept pixels: 0 next to them (across a wrap too).
+    int ring(int u, int v) const
+    {
+        const auto across = [](int i, int band) { return i < band ? std::min(i + 1, band - i) : 0; };
+        return std::max(across(u, columns), across(v, rows)) - 1;
+    }
+};
+
 template <class S>
 void applyPatch(const PatchPlan& plan, PictureView texture, LoopPool& pool)
 {
     // Every sample but X, which is the last of four where a layout has it.
-    constexpr int kCopiedBytes = S::facts.samples == 4 && !S::kAlpha ? 3 * S::facts.sampleBytes() : S::kPixelBytes;
-    const int right = plan.bandColumns - plan.bandColumns / 2, bottom = plan.bandRows - plan.bandRows / 2;
-    const auto rowStart = [&](int v) {
-        return v < plan.bandRows ? std::int64_t(v) * plan.width
-                                 : std::int64_t(plan.bandRows) * plan.width + std::int64_t(v - plan.bandRows) * plan.bandColumns;
-    };
+    constexpr int kVotedBytes = S::facts.samples == 4 && !S::kAlpha ? 3 * S::facts.sampleBytes() : S::kPixelBytes;
+    const PlanBand band(plan);
+    const int r = plan.radius;
+    const auto wrap = [](int i, int n) { return i < 0 ? i + n : (i >= n ? i - n : i); };
     pool.run((plan.height + kTile - 1) / kTile, [&](int block) {
         for (int v = block * kTile; v < std::min(plan.height, (block + 1) * kTile); ++v) {
-            const int y = (v + plan.height - bottom) % plan.height;
-            std::uint8_t* row = texture.row(y);
-            const int end = v < plan.bandRows ? plan.width : plan.bandColumns;
-            const PatchSource* sources = plan.sources.data() + rowStart(v);
-            for (int u = 0; u < end; ++u) {
-                const int x = (u + plan.width - right) % plan.width;
-                std::uint8_t* own = row + std::ptrdiff_t(x) * S::kPixelBytes;
-                const std::uint8_t* source = texture.row(sources[u].y) + std::ptrdiff_t(sources[u].x) * S::kPixelBytes;
-                const int ring = ringOf(plan, u, v);
+            std::uint8_t* row = texture.row((v + plan.height - band.bottom) % plan.height);
+            for (int u = 0; u < band.rowEnd(v); ++u) {
+                Vote<S> vote;
+                for (int dy = -r; dy <= r; ++dy) {
+                    const int qv = wrap(v - dy, plan.height);
+                    for (int dx = -r; dx <= r; ++dx) {
+                        const int qu = wrap(u - dx, plan.width);
+                        if (!band.holds(qu, qv))
+                            continue;
+                        const PatchSource s = plan.sources[std::size_t(band.index(qu, qv))];
+                        vote.add(texture.row(s.y + dy) + std::ptrdiff_t(s.x + dx) * S::kPixelBytes);
+                    }
+                }
+                std::uint8_t* own = row + std::ptrdiff_t((u + plan.width - band.right) % plan.width) * S::kPixelBytes;
+                std::uint8_t voted[S::kPixelBytes] = {};
+                vote.write(voted);
+                const int ring = band.ring(u, v);
                 if (ring >= kBlendRings)
-                    std::memcpy(own, source, kCopiedBytes);
+                    std::memcpy(own, voted, kVotedBytes);
                 else
-                    mixPixel<S>(own, source, ring + 1);
+                    mixPixel<S>(own, voted, ring + 1);
             }
         }
     });
@@ -526,16 +575,17 @@ void checkPlan(const PatchPlan& plan, ConstPictureView texture)
     const auto refuse = [] { throw EngineError::invalidArgument("The patch plan does not fit the picture"); };
     if (plan.width != texture.width || plan.height != texture.height || !texture.wellFormed())
         refuse();
-    const int right = plan.bandColumns - plan.bandColumns / 2, bottom = plan.bandRows - plan.bandRows / 2;
-    if (plan.bandColumns < 0 || plan.bandRows < 0 || plan.bandColumns >= plan.width || plan.bandRows >= plan.height)
+    if (plan.bandColumns < 0 || plan.bandRows < 0 || plan.bandColumns >= plan.width || plan.bandRows >= plan.height ||
+        plan.radius < 0 || plan.radius > kMaxRadius)
         refuse();
-    const std::int64_t count =
-        std::int64_t(plan.bandRows) * plan.width + std::int64_t(plan.height - plan.bandRows) * plan.bandColumns;
-    if (std::int64_t(plan.sources.size()) != count)
+    const PlanBand band(plan);
+    if (std::int64_t(plan.sources.size()) != band.index(0, plan.height))
         refuse();
-    const int left = plan.bandColumns / 2, top = plan.bandRows / 2;
+    // Every patch wholly in the kept rectangle, so that the vote reads only kept pixels.
+    const int left = plan.bandColumns / 2 + plan.radius, top = plan.bandRows / 2 + plan.radius;
+    const int right = plan.width - band.right - plan.radius, bottom = plan.height - band.bottom - plan.radius;
     for (const PatchSource& s : plan.sources)
-        if (s.x < left || s.x >= plan.width - right || s.y < top || s.y >= plan.height - bottom)
+        if (s.x < left || s.x >= right || s.y < top || s.y >= bottom)
             refuse();
 }
 

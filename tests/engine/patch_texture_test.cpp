@@ -126,6 +126,11 @@ TEST_P(PlanShapes, ListEveryBandPixelWithAKeptSource)
     PlacedSamples placed(content, Layout::Plain);
     const PatchPlan plan = PlanPatch(placed.view(), strengths(c.strengthV, c.strengthH));
     const Band band = bandFor(c.width, c.height, c.strengthV, c.strengthH);
+    // 7 x 7 patches wherever the kept rectangle holds them.
+    const int kept = std::min(c.width - band.columns, c.height - band.rows);
+    if (band.columns > 0 || band.rows > 0) {
+        EXPECT_EQ(plan.radius, std::clamp((kept - 1) / 2, 0, 3));
+    }
     EXPECT_EQ(plan.width, c.width);
     EXPECT_EQ(plan.height, c.height);
     EXPECT_EQ(plan.bandColumns, band.columns);
@@ -141,9 +146,13 @@ TEST_P(PlanShapes, ListEveryBandPixelWithAKeptSource)
         ASSERT_TRUE(band.holds(x, y)) << i;
         ASSERT_FALSE(seen[std::size_t(y) * std::size_t(c.width) + std::size_t(x)]) << i;
         seen[std::size_t(y) * std::size_t(c.width) + std::size_t(x)] = true;
+        // The source's whole patch is kept.
         const PatchSource s = plan.sources[i];
-        ASSERT_TRUE(s.x >= 0 && s.x < c.width && s.y >= 0 && s.y < c.height && !band.holds(s.x, s.y))
-            << i << ": " << s.x << "," << s.y;
+        const int r = plan.radius;
+        ASSERT_TRUE(r >= 0 && r <= 3);
+        ASSERT_TRUE(s.x - r >= 0 && s.x + r < c.width && s.y - r >= 0 && s.y + r < c.height) << i;
+        for (const auto& [x, y] : {std::pair{s.x - r, s.y - r}, std::pair{s.x + r, s.y + r}})
+            ASSERT_FALSE(band.holds(x, y)) << i << ": " << s.x << "," << s.y;
     }
 }
 
@@ -189,21 +198,72 @@ TEST(PatchPlan, TheSameForAnyNumberOfThreadsAndEveryPlacement)
 // ---------------------------------------------------------------------------------------
 // The texture
 
+// The patches' vote over band pixel i as the header writes it, from the picture as it
+// was: the patches of the band pixels q within the radius on the torus, each naming the
+// pixel at source(q) + (p - q). `named` gets the pixels they name.
+// Where in the plan each band pixel is, row by row of the picture (-1 outside the band).
+std::vector<std::int64_t> planIndex(const PatchPlan& plan, const Band& band)
+{
+    std::vector<std::int64_t> index(std::size_t(band.width) * std::size_t(band.height), -1);
+    for (std::int64_t i = 0; i < std::int64_t(plan.sources.size()); ++i) {
+        const auto [x, y] = positionOf(i, band);
+        index[std::size_t(y) * std::size_t(band.width) + std::size_t(x)] = i;
+    }
+    return index;
+}
+
+Samples4 expectedVote(const SamplePicture& picture, const PatchPlan& plan, const Band& band,
+                      const std::vector<std::int64_t>& index, std::int64_t i,
+                      std::vector<std::pair<int, int>>* named = nullptr)
+{
+    const auto [x, y] = positionOf(i, band);
+    const LayoutFacts facts = picture.facts();
+    double sum[4] = {}, weighted[3] = {}, alphaSum = 0;
+    int count = 0;
+    for (int dy = -plan.radius; dy <= plan.radius; ++dy)
+        for (int dx = -plan.radius; dx <= plan.radius; ++dx) {
+            const int qx = (x - dx + picture.width) % picture.width, qy = (y - dy + picture.height) % picture.height;
+            if (!band.holds(qx, qy))
+                continue;
+            const PatchSource s =
+                plan.sources[std::size_t(index[std::size_t(qy) * std::size_t(picture.width) + std::size_t(qx)])];
+            const Samples4& p = picture.at(s.x + dx, s.y + dy);
+            if (named)
+                named->push_back({s.x + dx, s.y + dy});
+            const double alpha = facts.hasAlpha() ? p[std::size_t(facts.alpha)] : 0;
+            for (int lane = 0; lane < 4; ++lane)
+                sum[lane] += p[std::size_t(lane)];
+            const int lanes[3] = {facts.red, facts.green, facts.blue};
+            for (int c = 0; c < 3; ++c)
+                weighted[c] += double(p[std::size_t(lanes[c])]) * alpha;
+            alphaSum += alpha;
+            ++count;
+        }
+    Samples4 out = picture.at(x, y);
+    const int lanes[3] = {facts.red, facts.green, facts.blue};
+    for (int c = 0; c < facts.colours(); ++c)
+        out[std::size_t(lanes[c])] = int(std::nearbyint(facts.hasAlpha() && alphaSum > 0 ? weighted[c] / alphaSum
+                                                                                        : sum[lanes[c]] / count));
+    if (facts.hasAlpha())
+        out[std::size_t(facts.alpha)] = int(std::nearbyint(sum[facts.alpha] / count));
+    return out;
+}
+
 // The band's rim mixed as the header says, in double from the samples.
-Samples4 expectedMix(const Samples4& own, const Samples4& source, int k, const LayoutFacts& facts)
+Samples4 expectedMix(const Samples4& own, const Samples4& voted, int k, const LayoutFacts& facts)
 {
     Samples4 out = own;
     const auto plain = [&](int lane) {
-        return int(std::nearbyint((k * double(source[std::size_t(lane)]) + (5 - k) * double(own[std::size_t(lane)])) / 5));
+        return int(std::nearbyint((k * double(voted[std::size_t(lane)]) + (5 - k) * double(own[std::size_t(lane)])) / 5));
     };
     const int lanes[3] = {facts.red, facts.green, facts.blue};
-    const double as = facts.hasAlpha() ? source[std::size_t(facts.alpha)] : 1, ao = facts.hasAlpha() ? own[std::size_t(facts.alpha)] : 1;
+    const double as = facts.hasAlpha() ? voted[std::size_t(facts.alpha)] : 1, ao = facts.hasAlpha() ? own[std::size_t(facts.alpha)] : 1;
     const double divisor = k * as + (5 - k) * ao;
     for (int i = 0; i < facts.colours(); ++i) {
         const int lane = lanes[i];
         out[std::size_t(lane)] = as == ao || divisor == 0
                                      ? plain(lane)
-                                     : int(std::nearbyint((k * double(source[std::size_t(lane)]) * as +
+                                     : int(std::nearbyint((k * double(voted[std::size_t(lane)]) * as +
                                                            (5 - k) * double(own[std::size_t(lane)]) * ao) /
                                                           divisor));
     }
@@ -213,29 +273,25 @@ Samples4 expectedMix(const Samples4& own, const Samples4& source, int k, const L
 }
 
 // Every layout, placed every way: outside the band every sample as it was, inside the
-// core of the band the source's pixel (its X sample the picture's own), at the rim the
-// mix; nothing outside the view written.
-TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandFromSources)
+// band the patches' vote (the X sample the picture's own), at its rim the vote mixed
+// with the pixel's own value; nothing outside the view written.
+TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandByTheVote)
 {
     for (const PixelLayout layout : kAllLayouts) {
-        const SamplePicture content = texturedSamples(83, 61, layout, 11);
+        const SamplePicture content = texturedSamples(43, 37, layout, 11);
         const LayoutFacts facts = FactsOf(layout);
         const TextureSettings settings = strengths(45, 60);
         PlacedSamples guide(content, Layout::Plain);
         const PatchPlan plan = PlanPatch(guide.view(), settings);
-        const Band band = bandFor(83, 61, 45, 60);
+        ASSERT_EQ(plan.radius, 3);
+        const Band band = bandFor(43, 37, 45, 60);
+        const std::vector<std::int64_t> index = planIndex(plan, band);
         SamplePicture expected = content;
         for (std::size_t i = 0; i < plan.sources.size(); ++i) {
             const auto [x, y] = positionOf(std::int64_t(i), band);
-            const Samples4& source = content.at(plan.sources[i].x, plan.sources[i].y);
+            const Samples4 voted = expectedVote(content, plan, band, index, std::int64_t(i));
             const int ring = band.ring(x, y);
-            if (ring >= 4) {
-                for (int lane = 0; lane < facts.samples; ++lane)
-                    if (lane == facts.alpha || lane == facts.red || lane == facts.green || lane == facts.blue)
-                        expected.at(x, y)[std::size_t(lane)] = source[std::size_t(lane)];
-            } else {
-                expected.at(x, y) = expectedMix(content.at(x, y), source, ring + 1, facts);
-            }
+            expected.at(x, y) = ring >= 4 ? voted : expectedMix(content.at(x, y), voted, ring + 1, facts);
         }
         for (const Layout placement : {Layout::Plain, Layout::Padded, Layout::Inside, Layout::BottomUp}) {
             PlacedSamples texture(content, placement, 21);
@@ -246,26 +302,43 @@ TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandFromSources)
 }
 
 // One decision for several pictures of one size: a second picture that is a lookup
-// table of the first gets, wherever a band pixel is copied whole, the table of the
-// first's texture, and every kept pixel as it was.
+// table of the first gets, wherever every patch over a band pixel names the same pixel
+// (the pixel is copied whole), the table of the first's texture, and every kept pixel
+// as it was.
 TEST(PatchTexture, OnePlanServesEveryPictureOfItsSize)
 {
     const TestPicture photo = loadPhoto("pebbles01");
-    TestPicture mapped = photo;
-    const auto table = [](std::uint8_t v) { return std::uint8_t(255 - v / 2); };
-    for (std::size_t i = 0; i < mapped.bytes.size(); ++i)
-        mapped.bytes[i] = table(photo.bytes[i]);
-    const PatchPlan plan = PlanPatch(photo.view(), strengths(25, 25));
-    TestPicture texture = photo, mappedTexture = mapped;
+    PlacedPicture placed(photo, Layout::Plain);
+    const SamplePicture picture = samplesOf(placed.view());
+    SamplePicture mapped = picture;
+    const auto table = [](int v) { return 255 - v / 2; };
+    for (Samples4& p : mapped.pixels)
+        for (int c = 0; c < 3; ++c)
+            p[std::size_t(c)] = table(p[std::size_t(c)]);
+    PlacedSamples texture(picture, Layout::Plain), mappedTexture(mapped, Layout::Plain);
+    const PatchPlan plan = PlanPatch(texture.view(), strengths(25, 40));
     ApplyPatch(plan, texture.view());
     ApplyPatch(plan, mappedTexture.view());
-    const Band band = bandFor(photo.width, photo.height, 25, 25);
-    for (int y = 0; y < photo.height; ++y)
-        for (int x = 0; x < photo.width; ++x) {
-            if (band.holds(x, y) && band.ring(x, y) < 4)
-                continue;
-            for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(mappedTexture.at(x, y)[std::size_t(c)], table(texture.at(x, y)[std::size_t(c)])) << x << "," << y;
+    const SamplePicture a = texture.samples(), b = mappedTexture.samples();
+    const Band band = bandFor(picture.width, picture.height, 25, 40);
+    const std::vector<std::int64_t> index = planIndex(plan, band);
+    int copied = 0;
+    for (std::size_t i = 0; i < plan.sources.size(); ++i) {
+        const auto [x, y] = positionOf(std::int64_t(i), band);
+        std::vector<std::pair<int, int>> named;
+        expectedVote(picture, plan, band, index, std::int64_t(i), &named);
+        if (band.ring(x, y) < 4 || std::count(named.begin(), named.end(), named[0]) != std::ptrdiff_t(named.size()))
+            continue;
+        ++copied;
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(b.at(x, y)[std::size_t(c)], table(a.at(x, y)[std::size_t(c)])) << x << "," << y;
+    }
+    EXPECT_GT(copied, int(plan.sources.size()) / 10);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            if (!band.holds(x, y)) {
+                ASSERT_EQ(b.at(x, y), mapped.at(x, y));
+            }
         }
 }
 
@@ -400,13 +473,15 @@ TEST(PatchTexture, RefusesBadArgumentsBeforeChangingAnything)
         EXPECT_TRUE(refused([&] { PlanPatch(photo.view(), bad); }));
 
     const PatchPlan good = PlanPatch(photo.view(), strengths(25, 25));
-    PatchPlan otherSize = good, sourceInBand = good, short_ = good, otherBand = good;
+    PatchPlan otherSize = good, sourceInBand = good, short_ = good, otherBand = good, wide = good, nearBand = good;
     otherSize.width -= 1;
     sourceInBand.sources[7] = {0, 0};
     short_.sources.pop_back();
     otherBand.bandRows += 2;
+    wide.radius = 4;
+    nearBand.sources[3] = {good.bandColumns / 2 + 1, 100}; // its patch reaches into the band
     TestPicture texture = photo;
-    for (const PatchPlan* bad : {&otherSize, &sourceInBand, &short_, &otherBand}) {
+    for (const PatchPlan* bad : {&otherSize, &sourceInBand, &short_, &otherBand, &wide, &nearBand}) {
         EXPECT_TRUE(refused([&] { ApplyPatch(*bad, texture.view()); }));
         EXPECT_EQ(texture.bytes, photo.bytes);
     }
