@@ -1222,7 +1222,7 @@ TEST(BashCompletion, OffersTheOptionsTheirValuesAndFiles)
     };
     const Case cases[] = {
         {"OptionByItsStart", {"tessellary-cli", "--me"}, {"--method"}},
-        {"Methods", {"tessellary-cli", "in.jpg", "--method", ""}, {"mirror", "smooth", "cut"}},
+        {"Methods", {"tessellary-cli", "in.jpg", "--method", ""}, {"mirror", "smooth", "cut", "patch"}},
         {"MethodAfterEquals", {"tessellary-cli", "--method", "=", "sm"}, {"smooth"}},
         {"Formats", {"tessellary-cli", "--format", ""}, {"jpg", "jpeg", "bmp", "png", "tga", "tif", "tiff", "gif", "emf"}},
         {"VerticalEdges", {"tessellary-cli", "--vertical", ""}, {"top", "bottom"}},
@@ -1230,6 +1230,8 @@ TEST(BashCompletion, OffersTheOptionsTheirValuesAndFiles)
         {"Compressions", {"tessellary-cli", "--compress", ""}, {"none", "deflate"}},
         {"ReportStyle", {"tessellary-cli", "--report", "=", ""}, {"json"}},
         {"NumbersHaveNone", {"tessellary-cli", "--threads", ""}, {}},
+        {"SeedIsANumber", {"tessellary-cli", "--method", "patch", "--seed", ""}, {}},
+        {"SeedByItsStart", {"tessellary-cli", "--se"}, {"--seed"}},
         {"InputsAreFiles", {"tessellary-cli", "su"}, {"sub", "subfile.jpg"}},
         {"AfterAReportInputs", {"tessellary-cli", "--report", "su"}, {"sub", "subfile.jpg"}},
         {"OutDirIsAFolder", {"tessellary-cli", "--out-dir", "su"}, {"sub"}},
