@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -66,66 +65,107 @@ std::int64_t meanHalfEven(std::int64_t sum, std::int64_t count)
     return q + ((2 * rest > count || (2 * rest == count && (q & 1))) ? 1 : 0);
 }
 
+// i on the torus of n, for i in [-n, 2n).
+int wrapOnce(int i, int n) { return i < 0 ? i + n : (i >= n ? i - n : i); }
+
+// Where the band lies in the shifted tile of a width x height picture: the columns
+// u < columns and the rows v < rows; band pixels are counted row by row of the shifted
+// tile. right and bottom are the parts of the band at the picture's right and bottom
+// edges, so that u = (x + right) mod width and v = (y + bottom) mod height.
+struct BandShape {
+    int width = 0, height = 0, columns = 0, rows = 0;
+
+    int right() const { return columns - columns / 2; }
+    int bottom() const { return rows - rows / 2; }
+    bool holds(int u, int v) const { return u < columns || v < rows; }
+    int rowEnd(int v) const { return v < rows ? width : columns; }
+    std::int64_t index(int u, int v) const
+    {
+        return v < rows ? std::int64_t(v) * width + u : std::int64_t(rows) * width + std::int64_t(v - rows) * columns + u;
+    }
+    std::int64_t pixels() const { return index(0, height); }
+    // How far in from the kept pixels: 0 next to them (across a wrap too).
+    int ring(int u, int v) const
+    {
+        const auto across = [](int i, int band) { return i < band ? std::min(i + 1, band - i) : 0; };
+        return std::max(across(u, columns), across(v, rows)) - 1;
+    }
+    // visit(source + (p - q)) for every band pixel q within `radius` of band pixel p =
+    // (u, v) on the torus, source = sourceOf(index of q): what the patches over p say.
+    template <class SourceOf, class Visit>
+    void forEachVote(int u, int v, int radius, const SourceOf& sourceOf, const Visit& visit) const
+    {
+        for (int dy = -radius; dy <= radius; ++dy) {
+            const int qv = wrapOnce(v - dy, height);
+            for (int dx = -radius; dx <= radius; ++dx) {
+                const int qu = wrapOnce(u - dx, width);
+                if (holds(qu, qv)) {
+                    const PatchSource s = sourceOf(index(qu, qv));
+                    visit(s.x + dx, s.y + dy);
+                }
+            }
+        }
+    }
+};
+
+BandShape shapeOf(int width, int height, const TextureSettings& settings)
+{
+    return {width, height, BandWidth(settings.horizontalStrength, width), BandWidth(settings.verticalStrength, height)};
+}
+
 // One level of the pyramid: the shifted tile at 8 bits a lane, kMaxRadius pixels of the
-// torus around it (plus one pixel on the right, so a patch row loads as 32 bytes), the
-// band's sizes and the band's nearest-neighbour field.
-struct Level {
-    int w = 0, h = 0, bandColumns = 0, bandRows = 0, radius = 0;
+// torus around it (plus one pixel on the right, so a patch row loads as 32 bytes), and
+// the band's nearest-neighbour field.
+struct Level : BandShape {
+    int radius = 0;
     std::ptrdiff_t stride = 0; // bytes a padded row
-    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> data;
     std::vector<Point> field; // one a band pixel, in band order
 
-    void make(int width, int height, int columns, int rows)
+    void make(const BandShape& shape)
     {
-        w = width, h = height, bandColumns = columns, bandRows = rows;
+        static_cast<BandShape&>(*this) = shape;
         // The kept rectangle holds every source patch whole.
-        radius = std::max(0, std::min({kMaxRadius, (w - bandColumns - 1) / 2, (h - bandRows - 1) / 2}));
-        stride = std::ptrdiff_t(w + 2 * kMaxRadius + 1) * kLanes;
-        pixels.assign(std::size_t(stride) * std::size_t(h + 2 * kMaxRadius), 0);
-        field.assign(std::size_t(bandPixels()), Point{});
+        radius = std::max(0, std::min({kMaxRadius, (width - columns - 1) / 2, (height - rows - 1) / 2}));
+        stride = std::ptrdiff_t(width + 2 * kMaxRadius + 1) * kLanes;
+        data.assign(std::size_t(stride) * std::size_t(height + 2 * kMaxRadius), 0);
+        field.assign(std::size_t(pixels()), Point{});
     }
-    std::int64_t bandPixels() const { return std::int64_t(bandRows) * w + std::int64_t(h - bandRows) * bandColumns; }
-    std::int64_t rowStart(int v) const
-    {
-        return v < bandRows ? std::int64_t(v) * w : std::int64_t(bandRows) * w + std::int64_t(v - bandRows) * bandColumns;
-    }
-    int rowEnd(int v) const { return v < bandRows ? w : bandColumns; }
-    bool inBand(int u, int v) const { return u < bandColumns || v < bandRows; }
-    std::int64_t index(int u, int v) const { return rowStart(v) + u; }
-    std::uint8_t* at(int u, int v) { return pixels.data() + (v + kMaxRadius) * stride + (u + kMaxRadius) * kLanes; }
+    std::uint8_t* at(int u, int v) { return data.data() + (v + kMaxRadius) * stride + (u + kMaxRadius) * kLanes; }
     const std::uint8_t* at(int u, int v) const
     {
-        return pixels.data() + (v + kMaxRadius) * stride + (u + kMaxRadius) * kLanes;
+        return data.data() + (v + kMaxRadius) * stride + (u + kMaxRadius) * kLanes;
     }
     // The centres a source patch may have.
-    int firstU() const { return bandColumns + radius; }
-    int firstV() const { return bandRows + radius; }
-    int sourceColumns() const { return w - radius - firstU(); }
-    int sourceRows() const { return h - radius - firstV(); }
+    int firstU() const { return columns + radius; }
+    int firstV() const { return rows + radius; }
+    int sourceColumns() const { return width - radius - firstU(); }
+    int sourceRows() const { return height - radius - firstV(); }
     Point clamped(Point p) const
     {
-        return {std::clamp(p.x, firstU(), w - radius - 1), std::clamp(p.y, firstV(), h - radius - 1)};
+        return {std::clamp(p.x, firstU(), width - radius - 1), std::clamp(p.y, firstV(), height - radius - 1)};
     }
     bool isSource(Point p) const
     {
-        return p.x >= firstU() && p.x < w - radius && p.y >= firstV() && p.y < h - radius;
+        return p.x >= firstU() && p.x < width - radius && p.y >= firstV() && p.y < height - radius;
     }
 
     // The margin copied from the other side of the torus, after the tile changed.
     void wrapMargin()
     {
+        // A coarse level may be narrower than the margin, so wrap as often as it takes.
         const auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
-        for (int v = 0; v < h; ++v) {
+        for (int v = 0; v < height; ++v) {
             for (int u = -kMaxRadius; u < 0; ++u)
-                std::memcpy(at(u, v), at(wrap(u, w), v), kLanes);
-            for (int u = w; u < w + kMaxRadius + 1; ++u)
-                std::memcpy(at(u, v), at(wrap(u, w), v), kLanes);
+                std::memcpy(at(u, v), at(wrap(u, width), v), kLanes);
+            for (int u = width; u < width + kMaxRadius + 1; ++u)
+                std::memcpy(at(u, v), at(wrap(u, width), v), kLanes);
         }
         const std::size_t rowBytes = std::size_t(stride);
         for (int v = -kMaxRadius; v < 0; ++v)
-            std::memcpy(at(-kMaxRadius, v), at(-kMaxRadius, wrap(v, h)), rowBytes);
-        for (int v = h; v < h + kMaxRadius; ++v)
-            std::memcpy(at(-kMaxRadius, v), at(-kMaxRadius, wrap(v, h)), rowBytes);
+            std::memcpy(at(-kMaxRadius, v), at(-kMaxRadius, wrap(v, height)), rowBytes);
+        for (int v = height; v < height + kMaxRadius; ++v)
+            std::memcpy(at(-kMaxRadius, v), at(-kMaxRadius, wrap(v, height)), rowBytes);
     }
 };
 
@@ -192,10 +232,10 @@ struct Tile {
 std::vector<Tile> tilesOf(const Level& level, int colour)
 {
     std::vector<Tile> tiles;
-    for (int ty = 0; ty * kTile < level.h; ++ty)
-        for (int tx = 0; tx * kTile < level.w; ++tx) {
-            const Tile t{tx * kTile, ty * kTile, std::min(level.w, (tx + 1) * kTile), std::min(level.h, (ty + 1) * kTile)};
-            if (((tx + ty) & 1) == colour && level.inBand(t.u0, t.v0))
+    for (int ty = 0; ty * kTile < level.height; ++ty)
+        for (int tx = 0; tx * kTile < level.width; ++tx) {
+            const Tile t{tx * kTile, ty * kTile, std::min(level.width, (tx + 1) * kTile), std::min(level.height, (ty + 1) * kTile)};
+            if (((tx + ty) & 1) == colour && level.holds(t.u0, t.v0))
                 tiles.push_back(t);
         }
     return tiles;
@@ -227,23 +267,17 @@ public:
     // Each band pixel becomes the mean of what the patches over it say it is.
     void vote()
     {
-        const int r = l_.radius;
         forEachRowBlock([&](int v) {
             for (int u = 0; u < l_.rowEnd(v); ++u) {
                 int sum[kLanes] = {}, count = 0;
-                for (int dy = -r; dy <= r; ++dy) {
-                    const int qv = wrap(v - dy, l_.h);
-                    for (int dx = -r; dx <= r; ++dx) {
-                        const int qu = wrap(u - dx, l_.w);
-                        if (!l_.inBand(qu, qv))
-                            continue;
-                        const Point s = l_.field[std::size_t(l_.index(qu, qv))];
-                        const std::uint8_t* p = l_.at(s.x + dx, s.y + dy);
+                l_.forEachVote(
+                    u, v, l_.radius, [&](std::int64_t q) { return l_.field[std::size_t(q)]; },
+                    [&](int x, int y) {
+                        const std::uint8_t* p = l_.at(x, y);
                         for (int k = 0; k < kLanes; ++k)
                             sum[k] += p[k];
                         ++count;
-                    }
-                }
+                    });
                 std::uint8_t* out = l_.at(u, v);
                 for (int k = 0; k < kLanes; ++k)
                     out[k] = std::uint8_t(meanHalfEven(sum[k], count));
@@ -253,13 +287,11 @@ public:
     }
 
 private:
-    static int wrap(int i, int n) { return i < 0 ? i + n : (i >= n ? i - n : i); }
-
     template <class Row>
     void forEachRowBlock(const Row& row)
     {
-        pool_.run((l_.h + kTile - 1) / kTile, [&](int block) {
-            for (int v = block * kTile; v < std::min(l_.h, (block + 1) * kTile); ++v)
+        pool_.run((l_.height + kTile - 1) / kTile, [&](int block) {
+            for (int v = block * kTile; v < std::min(l_.height, (block + 1) * kTile); ++v)
                 row(v);
         });
     }
@@ -288,11 +320,11 @@ private:
                 // The neighbours before this pixel in the sweep's order, shifted by one;
                 // not across the torus's own wrap, where the tiles' colours may meet.
                 const int nu = u - step, nv = v - step;
-                if (nu >= 0 && nu < l_.w && l_.inBand(nu, v)) {
+                if (nu >= 0 && nu < l_.width && l_.holds(nu, v)) {
                     const Point s = l_.field[std::size_t(l_.index(nu, v))];
                     tryPoint({s.x + step, s.y});
                 }
-                if (nv >= 0 && nv < l_.h && l_.inBand(u, nv)) {
+                if (nv >= 0 && nv < l_.height && l_.holds(u, nv)) {
                     const Point s = l_.field[std::size_t(l_.index(u, nv))];
                     tryPoint({s.x, s.y + step});
                 }
@@ -324,13 +356,13 @@ private:
 // Level l + 1 from level l: each pixel the mean of the (up to) four it covers.
 void halve(const Level& fine, Level& coarse, LoopPool& pool)
 {
-    coarse.make((fine.w + 1) / 2, (fine.h + 1) / 2, (fine.bandColumns + 1) / 2, (fine.bandRows + 1) / 2);
-    pool.run((coarse.h + kTile - 1) / kTile, [&](int block) {
-        for (int v = block * kTile; v < std::min(coarse.h, (block + 1) * kTile); ++v)
-            for (int u = 0; u < coarse.w; ++u) {
+    coarse.make({(fine.width + 1) / 2, (fine.height + 1) / 2, (fine.columns + 1) / 2, (fine.rows + 1) / 2});
+    pool.run((coarse.height + kTile - 1) / kTile, [&](int block) {
+        for (int v = block * kTile; v < std::min(coarse.height, (block + 1) * kTile); ++v)
+            for (int u = 0; u < coarse.width; ++u) {
                 int sum[kLanes] = {}, count = 0;
-                for (int y = 2 * v; y < std::min(fine.h, 2 * v + 2); ++y)
-                    for (int x = 2 * u; x < std::min(fine.w, 2 * u + 2); ++x, ++count)
+                for (int y = 2 * v; y < std::min(fine.height, 2 * v + 2); ++y)
+                    for (int x = 2 * u; x < std::min(fine.width, 2 * u + 2); ++x, ++count)
                         for (int k = 0; k < kLanes; ++k)
                             sum[k] += fine.at(x, y)[k];
                 for (int k = 0; k < kLanes; ++k)
@@ -345,8 +377,8 @@ void halve(const Level& fine, Level& coarse, LoopPool& pool)
 // band's sizes are halved rounding up.
 void carryField(const Level& coarse, Level& fine, LoopPool& pool)
 {
-    pool.run((fine.h + kTile - 1) / kTile, [&](int block) {
-        for (int v = block * kTile; v < std::min(fine.h, (block + 1) * kTile); ++v)
+    pool.run((fine.height + kTile - 1) / kTile, [&](int block) {
+        for (int v = block * kTile; v < std::min(fine.height, (block + 1) * kTile); ++v)
             for (int u = 0; u < fine.rowEnd(v); ++u) {
                 const Point s = coarse.field[std::size_t(coarse.index(u / 2, v / 2))];
                 fine.field[std::size_t(fine.index(u, v))] = fine.clamped({2 * s.x + u % 2, 2 * s.y + v % 2});
@@ -354,19 +386,9 @@ void carryField(const Level& coarse, Level& fine, LoopPool& pool)
     });
 }
 
-struct Geometry {
-    int bandColumns, bandRows, rightColumns, bottomRows;
-};
-
-Geometry geometryOf(int width, int height, const TextureSettings& settings)
-{
-    const int columns = BandWidth(settings.horizontalStrength, width), rows = BandWidth(settings.verticalStrength, height);
-    return {columns, rows, columns - columns / 2, rows - rows / 2};
-}
-
 // Level 0 from the guide: the shifted tile, 8 bits a lane, colours premultiplied.
 template <class S>
-void readGuide(ConstPictureView guide, const Geometry& g, Level& level, LoopPool& pool)
+void readGuide(ConstPictureView guide, Level& level, LoopPool& pool)
 {
     // c a / (max max / 255) rounded to nearest: max and 255 / max are odd, so no halves.
     constexpr std::int64_t kScale = std::int64_t(S::kMax) * S::kMax / 255;
@@ -376,11 +398,11 @@ void readGuide(ConstPictureView guide, const Geometry& g, Level& level, LoopPool
     pool.run((guide.height + kTile - 1) / kTile, [&](int block) {
         for (int y = block * kTile; y < std::min(guide.height, (block + 1) * kTile); ++y) {
             const std::uint8_t* row = guide.row(y);
-            const int v = (y + g.bottomRows) % guide.height;
+            const int v = (y + level.bottom()) % guide.height;
             for (int x = 0; x < guide.width; ++x) {
                 const std::uint8_t* pixel = row + x * S::kPixelBytes;
                 const std::int64_t alpha = S::kAlpha ? S::get(pixel, S::facts.alpha) : S::kMax;
-                std::uint8_t* out = level.at((x + g.rightColumns) % guide.width, v);
+                std::uint8_t* out = level.at((x + level.right()) % guide.width, v);
                 for (int k = 0; k < 3; ++k)
                     out[k] = eight(S::get(pixel, S::kColourLanes[k]) * alpha);
                 out[3] = eight(alpha * S::kMax);
@@ -390,37 +412,34 @@ void readGuide(ConstPictureView guide, const Geometry& g, Level& level, LoopPool
     level.wrapMargin();
 }
 
-void checkStrengths(const TextureSettings& settings)
+void checkSettings(const TextureSettings& settings)
 {
-    const auto outside = [](std::int32_t strength) { return strength < 0 || strength > kStrengthRule.largest; };
-    if (outside(settings.verticalStrength) || outside(settings.horizontalStrength))
-        throw EngineError::invalidArgument("A seamless strength must lie between 0 and " +
-                                           std::to_string(kStrengthRule.largest));
+    // The strengths as the blend takes them; no instruction set is asked for.
+    CheckBlendArguments(settings.verticalStrength, settings.horizontalStrength, InstructionSet::Portable);
     if (settings.seed < kSeedRule.smallest)
         throw EngineError::invalidArgument("The seed must not be negative");
 }
 
 PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int threads)
 {
-    checkStrengths(settings);
+    checkSettings(settings);
     if (!guide.hasPixels())
         return {};
-    const Geometry g = geometryOf(guide.width, guide.height, settings);
-    PatchPlan plan{guide.width, guide.height, g.bandColumns, g.bandRows, 0, {}};
-    if (g.bandColumns == 0 && g.bandRows == 0)
+    const BandShape shape = shapeOf(guide.width, guide.height, settings);
+    PatchPlan plan{guide.width, guide.height, shape.columns, shape.rows, 0, {}};
+    if (shape.pixels() == 0)
         return plan;
     LoopPool pool(ThreadsFor(threads));
 
     std::vector<Level> levels(1);
     levels.reserve(kMostLevels);
-    levels[0].make(guide.width, guide.height, g.bandColumns, g.bandRows);
-    WithLayout(guide.layout, [&](auto samples) { readGuide<decltype(samples)>(guide, g, levels[0], pool); });
+    levels[0].make(shape);
+    WithLayout(guide.layout, [&](auto samples) { readGuide<decltype(samples)>(guide, levels[0], pool); });
     while (levels.size() < kMostLevels) {
         const Level& last = levels.back();
-        const int w = (last.w + 1) / 2, h = (last.h + 1) / 2;
-        const int columns = (last.bandColumns + 1) / 2, rows = (last.bandRows + 1) / 2;
-        if (std::min(w, h) < kCoarsestSide || std::max(columns, rows) < kCoarsestBand ||
-            std::min(w - columns, h - rows) < 2 * kMaxRadius + 1)
+        const BandShape next{(last.width + 1) / 2, (last.height + 1) / 2, (last.columns + 1) / 2, (last.rows + 1) / 2};
+        if (std::min(next.width, next.height) < kCoarsestSide || std::max(next.columns, next.rows) < kCoarsestBand ||
+            std::min(next.width - next.columns, next.height - next.rows) < 2 * kMaxRadius + 1)
             break;
         levels.emplace_back();
         halve(levels[levels.size() - 2], levels.back(), pool);
@@ -448,10 +467,10 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
 
     // The field in the picture's coordinates.
     Level& finest = levels[0];
-    finest.pixels = {};
+    finest.data = {};
     plan.radius = finest.radius;
     for (Point& p : finest.field)
-        p = {p.x - g.rightColumns, p.y - g.bottomRows};
+        p = {p.x - shape.right(), p.y - shape.bottom()};
     plan.sources = std::move(finest.field);
     return plan;
 }
@@ -514,50 +533,23 @@ void mixPixel(std::uint8_t* own, const std::uint8_t* voted, int k)
     }
 }
 
-// Where a plan's band pixels are: the shifted tile's rows and columns.
-struct PlanBand {
-    int width, height, columns, rows, right, bottom;
-    explicit PlanBand(const PatchPlan& plan)
-        : width(plan.width), height(plan.height), columns(plan.bandColumns), rows(plan.bandRows),
-          right(plan.bandColumns - plan.bandColumns / 2), bottom(plan.bandRows - plan.bandRows / 2) {}
-    bool holds(int u, int v) const { return u < columns || v < rows; }
-    std::int64_t index(int u, int v) const
-    {
-        return v < rows ? std::int64_t(v) * width + u : std::int64_t(rows) * width + std::int64_t(v - rows) * columns + u;
-    }
-    int rowEnd(int v) const { return v < rows ? width : columns; }
-    // How far in from the kept pixels: 0 next to them (across a wrap too).
-    int ring(int u, int v) const
-    {
-        const auto across = [](int i, int band) { return i < band ? std::min(i + 1, band - i) : 0; };
-        return std::max(across(u, columns), across(v, rows)) - 1;
-    }
-};
+BandShape shapeOf(const PatchPlan& plan) { return {plan.width, plan.height, plan.bandColumns, plan.bandRows}; }
 
 template <class S>
 void applyPatch(const PatchPlan& plan, PictureView texture, LoopPool& pool)
 {
     // Every sample but X, which is the last of four where a layout has it.
     constexpr int kVotedBytes = S::facts.samples == 4 && !S::kAlpha ? 3 * S::facts.sampleBytes() : S::kPixelBytes;
-    const PlanBand band(plan);
-    const int r = plan.radius;
-    const auto wrap = [](int i, int n) { return i < 0 ? i + n : (i >= n ? i - n : i); };
+    const BandShape band = shapeOf(plan);
     pool.run((plan.height + kTile - 1) / kTile, [&](int block) {
         for (int v = block * kTile; v < std::min(plan.height, (block + 1) * kTile); ++v) {
-            std::uint8_t* row = texture.row((v + plan.height - band.bottom) % plan.height);
+            std::uint8_t* row = texture.row((v + plan.height - band.bottom()) % plan.height);
             for (int u = 0; u < band.rowEnd(v); ++u) {
                 Vote<S> vote;
-                for (int dy = -r; dy <= r; ++dy) {
-                    const int qv = wrap(v - dy, plan.height);
-                    for (int dx = -r; dx <= r; ++dx) {
-                        const int qu = wrap(u - dx, plan.width);
-                        if (!band.holds(qu, qv))
-                            continue;
-                        const PatchSource s = plan.sources[std::size_t(band.index(qu, qv))];
-                        vote.add(texture.row(s.y + dy) + std::ptrdiff_t(s.x + dx) * S::kPixelBytes);
-                    }
-                }
-                std::uint8_t* own = row + std::ptrdiff_t((u + plan.width - band.right) % plan.width) * S::kPixelBytes;
+                band.forEachVote(
+                    u, v, plan.radius, [&](std::int64_t q) { return plan.sources[std::size_t(q)]; },
+                    [&](int x, int y) { vote.add(texture.row(y) + std::ptrdiff_t(x) * S::kPixelBytes); });
+                std::uint8_t* own = row + std::ptrdiff_t((u + plan.width - band.right()) % plan.width) * S::kPixelBytes;
                 std::uint8_t voted[S::kPixelBytes] = {};
                 vote.write(voted);
                 const int ring = band.ring(u, v);
@@ -578,12 +570,12 @@ void checkPlan(const PatchPlan& plan, ConstPictureView texture)
     if (plan.bandColumns < 0 || plan.bandRows < 0 || plan.bandColumns >= plan.width || plan.bandRows >= plan.height ||
         plan.radius < 0 || plan.radius > kMaxRadius)
         refuse();
-    const PlanBand band(plan);
-    if (std::int64_t(plan.sources.size()) != band.index(0, plan.height))
+    const BandShape band = shapeOf(plan);
+    if (std::int64_t(plan.sources.size()) != band.pixels())
         refuse();
     // Every patch wholly in the kept rectangle, so that the vote reads only kept pixels.
     const int left = plan.bandColumns / 2 + plan.radius, top = plan.bandRows / 2 + plan.radius;
-    const int right = plan.width - band.right - plan.radius, bottom = plan.height - band.bottom - plan.radius;
+    const int right = plan.width - band.right() - plan.radius, bottom = plan.height - band.bottom() - plan.radius;
     for (const PatchSource& s : plan.sources)
         if (s.x < left || s.x >= right || s.y < top || s.y >= bottom)
             refuse();
@@ -595,8 +587,8 @@ std::uint64_t PatchScratchBytes()
 {
     // The level pictures (4 bytes a pixel, a third more for the coarser ones, and their
     // margins), the field of the finest level and of the one above it (8 bytes a band
-    // pixel, at most three quarters of the pixels), and the plan, which takes over the
-    // finest field over.
+    // pixel, at most three quarters of the pixels), and the plan, which takes the finest
+    // field over.
     return 6 + 6 + 2;
 }
 
