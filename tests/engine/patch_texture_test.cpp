@@ -430,6 +430,25 @@ double mirrorDistance(const TestPicture& p, bool columns)
     return ratio / 3;
 }
 
+// The strongest step between two neighbouring lines inside the picture (not across its
+// wrap), and the strongest across the band's two edges.
+double strongestLine(const TestPicture& p, bool columns)
+{
+    const int n = columns ? p.width : p.height;
+    double strongest = 0;
+    for (int i = 0; i + 1 < n; ++i)
+        strongest = std::max(strongest, lineStep(p, i, i + 1, columns));
+    return strongest;
+}
+
+double bandEdgeStep(const TestPicture& p, const Band& band, bool columns)
+{
+    const int n = columns ? p.width : p.height;
+    const int first = columns ? band.left() : band.top(), end = n - (columns ? band.right() : band.bottom());
+    // Between the band's last line and the first kept one, at each side.
+    return std::max(lineStep(p, first - 1, first, columns), lineStep(p, end - 1, end, columns));
+}
+
 class PatchPhotos : public testing::TestWithParam<const char*> {};
 
 TEST_P(PatchPhotos, WrapIsLikeAnyLineAndNotAMirror)
@@ -443,6 +462,10 @@ TEST_P(PatchPhotos, WrapIsLikeAnyLineAndNotAMirror)
         EXPECT_GE(step, 0.75) << axis;
         EXPECT_LE(step, 1.25) << axis;
         EXPECT_GT(mirrorDistance(texture, columns), 0.6) << axis;
+        // No frame line: the band's edges no stronger than the photo's own strongest line.
+        EXPECT_LT(bandEdgeStep(texture, bandFor(photo.width, photo.height, 25, 25), columns),
+                  std::max(strongestLine(photo, false), strongestLine(photo, true)))
+            << axis;
     }
     // The oracle sees a mirror where there is one.
     TestPicture mirrored = photo;
