@@ -269,6 +269,20 @@ const std::vector<OptionRow>& optionRows()
              o.settings.method = chosen.value_or(TextureMethods()[0].id);
              return chosen ? QString() : QStringLiteral("--method wants %1: ").arg(methodNameList()) + v;
          }},
+        {{"seed"}, "N", QStringLiteral("the patch method's random choices, %1 to %2:\n"
+                                       "the same seed makes the same texture (default: %3)")
+                            .arg(kSeedRule.smallest)
+                            .arg(kSeedRule.largest)
+                            .arg(kSeedRule.start),
+         [](const QString& v, CliOptions& o) {
+             const std::optional<int> seed = wholeNumber(v, kSeedRule.smallest, kSeedRule.largest);
+             o.settings.seed = seed.value_or(kSeedRule.start);
+             return seed ? QString()
+                         : QStringLiteral("--seed wants a whole number from %1 to %2: ")
+                                   .arg(kSeedRule.smallest)
+                                   .arg(kSeedRule.largest) +
+                               v;
+         }},
         {{"report"}, "[=json]",
          "one line per input: a texture's seams, per axis the\n"
          "mean step across the wrap over the mean step inside,\n"

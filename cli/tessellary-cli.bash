@@ -28,7 +28,7 @@ _tessellary_cli()
 
     local values=
     case $prev in
-    --method) values="mirror smooth cut" ;;
+    --method) values="mirror smooth cut patch" ;;
     --format) values="jpg jpeg bmp png tga tif tiff gif emf" ;;
     --vertical) values="top bottom" ;;
     --horizontal) values="left right" ;;
@@ -49,13 +49,13 @@ _tessellary_cli()
         compopt -o nospace 2>/dev/null
         return
         ;;
-    --region | --resize | --quality | -j | --jobs | --threads) return ;; # numbers
+    --region | --resize | --quality | --seed | -j | --jobs | --threads) return ;; # numbers
     esac
     if [[ $values ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")
     elif [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-o --output --out-dir --files-from -0 --null --region --vertical
-            --horizontal --resize --method --report --report= --format --quality --compress -j --jobs --threads
+            --horizontal --resize --method --seed --report --report= --format --quality --compress -j --jobs --threads
             --material --map --force --skip-existing -q --quiet -h --help -V --version" -- "$cur")
     else
         _tessellary_cli_files -f "$cur"

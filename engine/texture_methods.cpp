@@ -3,6 +3,7 @@
 #include "engine/cut_texture.h"
 #include "engine/normal_maps.h"
 #include "engine/normal_pixels.h"
+#include "engine/patch_texture.h"
 #include "engine/smooth_texture.h"
 #include "engine/texture_run.h"
 
@@ -33,6 +34,19 @@ void applySmooth(PictureView map, MapRole role, const NoDecision&, const Texture
         RenormaliseNormals(map);
 }
 
+// Patch decides every band pixel's source once from the guide; each map votes its own
+// pixels from those sources. A vote of normals is a mean of vectors, made unit again.
+PatchPlan planPatch(ConstPictureView guide, const TextureSettings& s, int threads) { return PlanPatch(guide, s, threads); }
+
+void applyPatch(PictureView map, MapRole role, const PatchPlan& plan, const TextureSettings&, InstructionSet, int threads)
+{
+    if (FactsOf(role).normal)
+        CheckNormalLayout(map.layout);
+    ApplyPatch(plan, map, threads);
+    if (FactsOf(role).normal)
+        RenormaliseNormals(map);
+}
+
 constexpr MethodRow kMethods[] = {
     {TextureMethod::Mirror, "mirror", "Mirror blend",
      "Cross-fades a band at each edge with the mirror image of the opposite side", true,
@@ -40,7 +54,7 @@ constexpr MethodRow kMethods[] = {
      false, PlanStep<planMirror>, ApplyStep<applyMirror>},
     {TextureMethod::Smooth, "smooth", "Smooth",
      "Removes only the slow change of light and colour that makes opposite edges disagree; no bands, every "
-     "detail stays",
+     "detail stays; the strength is not used",
      false,
      // Its spectrum, half the columns of complex numbers (floats at 8 bits, doubles at
      // 16: about 4 or 8 bytes a pixel), and with alpha a plane of the new alpha.
@@ -54,6 +68,10 @@ constexpr MethodRow kMethods[] = {
      true,
      [](const LayoutFacts&) -> std::uint64_t { return 1; }, // its path: one byte a band pixel, at most one a pixel
      true, PlanStep<PlanCut>, ApplyStep<ApplyCut>},
+    {TextureMethod::Patch, "patch", "Patch",
+     "Rebuilds a band across both wraps from the picture's own patches, so nothing is mirrored or blurred; the "
+     "strength sets the band, the edges are not used",
+     true, [](const LayoutFacts&) { return PatchScratchBytes(); }, true, PlanStep<planPatch>, ApplyStep<applyPatch>},
 };
 
 // MethodOf looks a row up by position, so each row must sit at its own enumerator.

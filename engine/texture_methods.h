@@ -20,7 +20,7 @@
 namespace tess {
 
 // In the order of the table's rows.
-enum class TextureMethod { Mirror, Smooth, Cut };
+enum class TextureMethod { Mirror, Smooth, Cut, Patch };
 
 struct TextureSettings;
 

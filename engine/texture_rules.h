@@ -18,7 +18,7 @@
 
 namespace tess {
 
-enum class Setting { Strength, OutputSide };
+enum class Setting { Strength, OutputSide, Seed };
 
 struct SettingRule {
     Setting setting;
@@ -31,15 +31,18 @@ struct SettingRule {
 inline constexpr SettingRule kSettingRules[] = {
     {Setting::Strength, 1, 100, 25, "percent", "strength N"},
     {Setting::OutputSide, 6, std::numeric_limits<std::int32_t>::max(), 256, "pixels", "sides"},
+    // The patch method's random choices: the same seed, the same texture.
+    {Setting::Seed, 0, std::numeric_limits<std::int32_t>::max(), 1, "", "seed N"},
 };
 
 constexpr const SettingRule& RuleOf(Setting setting) { return kSettingRules[int(setting)]; }
 static_assert(RuleOf(Setting::Strength).setting == Setting::Strength &&
-                  RuleOf(Setting::OutputSide).setting == Setting::OutputSide,
+                  RuleOf(Setting::OutputSide).setting == Setting::OutputSide && RuleOf(Setting::Seed).setting == Setting::Seed,
               "kSettingRules is in the order of Setting");
 
 inline constexpr const SettingRule& kStrengthRule = RuleOf(Setting::Strength);
 inline constexpr const SettingRule& kOutputSideRule = RuleOf(Setting::OutputSide);
+inline constexpr const SettingRule& kSeedRule = RuleOf(Setting::Seed);
 
 std::int32_t CorrectStrength(std::int32_t typed);
 std::int32_t CorrectOutputSide(std::int32_t typed);

@@ -125,6 +125,8 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
     if (std::size_t(settings.method) >= TextureMethods().size())
         throw EngineError::invalidArgument("The texture method is not one the run knows");
     CheckBlendArguments(settings.verticalStrength, settings.horizontalStrength, set);
+    if (settings.seed < kSeedRule.smallest)
+        throw EngineError::invalidArgument("The seed must not be negative");
     if (maps.empty())
         throw EngineError::invalidArgument("A material has at least one map");
     for (const MaterialMap& map : maps)

@@ -12,18 +12,20 @@
 // included; nothing beyond their pixels is written). The settings' method (its row in
 // texture_methods.h) says how the edges are made to meet: Mirror blends them
 // (BlendEdges), Smooth removes the smooth component (SmoothTexture, strengths and edges
-// unused), Cut switches to the partner along a path of least error (CutEdges). `work`
+// unused), Cut switches to the partner along a path of least error (CutEdges), Patch
+// rebuilds a band across both wraps from the picture's own patches (PlanPatch, then
+// ApplyPatch, with the settings' seed; edges unused). `work`
 // ends holding the captured region unblended; the X samples of both are the input's
 // (resampled with the rest when resizing). Everything is checked before the first byte
 // is written: a work size of more than kMaxTransferPixels is "Overflow", a strength
-// outside 0..100, a method with no row, an instruction
+// outside 0..100, a negative seed, a method with no row, an instruction
 // set the processor lacks, a view that does not match the plan or whose rows overlap,
 // views of different pixel layouts, 16-bit views at odd addresses when resampling, and
 // views that share memory are invalid arguments (EngineError). Of the failures
 // left after the checks, the resampler finding no memory comes before anything is
 // written; a method finding no memory for its scratch (the blend's weights, Smooth's
-// tables, Cut's path), after the capture (the texture is then unspecified, as after a
-// stop). Every allocation that fails, `progress`'s own included, is EngineError "Out of
+// tables, Cut's path, Patch's pyramid and field), after the capture (the texture is
+// then unspecified, as after a stop). Every allocation that fails, `progress`'s own included, is EngineError "Out of
 // memory": no std::bad_alloc leaves the run. Keeping the views alive and apart from other writers is the caller's.
 //
 // Layouts: the input, work and texture share one pixel layout, and every method works
@@ -37,8 +39,8 @@
 // capture is one slice: it is not stopped half-way.
 //
 // `threads` is the most threads the run may use, the calling one included (0: every
-// usable core, ThreadsFor); Smooth shares its work among them, the others run on the
-// calling thread alone. The texture's bytes are the same for any number.
+// usable core, ThreadsFor); Smooth and Patch share their work among them, the others
+// run on the calling thread alone. The texture's bytes are the same for any number.
 //
 // MakeMaterial is the run for the maps of one material, each with its input (all of
 // one size), its role and its own work picture and texture, checked as MakeTexture
@@ -77,6 +79,7 @@ struct TextureSettings {
     bool resize = false; // resample the region to outputWidth x outputHeight
     std::int32_t outputWidth = 0, outputHeight = 0;
     TextureMethod method = TextureMethod::Mirror;
+    std::int32_t seed = kSeedRule.start; // the patch method's random choices (texture_rules.h)
     bool operator==(const TextureSettings&) const = default;
 };
 

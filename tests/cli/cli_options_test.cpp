@@ -163,6 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"MethodCutAnyCase", "in.jpg -o out.png --method=Cut",
                  [](CliOptions& o) { o.settings.method = TextureMethod::Cut; }},
         GoodCase{"MethodMirror", "in.jpg -o out.png --method mirror", [](CliOptions&) {}},
+        GoodCase{"MethodPatchWithSeed", "in.jpg -o out.png --method patch --seed 2147483647", [](CliOptions& o) {
+                     o.settings.method = TextureMethod::Patch;
+                     o.settings.seed = 2147483647;
+                 }},
+        GoodCase{"SeedZero", "in.jpg -o out.png --seed=0", [](CliOptions& o) { o.settings.seed = 0; }},
         GoodCase{"ReportText", "in.jpg -o out.png --report", [](CliOptions& o) { o.report = SeamReport::Text; }},
         GoodCase{"ReportJson", "in.jpg --report=json -o out.png", [](CliOptions& o) { o.report = SeamReport::Json; }},
         GoodCase{"ReportAfterDashesIsAnInput", "-o out.png -- --report",
@@ -306,6 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"JobsWord", "in.jpg -o out.png -j many", "-j"},
                     BadCase{"UnknownMethod", "in.jpg -o out.png --method blur", "--method"},
                     BadCase{"MethodMissing", "in.jpg -o out.png --method", "method"},
+                    BadCase{"SeedNegative", "in.jpg -o out.png --seed -1", "--seed wants a whole number from 0"},
+                    BadCase{"SeedTooLarge", "in.jpg -o out.png --seed 2147483648", "--seed"},
+                    BadCase{"SeedWord", "in.jpg -o out.png --seed many", "--seed"},
                     BadCase{"ReportXml", "in.jpg -o out.png --report=xml", "--report"},
                     BadCase{"ForceAndSkipExisting", "in.jpg -o out.png --force --skip-existing", "give one of them"},
                     BadCase{"ThreadsZero", "in.jpg -o out.png --threads 0", "--threads wants a number from 1 to 1024"},
@@ -412,7 +420,7 @@ TEST(CommandLine, HelpListsEveryOptionAndTheFormatTable)
 {
     const QString help = HelpText();
     for (const char* option : {"-o, --output FILE", "--out-dir DIR", "--region X,Y,W,H", "--vertical EDGE[:N]",
-                               "--horizontal EDGE[:N]", "--resize SIZE", "--method METHOD", "--report[=json]",
+                               "--horizontal EDGE[:N]", "--resize SIZE", "--method METHOD", "--seed N", "--report[=json]",
                                "--format NAME", "--quality N", "--compress NAME", "-j, --jobs N", "--threads N",
                                "--force", "--skip-existing", "--files-from FILE", "-0, --null", "-q, --quiet",
                                "-h, --help", "-V, --version", "--material", "--map ROLE=FILE"})

@@ -223,9 +223,10 @@ TextureSettings Settings(std::int32_t sv, VerticalEdge v, std::int32_t sh, Horiz
     return {sv, v, sh, h, width > 0, width, height};
 }
 
-TextureSettings WithMethod(TextureSettings settings, TextureMethod method)
+TextureSettings WithMethod(TextureSettings settings, TextureMethod method, std::int32_t seed = kSeedRule.start)
 {
     settings.method = method;
+    settings.seed = seed;
     return settings;
 }
 
@@ -267,7 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
         SameCase{"SmoothPng", "--method smooth --region 10,20,300,200", "t.png", "PNG", SelectionRect{10, 20, 300, 200},
                  WithMethod(Settings(25, B, 25, R), TextureMethod::Smooth)},
         SameCase{"CutTopLeftBmp", "--method=CUT --vertical top:40 --horizontal left:60", "t.bmp", "BMP", {},
-                 WithMethod(Settings(40, T, 60, L), TextureMethod::Cut)}),
+                 WithMethod(Settings(40, T, 60, L), TextureMethod::Cut)},
+        SameCase{"PatchSeededPng", "--method patch --seed 77 --vertical top:30 --region 5,6,240,180", "t.png", "PNG",
+                 SelectionRect{5, 6, 240, 180}, WithMethod(Settings(30, T, 25, R), TextureMethod::Patch, 77)}),
     [](const auto& info) { return info.param.name; });
 
 // ----------------------------------------------------------------------------------------
@@ -1364,7 +1367,7 @@ TEST(BashCompletion, OffersTheOptionsTheirValuesAndFiles)
     };
     const Case cases[] = {
         {"OptionByItsStart", {"tessellary-cli", "--me"}, {"--method"}},
-        {"Methods", {"tessellary-cli", "in.jpg", "--method", ""}, {"mirror", "smooth", "cut"}},
+        {"Methods", {"tessellary-cli", "in.jpg", "--method", ""}, {"mirror", "smooth", "cut", "patch"}},
         {"MethodAfterEquals", {"tessellary-cli", "--method", "=", "sm"}, {"smooth"}},
         {"Formats", {"tessellary-cli", "--format", ""}, {"jpg", "jpeg", "bmp", "png", "tga", "tif", "tiff", "gif", "emf"}},
         {"VerticalEdges", {"tessellary-cli", "--vertical", ""}, {"top", "bottom"}},
@@ -1372,6 +1375,8 @@ TEST(BashCompletion, OffersTheOptionsTheirValuesAndFiles)
         {"Compressions", {"tessellary-cli", "--compress", ""}, {"none", "deflate"}},
         {"ReportStyle", {"tessellary-cli", "--report", "=", ""}, {"json"}},
         {"NumbersHaveNone", {"tessellary-cli", "--threads", ""}, {}},
+        {"SeedIsANumber", {"tessellary-cli", "--method", "patch", "--seed", ""}, {}},
+        {"SeedByItsStart", {"tessellary-cli", "--se"}, {"--seed"}},
         {"InputsAreFiles", {"tessellary-cli", "su"}, {"sub", "subfile.jpg"}},
         {"AfterAReportInputs", {"tessellary-cli", "--report", "su"}, {"sub", "subfile.jpg"}},
         {"OutDirIsAFolder", {"tessellary-cli", "--out-dir", "su"}, {"sub"}},

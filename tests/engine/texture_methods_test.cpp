@@ -2,6 +2,7 @@
 // formula, a brute-force search for the least-error path, and the invariants a cut
 // must keep.
 #include "engine/cut_texture.h"
+#include "engine/patch_texture.h"
 #include "engine/smooth_texture.h"
 #include "engine/texture_run.h"
 
@@ -578,7 +579,8 @@ TEST(TextureRun, ReachesEachMethod)
 {
     const TestPicture input = slopedPicture(90, 70, 21);
     const SelectionRect selection{5, 4, 64, 48};
-    for (const TextureMethod method : {TextureMethod::Mirror, TextureMethod::Smooth, TextureMethod::Cut}) {
+    for (const TextureMethod method :
+         {TextureMethod::Mirror, TextureMethod::Smooth, TextureMethod::Cut, TextureMethod::Patch}) {
         TextureSettings settings;
         settings.method = method;
         settings.verticalStrength = 30;
@@ -593,6 +595,7 @@ TEST(TextureRun, ReachesEachMethod)
             break;
         case TextureMethod::Smooth: SmoothTexture(expected.view()); break;
         case TextureMethod::Cut: CutEdges(expected.view(), 30, 25, VerticalEdge::Bottom, HorizontalEdge::Left); break;
+        case TextureMethod::Patch: ApplyPatch(PlanPatch(expected.view(), settings), expected.view()); break;
         }
         EXPECT_EQ(texture.bytes, expected.bytes) << int(method);
     }

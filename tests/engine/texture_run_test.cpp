@@ -2,6 +2,7 @@
 
 #include "blend_reference.h"
 #include "engine/cut_texture.h"
+#include "engine/patch_texture.h"
 #include "engine/engine_error.h"
 #include "engine/smooth_texture.h"
 #include "layout_pictures.h"
@@ -283,7 +284,8 @@ TEST(MakeTextureTest, EveryPixelLayoutRunsEveryMethod)
             PlacedSamples captured(SamplePicture(plan.workWidth, plan.workHeight, pixelLayout), Layout::Plain);
             CaptureSelection(capturedInput.view(), plan, captured.view());
             const SamplePicture expectedWork = captured.samples();
-            for (const TextureMethod method : {TextureMethod::Mirror, TextureMethod::Smooth, TextureMethod::Cut}) {
+            for (const TextureMethod method :
+                 {TextureMethod::Mirror, TextureMethod::Smooth, TextureMethod::Cut, TextureMethod::Patch}) {
                 settings.method = method;
                 SamplePicture expected = expectedWork;
                 PlacedSamples made(expectedWork, Layout::Plain);
@@ -295,6 +297,10 @@ TEST(MakeTextureTest, EveryPixelLayoutRunsEveryMethod)
                     break;
                 case TextureMethod::Cut:
                     CutEdges(made.view(), 40, 70, VerticalEdge::Top, HorizontalEdge::Left);
+                    expected = made.samples();
+                    break;
+                case TextureMethod::Patch:
+                    ApplyPatch(PlanPatch(made.view(), settings), made.view());
                     expected = made.samples();
                     break;
                 }

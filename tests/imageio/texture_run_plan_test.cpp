@@ -43,21 +43,23 @@ TEST(PeakBytes, AddsEachMethodsScratchForEachPixelLayout)
     plan.workHeight = 5;
     // Work picture and texture, each its pixel and (but for 8-bit opaque) a 4-byte copy
     // for the screen; smooth adds its spectrum (4 bytes a pixel at 8 bits, 8 at 16) and
-    // with alpha a plane of the new alpha, cut one byte a pixel, mirror nothing.
+    // with alpha a plane of the new alpha, cut one byte a pixel, patch 14 (its pyramid,
+    // its fields and its plan), mirror nothing.
     struct Case {
         PixelLayout layout;
-        std::uint64_t mirror, smooth, cut;
+        std::uint64_t mirror, smooth, cut, patch;
     };
     const Case cases[] = {
-        {PixelLayout::Bgrx8, 800, 1200, 900},    {PixelLayout::Bgra8, 1600, 2100, 1700},
-        {PixelLayout::Rgbx16, 2400, 3200, 2500}, {PixelLayout::Rgba16, 2400, 3400, 2500},
-        {PixelLayout::Grey16, 1200, 2000, 1300},
+        {PixelLayout::Bgrx8, 800, 1200, 900, 2200},    {PixelLayout::Bgra8, 1600, 2100, 1700, 3000},
+        {PixelLayout::Rgbx16, 2400, 3200, 2500, 3800}, {PixelLayout::Rgba16, 2400, 3400, 2500, 3800},
+        {PixelLayout::Grey16, 1200, 2000, 1300, 2600},
     };
     for (const Case& c : cases) {
         const int layout = int(c.layout);
         EXPECT_EQ(PeakBytes(plan, TextureMethod::Mirror, c.layout), c.mirror) << layout;
         EXPECT_EQ(PeakBytes(plan, TextureMethod::Smooth, c.layout), c.smooth) << layout;
         EXPECT_EQ(PeakBytes(plan, TextureMethod::Cut, c.layout), c.cut) << layout;
+        EXPECT_EQ(PeakBytes(plan, TextureMethod::Patch, c.layout), c.patch) << layout;
     }
 }
 

@@ -44,6 +44,7 @@ private slots:
         QTest::newRow("mirror") << 0 << int(TextureMethod::Mirror) << true << 2;
         QTest::newRow("smooth") << 1 << int(TextureMethod::Smooth) << false << 0;
         QTest::newRow("cut") << 2 << int(TextureMethod::Cut) << true << 2;
+        QTest::newRow("patch") << 3 << int(TextureMethod::Patch) << true << 2;
     }
 
     void eachMethodMakesItsTexture()

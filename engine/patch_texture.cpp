@@ -1,0 +1,613 @@
+#include "engine/patch_texture.h"
+
+#include "common/usable_cores.h"
+#include "engine/blend_edges.h"
+#include "engine/engine_error.h"
+#include "engine/loop_pool.h"
+#include "engine/pixel_samples.h"
+#include "engine/texture_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tess {
+namespace {
+
+// Work happens in the shifted tile: u = (x + right part) mod W, v likewise, so the band
+// is the columns u < bandColumns and the rows v < bandRows (an L that wraps round the
+// torus: the cross of the half-shifted tile seen from its corner) and the kept pixels
+// are one rectangle without a wrap, [bandColumns, W) x [bandRows, H).
+
+constexpr int kMaxRadius = 3;  // 7 x 7 patches
+constexpr int kLanes = 4;      // red, green, blue, alpha: 8 bits each
+constexpr int kTile = 32;      // the fixed blocks of the work, in pixels of a level
+constexpr int kBlendRings = 4; // the band's outer rings that blend into the kept pixels
+constexpr int kBlendParts = kBlendRings + 1;
+
+// The smallest coarse level still worth matching on, and the band there.
+constexpr int kCoarsestSide = 16;
+constexpr int kCoarsestBand = 4;
+constexpr std::size_t kMostLevels = 16;
+
+// A position in a level's shifted tile; the finest level's field becomes the plan.
+using Point = PatchSource;
+
+// A counter-based generator: the same numbers for the same keys, whichever thread asks.
+std::uint64_t mix(std::uint64_t z)
+{
+    z += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+struct Draws {
+    std::uint64_t key;
+    Draws(std::uint64_t seed, int level, int sweep, std::int64_t pixel)
+        : key(mix(mix(mix(seed) ^ std::uint64_t(level)) ^ std::uint64_t(sweep)) ^ std::uint64_t(pixel)) {}
+    // A whole number in [0, n), n > 0, for draw number `draw`.
+    std::int32_t below(std::int32_t n, int draw) const
+    {
+        return std::int32_t(((mix(key + std::uint64_t(draw)) >> 32) * std::uint64_t(n)) >> 32);
+    }
+};
+
+// sum / count rounded half to even, for count > 0 and sum >= 0.
+std::int64_t meanHalfEven(std::int64_t sum, std::int64_t count)
+{
+    const std::int64_t q = sum / count, rest = sum % count;
+    return q + ((2 * rest > count || (2 * rest == count && (q & 1))) ? 1 : 0);
+}
+
+// i on the torus of n, for i in [-n, 2n).
+int wrapOnce(int i, int n) { return i < 0 ? i + n : (i >= n ? i - n : i); }
+
+// Where the band lies in the shifted tile of a width x height picture: the columns
+// u < columns and the rows v < rows; band pixels are counted row by row of the shifted
+// tile. right and bottom are the parts of the band at the picture's right and bottom
+// edges, so that u = (x + right) mod width and v = (y + bottom) mod height.
+struct BandShape {
+    int width = 0, height = 0, columns = 0, rows = 0;
+
+    int right() const { return columns - columns / 2; }
+    int bottom() const { return rows - rows / 2; }
+    bool holds(int u, int v) const { return u < columns || v < rows; }
+    int rowEnd(int v) const { return v < rows ? width : columns; }
+    std::int64_t index(int u, int v) const
+    {
+        return v < rows ? std::int64_t(v) * width + u : std::int64_t(rows) * width + std::int64_t(v - rows) * columns + u;
+    }
+    std::int64_t pixels() const { return index(0, height); }
+    // How far in from the kept pixels: 0 next to them (across a wrap too).
+    int ring(int u, int v) const
+    {
+        const auto across = [](int i, int band) { return i < band ? std::min(i + 1, band - i) : 0; };
+        return std::max(across(u, columns), across(v, rows)) - 1;
+    }
+    // visit(source + (p - q)) for every band pixel q within `radius` of band pixel p =
+    // (u, v) on the torus, source = sourceOf(index of q): what the patches over p say.
+    template <class SourceOf, class Visit>
+    void forEachVote(int u, int v, int radius, const SourceOf& sourceOf, const Visit& visit) const
+    {
+        for (int dy = -radius; dy <= radius; ++dy) {
+            const int qv = wrapOnce(v - dy, height);
+            for (int dx = -radius; dx <= radius; ++dx) {
+                const int qu = wrapOnce(u - dx, width);
+                if (holds(qu, qv)) {
+                    const PatchSource s = sourceOf(index(qu, qv));
+                    visit(s.x + dx, s.y + dy);
+                }
+            }
+        }
+    }
+};
+
+BandShape shapeOf(int width, int height, const TextureSettings& settings)
+{
+    return {width, height, BandWidth(settings.horizontalStrength, width), BandWidth(settings.verticalStrength, height)};
+}
+
+// One level of the pyramid: the shifted tile at 8 bits a lane, kMaxRadius pixels of the
+// torus around it (plus one pixel on the right, so a patch row loads as 32 bytes), and
+// the band's nearest-neighbour field.
+struct Level : BandShape {
+    int radius = 0;
+    std::ptrdiff_t stride = 0; // bytes a padded row
+    std::vector<std::uint8_t> data;
+    std::vector<Point> field; // one a band pixel, in band order
+
+    void make(const BandShape& shape)
+    {
+        static_cast<BandShape&>(*this) = shape;
+        // The kept rectangle holds every source patch whole.
+        radius = std::max(0, std::min({kMaxRadius, (width - columns - 1) / 2, (height - rows - 1) / 2}));
+        stride = std::ptrdiff_t(width + 2 * kMaxRadius + 1) * kLanes;
+        data.assign(std::size_t(stride) * std::size_t(height + 2 * kMaxRadius), 0);
+        field.assign(std::size_t(pixels()), Point{});
+    }
+    std::uint8_t* at(int u, int v) { return data.data() + (v + kMaxRadius) * stride + (u + kMaxRadius) * kLanes; }
+    const std::uint8_t* at(int u, int v) const
+    {
+        return data.data() + (v + kMaxRadius) * stride + (u + kMaxRadius) * kLanes;
+    }
+    // The centres a source patch may have.
+    int firstU() const { return columns + radius; }
+    int firstV() const { return rows + radius; }
+    int sourceColumns() const { return width - radius - firstU(); }
+    int sourceRows() const { return height - radius - firstV(); }
+    Point clamped(Point p) const
+    {
+        return {std::clamp(p.x, firstU(), width - radius - 1), std::clamp(p.y, firstV(), height - radius - 1)};
+    }
+    bool isSource(Point p) const
+    {
+        return p.x >= firstU() && p.x < width - radius && p.y >= firstV() && p.y < height - radius;
+    }
+
+    // The margin copied from the other side of the torus, after the tile changed.
+    void wrapMargin()
+    {
+        // A coarse level may be narrower than the margin, so wrap as often as it takes.
+        const auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
+        for (int v = 0; v < height; ++v) {
+            for (int u = -kMaxRadius; u < 0; ++u)
+                std::memcpy(at(u, v), at(wrap(u, width), v), kLanes);
+            for (int u = width; u < width + kMaxRadius + 1; ++u)
+                std::memcpy(at(u, v), at(wrap(u, width), v), kLanes);
+        }
+        const std::size_t rowBytes = std::size_t(stride);
+        for (int v = -kMaxRadius; v < 0; ++v)
+            std::memcpy(at(-kMaxRadius, v), at(-kMaxRadius, wrap(v, height)), rowBytes);
+        for (int v = height; v < height + kMaxRadius; ++v)
+            std::memcpy(at(-kMaxRadius, v), at(-kMaxRadius, wrap(v, height)), rowBytes);
+    }
+};
+
+// The sum of absolute differences of two patches of radius r whose centres are a and b,
+// given up (any value above `limit`) once it passes `limit`.
+int patchDistance(const std::uint8_t* a, const std::uint8_t* b, std::ptrdiff_t stride, int r, int limit)
+{
+    a -= r * stride + r * kLanes;
+    b -= r * stride + r * kLanes;
+#if defined(__SSE2__)
+    if (r == kMaxRadius) {
+        // A row of 7 pixels is 28 bytes: 16, then 12 of the next 16.
+        const __m128i keep = _mm_setr_epi32(-1, -1, -1, 0);
+        __m128i sum = _mm_setzero_si128();
+        for (int y = 0; y < 2 * kMaxRadius + 1; ++y, a += stride, b += stride) {
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+            const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+            const __m128i a1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16)), keep);
+            const __m128i b1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16)), keep);
+            sum = _mm_add_epi64(sum, _mm_add_epi64(_mm_sad_epu8(a0, b0), _mm_sad_epu8(a1, b1)));
+            if (y == 3) {
+                const int sofar = _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
+                if (sofar > limit)
+                    return sofar;
+            }
+        }
+        return _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
+    }
+#endif
+    int sum = 0;
+    const int rowBytes = (2 * r + 1) * kLanes;
+    for (int y = 0; y < 2 * r + 1; ++y, a += stride, b += stride) {
+        for (int i = 0; i < rowBytes; ++i)
+            sum += std::abs(int(a[i]) - int(b[i]));
+        if (sum > limit)
+            return sum;
+    }
+    return sum;
+}
+
+// How each level searches: the sweeps, and the widest random step after the first.
+struct Schedule {
+    int sweeps;
+    int searchRadius; // 0: the whole kept rectangle
+    bool anywhere;    // one more candidate drawn from the whole kept rectangle
+};
+
+Schedule scheduleFor(int level, int coarsest)
+{
+    if (level == coarsest)
+        return {8, 0, true};
+    if (level == 0)
+        return {2, 4, false};
+    return {3, 8, true};
+}
+
+// The fixed blocks of a level's band: tile (tx, ty) holds the band pixels of
+// [tx kTile, (tx + 1) kTile) x [ty kTile, ...). Tiles of one colour of the checkerboard
+// only read the field of their own pixels and of the other colour's tiles.
+struct Tile {
+    int u0, v0, u1, v1;
+};
+
+std::vector<Tile> tilesOf(const Level& level, int colour)
+{
+    std::vector<Tile> tiles;
+    for (int ty = 0; ty * kTile < level.height; ++ty)
+        for (int tx = 0; tx * kTile < level.width; ++tx) {
+            const Tile t{tx * kTile, ty * kTile, std::min(level.width, (tx + 1) * kTile), std::min(level.height, (ty + 1) * kTile)};
+            if (((tx + ty) & 1) == colour && level.holds(t.u0, t.v0))
+                tiles.push_back(t);
+        }
+    return tiles;
+}
+
+class PatchSearch {
+public:
+    PatchSearch(Level& level, std::uint64_t seed, int levelNumber, LoopPool& pool)
+        : l_(level), seed_(seed), number_(levelNumber), pool_(pool), tiles_{tilesOf(level, 0), tilesOf(level, 1)} {}
+
+    void randomField()
+    {
+        forEachRowBlock([&](int v) {
+            for (int u = 0; u < l_.rowEnd(v); ++u) {
+                const std::int64_t i = l_.index(u, v);
+                const Draws draws(seed_, number_, -1, i);
+                l_.field[std::size_t(i)] = {l_.firstU() + draws.below(l_.sourceColumns(), 0),
+                                            l_.firstV() + draws.below(l_.sourceRows(), 1)};
+            }
+        });
+    }
+
+    void sweep(int number, const Schedule& schedule)
+    {
+        for (const std::vector<Tile>& tiles : tiles_)
+            pool_.run(int(tiles.size()), [&](int t) { sweepTile(tiles[std::size_t(t)], number, schedule); });
+    }
+
+    // Each band pixel becomes the mean of what the patches over it say it is.
+    void vote()
+    {
+        forEachRowBlock([&](int v) {
+            for (int u = 0; u < l_.rowEnd(v); ++u) {
+                int sum[kLanes] = {}, count = 0;
+                l_.forEachVote(
+                    u, v, l_.radius, [&](std::int64_t q) { return l_.field[std::size_t(q)]; },
+                    [&](int x, int y) {
+                        const std::uint8_t* p = l_.at(x, y);
+                        for (int k = 0; k < kLanes; ++k)
+                            sum[k] += p[k];
+                        ++count;
+                    });
+                std::uint8_t* out = l_.at(u, v);
+                for (int k = 0; k < kLanes; ++k)
+                    out[k] = std::uint8_t(meanHalfEven(sum[k], count));
+            }
+        });
+        l_.wrapMargin();
+    }
+
+private:
+    template <class Row>
+    void forEachRowBlock(const Row& row)
+    {
+        pool_.run((l_.height + kTile - 1) / kTile, [&](int block) {
+            for (int v = block * kTile; v < std::min(l_.height, (block + 1) * kTile); ++v)
+                row(v);
+        });
+    }
+
+    void sweepTile(const Tile& t, int number, const Schedule& schedule)
+    {
+        const bool forward = number % 2 == 0;
+        const int step = forward ? 1 : -1;
+        const int r = l_.radius;
+        for (int n = 0; n < t.v1 - t.v0; ++n) {
+            const int v = forward ? t.v0 + n : t.v1 - 1 - n;
+            const int end = std::min(t.u1, l_.rowEnd(v));
+            for (int m = 0; m < end - t.u0; ++m) {
+                const int u = forward ? t.u0 + m : end - 1 - m;
+                const std::int64_t i = l_.index(u, v);
+                const std::uint8_t* target = l_.at(u, v);
+                Point best = l_.field[std::size_t(i)];
+                int bestDistance = patchDistance(target, l_.at(best.x, best.y), l_.stride, r, std::numeric_limits<int>::max());
+                const auto tryPoint = [&](Point p) {
+                    if (!l_.isSource(p) || (p.x == best.x && p.y == best.y))
+                        return;
+                    const int d = patchDistance(target, l_.at(p.x, p.y), l_.stride, r, bestDistance);
+                    if (d < bestDistance)
+                        bestDistance = d, best = p;
+                };
+                // The neighbours before this pixel in the sweep's order, shifted by one;
+                // not across the torus's own wrap, where the tiles' colours may meet.
+                const int nu = u - step, nv = v - step;
+                if (nu >= 0 && nu < l_.width && l_.holds(nu, v)) {
+                    const Point s = l_.field[std::size_t(l_.index(nu, v))];
+                    tryPoint({s.x + step, s.y});
+                }
+                if (nv >= 0 && nv < l_.height && l_.holds(u, nv)) {
+                    const Point s = l_.field[std::size_t(l_.index(u, nv))];
+                    tryPoint({s.x, s.y + step});
+                }
+                const Draws draws(seed_, number_, number, i);
+                int draw = 0;
+                if (schedule.anywhere)
+                    tryPoint({l_.firstU() + draws.below(l_.sourceColumns(), draw++),
+                              l_.firstV() + draws.below(l_.sourceRows(), draw++)});
+                const int widest = schedule.searchRadius > 0 ? schedule.searchRadius
+                                                             : std::max(l_.sourceColumns(), l_.sourceRows());
+                for (int radius = widest; radius >= 1; radius /= 2) {
+                    const Point around = best;
+                    tryPoint(l_.clamped({around.x - radius + draws.below(2 * radius + 1, draw),
+                                         around.y - radius + draws.below(2 * radius + 1, draw + 1)}));
+                    draw += 2;
+                }
+                l_.field[std::size_t(i)] = best;
+            }
+        }
+    }
+
+    Level& l_;
+    const std::uint64_t seed_;
+    const int number_;
+    LoopPool& pool_;
+    const std::vector<Tile> tiles_[2];
+};
+
+// Level l + 1 from level l: each pixel the mean of the (up to) four it covers.
+void halve(const Level& fine, Level& coarse, LoopPool& pool)
+{
+    coarse.make({(fine.width + 1) / 2, (fine.height + 1) / 2, (fine.columns + 1) / 2, (fine.rows + 1) / 2});
+    pool.run((coarse.height + kTile - 1) / kTile, [&](int block) {
+        for (int v = block * kTile; v < std::min(coarse.height, (block + 1) * kTile); ++v)
+            for (int u = 0; u < coarse.width; ++u) {
+                int sum[kLanes] = {}, count = 0;
+                for (int y = 2 * v; y < std::min(fine.height, 2 * v + 2); ++y)
+                    for (int x = 2 * u; x < std::min(fine.width, 2 * u + 2); ++x, ++count)
+                        for (int k = 0; k < kLanes; ++k)
+                            sum[k] += fine.at(x, y)[k];
+                for (int k = 0; k < kLanes; ++k)
+                    coarse.at(u, v)[k] = std::uint8_t(meanHalfEven(sum[k], count));
+            }
+    });
+    coarse.wrapMargin();
+}
+
+// The coarse field carried to the finer level: each pixel's parent's source, doubled,
+// plus where the pixel sits in its parent. A band pixel's parent is a band pixel, as the
+// band's sizes are halved rounding up.
+void carryField(const Level& coarse, Level& fine, LoopPool& pool)
+{
+    pool.run((fine.height + kTile - 1) / kTile, [&](int block) {
+        for (int v = block * kTile; v < std::min(fine.height, (block + 1) * kTile); ++v)
+            for (int u = 0; u < fine.rowEnd(v); ++u) {
+                const Point s = coarse.field[std::size_t(coarse.index(u / 2, v / 2))];
+                fine.field[std::size_t(fine.index(u, v))] = fine.clamped({2 * s.x + u % 2, 2 * s.y + v % 2});
+            }
+    });
+}
+
+// Level 0 from the guide: the shifted tile, 8 bits a lane, colours premultiplied.
+template <class S>
+void readGuide(ConstPictureView guide, Level& level, LoopPool& pool)
+{
+    // c a / (max max / 255) rounded to nearest: max and 255 / max are odd, so no halves.
+    constexpr std::int64_t kScale = std::int64_t(S::kMax) * S::kMax / 255;
+    const auto eight = [](std::int64_t premultiplied) {
+        return std::uint8_t((2 * premultiplied + kScale) / (2 * kScale));
+    };
+    pool.run((guide.height + kTile - 1) / kTile, [&](int block) {
+        for (int y = block * kTile; y < std::min(guide.height, (block + 1) * kTile); ++y) {
+            const std::uint8_t* row = guide.row(y);
+            const int v = (y + level.bottom()) % guide.height;
+            for (int x = 0; x < guide.width; ++x) {
+                const std::uint8_t* pixel = row + x * S::kPixelBytes;
+                const std::int64_t alpha = S::kAlpha ? S::get(pixel, S::facts.alpha) : S::kMax;
+                std::uint8_t* out = level.at((x + level.right()) % guide.width, v);
+                for (int k = 0; k < 3; ++k)
+                    out[k] = eight(S::get(pixel, S::kColourLanes[k]) * alpha);
+                out[3] = eight(alpha * S::kMax);
+            }
+        }
+    });
+    level.wrapMargin();
+}
+
+void checkSettings(const TextureSettings& settings)
+{
+    // The strengths as the blend takes them; no instruction set is asked for.
+    CheckBlendArguments(settings.verticalStrength, settings.horizontalStrength, InstructionSet::Portable);
+    if (settings.seed < kSeedRule.smallest)
+        throw EngineError::invalidArgument("The seed must not be negative");
+}
+
+PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int threads)
+{
+    checkSettings(settings);
+    if (!guide.hasPixels())
+        return {};
+    const BandShape shape = shapeOf(guide.width, guide.height, settings);
+    PatchPlan plan{guide.width, guide.height, shape.columns, shape.rows, 0, {}};
+    if (shape.pixels() == 0)
+        return plan;
+    LoopPool pool(ThreadsFor(threads));
+
+    std::vector<Level> levels(1);
+    levels.reserve(kMostLevels);
+    levels[0].make(shape);
+    WithLayout(guide.layout, [&](auto samples) { readGuide<decltype(samples)>(guide, levels[0], pool); });
+    while (levels.size() < kMostLevels) {
+        const Level& last = levels.back();
+        const BandShape next{(last.width + 1) / 2, (last.height + 1) / 2, (last.columns + 1) / 2, (last.rows + 1) / 2};
+        if (std::min(next.width, next.height) < kCoarsestSide || std::max(next.columns, next.rows) < kCoarsestBand ||
+            std::min(next.width - next.columns, next.height - next.rows) < 2 * kMaxRadius + 1)
+            break;
+        levels.emplace_back();
+        halve(levels[levels.size() - 2], levels.back(), pool);
+    }
+
+    const int coarsest = int(levels.size()) - 1;
+    const auto seed = std::uint64_t(settings.seed);
+    for (int l = coarsest; l >= 0; --l) {
+        Level& level = levels[std::size_t(l)];
+        PatchSearch search(level, seed, l, pool);
+        if (l == coarsest) {
+            search.randomField();
+        } else {
+            carryField(levels[std::size_t(l + 1)], level, pool);
+            levels.pop_back(); // the coarse level is done with
+            search.vote();
+        }
+        const Schedule schedule = scheduleFor(l, coarsest);
+        for (int s = 0; s < schedule.sweeps; ++s) {
+            search.sweep(s, schedule);
+            if (l > 0 || s + 1 < schedule.sweeps)
+                search.vote();
+        }
+    }
+
+    // The field in the picture's coordinates.
+    Level& finest = levels[0];
+    finest.data = {};
+    plan.radius = finest.radius;
+    for (Point& p : finest.field)
+        p = {p.x - shape.right(), p.y - shape.bottom()};
+    plan.sources = std::move(finest.field);
+    return plan;
+}
+
+// The vote of the patches over a band pixel, from the picture's own kept pixels: each
+// lane the mean of what the patches say, the colours weighted by alpha where the layout
+// has one (plainly where every alpha is 0). Written to `out` (colour and alpha lanes).
+template <class S>
+struct Vote {
+    std::int64_t lanes[4] = {}, weighted[3] = {};
+    std::int64_t count = 0;
+
+    void add(const std::uint8_t* pixel)
+    {
+        const std::int64_t alpha = S::kAlpha ? S::get(pixel, S::facts.alpha) : 0;
+        for (int i = 0; i < S::kColours; ++i) {
+            const std::int64_t c = S::get(pixel, S::kColourLanes[i]);
+            lanes[i] += c;
+            weighted[i] += c * alpha;
+        }
+        lanes[3] += alpha;
+        ++count;
+    }
+    void write(std::uint8_t* out) const
+    {
+        for (int i = 0; i < S::kColours; ++i)
+            S::put(out, S::kColourLanes[i],
+                   S::kAlpha && lanes[3] > 0 ? meanHalfEven(weighted[i], lanes[3]) : meanHalfEven(lanes[i], count));
+        if constexpr (S::kAlpha)
+            S::put(out, S::facts.alpha, meanHalfEven(lanes[3], count));
+    }
+};
+
+// Own mixed with the voted pixel: k of kBlendParts parts the vote's.
+template <class S>
+void mixPixel(std::uint8_t* own, const std::uint8_t* voted, int k)
+{
+    const auto plain = [&](int lane) {
+        const std::int64_t value = std::int64_t(k) * S::get(voted, lane) + std::int64_t(kBlendParts - k) * S::get(own, lane);
+        return (2 * value + kBlendParts) / (2 * kBlendParts);
+    };
+    if constexpr (!S::kAlpha) {
+        for (int i = 0; i < S::kColours; ++i)
+            S::put(own, S::kColourLanes[i], plain(S::kColourLanes[i]));
+    } else {
+        const std::int64_t as = S::get(voted, S::facts.alpha), ao = S::get(own, S::facts.alpha);
+        const std::int64_t divisor = k * as + (kBlendParts - k) * ao;
+        for (int i = 0; i < S::kColours; ++i) {
+            const int lane = S::kColourLanes[i];
+            if (as == ao || divisor == 0) {
+                S::put(own, lane, plain(lane));
+            } else {
+                const double mixed = (double(k) * double(S::get(voted, lane)) * double(as) +
+                                      double(kBlendParts - k) * double(S::get(own, lane)) * double(ao)) /
+                                     double(divisor);
+                S::put(own, lane, long(std::min(double(S::kMax), std::nearbyint(mixed))));
+            }
+        }
+        S::put(own, S::facts.alpha, plain(S::facts.alpha));
+    }
+}
+
+BandShape shapeOf(const PatchPlan& plan) { return {plan.width, plan.height, plan.bandColumns, plan.bandRows}; }
+
+template <class S>
+void applyPatch(const PatchPlan& plan, PictureView texture, LoopPool& pool)
+{
+    // Every sample but X, which is the last of four where a layout has it.
+    constexpr int kVotedBytes = S::facts.samples == 4 && !S::kAlpha ? 3 * S::facts.sampleBytes() : S::kPixelBytes;
+    const BandShape band = shapeOf(plan);
+    pool.run((plan.height + kTile - 1) / kTile, [&](int block) {
+        for (int v = block * kTile; v < std::min(plan.height, (block + 1) * kTile); ++v) {
+            std::uint8_t* row = texture.row((v + plan.height - band.bottom()) % plan.height);
+            for (int u = 0; u < band.rowEnd(v); ++u) {
+                Vote<S> vote;
+                band.forEachVote(
+                    u, v, plan.radius, [&](std::int64_t q) { return plan.sources[std::size_t(q)]; },
+                    [&](int x, int y) { vote.add(texture.row(y) + std::ptrdiff_t(x) * S::kPixelBytes); });
+                std::uint8_t* own = row + std::ptrdiff_t((u + plan.width - band.right()) % plan.width) * S::kPixelBytes;
+                std::uint8_t voted[S::kPixelBytes] = {};
+                vote.write(voted);
+                const int ring = band.ring(u, v);
+                if (ring >= kBlendRings)
+                    std::memcpy(own, voted, kVotedBytes);
+                else
+                    mixPixel<S>(own, voted, ring + 1);
+            }
+        }
+    });
+}
+
+void checkPlan(const PatchPlan& plan, ConstPictureView texture)
+{
+    const auto refuse = [] { throw EngineError::invalidArgument("The patch plan does not fit the picture"); };
+    if (plan.width != texture.width || plan.height != texture.height || !texture.wellFormed())
+        refuse();
+    if (plan.bandColumns < 0 || plan.bandRows < 0 || plan.bandColumns >= plan.width || plan.bandRows >= plan.height ||
+        plan.radius < 0 || plan.radius > kMaxRadius)
+        refuse();
+    const BandShape band = shapeOf(plan);
+    if (std::int64_t(plan.sources.size()) != band.pixels())
+        refuse();
+    // Every patch wholly in the kept rectangle, so that the vote reads only kept pixels.
+    const int left = plan.bandColumns / 2 + plan.radius, top = plan.bandRows / 2 + plan.radius;
+    const int right = plan.width - band.right() - plan.radius, bottom = plan.height - band.bottom() - plan.radius;
+    for (const PatchSource& s : plan.sources)
+        if (s.x < left || s.x >= right || s.y < top || s.y >= bottom)
+            refuse();
+}
+
+} // namespace
+
+std::uint64_t PatchScratchBytes()
+{
+    // The level pictures (4 bytes a pixel, a third more for the coarser ones, and their
+    // margins), the field of the finest level and of the one above it (8 bytes a band
+    // pixel, at most three quarters of the pixels), and the plan, which takes the finest
+    // field over.
+    return 6 + 6 + 2;
+}
+
+PatchPlan PlanPatch(ConstPictureView guide, const TextureSettings& settings, int threads)
+{
+    return OutOfMemoryAsError([&] { return planPatch(guide, settings, threads); });
+}
+
+void ApplyPatch(const PatchPlan& plan, PictureView texture, int threads)
+{
+    if (!texture.hasPixels() && plan.sources.empty())
+        return;
+    checkPlan(plan, texture);
+    if (plan.sources.empty())
+        return;
+    OutOfMemoryAsError([&] {
+        LoopPool pool(ThreadsFor(threads));
+        WithLayout(texture.layout, [&](auto samples) { applyPatch<decltype(samples)>(plan, texture, pool); });
+    });
+}
+
+} // namespace tess

@@ -1,0 +1,82 @@
+#pragma once
+// The patch method: makes a picture tile by rebuilding its wrap seams from the picture's
+// own patches, in two steps, so that one decision can be made on a guide picture and
+// applied to any picture of its size.
+//
+// The band. On the torus the picture tiles on, the two wrap seams cross; the band is the
+// pixels near either of them: the bandColumns = BandWidth(sH, W) columns across the
+// left-right wrap (bandColumns - bandColumns / 2 at the right edge, bandColumns / 2 at
+// the left) and the bandRows = BandWidth(sV, H) rows across the top-bottom wrap (the
+// larger half at the bottom). Shifted by half a tile on both axes, this is a cross in
+// the middle of the tile. Every pixel outside the band, the rectangle
+// [bandColumns / 2, W - (bandColumns - bandColumns / 2)) x [bandRows / 2, H - (bandRows -
+// bandRows / 2)) of the picture, is kept; the band is made anew from patches that lie
+// wholly in the kept rectangle, so no mirror image reaches it and the output has the
+// input's size. The edges of TextureSettings are not used: a band has no side.
+//
+// PlanPatch finds, for every pixel of the band, the kept patch most like the one
+// centred on it: a nearest-neighbour field of 7 x 7 patches (smaller where the kept
+// rectangle is narrower) found by PatchMatch (Barnes et al., 2009) and voted together coarse to
+// fine (Wexler, Shechtman and Irani, 2007) on a pyramid of halved pictures, the band's
+// patches reading across the wraps. Patches are compared by the sum of absolute
+// differences of 8-bit samples (colours premultiplied by alpha, and alpha), in
+// integers. Randomness comes from a counter-based generator keyed by the seed, the
+// level, the sweep, the pixel and the draw, and the work is cut into fixed tiles of the
+// picture, updated in two checkerboard passes, so the plan is the same for any number
+// of threads.
+//
+// ApplyPatch makes the band of `texture` from the texture's own kept pixels: each band
+// pixel becomes the vote of the plan's patches over it, each band pixel q within the
+// radius (on the torus) saying "the pixel at source(q) + (p - q)": every lane their mean
+// rounded half to even, and with alpha the colours weighted by alpha (sum c a / sum a,
+// plainly where every alpha is 0). Where the field is coherent every patch names the
+// same pixel, which is then copied whole; where two coherent parts meet the vote
+// softens the joint across the patch's width. The four outermost rings of the band
+// (next to the kept pixels) then blend from the pixel's own value into the vote, k =
+// 1..4 of 5 parts the vote's: (k s + (5 - k) o) / 5 rounded to nearest (an odd divisor
+// has no halves); with alpha the colours are mixed premultiplied, (k cs as + (5 - k) co
+// ao) / (k as + (5 - k) ao) rounded half to even, or plainly where the two alphas are
+// equal or both 0. The X sample is never read or written. Every layout, at its own
+// depth. Besides each band pixel's own value only kept pixels are read, so the band is
+// made in place.
+//
+// Errors (EngineError): a strength outside 0..100, a seed below 0, a plan that does not
+// fit the texture (its size, its band, its radius above 3, a source whose patch leaves
+// the kept rectangle) are invalid arguments, refused before anything changes; memory
+// not found is "Out of memory", before anything changes. A view without pixels gives an empty plan, and is left
+// alone. `threads` is the most threads a call may use (0: every usable core).
+#include "engine/picture_view.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tess {
+
+struct TextureSettings;
+
+// A pixel of the kept rectangle, in the picture's coordinates.
+struct PatchSource {
+    std::int32_t x = 0, y = 0;
+    bool operator==(const PatchSource&) const = default;
+};
+
+struct PatchPlan {
+    int width = 0, height = 0;
+    int bandColumns = 0, bandRows = 0;
+    int radius = 0; // of the patches: 2 radius + 1 pixels a side
+    // One a band pixel, the centre of the kept patch matched to the one centred on it, in
+    // the order of the shifted tile: its rows from the first band row at the bottom of
+    // the picture (y = H - (bandRows - bandRows / 2)) downwards around the wrap, each row
+    // from the first band column at the right edge rightwards around the wrap; a row of
+    // the band across the top-bottom wrap holds W pixels, any other bandColumns.
+    std::vector<PatchSource> sources;
+};
+
+// The bytes a pixel of the picture PlanPatch and ApplyPatch may need besides the
+// picture, the plan included, at most (at strength 100).
+std::uint64_t PatchScratchBytes();
+
+PatchPlan PlanPatch(ConstPictureView guide, const TextureSettings& settings, int threads = 0);
+void ApplyPatch(const PatchPlan& plan, PictureView texture, int threads = 0);
+
+} // namespace tess

@@ -1,0 +1,535 @@
+// The patch method against what it promises, each checked from the picture rather than
+// from the method's own code: the kept pixels untouched, the band made of kept pixels
+// (whole in its core, mixed by the blend formula at its rim), a wrap as continuous as
+// any row of the photo and without a mirror image, the same bytes for any number of
+// threads, every layout, tiny and thin pictures, and the refusals.
+#include "engine/patch_texture.h"
+
+#include "engine/blend_edges.h"
+#include "engine/engine_error.h"
+#include "engine/texture_run.h"
+#include "layout_pictures.h"
+#include "test_pictures.h"
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace tess::test {
+namespace {
+
+// The band as the header draws it: the larger half of each band at the right (bottom).
+struct Band {
+    int width, height, columns, rows;
+    int left() const { return columns / 2; }
+    int right() const { return columns - columns / 2; }
+    int top() const { return rows / 2; }
+    int bottom() const { return rows - rows / 2; }
+    bool holds(int x, int y) const
+    {
+        return x < left() || x >= width - right() || y < top() || y >= height - bottom();
+    }
+    // How many pixels in from the kept rectangle, on the torus: 0 next to it.
+    int ring(int x, int y) const
+    {
+        const auto across = [](int i, int first, int end, int n) {
+            if (i >= first && i < end)
+                return 0;
+            const int before = i < first ? first - i : first + n - i, after = i >= end ? i - end + 1 : i + n - end + 1;
+            return std::min(before, after);
+        };
+        return std::max(across(x, left(), width - right(), width), across(y, top(), height - bottom(), height)) - 1;
+    }
+};
+
+Band bandFor(int width, int height, std::int32_t strengthV, std::int32_t strengthH)
+{
+    return {width, height, BandWidth(strengthH, width), BandWidth(strengthV, height)};
+}
+
+// The picture position of band pixel i, in the order the plan lists them.
+std::pair<int, int> positionOf(std::int64_t i, const Band& band)
+{
+    const std::int64_t fullRows = std::int64_t(band.rows) * band.width;
+    const int v = i < fullRows ? int(i / band.width) : band.rows + int((i - fullRows) / band.columns);
+    const int u = i < fullRows ? int(i % band.width) : int((i - fullRows) % band.columns);
+    return {(u + band.width - band.right()) % band.width, (v + band.height - band.bottom()) % band.height};
+}
+
+TextureSettings strengths(std::int32_t vertical, std::int32_t horizontal, std::int32_t seed = kSeedRule.start)
+{
+    TextureSettings settings;
+    settings.verticalStrength = vertical;
+    settings.horizontalStrength = horizontal;
+    settings.method = TextureMethod::Patch;
+    settings.seed = seed;
+    return settings;
+}
+
+TestPicture loadPhoto(const std::string& name)
+{
+    int width = 0, height = 0, channels = 0;
+    const std::string path = std::string(PHOTOS_DIR) + "/" + name + ".png";
+    std::unique_ptr<stbi_uc, void (*)(void*)> rgb(stbi_load(path.c_str(), &width, &height, &channels, 3),
+                                                  stbi_image_free);
+    EXPECT_TRUE(rgb) << path;
+    TestPicture picture(width, height);
+    for (int y = 0; y < height && rgb; ++y)
+        for (int x = 0; x < width; ++x) {
+            const stbi_uc* p = rgb.get() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
+            picture.set(x, y, {p[2], p[1], p[0], 0xFF});
+        }
+    return picture;
+}
+
+// Soft shapes and grain, so that patches have something to match.
+SamplePicture texturedSamples(int width, int height, PixelLayout layout, std::uint32_t seed)
+{
+    SamplePicture picture = randomSamples(width, height, layout, seed);
+    const LayoutFacts facts = picture.facts();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int lane = 0; lane < facts.samples; ++lane) {
+                if (lane == facts.alpha)
+                    continue;
+                const double wave = 0.5 + 0.3 * std::sin(0.37 * x + lane) * std::cos(0.23 * y - lane);
+                int& sample = picture.at(x, y)[std::size_t(lane)];
+                sample = int(std::nearbyint((wave + 0.2 * sample / facts.maxSample() - 0.1) * facts.maxSample()));
+                sample = std::clamp(sample, 0, facts.maxSample());
+            }
+    return picture;
+}
+
+// ---------------------------------------------------------------------------------------
+// The plan
+
+struct PlanCase {
+    const char* name;
+    int width, height;
+    std::int32_t strengthV, strengthH;
+};
+
+class PlanShapes : public testing::TestWithParam<PlanCase> {};
+
+TEST_P(PlanShapes, ListEveryBandPixelWithAKeptSource)
+{
+    const PlanCase& c = GetParam();
+    const SamplePicture content = texturedSamples(c.width, c.height, PixelLayout::Bgrx8, 3);
+    PlacedSamples placed(content, Layout::Plain);
+    const PatchPlan plan = PlanPatch(placed.view(), strengths(c.strengthV, c.strengthH));
+    const Band band = bandFor(c.width, c.height, c.strengthV, c.strengthH);
+    // 7 x 7 patches wherever the kept rectangle holds them.
+    const int kept = std::min(c.width - band.columns, c.height - band.rows);
+    if (band.columns > 0 || band.rows > 0) {
+        EXPECT_EQ(plan.radius, std::clamp((kept - 1) / 2, 0, 3));
+    }
+    EXPECT_EQ(plan.width, c.width);
+    EXPECT_EQ(plan.height, c.height);
+    EXPECT_EQ(plan.bandColumns, band.columns);
+    EXPECT_EQ(plan.bandRows, band.rows);
+    std::int64_t inBand = 0;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            inBand += band.holds(x, y) ? 1 : 0;
+    ASSERT_EQ(std::int64_t(plan.sources.size()), inBand);
+    std::vector<bool> seen(std::size_t(c.width) * std::size_t(c.height), false);
+    for (std::size_t i = 0; i < plan.sources.size(); ++i) {
+        const auto [x, y] = positionOf(std::int64_t(i), band);
+        ASSERT_TRUE(band.holds(x, y)) << i;
+        ASSERT_FALSE(seen[std::size_t(y) * std::size_t(c.width) + std::size_t(x)]) << i;
+        seen[std::size_t(y) * std::size_t(c.width) + std::size_t(x)] = true;
+        // The source's whole patch is kept.
+        const PatchSource s = plan.sources[i];
+        const int r = plan.radius;
+        ASSERT_TRUE(r >= 0 && r <= 3);
+        ASSERT_TRUE(s.x - r >= 0 && s.x + r < c.width && s.y - r >= 0 && s.y + r < c.height) << i;
+        for (const auto& [x, y] : {std::pair{s.x - r, s.y - r}, std::pair{s.x + r, s.y + r}})
+            ASSERT_FALSE(band.holds(x, y)) << i << ": " << s.x << "," << s.y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patch, PlanShapes,
+    testing::Values(PlanCase{"Photo", 200, 176, 25, 25}, PlanCase{"Tiny", 6, 6, 25, 25},
+                    PlanCase{"TinyWholeStrength", 6, 6, 100, 100}, PlanCase{"SevenByFive", 7, 5, 100, 60},
+                    PlanCase{"ColumnsOnly", 64, 40, 0, 50}, PlanCase{"RowsOnly", 64, 40, 50, 0},
+                    PlanCase{"OnePixelWide", 1, 50, 60, 60}, PlanCase{"OnePixelHigh", 50, 1, 60, 60},
+                    PlanCase{"TwoWide", 2, 100, 100, 100}, PlanCase{"ThinTall", 7, 300, 25, 100},
+                    PlanCase{"ThinWide", 300, 7, 100, 25}, PlanCase{"Odd", 131, 97, 77, 33},
+                    PlanCase{"NoBand", 40, 30, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A 16-bit picture of the 8-bit one's levels times 257 is matched as that picture.
+TEST(PatchPlan, SixteenBitsPlanAsTheirEightBitLevels)
+{
+    const SamplePicture eight = texturedSamples(90, 70, PixelLayout::Bgrx8, 5);
+    SamplePicture sixteen(90, 70, PixelLayout::Rgbx16);
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 90; ++x) {
+            const Samples4& p = eight.at(x, y);
+            sixteen.at(x, y) = {p[2] * 257, p[1] * 257, p[0] * 257, 0};
+        }
+    PlacedSamples a(eight, Layout::Plain), b(sixteen, Layout::Padded);
+    EXPECT_EQ(PlanPatch(a.view(), strengths(30, 40)).sources, PlanPatch(b.view(), strengths(30, 40)).sources);
+}
+
+TEST(PatchPlan, TheSameForAnyNumberOfThreadsAndEveryPlacement)
+{
+    const TestPicture photo = loadPhoto("rock02");
+    const PatchPlan one = PlanPatch(photo.view(), strengths(40, 30), 1);
+    for (const int threads : {2, 3, 8})
+        EXPECT_EQ(PlanPatch(photo.view(), strengths(40, 30), threads).sources, one.sources) << threads;
+    for (const Layout placement : {Layout::Padded, Layout::Inside, Layout::BottomUp}) {
+        PlacedPicture placed(photo, placement);
+        EXPECT_EQ(PlanPatch(placed.view(), strengths(40, 30), 8).sources, one.sources) << nameOf(placement);
+    }
+    // The seed chooses: another one finds another field.
+    EXPECT_NE(PlanPatch(photo.view(), strengths(40, 30, 2), 1).sources, one.sources);
+}
+
+// ---------------------------------------------------------------------------------------
+// The texture
+
+// The patches' vote over band pixel i as the header writes it, from the picture as it
+// was: the patches of the band pixels q within the radius on the torus, each naming the
+// pixel at source(q) + (p - q). `named` gets the pixels they name.
+// Where in the plan each band pixel is, row by row of the picture (-1 outside the band).
+std::vector<std::int64_t> planIndex(const PatchPlan& plan, const Band& band)
+{
+    std::vector<std::int64_t> index(std::size_t(band.width) * std::size_t(band.height), -1);
+    for (std::int64_t i = 0; i < std::int64_t(plan.sources.size()); ++i) {
+        const auto [x, y] = positionOf(i, band);
+        index[std::size_t(y) * std::size_t(band.width) + std::size_t(x)] = i;
+    }
+    return index;
+}
+
+Samples4 expectedVote(const SamplePicture& picture, const PatchPlan& plan, const Band& band,
+                      const std::vector<std::int64_t>& index, std::int64_t i,
+                      std::vector<std::pair<int, int>>* named = nullptr)
+{
+    const auto [x, y] = positionOf(i, band);
+    const LayoutFacts facts = picture.facts();
+    double sum[4] = {}, weighted[3] = {}, alphaSum = 0;
+    int count = 0;
+    for (int dy = -plan.radius; dy <= plan.radius; ++dy)
+        for (int dx = -plan.radius; dx <= plan.radius; ++dx) {
+            const int qx = (x - dx + picture.width) % picture.width, qy = (y - dy + picture.height) % picture.height;
+            if (!band.holds(qx, qy))
+                continue;
+            const PatchSource s =
+                plan.sources[std::size_t(index[std::size_t(qy) * std::size_t(picture.width) + std::size_t(qx)])];
+            const Samples4& p = picture.at(s.x + dx, s.y + dy);
+            if (named)
+                named->push_back({s.x + dx, s.y + dy});
+            const double alpha = facts.hasAlpha() ? p[std::size_t(facts.alpha)] : 0;
+            for (int lane = 0; lane < 4; ++lane)
+                sum[lane] += p[std::size_t(lane)];
+            const int lanes[3] = {facts.red, facts.green, facts.blue};
+            for (int c = 0; c < 3; ++c)
+                weighted[c] += double(p[std::size_t(lanes[c])]) * alpha;
+            alphaSum += alpha;
+            ++count;
+        }
+    Samples4 out = picture.at(x, y);
+    const int lanes[3] = {facts.red, facts.green, facts.blue};
+    for (int c = 0; c < facts.colours(); ++c)
+        out[std::size_t(lanes[c])] = int(std::nearbyint(facts.hasAlpha() && alphaSum > 0 ? weighted[c] / alphaSum
+                                                                                        : sum[lanes[c]] / count));
+    if (facts.hasAlpha())
+        out[std::size_t(facts.alpha)] = int(std::nearbyint(sum[facts.alpha] / count));
+    return out;
+}
+
+// The band's rim mixed as the header says, in double from the samples.
+Samples4 expectedMix(const Samples4& own, const Samples4& voted, int k, const LayoutFacts& facts)
+{
+    Samples4 out = own;
+    const auto plain = [&](int lane) {
+        return int(std::nearbyint((k * double(voted[std::size_t(lane)]) + (5 - k) * double(own[std::size_t(lane)])) / 5));
+    };
+    const int lanes[3] = {facts.red, facts.green, facts.blue};
+    const double as = facts.hasAlpha() ? voted[std::size_t(facts.alpha)] : 1, ao = facts.hasAlpha() ? own[std::size_t(facts.alpha)] : 1;
+    const double divisor = k * as + (5 - k) * ao;
+    for (int i = 0; i < facts.colours(); ++i) {
+        const int lane = lanes[i];
+        out[std::size_t(lane)] = as == ao || divisor == 0
+                                     ? plain(lane)
+                                     : int(std::nearbyint((k * double(voted[std::size_t(lane)]) * as +
+                                                           (5 - k) * double(own[std::size_t(lane)]) * ao) /
+                                                          divisor));
+    }
+    if (facts.hasAlpha())
+        out[std::size_t(facts.alpha)] = plain(facts.alpha);
+    return out;
+}
+
+// Every layout, placed every way: outside the band every sample as it was, inside the
+// band the patches' vote (the X sample the picture's own), at its rim the vote mixed
+// with the pixel's own value; nothing outside the view written.
+TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandByTheVote)
+{
+    for (const PixelLayout layout : kAllLayouts) {
+        const SamplePicture content = texturedSamples(43, 37, layout, 11);
+        const LayoutFacts facts = FactsOf(layout);
+        const TextureSettings settings = strengths(45, 60);
+        PlacedSamples guide(content, Layout::Plain);
+        const PatchPlan plan = PlanPatch(guide.view(), settings);
+        ASSERT_EQ(plan.radius, 3);
+        const Band band = bandFor(43, 37, 45, 60);
+        const std::vector<std::int64_t> index = planIndex(plan, band);
+        SamplePicture expected = content;
+        for (std::size_t i = 0; i < plan.sources.size(); ++i) {
+            const auto [x, y] = positionOf(std::int64_t(i), band);
+            const Samples4 voted = expectedVote(content, plan, band, index, std::int64_t(i));
+            const int ring = band.ring(x, y);
+            expected.at(x, y) = ring >= 4 ? voted : expectedMix(content.at(x, y), voted, ring + 1, facts);
+        }
+        for (const Layout placement : {Layout::Plain, Layout::Padded, Layout::Inside, Layout::BottomUp}) {
+            PlacedSamples texture(content, placement, 21);
+            ApplyPatch(plan, texture.view(), 3);
+            ASSERT_EQ(texture.bytes(), texture.holding(expected)) << nameOf(layout) << ", " << nameOf(placement);
+        }
+    }
+}
+
+// One decision for several pictures of one size: a second picture that is a lookup
+// table of the first gets, wherever every patch over a band pixel names the same pixel
+// (the pixel is copied whole), the table of the first's texture, and every kept pixel
+// as it was.
+TEST(PatchTexture, OnePlanServesEveryPictureOfItsSize)
+{
+    const TestPicture photo = loadPhoto("pebbles01");
+    PlacedPicture placed(photo, Layout::Plain);
+    const SamplePicture picture = samplesOf(placed.view());
+    SamplePicture mapped = picture;
+    const auto table = [](int v) { return 255 - v / 2; };
+    for (Samples4& p : mapped.pixels)
+        for (int c = 0; c < 3; ++c)
+            p[std::size_t(c)] = table(p[std::size_t(c)]);
+    PlacedSamples texture(picture, Layout::Plain), mappedTexture(mapped, Layout::Plain);
+    const PatchPlan plan = PlanPatch(texture.view(), strengths(25, 40));
+    ApplyPatch(plan, texture.view());
+    ApplyPatch(plan, mappedTexture.view());
+    const SamplePicture a = texture.samples(), b = mappedTexture.samples();
+    const Band band = bandFor(picture.width, picture.height, 25, 40);
+    const std::vector<std::int64_t> index = planIndex(plan, band);
+    int copied = 0;
+    for (std::size_t i = 0; i < plan.sources.size(); ++i) {
+        const auto [x, y] = positionOf(std::int64_t(i), band);
+        std::vector<std::pair<int, int>> named;
+        expectedVote(picture, plan, band, index, std::int64_t(i), &named);
+        if (band.ring(x, y) < 4 || std::count(named.begin(), named.end(), named[0]) != std::ptrdiff_t(named.size()))
+            continue;
+        ++copied;
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(b.at(x, y)[std::size_t(c)], table(a.at(x, y)[std::size_t(c)])) << x << "," << y;
+    }
+    EXPECT_GT(copied, int(plan.sources.size()) / 10);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            if (!band.holds(x, y)) {
+                ASSERT_EQ(b.at(x, y), mapped.at(x, y));
+            }
+        }
+}
+
+// An opaque picture with alpha: alpha stays full and the colours are those of the same
+// picture without alpha. A partly clear one: every alpha one the picture had, or a mix
+// between two of them.
+TEST(PatchTexture, AlphaStaysSensible)
+{
+    const SamplePicture colours = texturedSamples(70, 58, PixelLayout::Bgrx8, 13);
+    SamplePicture opaque(70, 58, PixelLayout::Bgra8);
+    for (std::size_t i = 0; i < colours.pixels.size(); ++i)
+        opaque.pixels[i] = {colours.pixels[i][0], colours.pixels[i][1], colours.pixels[i][2], 255};
+    PlacedSamples plain(colours, Layout::Plain), withAlpha(opaque, Layout::Plain);
+    ApplyPatch(PlanPatch(plain.view(), strengths(50, 50)), plain.view());
+    ApplyPatch(PlanPatch(withAlpha.view(), strengths(50, 50)), withAlpha.view());
+    const SamplePicture a = plain.samples(), b = withAlpha.samples();
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        ASSERT_EQ(b.pixels[i][3], 255) << i;
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(b.pixels[i][std::size_t(c)], a.pixels[i][std::size_t(c)]) << i;
+    }
+
+    for (const PixelLayout layout : {PixelLayout::Bgra8, PixelLayout::Rgba16}) {
+        const SamplePicture clear = texturedSamples(70, 58, layout, 17);
+        const int alpha = FactsOf(layout).alpha;
+        int lowest = clear.facts().maxSample(), highest = 0;
+        for (const Samples4& p : clear.pixels)
+            lowest = std::min(lowest, p[std::size_t(alpha)]), highest = std::max(highest, p[std::size_t(alpha)]);
+        PlacedSamples texture(clear, Layout::Padded);
+        ApplyPatch(PlanPatch(texture.view(), strengths(50, 50)), texture.view());
+        for (const Samples4& p : texture.samples().pixels)
+            ASSERT_TRUE(p[std::size_t(alpha)] >= lowest && p[std::size_t(alpha)] <= highest) << nameOf(layout);
+    }
+}
+
+TEST(PatchTexture, SameBytesOnOneAndEightThreads)
+{
+    for (const PixelLayout layout : kAllLayouts) {
+        const SamplePicture content = texturedSamples(260, 230, layout, 19);
+        PlacedSamples one(content, Layout::Plain), eight(content, Layout::Plain);
+        ApplyPatch(PlanPatch(one.view(), strengths(40, 35), 1), one.view(), 1);
+        ApplyPatch(PlanPatch(eight.view(), strengths(40, 35), 8), eight.view(), 8);
+        EXPECT_EQ(one.bytes(), eight.bytes()) << nameOf(layout);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// On real photos
+
+double luminance(const TestPicture& picture, int x, int y)
+{
+    const Bgrx p = picture.at(x, y);
+    return 0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0];
+}
+
+// Mean |L| difference of rows a and b (columns, when `columns`).
+double lineStep(const TestPicture& p, int a, int b, bool columns)
+{
+    double sum = 0;
+    const int n = columns ? p.height : p.width;
+    for (int i = 0; i < n; ++i)
+        sum += std::abs(columns ? luminance(p, a, i) - luminance(p, b, i) : luminance(p, i, a) - luminance(p, i, b));
+    return sum / n;
+}
+
+// The wrap step: across the wrap over the mean between neighbouring lines inside.
+double wrapStep(const TestPicture& p, bool columns)
+{
+    const int n = columns ? p.width : p.height;
+    double inside = 0;
+    for (int i = 0; i + 1 < n; ++i)
+        inside += lineStep(p, i, i + 1, columns);
+    return lineStep(p, n - 1, 0, columns) / (inside / (n - 1));
+}
+
+// How unlike each other the lines k to either side of the wrap are (k = 1..3), against
+// lines as far apart inside: near 0 where one side is the other's mirror image.
+double mirrorDistance(const TestPicture& p, bool columns)
+{
+    const int n = columns ? p.width : p.height;
+    double ratio = 0;
+    for (int k = 1; k <= 3; ++k) {
+        const int apart = 2 * k + 1;
+        double inside = 0;
+        for (int i = 0; i + apart < n; ++i)
+            inside += lineStep(p, i, i + apart, columns);
+        ratio += lineStep(p, n - 1 - k, k, columns) / (inside / (n - apart));
+    }
+    return ratio / 3;
+}
+
+// The strongest step between two neighbouring lines inside the picture (not across its
+// wrap), and the strongest across the band's two edges.
+double strongestLine(const TestPicture& p, bool columns)
+{
+    const int n = columns ? p.width : p.height;
+    double strongest = 0;
+    for (int i = 0; i + 1 < n; ++i)
+        strongest = std::max(strongest, lineStep(p, i, i + 1, columns));
+    return strongest;
+}
+
+double bandEdgeStep(const TestPicture& p, const Band& band, bool columns)
+{
+    const int n = columns ? p.width : p.height;
+    const int first = columns ? band.left() : band.top(), end = n - (columns ? band.right() : band.bottom());
+    // Between the band's last line and the first kept one, at each side.
+    return std::max(lineStep(p, first - 1, first, columns), lineStep(p, end - 1, end, columns));
+}
+
+class PatchPhotos : public testing::TestWithParam<const char*> {};
+
+TEST_P(PatchPhotos, WrapIsLikeAnyLineAndNotAMirror)
+{
+    const TestPicture photo = loadPhoto(GetParam());
+    TestPicture texture = photo;
+    ApplyPatch(PlanPatch(photo.view(), strengths(25, 25)), texture.view());
+    for (const bool columns : {false, true}) {
+        const char* axis = columns ? "left-right" : "top-bottom";
+        const double step = wrapStep(texture, columns);
+        EXPECT_GE(step, 0.75) << axis;
+        EXPECT_LE(step, 1.25) << axis;
+        EXPECT_GT(mirrorDistance(texture, columns), 0.6) << axis;
+        // No frame line: the band's edges no stronger than the photo's own strongest line.
+        EXPECT_LT(bandEdgeStep(texture, bandFor(photo.width, photo.height, 25, 25), columns),
+                  std::max(strongestLine(photo, false), strongestLine(photo, true)))
+            << axis;
+    }
+    // The oracle sees a mirror where there is one.
+    TestPicture mirrored = photo;
+    BlendEdges(mirrored.view(), 25, 25, VerticalEdge::Bottom, HorizontalEdge::Right);
+    EXPECT_LT(mirrorDistance(mirrored, false), 0.4);
+    EXPECT_LT(mirrorDistance(mirrored, true), 0.4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patch, PatchPhotos,
+                         testing::Values("grass01", "pebbles01", "rock02", "sand01", "asphalt01", "bark01", "bark02",
+                                         "stonewall01", "tiles01"));
+
+// ---------------------------------------------------------------------------------------
+// Refusals
+
+TEST(PatchTexture, RefusesBadArgumentsBeforeChangingAnything)
+{
+    const TestPicture photo = loadPhoto("sand01");
+    const auto refused = [](const auto& call) {
+        try {
+            call();
+        } catch (const EngineError& error) {
+            return error.kind() == EngineErrorKind::InvalidArgument;
+        }
+        return false;
+    };
+    for (const TextureSettings& bad : {strengths(-1, 25), strengths(25, 101), strengths(25, 25, -1)})
+        EXPECT_TRUE(refused([&] { PlanPatch(photo.view(), bad); }));
+
+    const PatchPlan good = PlanPatch(photo.view(), strengths(25, 25));
+    PatchPlan otherSize = good, sourceInBand = good, short_ = good, otherBand = good, wide = good, nearBand = good;
+    otherSize.width -= 1;
+    sourceInBand.sources[7] = {0, 0};
+    short_.sources.pop_back();
+    otherBand.bandRows += 2;
+    wide.radius = 4;
+    nearBand.sources[3] = {good.bandColumns / 2 + 1, 100}; // its patch reaches into the band
+    TestPicture texture = photo;
+    for (const PatchPlan* bad : {&otherSize, &sourceInBand, &short_, &otherBand, &wide, &nearBand}) {
+        EXPECT_TRUE(refused([&] { ApplyPatch(*bad, texture.view()); }));
+        EXPECT_EQ(texture.bytes, photo.bytes);
+    }
+
+    // The run refuses a negative seed before it writes.
+    TextureSettings settings = strengths(25, 25, -5);
+    const CapturePlan capture = PlanTexture(photo.width, photo.height, {0, 0, 200, 176}, settings);
+    TestPicture work(photo.width, photo.height), made(photo.width, photo.height);
+    const TestPicture blank = work;
+    EXPECT_TRUE(refused([&] { MakeTexture(photo.view(), capture, settings, work.view(), made.view()); }));
+    EXPECT_EQ(work.bytes, blank.bytes);
+    EXPECT_EQ(made.bytes, blank.bytes);
+}
+
+TEST(PatchTexture, NothingToDoForNoPixelsOrNoBand)
+{
+    EXPECT_TRUE(PlanPatch(ConstPictureView{}, strengths(25, 25)).sources.empty());
+    ApplyPatch(PatchPlan{}, PictureView{});
+    const TestPicture photo = loadPhoto("grass01");
+    TestPicture texture = photo;
+    const PatchPlan none = PlanPatch(photo.view(), strengths(0, 0));
+    EXPECT_TRUE(none.sources.empty());
+    ApplyPatch(none, texture.view());
+    EXPECT_EQ(texture.bytes, photo.bytes);
+}
+
+} // namespace
+} // namespace tess::test
