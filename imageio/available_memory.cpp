@@ -1,6 +1,7 @@
 #include "imageio/available_memory.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -106,9 +107,13 @@ std::uint64_t ControlGroupRoom(const QString& root, const QByteArray& membership
     return room;
 }
 
-namespace {
-
-} // namespace
+QString NotEnoughMemory(const QString& goal, const QString& what, std::uint64_t need, std::uint64_t availableBytes)
+{
+    const QLocale english(QLocale::English);
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    return QStringLiteral("There is not enough memory to %1: %2 takes about %3 MiB, and %4 MiB are free.")
+        .arg(goal, what, english.toString((need + kMiB - 1) / kMiB), english.toString(availableBytes / kMiB));
+}
 
 std::uint64_t AvailableMemoryBytes()
 {

@@ -10,6 +10,11 @@
 // version 2 (memory.max less memory.current) and version 1 (memory.limit_in_bytes less
 // memory.usage_in_bytes) alike. A level without a limit, or not mounted here, counts as
 // no limit.
+//
+// NotEnoughMemory: the one way a refusal for want of memory is worded, before anything
+// is allocated: "There is not enough memory to <goal>: <what> takes about N MiB, and M
+// MiB are free." The need is rounded up and what is free down, so the two never look
+// closer than they are.
 #include <QByteArray>
 #include <QString>
 
@@ -20,5 +25,7 @@ namespace tess {
 std::uint64_t AvailableMemoryBytes();
 
 std::uint64_t ControlGroupRoom(const QString& root, const QByteArray& membership);
+
+QString NotEnoughMemory(const QString& goal, const QString& what, std::uint64_t need, std::uint64_t availableBytes);
 
 } // namespace tess

@@ -1,5 +1,6 @@
 #include "imageio/decode_budget.h"
 
+#include "imageio/available_memory.h"
 #include "imageio/byte_fields.h"
 #include "imageio/formats/emf_units.h"
 #include "imageio/picture_formats.h"
@@ -194,12 +195,9 @@ std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& 
     return std::nullopt;
 }
 
-QString NotEnoughMemory(const QString& what, std::uint64_t peak, std::uint64_t availableBytes)
+QString NotEnoughToOpen(const QString& what, std::uint64_t peak, std::uint64_t availableBytes)
 {
-    const QLocale english(QLocale::English);
-    constexpr std::uint64_t kMiB = 1024 * 1024;
-    return QStringLiteral("There is not enough memory to open the picture: %1 takes about %2 MiB, and %3 MiB are free.")
-        .arg(what, english.toString((peak + kMiB - 1) / kMiB), english.toString(availableBytes / kMiB));
+    return NotEnoughMemory(QStringLiteral("open the picture"), what, peak, availableBytes);
 }
 
 // `heldBytes`: the file's own bytes, when they are still to be read into memory.
@@ -214,7 +212,7 @@ QString PeakRefusal(const Declared& declared, std::uint64_t availableBytes, std:
         std::uint64_t(declared.workingBytes) + heldBytes;
     if (peak <= availableBytes)
         return {};
-    return NotEnoughMemory(QStringLiteral("decoding %1 x %2 pixels").arg(declared.width).arg(declared.height), peak,
+    return NotEnoughToOpen(QStringLiteral("decoding %1 x %2 pixels").arg(declared.width).arg(declared.height), peak,
                            availableBytes);
 }
 
@@ -252,7 +250,7 @@ QString HeaderRefusal(const QByteArray& header, QStringView suffix, std::uint64_
     const std::optional<Declared> declared = DeclaredSize(header, suffix);
     if (!declared)
         return fileBytes > 0 && std::uint64_t(fileBytes) > availableBytes
-                   ? NotEnoughMemory(QStringLiteral("reading the file"), std::uint64_t(fileBytes), availableBytes)
+                   ? NotEnoughToOpen(QStringLiteral("reading the file"), std::uint64_t(fileBytes), availableBytes)
                    : QString();
     if (QString refusal = SizeRefusal(declared->width, declared->height); !refusal.isEmpty())
         return refusal;

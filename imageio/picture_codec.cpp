@@ -186,15 +186,27 @@ namespace {
 // The checks before a save, then the format's writer as a FileWriter, or the reason
 // nothing can be written. `kept` is what the format keeps of the picture (the picture
 // itself when it keeps everything); the writer refers to it.
+// `fileInMemory`: the whole file is held in memory as it is written (EncodePicture).
 Result<FileWriter> PrepareSave(const QImage& picture, const SaveFormat& format, const SaveOptions& options,
-                               QImage& kept)
+                               QImage& kept, bool fileInMemory)
 {
     LoadImagePlugins();
     if (picture.isNull())
         return Failure{QStringLiteral("There is no picture to save.")};
-    if (QString refusal = SaveSizeRefusal(format, picture.width(), picture.height(), picture.format());
-        !refusal.isEmpty())
+    const int width = picture.width(), height = picture.height();
+    if (QString refusal = SaveSizeRefusal(format, width, height, picture.format()); !refusal.isEmpty())
         return Failure{refusal};
+    // Counted before the copy and the writer take anything: a writer that finds no memory
+    // half-way may not be able to say so (GraphicsMagick ends the program), and where the
+    // system promises memory it does not have, the process would be killed instead.
+    const std::uint64_t need = SaveMemoryBytes(format, width, height, picture.format(), fileInMemory);
+    if (const std::uint64_t available = AvailableMemoryBytes(); need > available)
+        return Failure{NotEnoughMemory(QStringLiteral("save the texture"),
+                                       QStringLiteral("writing %1 x %2 pixels as %3")
+                                           .arg(width)
+                                           .arg(height)
+                                           .arg(QLatin1StringView(format.code)),
+                                       need, available)};
     kept = EightBitCopy(picture, format.keeps);
     if (kept.isNull())
         return Failure{QStringLiteral("There is not enough memory to save the picture.")};
@@ -218,7 +230,7 @@ Result<FileWriter> PrepareSave(const QImage& picture, const SaveFormat& format, 
 Done SavePicture(const QImage& picture, const QString& path, const SaveFormat& format, const SaveOptions& options)
 {
     QImage kept;
-    const Result<FileWriter> write = PrepareSave(picture, format, options, kept);
+    const Result<FileWriter> write = PrepareSave(picture, format, options, kept, false);
     if (!write)
         return Failure{write.error};
     return SaveAtomically(path, write.value);
@@ -227,7 +239,7 @@ Done SavePicture(const QImage& picture, const QString& path, const SaveFormat& f
 Result<QByteArray> EncodePicture(const QImage& picture, const SaveFormat& format, const SaveOptions& options)
 {
     QImage kept;
-    const Result<FileWriter> write = PrepareSave(picture, format, options, kept);
+    const Result<FileWriter> write = PrepareSave(picture, format, options, kept, true);
     if (!write)
         return Failure{write.error};
     QByteArray bytes;
