@@ -3,6 +3,7 @@
 #include "engine/picture_view.h"
 #include "engine/texture_rules.h"
 #include "imageio/available_memory.h"
+#include "imageio/decode_budget.h"
 #include "imageio/file_names.h"
 #include "imageio/picture_codec.h"
 #include "imageio/run/picture_views.h"
@@ -88,17 +89,9 @@ private:
     QHash<QString, QString> byPath_, byInode_;
 };
 
-PictureResult loadInput(const QString& input)
+PictureResult loadInput(const QString& input, const DecodeClaim& claim)
 {
-    if (!IsStandardStream(input))
-        return LoadPicture(input);
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        return Failure{QStringLiteral("Standard input cannot be read: %1.").arg(in.errorString())};
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return Failure{QStringLiteral("Standard input cannot be read: %1.").arg(in.errorString())};
-    return DecodePictureBytes(bytes);
+    return IsStandardStream(input) ? LoadStandardInput(claim) : LoadPicture(input, claim);
 }
 
 Done writeToStandardOutput(const QImage& texture, const BatchJob& job, const SaveOptions& options)
@@ -190,6 +183,70 @@ struct ShareHeld {
     ~ShareHeld() { memory.giveBack(bytes); }
 };
 
+// What one job holds at each step: decoding (the file's bytes, the decoder's picture and
+// the held one), the run (the input beside the work picture, the texture and the
+// method's scratch), the save (the texture beside the copy and the writer's memory).
+// Its peak is the largest of the three.
+struct JobMemory {
+    std::uint64_t decode = 0;
+    std::uint64_t run = 0;
+    std::uint64_t save = 0;
+    qint64 inputWidth = 0, inputHeight = 0;     // 0: not known before the decode
+    std::int64_t textureWidth = 0, textureHeight = 0; // 0: no texture can be planned
+    std::uint64_t peak() const { return std::max({decode, run, save}); }
+};
+
+// The held format a header's bytes a pixel stand for: the widest of that size.
+QImage::Format heldFormatOf(qint64 bytesPerPixel)
+{
+    return bytesPerPixel == 2 ? QImage::Format_Grayscale16
+           : bytesPerPixel == 8 ? QImage::Format_RGBA64
+                                : QImage::Format_RGB32;
+}
+
+JobMemory memoryOf(std::uint64_t decode, qint64 width, qint64 height, QImage::Format held, const BatchJob& job,
+                   const CliOptions& options)
+{
+    JobMemory memory{decode, 0, 0, width, height};
+    if (width <= 0 || height <= 0 || width > kMaxTransferPixels || height > kMaxTransferPixels / width)
+        return memory;
+    const SelectionRect region = options.region.value_or(SelectionRect{0, 0, double(width), double(height)});
+    const Result<TextureSettings> settings = settingsFor(region, options);
+    if (!settings)
+        return memory; // refused after the decode, with its reason
+    const auto planned = PlanTexturePictures(QSize(int(width), int(height)), region, settings.value);
+    const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
+    if (!plan)
+        return memory;
+    const PixelLayout layout = LayoutOf(held).value_or(PixelLayout::Bgrx8);
+    const std::uint64_t pixelBytes = std::uint64_t(FactsOf(layout).pixelBytes());
+    const std::uint64_t texture = std::uint64_t(plan->workWidth) * std::uint64_t(plan->workHeight) * pixelBytes;
+    memory.run = std::uint64_t(width) * std::uint64_t(height) * pixelBytes +
+                 PeakBytes(*plan, settings.value.method, layout);
+    memory.save = texture + SaveMemoryBytes(*job.format, plan->workWidth, plan->workHeight, held,
+                                            IsStandardStream(job.output));
+    memory.textureWidth = plan->workWidth;
+    memory.textureHeight = plan->workHeight;
+    return memory;
+}
+
+// Why a job the memory cannot hold on its own is refused, in the words of its largest step.
+QString notEnoughMemory(const JobMemory& memory, std::uint64_t free)
+{
+    if (memory.decode >= memory.peak())
+        return NotEnoughMemory(QStringLiteral("open the picture"),
+                               memory.inputWidth > 0 ? QStringLiteral("decoding %1 x %2 pixels")
+                                                           .arg(memory.inputWidth)
+                                                           .arg(memory.inputHeight)
+                                                     : QStringLiteral("reading the file"),
+                               memory.decode, free);
+    return QStringLiteral("Not enough memory: a %1 x %2 texture needs %3 MiB, %4 MiB are free")
+        .arg(memory.textureWidth)
+        .arg(memory.textureHeight)
+        .arg(mebibytesUp(memory.peak()))
+        .arg(mebibytesDown(free));
+}
+
 } // namespace
 
 BatchPlan PlanBatch(const CliOptions& options)
@@ -265,9 +322,41 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
         return output.refusal.isEmpty() ? Done{} : Failure{output.refusal};
     }
     const QString name = IsStandardStream(job.input) ? kStandardInput : QFileInfo(job.input).fileName();
-    PictureResult input = loadInput(job.input);
+
+    // The job's memory is set aside before its picture is decoded, from what the header
+    // declares, waiting while the runs under way hold what it needs; then again from the
+    // picture itself, should that take more.
+    std::optional<ShareHeld> held;
+    std::uint64_t free = 0;
+    QString refusal; // the memory's, which is not the picture's fault
+    const auto claim = [&](const JobMemory& wanted) -> Done {
+        std::uint64_t taken = 0;
+        const bool fits = memory.take(
+            [&](std::uint64_t freeNow, std::uint64_t& peak) {
+                free = freeNow;
+                peak = wanted.peak();
+                return peak <= freeNow;
+            },
+            taken);
+        if (!fits) {
+            refusal = notEnoughMemory(wanted, free);
+            return Failure{refusal};
+        }
+        held.emplace(memory, taken);
+        return {};
+    };
+    PictureResult input = loadInput(job.input, [&](const DecodeNeed& decode) {
+        return claim(memoryOf(decode.peakBytes, decode.width, decode.height, heldFormatOf(decode.heldBytesPerPixel),
+                              job, options));
+    });
     if (!input)
-        return Failure{QStringLiteral("Unable to open ") + name + QStringLiteral(": ") + input.error};
+        return Failure{!refusal.isEmpty() ? refusal : QStringLiteral("Unable to open ") + name + QStringLiteral(": ") + input.error};
+    if (const JobMemory exact = memoryOf(0, input.value.width(), input.value.height(), input.value.format(), job, options);
+        !held || exact.peak() > held->bytes) {
+        held.reset();
+        if (const Done claimed = claim(exact); !claimed)
+            return claimed;
+    }
     const SelectionRect region =
         options.region.value_or(SelectionRect{0, 0, double(input.value.width()), double(input.value.height())});
     outcome.size = plannedSize(options, region);
@@ -275,30 +364,9 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
     if (!chosen)
         return Failure{chosen.error};
     const TextureSettings& settings = chosen.value;
-
-    // The plan, once this run's peak fits beside the runs under way.
-    const PixelLayout layout = viewOf(std::as_const(input.value)).layout;
-    std::variant<CapturePlan, PlanRefusal> planned;
-    std::uint64_t free = 0, taken = 0;
-    const auto fits = [&](std::uint64_t freeNow, std::uint64_t& peak) {
-        free = freeNow;
-        planned = PlanTextureRun(input.value, region, settings, freeNow);
-        if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned))
-            peak = PeakBytes(*plan, settings.method, layout);
-        const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned);
-        return !refusal || *refusal != PlanRefusal::NoMemory;
-    };
-    if (!memory.take(fits, taken)) {
-        const CapturePlan plan = PlanTexture(input.value.width(), input.value.height(), region, settings);
-        return Failure{QStringLiteral("Not enough memory: a %1 x %2 texture needs %3 MiB, %4 MiB are free")
-                           .arg(plan.workWidth)
-                           .arg(plan.workHeight)
-                           .arg(mebibytesUp(PeakBytes(plan, settings.method, layout)))
-                           .arg(mebibytesDown(free))};
-    }
-    const ShareHeld held{memory, taken};
-    if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned)) {
-        if (*refusal == PlanRefusal::TooLarge) {
+    const auto planned = PlanTexturePictures(input.value, region, settings);
+    if (const PlanRefusal* planRefusal = std::get_if<PlanRefusal>(&planned)) {
+        if (*planRefusal == PlanRefusal::TooLarge) {
             const bool resized = settings.resize;
             return Failure{tooLarge(resized ? std::int64_t(settings.outputWidth) : std::int64_t(region.width),
                                     resized ? std::int64_t(settings.outputHeight) : std::int64_t(region.height))};

@@ -200,16 +200,25 @@ QString NotEnoughToOpen(const QString& what, std::uint64_t peak, std::uint64_t a
     return NotEnoughMemory(QStringLiteral("open the picture"), what, peak, availableBytes);
 }
 
+bool Decodable(const Declared& declared)
+{
+    return declared.width > 0 && declared.height > 0 && declared.width <= kMaxTransferPixels &&
+           declared.height <= kMaxTransferPixels / declared.width;
+}
+
+std::uint64_t PeakOf(const Declared& declared, std::uint64_t heldBytes)
+{
+    return std::uint64_t(declared.width) * std::uint64_t(declared.height) *
+               std::uint64_t(declared.decoderBytesPerPixel + declared.heldBytesPerPixel) +
+           std::uint64_t(declared.workingBytes) + heldBytes;
+}
+
 // `heldBytes`: the file's own bytes, when they are still to be read into memory.
 QString PeakRefusal(const Declared& declared, std::uint64_t availableBytes, std::uint64_t heldBytes = 0)
 {
-    if (declared.width <= 0 || declared.height <= 0 || declared.width > kMaxTransferPixels ||
-        declared.height > kMaxTransferPixels / declared.width)
+    if (!Decodable(declared))
         return {}; // the decoder's own size rule refuses it, with its reason
-    const std::uint64_t peak =
-        std::uint64_t(declared.width) * std::uint64_t(declared.height) *
-            std::uint64_t(declared.decoderBytesPerPixel + declared.heldBytesPerPixel) +
-        std::uint64_t(declared.workingBytes) + heldBytes;
+    const std::uint64_t peak = PeakOf(declared, heldBytes);
     if (peak <= availableBytes)
         return {};
     return NotEnoughToOpen(QStringLiteral("decoding %1 x %2 pixels").arg(declared.width).arg(declared.height), peak,
@@ -255,6 +264,15 @@ QString HeaderRefusal(const QByteArray& header, QStringView suffix, std::uint64_
     if (QString refusal = SizeRefusal(declared->width, declared->height); !refusal.isEmpty())
         return refusal;
     return PeakRefusal(*declared, availableBytes, std::uint64_t(std::max<qint64>(fileBytes, 0)));
+}
+
+DecodeNeed DecodeNeedOf(const QByteArray& header, QStringView suffix, qint64 fileBytes)
+{
+    const std::uint64_t file = std::uint64_t(std::max<qint64>(fileBytes, 0));
+    const std::optional<Declared> declared = DeclaredSize(header, suffix);
+    if (!declared || !Decodable(*declared))
+        return {0, 0, kEightBitHeldBytesPerPixel, file};
+    return {declared->width, declared->height, declared->heldBytesPerPixel, PeakOf(*declared, file)};
 }
 
 QString ForeignPictureRefusal(const QByteArray& bytes, std::uint64_t availableBytes)

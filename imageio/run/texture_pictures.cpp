@@ -9,6 +9,12 @@ namespace tess {
 std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, const SelectionRect& selection,
                                                            const TextureSettings& settings)
 {
+    return PlanTexturePictures(input.size(), selection, settings);
+}
+
+std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(QSize input, const SelectionRect& selection,
+                                                           const TextureSettings& settings)
+{
     try {
         return PlanTexture(input.width(), input.height(), selection, settings);
     } catch (const EngineError& error) {

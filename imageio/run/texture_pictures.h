@@ -16,6 +16,7 @@
 #include "imageio/result.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <variant>
@@ -27,8 +28,11 @@ namespace tess {
 // is more than the memory there is.
 enum class PlanRefusal { TooLarge, OffPicture, NoMemory };
 
-// PlanTexture for this input, with its refusal given back rather than thrown.
+// PlanTexture for this input, or an input of this size, with its refusal given back
+// rather than thrown.
 std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, const SelectionRect& selection,
+                                                           const TextureSettings& settings);
+std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(QSize input, const SelectionRect& selection,
                                                            const TextureSettings& settings);
 
 struct TexturePictures {

@@ -13,6 +13,7 @@
 #include "imageio/run/picture_views.h"
 #include "imageio/run/texture_pictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -735,14 +736,66 @@ TEST_F(CliFolder, ARunLargerThanTheMemoryIsRefusedWithItsSize)
         const rlimit limit{kLimit, kLimit};
         ::setrlimit(RLIMIT_AS, &limit);
     };
-    // 12000 x 12000 pixels, 8 bytes each for the work picture and the texture: 1099 MiB.
+    // 12000 x 12000 pixels: 8 bytes each for the work picture and the texture in the run,
+    // and at its save the texture's 4 beside the PNG writer's 5: 1236 MiB.
     const CliRun run = RunCli({input, "-o", Path("t.png"), "--resize", "12000x12000"}, {{}, {}, limitAddressSpace});
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QLatin1String(": Not enough memory: a 12000 x 12000 texture needs 1099 MiB, ")))
+    EXPECT_TRUE(run.err.contains(QLatin1String(": Not enough memory: a 12000 x 12000 texture needs 1236 MiB, ")))
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("\uFF1A"))) << "the window's full-width colons";
     EXPECT_FALSE(QFile::exists(Path("t.png")));
 }
+
+// Standard input is read as a file is: its header first, and the rest only while the
+// memory holds it beside the decode. A stream of 2 GiB under a 1 GiB address-space limit
+// is refused once its first bytes are in: as no picture when they name none, as too
+// large for the memory when they begin a picture and go on past what it can hold.
+struct StreamCase {
+    const char* name;
+    QByteArray start;   // the stream's first bytes, zeros after them
+    const char* reason; // in its refusal
+};
+
+class LongStandardInput : public CliFolder, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(LongStandardInput, IsRefusedWithoutReadingItWhole)
+{
+    const StreamCase& c = GetParam();
+    const QString stream = Path("stream");
+    {
+        QFile file(stream);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(c.start), c.start.size());
+        ASSERT_TRUE(file.resize(qint64(2) << 30)); // sparse: no disk taken
+    }
+    constexpr rlim_t kLimit = rlim_t(1) << 30;
+    ChildSetup setup;
+    setup.inputFile = stream;
+    setup.inChild = [] {
+        const rlimit limit{kLimit, kLimit};
+        ::setrlimit(RLIMIT_AS, &limit);
+    };
+    const CliRun run = RunCli({"-", "-o", Path("t.png")}, setup);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String(c.reason))) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("t.png")));
+}
+
+QByteArray PngStart()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(64, 48, QImage::Format_RGB32).save(&buffer, "png");
+    return bytes.left(bytes.size() - 12); // without its end chunk, so that the zeros go on
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, LongStandardInput,
+    ::testing::Values(StreamCase{"Zeros", QByteArray(), "not a picture in any format this program opens"},
+                      StreamCase{"PictureGoingOn", PngStart(),
+                                 "There is not enough memory to open the picture: reading more than"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Memory that runs out inside the run itself, past the check before it (here the
 // blend's weights, 64 bytes a column of a band 1000 wide): the picture fails by name,
