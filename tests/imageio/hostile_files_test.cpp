@@ -16,6 +16,7 @@
 #include <cstring>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -244,6 +245,31 @@ TEST_F(ChangedWhileOpened, ShortenedFileIsAReasonNeverASignal)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_FALSE(WIFSIGNALED(status)) << "the opener died of signal " << WTERMSIG(status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an open gave a wrong picture or no reason";
+}
+
+// Rewritten to the same size between its header and its body - another picture now, of
+// the same size - an uncompressed TIFF would be read half old and half new; it is
+// refused instead, and opened whole once it is left alone.
+TEST_F(ChangedWhileOpened, RewrittenToTheSameSizeIsRefused)
+{
+    const QByteArray first = EncodeWithQt(Detailed(800, 600), "tiff"); // about 1.9 MB, uncompressed
+    const QByteArray second = EncodeWithQt(Smooth(800, 600), "tiff");
+    ASSERT_EQ(first.size(), second.size());
+    const QString path = Path(QStringLiteral("rewritten.tif"));
+    WriteFile(path, first);
+    const auto rewrite = [&](const DecodeNeed&) -> Done {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        EXPECT_EQ(::pwrite(fd, second.constData(), std::size_t(second.size()), 0), second.size());
+        const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 10, 0}};
+        ::futimens(fd, later);
+        ::close(fd);
+        return {};
+    };
+    const PictureResult opened = LoadPicture(path, rewrite);
+    EXPECT_EQ(opened.error.toStdString(),
+              (path + QStringLiteral(" cannot be read: it changed while it was read (another program wrote it)."))
+                  .toStdString());
+    EXPECT_TRUE(LoadPicture(path)) << "left alone, it opens";
 }
 #endif
 
