@@ -376,15 +376,16 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
                            .arg(input.value.width())
                            .arg(input.value.height())};
     }
-    TexturePictures made = MakeTexturePictures(input.value, std::get<CapturePlan>(planned), settings, {},
-                                               threadsPerPicture);
-    if (!made)
-        return Failure{made.reason};
+    Result<TexturePictures> run = MakeTexturePictures(input.value, std::get<CapturePlan>(planned), settings, {},
+                                                      threadsPerPicture);
+    if (!run)
+        return run.failure();
+    TexturePictures& made = run.value;
     outcome.size = std::pair<std::int64_t, std::int64_t>{made.texture.width(), made.texture.height()};
     if (options.report != SeamReport::None) {
         const Result<TextureSeams> seams = MeasureTextureSeams(made);
         if (!seams)
-            return Failure{seams.error};
+            return seams.failure();
         outcome.seams = seams.value;
     }
     made.work = QImage(); // not saved; its memory goes back before the encoder's is taken
@@ -402,13 +403,16 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
 
 JobOutcome MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int threadsPerPicture)
 {
+    // Memory that ran out on the way is worded here, the same for every step.
+    const QString notEnough = QStringLiteral("Not enough memory to make the texture");
     JobOutcome outcome;
     try {
-        outcome.error = makeTexture(job, options, memory, threadsPerPicture, outcome).error;
+        const Done made = makeTexture(job, options, memory, threadsPerPicture, outcome);
+        outcome.error = made.kind == FailureKind::OutOfMemory ? notEnough : made.error;
     } catch (const std::bad_alloc&) {
         // The batch's own small allocations (names, texts) have no result to carry a
         // failure in; the picture fails and the batch goes on.
-        outcome.error = QStringLiteral("Out of memory");
+        outcome.error = notEnough;
     }
     return outcome;
 }

@@ -22,12 +22,22 @@ std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(QSize input, const Se
     }
 }
 
-TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
-                                    const RunProgress& progress, int threads)
+namespace {
+
+Failure FailureOf(const EngineError& error)
+{
+    return {QString::fromUtf8(error.what()),
+            error.kind() == EngineErrorKind::OutOfMemory ? FailureKind::OutOfMemory : FailureKind::Refused};
+}
+
+} // namespace
+
+Result<TexturePictures> MakeTexturePictures(const QImage& input, const CapturePlan& plan,
+                                            const TextureSettings& settings, const RunProgress& progress, int threads)
 {
     // The texture keeps the input's depth and transparency.
     TexturePictures made{NewBlockPicture(plan.workWidth, plan.workHeight, input.format()),
-                         NewBlockPicture(plan.workWidth, plan.workHeight, input.format()), {}};
+                         NewBlockPicture(plan.workWidth, plan.workHeight, input.format())};
     try {
         if (!LayoutOf(input.format()))
             throw EngineError::invalidArgument("The picture is not in a form the run takes");
@@ -35,10 +45,10 @@ TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan
             throw EngineError::outOfMemory();
         if (!MakeTexture(viewOf(input), plan, settings, viewOf(made.work), viewOf(made.texture),
                          BestInstructionSet(), progress, threads))
-            return {{}, {}, {}, true};
+            return Failure{QStringLiteral("The run was stopped."), FailureKind::Cancelled};
         return made;
     } catch (const EngineError& error) {
-        return {{}, {}, QString::fromStdString(error.message()), false, QString::fromUtf8(error.what())};
+        return FailureOf(error);
     }
 }
 
@@ -60,7 +70,7 @@ Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made)
     try {
         return TextureSeams{MeasureSeams(viewOf(made.work)), MeasureSeams(viewOf(made.texture))};
     } catch (const EngineError& error) {
-        return Failure{QString::fromUtf8(error.what())};
+        return FailureOf(error);
     }
 }
 

@@ -189,9 +189,9 @@ protected:
                     texture.setPixel(x, y, qRgb(p[2], p[1], p[0]));
                 }
         } else {
-            const TexturePictures made = MakeTexturePictures(picture, plan, settings);
+            const Result<TexturePictures> made = MakeTexturePictures(picture, plan, settings);
             EXPECT_TRUE(made) << made.error.toStdString();
-            texture = made.texture;
+            texture = made.value.texture;
         }
         const QString path = Path(QStringLiteral("expected"));
         const SaveFormat& format = *FindSaveFormat(QString::fromLatin1(code));
@@ -370,7 +370,7 @@ TEST_F(CliFolder, ReportsEachTexturesSeams)
                                                               : TextureMethod::Mirror;
             const TexturePictures made = MakeTexturePictures(
                 picture, PlanTexture(picture.width(), picture.height(), {0, 0, double(picture.width()), double(picture.height())}, settings),
-                settings);
+                settings).value;
             const SeamMeasure original = MeasureSeams(viewOf(made.work)), seamless = MeasureSeams(viewOf(made.texture));
             const QJsonObject topBottom = report[QStringLiteral("topBottom")].toObject();
             const QJsonObject leftRight = report[QStringLiteral("leftRight")].toObject();
@@ -810,7 +810,7 @@ TEST_F(CliFolder, MemoryRunningOutInTheRunFailsThePictureByName)
     const CliRun run =
         RunCli({input, "-o", Path("t.png"), "--resize", "2000x2000", "--horizontal", "right:100"}, failLarge);
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QLatin1String("in.jpg: Out of memory"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("in.jpg: Not enough memory to make the texture"))) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(Path("t.png")));
 }
 #endif
