@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 
 #include <algorithm>
 #include <atomic>
@@ -40,9 +41,20 @@ QString outputInFolder(const QString& folder, const QString& input, const SaveFo
     return QDir(folder).filePath(base + QString::fromLatin1(format.extension));
 }
 
+// As the user wrote it: whole numbers in full, never in scientific notation.
 QString regionText(const SelectionRect& region)
 {
-    return QStringLiteral("%1,%2,%3,%4").arg(region.left).arg(region.top).arg(region.width).arg(region.height);
+    const auto number = [](double value) { return QString::number(value, 'f', QLocale::FloatingPointShortest); };
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(number(region.left), number(region.top), number(region.width), number(region.height));
+}
+
+// The absolute, cleaned path of a name, made from the text alone: Qt's file information
+// would turn a byte that is not UTF-8 (held as a lone surrogate, file_names.h) into
+// U+FFFD, and two different names into one.
+QString absoluteName(const QString& name)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(name) ? name : QDir::currentPath() + QLatin1Char('/') + name);
 }
 
 // Whole mebibytes, a need rounded up and what is free rounded down, so that the message
@@ -64,7 +76,7 @@ public:
                     byInode_.insert(key(st), kStandardInput);
                 continue;
             }
-            byPath_.insert(QDir::cleanPath(QFileInfo(input).absoluteFilePath()), input);
+            byPath_.insert(absoluteName(input), input);
             if (FileStatus(input, st))
                 byInode_.insert(key(st), input);
         }
@@ -75,7 +87,7 @@ public:
     {
         if (IsStandardStream(output))
             return {};
-        if (const auto path = byPath_.find(QDir::cleanPath(QFileInfo(output).absoluteFilePath())); path != byPath_.end())
+        if (const auto path = byPath_.find(absoluteName(output)); path != byPath_.end())
             return *path;
         struct stat st {};
         if (FileStatus(output, st))
@@ -120,8 +132,11 @@ OutputCheck checkOutput(const BatchJob& job, const CliOptions& options)
         return {job.refusal};
     if (IsStandardStream(job.output))
         return {};
+    // A symbolic link counts as there even when what it names is not: saving through a
+    // dangling one would put a file of ours where the user keeps a link.
     struct stat output {};
-    const bool exists = FileStatus(job.output, output);
+    const bool exists =
+        FileStatus(job.output, output) || ::lstat(NativeFileName(job.output).constData(), &output) == 0;
     if (exists && S_ISDIR(output.st_mode))
         return {options.outDir.isEmpty()
                     ? QStringLiteral("%1 is a folder; -o names the texture's file (--out-dir DIR writes into a folder)")
@@ -262,7 +277,7 @@ BatchPlan PlanBatch(const CliOptions& options)
     QHash<QString, QString> inputByOutput;
     for (const QString& input : options.inputs) {
         const QString output = options.output.isEmpty() ? outputInFolder(options.outDir, input, *format) : options.output;
-        const QString key = QFileInfo(output).absoluteFilePath();
+        const QString key = absoluteName(output);
         if (const auto other = inputByOutput.find(key); other != inputByOutput.end())
             return {{}, QStringLiteral("%1 and %2 would both be written to %3").arg(*other, input, output)};
         inputByOutput.insert(key, input);

@@ -440,6 +440,54 @@ TEST_F(CliFolder, AnExistingOutputIsReplacedOnlyWhenForced)
 }
 
 #ifdef Q_OS_LINUX
+// A link that names no file is the user's too: refused as an existing output, replaced
+// (by the texture, the link itself) only when forced.
+TEST_F(CliFolder, ADanglingLinkAsOutputIsReplacedOnlyWhenForced)
+{
+    const QString input = Photo(QStringLiteral("in.jpg"));
+    const QString output = Path(QStringLiteral("link.png"));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("nowhere.png")), output));
+
+    const CliRun refused = RunCli({input, "-o", output});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QLatin1String("exists; --force replaces it"))) << refused.err.toStdString();
+    EXPECT_TRUE(QFileInfo(output).isSymLink());
+
+    const CliRun forced = RunCli({input, "-o", output, "--force"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
+}
+
+// Names that differ only in a byte that is not UTF-8 are two files, with a texture each.
+TEST_F(CliFolder, NamesThatAreNotUtf8StayApart)
+{
+    QByteArray list;
+    for (const char* name : {"\xE9.jpg", "\xE8.jpg"}) {
+        const QByteArray native = QFile::encodeName(Path(QStringLiteral("x"))).chopped(1) + name;
+        ASSERT_TRUE(SavePicture(PhotoLike(64, 48, 1), FileNameFromNative(native), *FindSaveFormat(u"JPG")));
+        list += native + '\0';
+    }
+    ASSERT_TRUE(WriteBytes(Path(QStringLiteral("list")), list));
+    const CliRun run = RunCli({"--files-from", Path(QStringLiteral("list")), "-0", "--out-dir", Path("out")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const char* name : {"\xE9.png", "\xE8.png"}) {
+        struct stat written {};
+        EXPECT_TRUE(FileStatus(FileNameFromNative(QFile::encodeName(Path(QStringLiteral("out/x"))).chopped(1) + name),
+                               written))
+            << name;
+    }
+}
+#endif
+
+// A region far off the picture is named as it was written, in whole numbers.
+TEST_F(CliFolder, ARegionOffThePictureIsNamedInFull)
+{
+    const CliRun run = RunCli({Photo(QStringLiteral("in.jpg")), "--region", "2147483647,0,5,5", "-o", Path("t.png")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("The region 2147483647,0,5,5 does not lie on the picture")))
+        << run.err.toStdString();
+}
+
+#ifdef Q_OS_LINUX
 // Runs the program on arguments given as the system's bytes (QProcess would pass them
 // through Qt's lossy conversion); its standard error goes to `errors`, and its standard
 // output to `output` when one is named.
