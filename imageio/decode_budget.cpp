@@ -34,6 +34,8 @@ struct Declared {
     qint64 decoderBytesPerPixel;
     qint64 workingBytes = 0; // what the decoder holds beside its picture
     qint64 heldBytesPerPixel = kEightBitHeldBytesPerPixel;
+    // A metafile's frame: drawn only up to kMaxDrawnPixels (picture_result.h).
+    bool drawn = false;
 };
 // GraphicsMagick holds pixels in its own cache, one PixelPacket each (8 bytes at 16 bits
 // a sample), whatever the file's depth.
@@ -171,7 +173,7 @@ std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& 
         const qint64 width = qint64(std::int16_t(U16(b, 10))) - std::int16_t(U16(b, 6));
         const qint64 height = qint64(std::int16_t(U16(b, 12))) - std::int16_t(U16(b, 8));
         return Declared{width * qint64(kEmfDotsPerInch) / inch, height * qint64(kEmfDotsPerInch) / inch,
-                        kMagickBytesPerPixel};
+                        kMagickBytesPerPixel, 0, kEightBitHeldBytesPerPixel, true};
     }
     if (name == "BMP" || name == "DIB") { // the information header, after the file header of a BMP
         const qsizetype at = name == "BMP" ? 14 : 0;
@@ -190,7 +192,8 @@ std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& 
     }
     if (name == "EMF") { // the frame, as the reader draws it
         const auto field = [&b](qsizetype at) { return std::int32_t(U32(b, at)); };
-        return Declared{FramePixels(field(24), field(32)), FramePixels(field(28), field(36)), kDrawnBytesPerPixel};
+        return Declared{FramePixels(field(24), field(32)), FramePixels(field(28), field(36)), kDrawnBytesPerPixel, 0,
+                        kEightBitHeldBytesPerPixel, true};
     }
     return std::nullopt;
 }
@@ -200,10 +203,13 @@ QString NotEnoughToOpen(const QString& what, std::uint64_t peak, std::uint64_t a
     return NotEnoughMemory(QStringLiteral("open the picture"), what, peak, availableBytes);
 }
 
+// Whether the declared size is what the decode will allocate. A frame larger than a
+// metafile is drawn is not: the decoder refuses it with that limit (or, for an EMF that
+// holds one bitmap, copies the bitmap at its own size), so memory is no reason to give.
 bool Decodable(const Declared& declared)
 {
-    return declared.width > 0 && declared.height > 0 && declared.width <= kMaxTransferPixels &&
-           declared.height <= kMaxTransferPixels / declared.width;
+    return SizeRefusal(declared.width, declared.height, declared.drawn ? kMaxDrawnPixels : kMaxTransferPixels)
+        .isEmpty();
 }
 
 std::uint64_t PeakOf(const Declared& declared, std::uint64_t heldBytes)
