@@ -157,6 +157,35 @@ std::optional<Declared> ReadWithQt(const QByteArray& bytes, const char* format)
     return Declared{size.width(), size.height(), BytesPerPixel(decoded), 0, HeldBytesPerPixel(decoded)};
 }
 
+// A PNG's header read field by field, as Qt's reader would tell it, without asking that
+// reader: it leaves libpng's own error handler in place, which prints on standard error
+// for a damaged file. Qt decodes 16-bit colour or grey with alpha to 8 bytes a pixel,
+// opaque 16-bit grey to 2, 8-bit grey and palettes to 1, the rest to 4; a tRNS chunk
+// before the pixels gives grey an alpha.
+std::optional<Declared> ReadPngHeader(QByteArrayView b)
+{
+    if (b.size() < 33 || b.sliced(12, 4) != "IHDR")
+        return std::nullopt;
+    const std::uint32_t depth = U8(b, 24), colour = U8(b, 25);
+    bool transparent = false;
+    for (qsizetype at = 33; at + 8 <= b.size();) {
+        const QByteArrayView type = b.sliced(at + 4, 4);
+        if (type == "IDAT")
+            break;
+        transparent = transparent || type == "tRNS";
+        at += 12 + qsizetype(BigU32(b, at));
+    }
+    const bool grey = colour == 0 || colour == 4, alpha = colour == 4 || colour == 6 || transparent;
+    qint64 decoder = 4, held = kEightBitHeldBytesPerPixel;
+    if (depth == 16 && !(grey && !alpha))
+        decoder = held = kWideHeldBytesPerPixel;
+    else if (depth == 16)
+        decoder = held = kGreyHeldBytesPerPixel;
+    else if ((colour == 0 && !transparent) || colour == 3)
+        decoder = 1;
+    return Declared{BigU32(b, 16), BigU32(b, 20), decoder, 0, held};
+}
+
 // The header fields of the formats GraphicsMagick or the metafile reader decode; the
 // signature check (picture_formats.cpp) has made sure the fields are there.
 std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& format)
@@ -237,7 +266,9 @@ std::optional<Declared> DeclaredSize(const QByteArray& bytes, QStringView suffix
     if (!format)
         return std::nullopt;
     std::optional<Declared> declared;
-    if (format->qtFormat && QtCanRead(bytes, format->qtFormat)) {
+    if (QByteArrayView(format->name) == "PNG") {
+        declared = ReadPngHeader(bytes);
+    } else if (format->qtFormat && QtCanRead(bytes, format->qtFormat)) {
         declared = ReadWithQt(bytes, format->qtFormat);
     } else if (QByteArrayView(format->name) == "TIFF") {
         // Its size sits in the first directory, which Qt's TIFF reader finds for us.

@@ -4,6 +4,8 @@
 #include "format_fixtures.h"
 #include "imageio/byte_fields.h"
 #include "imageio/libraries/qt_codec.h"
+#include "imageio/libraries/library_messages.h"
+#include "imageio/decode_budget.h"
 #include "imageio/picture_codec.h"
 #include "test_pictures.h"
 
@@ -309,6 +311,34 @@ TEST_F(LibraryWords, TiffWriterErrorIsTheReason)
     QString error;
     const QByteArray printed = StandardError([&] { error = WriteWithQt(Detailed(8, 8), device, "tiff", -1).error; });
     EXPECT_TRUE(error.contains(QStringLiteral("TIFF header"))) << error.toStdString();
+    EXPECT_EQ(printed.toStdString(), "");
+}
+
+// Qt's readers warn through Qt's log: the header of a TIFF whose directory lies past the
+// bytes read so far makes its reader seek beyond them. Inside the codec such words are
+// the library's, caught, never lines on standard error; nor does reading a header ask a
+// reader that prints on its own.
+TEST_F(LibraryWords, QtsWarningsStayOffStandardError)
+{
+    const QString path = Path(QStringLiteral("directory-at-end.tif"));
+    SaveOptions uncompressed;
+    uncompressed.compression = Compression::None;
+    ASSERT_TRUE(SavePicture(Detailed(1200, 1000), path, *FindSaveFormat(u"TIF"), uncompressed));
+    const QByteArray bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), qsizetype(1) << 20);
+    const QByteArray printed = StandardError([&] {
+        EXPECT_EQ(HeaderRefusal(bytes.left(qsizetype(1) << 20), u"tif", std::uint64_t(1) << 40, bytes.size())
+                      .toStdString(),
+                  "");
+        // A damaged PNG's header is read by the budget field by field: Qt's PNG reader
+        // leaves libpng printing its errors itself.
+        QFile damaged(QStringLiteral(REAL_PICTURES_DIR "/malformed/invalid.1.png"));
+        EXPECT_TRUE(damaged.open(QIODevice::ReadOnly));
+        DecodeMemoryRefusal(damaged.readAll(), u"png", std::uint64_t(1) << 40);
+        const LibraryMessages caught;
+        qWarning("QBuffer::seek: Invalid pos: 5");
+        EXPECT_EQ(caught.first().toStdString(), "QBuffer::seek: Invalid pos: 5");
+    });
     EXPECT_EQ(printed.toStdString(), "");
 }
 
