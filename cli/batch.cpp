@@ -298,6 +298,7 @@ MemoryShare::MemoryShare(std::function<std::uint64_t()> available)
 bool MemoryShare::take(const std::function<bool(std::uint64_t, std::uint64_t&)>& fits, std::uint64_t& taken)
 {
     std::unique_lock lock(mutex_);
+    bool trimmed = false;
     for (;;) {
         // What the system has free may already include what the other runs have
         // allocated of their share; counting it twice only makes a run wait longer.
@@ -308,8 +309,14 @@ bool MemoryShare::take(const std::function<bool(std::uint64_t, std::uint64_t&)>&
             ++holders_;
             return true;
         }
-        if (holders_ == 0)
-            return false;
+        if (holders_ == 0) {
+            // Alone, and the allocator may still keep what earlier pictures freed.
+            if (trimmed)
+                return false;
+            ReturnFreeMemory();
+            trimmed = true;
+            continue;
+        }
         returned_.wait(lock);
     }
 }

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace tess {
@@ -115,15 +119,26 @@ QString NotEnoughMemory(const QString& goal, const QString& what, std::uint64_t 
         .arg(goal, what, english.toString((need + kMiB - 1) / kMiB), english.toString(availableBytes / kMiB));
 }
 
+void ReturnFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 std::uint64_t AvailableMemoryBytes()
 {
+    try {
 #ifdef Q_OS_LINUX
-    const std::uint64_t controlGroup =
-        ControlGroupRoom(QStringLiteral("/sys/fs/cgroup"), ReadSmallFile(QStringLiteral("/proc/self/cgroup")));
+        const std::uint64_t controlGroup =
+            ControlGroupRoom(QStringLiteral("/sys/fs/cgroup"), ReadSmallFile(QStringLiteral("/proc/self/cgroup")));
 #else
-    const std::uint64_t controlGroup = kUnknown;
+        const std::uint64_t controlGroup = kUnknown;
 #endif
-    return std::min({SystemAvailable(), AddressSpaceLeft(), controlGroup});
+        return std::min({SystemAvailable(), AddressSpaceLeft(), controlGroup});
+    } catch (const std::bad_alloc&) {
+        return 0; // not even the few bytes to read the figures with
+    }
 }
 
 } // namespace tess

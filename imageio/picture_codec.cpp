@@ -284,7 +284,12 @@ Result<FileWriter> PrepareSave(const QImage& picture, const SaveFormat& format, 
     // half-way may not be able to say so (GraphicsMagick ends the program), and where the
     // system promises memory it does not have, the process would be killed instead.
     const std::uint64_t need = SaveMemoryBytes(format, width, height, picture.format(), fileInMemory);
-    if (const std::uint64_t available = AvailableMemoryBytes(); need > available)
+    std::uint64_t available = AvailableMemoryBytes();
+    if (need > available) {
+        ReturnFreeMemory();
+        available = AvailableMemoryBytes();
+    }
+    if (need > available)
         return Failure{NotEnoughMemory(QStringLiteral("save the texture"),
                                        QStringLiteral("writing %1 x %2 pixels as %3")
                                            .arg(width)
@@ -309,12 +314,23 @@ Result<FileWriter> PrepareSave(const QImage& picture, const SaveFormat& format, 
     });
 }
 
+// PrepareSave, and a failure when memory runs out even for its own words.
+Result<FileWriter> PrepareSaveWithinMemory(const QImage& picture, const SaveFormat& format,
+                                           const SaveOptions& options, QImage& kept, bool fileInMemory)
+{
+    try {
+        return PrepareSave(picture, format, options, kept, fileInMemory);
+    } catch (const std::bad_alloc&) {
+        return Failure{QStringLiteral("There is not enough memory to save the picture."), FailureKind::OutOfMemory};
+    }
+}
+
 } // namespace
 
 Done SavePicture(const QImage& picture, const QString& path, const SaveFormat& format, const SaveOptions& options)
 {
     QImage kept;
-    const Result<FileWriter> write = PrepareSave(picture, format, options, kept, false);
+    const Result<FileWriter> write = PrepareSaveWithinMemory(picture, format, options, kept, false);
     if (!write)
         return Failure{write.error};
     return SaveAtomically(path, write.value);
@@ -323,7 +339,7 @@ Done SavePicture(const QImage& picture, const QString& path, const SaveFormat& f
 Result<QByteArray> EncodePicture(const QImage& picture, const SaveFormat& format, const SaveOptions& options)
 {
     QImage kept;
-    const Result<FileWriter> write = PrepareSave(picture, format, options, kept, true);
+    const Result<FileWriter> write = PrepareSaveWithinMemory(picture, format, options, kept, true);
     if (!write)
         return Failure{write.error};
     QByteArray bytes;

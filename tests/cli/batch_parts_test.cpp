@@ -61,6 +61,20 @@ TEST(MemoryShare, ARunWaitsForTheOthersAndIsRefusedOnlyAlone)
     share.giveBack(taken);
 }
 
+// Alone and short, a run first has the allocator hand back what earlier pictures freed
+// (the command line keeps it), and asks the memory there is again before it is refused.
+TEST(MemoryShare, ARunAloneAsksAgainOnceFreedMemoryIsHandedBack)
+{
+    int asked = 0;
+    MemoryShare share([&asked] { return std::uint64_t(++asked == 1 ? 50 : 100); });
+    std::uint64_t taken = 0;
+    EXPECT_TRUE(TakeFixed(share, 80, taken));
+    EXPECT_EQ(asked, 2);
+    share.giveBack(taken);
+    EXPECT_FALSE(TakeFixed(share, 101, taken)) << "asked once more only";
+    EXPECT_EQ(asked, 4);
+}
+
 // The memory of the whole job - its decode, its run and its save - is set aside from
 // the picture's header, before the picture is decoded; the free memory is fixed here.
 struct JobCase {
