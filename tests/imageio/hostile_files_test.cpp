@@ -15,6 +15,7 @@
 #include <QProcess>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -340,6 +341,19 @@ TEST_F(LibraryWords, QtsWarningsStayOffStandardError)
         EXPECT_EQ(caught.first().toStdString(), "QBuffer::seek: Invalid pos: 5");
     });
     EXPECT_EQ(printed.toStdString(), "");
+}
+
+// GraphicsMagick, once used, leaves the signals as they were: its handlers would print
+// "Magick: quitting due to signal" at Ctrl+C or a kill, before the program's own words.
+TEST_F(LibraryWords, GraphicsMagickLeavesTheSignalsAlone)
+{
+    const QString path = Path(QStringLiteral("picture.gif"));
+    ASSERT_TRUE(SavePicture(FortyColours(40, 30), path, *FindSaveFormat(u"GIF"))); // GraphicsMagick's writer
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
+        EXPECT_TRUE(now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) << "signal " << signal;
+    }
 }
 
 TEST_F(LibraryWords, DamagedPngSaysWhatLibpngFound)
