@@ -371,9 +371,12 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
         return claim(memoryOf(decode.peakBytes, decode.width, decode.height, heldFormatOf(decode.heldBytesPerPixel),
                               job, options));
     });
+    if (!input && !refusal.isEmpty())
+        return Failure{refusal};
     if (!input)
-        return Failure{!refusal.isEmpty() ? refusal : QStringLiteral("Unable to open ") + name + QStringLiteral(": ") + input.error};
-    if (const JobMemory exact = memoryOf(0, input.value.width(), input.value.height(), input.value.format(), job, options);
+        return Failure{QStringLiteral("Unable to open ") + name + QStringLiteral(": ") + input.error};
+    const QImage& picture = input.value;
+    if (const JobMemory exact = memoryOf(0, picture.width(), picture.height(), picture.format(), job, options);
         !held || exact.peak() > held->bytes) {
         held.reset();
         if (const Done claimed = claim(exact); !claimed)

@@ -103,11 +103,10 @@ void TextureRunner::finish()
 {
     running_ = false;
     // Stopped: by Esc, or before the worker began.
-    const auto [made, seams] =
-        made_ && !watcher_.isCanceled()
-            ? *std::exchange(made_, std::nullopt)
-            : std::pair{Result<TexturePictures>(Failure{QStringLiteral("The run was stopped."), FailureKind::Cancelled}),
-                        TextureSeams{}};
+    const Failure stopped{QStringLiteral("The run was stopped."), FailureKind::Cancelled};
+    const auto [made, seams] = made_ && !watcher_.isCanceled()
+                                   ? *std::exchange(made_, std::nullopt)
+                                   : std::pair{Result<TexturePictures>(stopped), TextureSeams{}};
     emit status(made ? QStringLiteral("Texture created") : QStringLiteral("Texture not created"));
     if (!made && made.kind != FailureKind::Cancelled)
         message_({MessageIcon::None, kTitle, FailureText(made), {}});

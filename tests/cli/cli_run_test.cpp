@@ -858,7 +858,8 @@ TEST_F(CliFolder, MemoryRunningOutInTheRunFailsThePictureByName)
     const CliRun run =
         RunCli({input, "-o", Path("t.png"), "--resize", "2000x2000", "--horizontal", "right:100"}, failLarge);
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QLatin1String("in.jpg: Not enough memory to make the texture"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("in.jpg: Not enough memory to make the texture")))
+        << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(Path("t.png")));
 }
 #endif

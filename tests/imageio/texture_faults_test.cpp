@@ -1,6 +1,7 @@
 // Running out of memory at any allocation of a texture run or of the seam meter: with
 // the k-th operator new made to fail, for k = 1 up to the run's last allocation, every
-// run either makes the same texture as without the fault or fails as out of memory; none throws, and nothing the caller holds changes.
+// run either makes the same texture as without the fault or fails as out of memory;
+// none throws, and nothing the caller holds changes.
 #include "allocation_faults.h"
 #include "imageio/run/texture_pictures.h"
 
