@@ -210,12 +210,6 @@ PictureResult LoadStandardInput(const DecodeClaim& claim)
     return DecodeWithinMemory(bytes, {});
 }
 
-PictureResult DecodePictureBytes(const QByteArray& bytes)
-{
-    LoadImagePlugins();
-    return DecodeWithinMemory(bytes, {});
-}
-
 // The encoded forms on the clipboard in the formats the program lists come first, each
 // held to the memory there is before it is decoded. Qt's clipboard would decode any
 // form it has a plug-in for, unchecked, when asked for a picture; so it is asked only

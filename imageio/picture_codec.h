@@ -44,9 +44,6 @@
 // listed format is refused before the rest is read, then the rest only as long as its
 // bytes and the decode the header declares fit in the memory there is. There is no file
 // name to help tell a format without a signature (TGA, WBMP).
-//
-// DecodePictureBytes is LoadPicture for bytes already read: the same checks, with no
-// file name either.
 // EncodePicture is SavePicture into memory: the whole file's bytes, or the reason.
 //
 // Load and save may run on any thread, several at once.
@@ -68,7 +65,6 @@ using DecodeClaim = std::function<Done(const DecodeNeed& need)>;
 
 PictureResult LoadPicture(const QString& path, const DecodeClaim& claim = {});
 PictureResult LoadStandardInput(const DecodeClaim& claim = {});
-PictureResult DecodePictureBytes(const QByteArray& bytes);
 PictureResult PastePicture();
 struct SaveOptions {
     int quality = 0;
