@@ -343,6 +343,21 @@ TEST_F(LibraryWords, QtsWarningsStayOffStandardError)
     EXPECT_EQ(printed.toStdString(), "");
 }
 
+// A PNG whose chunks break off or carry no name is refused with libpng's words, and
+// nothing is printed: Qt's reader, which leaves libpng printing, never sees it.
+TEST_F(LibraryWords, BrokenPngChunksAreRefusedInSilence)
+{
+    for (const char* name : {"invalid.1.png", "bug696331.png"}) {
+        SCOPED_TRACE(name);
+        PictureResult opened = Failure{};
+        const QByteArray printed = StandardError(
+            [&] { opened = LoadPicture(QStringLiteral(REAL_PICTURES_DIR "/malformed/") + QLatin1String(name)); });
+        EXPECT_TRUE(opened.error.startsWith(QStringLiteral("The PNG picture cannot be decoded: ")))
+            << opened.error.toStdString();
+        EXPECT_EQ(printed.toStdString(), "");
+    }
+}
+
 // GraphicsMagick, once used, leaves the signals as they were: its handlers would print
 // "Magick: quitting due to signal" at Ctrl+C or a kill, before the program's own words.
 TEST_F(LibraryWords, GraphicsMagickLeavesTheSignalsAlone)
