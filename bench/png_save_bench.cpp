@@ -55,7 +55,7 @@ struct Fixture {
             fail("cannot open the JPEG");
         const tess::TextureSettings settings;
         const tess::CapturePlan plan = tess::PlanTexture(kWidth, kHeight, {0, 0, kWidth, kHeight}, settings);
-        texture = tess::MakeTexturePictures(opened.value, plan, settings).texture;
+        texture = tess::MakeTexturePictures(opened.value, plan, settings).value.texture;
         raw = folder.filePath(QStringLiteral("texture.rgb"));
         QFile file(raw);
         const QImage rgb = texture.convertToFormat(QImage::Format_RGB888);

@@ -96,8 +96,8 @@ void firstPress(benchmark::State& state, int width, int height)
         // that neither side always meets memory the other has just given back.
         const auto baselines = [&] {
             engineSum += secondsOf([&] {
-                const tess::TexturePictures made = tess::MakeTexturePictures(input, plan, settings);
-                benchmark::DoNotOptimize(made.texture.constBits());
+                const tess::Result<tess::TexturePictures> made = tess::MakeTexturePictures(input, plan, settings);
+                benchmark::DoNotOptimize(made.value.texture.constBits());
             });
             memcpySum += secondsOf([&] {
                 void* target = tess::AllocatePictureBlock(bytes);

@@ -3,6 +3,7 @@
 #include "engine/picture_view.h"
 #include "engine/texture_rules.h"
 #include "imageio/available_memory.h"
+#include "imageio/decode_budget.h"
 #include "imageio/file_names.h"
 #include "imageio/material_names.h"
 #include "imageio/picture_codec.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 
 #include <algorithm>
 #include <atomic>
@@ -40,9 +42,20 @@ QString outputInFolder(const QString& folder, const QString& input, const SaveFo
     return QDir(folder).filePath(base + QString::fromLatin1(format.extension));
 }
 
+// As the user wrote it: whole numbers in full, never in scientific notation.
 QString regionText(const SelectionRect& region)
 {
-    return QStringLiteral("%1,%2,%3,%4").arg(region.left).arg(region.top).arg(region.width).arg(region.height);
+    const auto number = [](double value) { return QString::number(value, 'f', QLocale::FloatingPointShortest); };
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(number(region.left), number(region.top), number(region.width), number(region.height));
+}
+
+// The absolute, cleaned path of a name, made from the text alone: Qt's file information
+// would turn a byte that is not UTF-8 (held as a lone surrogate, file_names.h) into
+// U+FFFD, and two different names into one.
+QString absoluteName(const QString& name)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(name) ? name : QDir::currentPath() + QLatin1Char('/') + name);
 }
 
 // Whole mebibytes, a need rounded up and what is free rounded down, so that the message
@@ -64,7 +77,7 @@ public:
                     byInode_.insert(key(st), kStandardInput);
                 continue;
             }
-            byPath_.insert(QDir::cleanPath(QFileInfo(input).absoluteFilePath()), input);
+            byPath_.insert(absoluteName(input), input);
             if (FileStatus(input, st))
                 byInode_.insert(key(st), input);
         }
@@ -75,7 +88,7 @@ public:
     {
         if (IsStandardStream(output))
             return {};
-        if (const auto path = byPath_.find(QDir::cleanPath(QFileInfo(output).absoluteFilePath())); path != byPath_.end())
+        if (const auto path = byPath_.find(absoluteName(output)); path != byPath_.end())
             return *path;
         struct stat st {};
         if (FileStatus(output, st))
@@ -89,17 +102,9 @@ private:
     QHash<QString, QString> byPath_, byInode_;
 };
 
-PictureResult loadInput(const QString& input)
+PictureResult loadInput(const QString& input, const DecodeClaim& claim)
 {
-    if (!IsStandardStream(input))
-        return LoadPicture(input);
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        return Failure{QStringLiteral("Standard input cannot be read: %1.").arg(in.errorString())};
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return Failure{QStringLiteral("Standard input cannot be read: %1.").arg(in.errorString())};
-    return DecodePictureBytes(bytes);
+    return IsStandardStream(input) ? LoadStandardInput(claim) : LoadPicture(input, claim);
 }
 
 Done writeToStandardOutput(const QImage& texture, const BatchJob& job, const SaveOptions& options)
@@ -128,8 +133,11 @@ OutputCheck checkOutput(const BatchJob& job, const CliOptions& options)
         return {job.refusal};
     if (IsStandardStream(job.output))
         return {};
+    // A symbolic link counts as there even when what it names is not: saving through a
+    // dangling one would put a file of ours where the user keeps a link.
     struct stat output {};
-    const bool exists = FileStatus(job.output, output);
+    const bool exists =
+        FileStatus(job.output, output) || ::lstat(NativeFileName(job.output).constData(), &output) == 0;
     if (exists && S_ISDIR(output.st_mode))
         return {options.outDir.isEmpty()
                     ? QStringLiteral("%1 is a folder; -o names the texture's file (--out-dir DIR writes into a folder)")
@@ -273,6 +281,70 @@ BatchPlan planMaterials(const CliOptions& options, const SaveFormat& format)
     return plan;
 }
 
+// What one job holds at each step: decoding (the file's bytes, the decoder's picture and
+// the held one), the run (the input beside the work picture, the texture and the
+// method's scratch), the save (the texture beside the copy and the writer's memory).
+// Its peak is the largest of the three.
+struct JobMemory {
+    std::uint64_t decode = 0;
+    std::uint64_t run = 0;
+    std::uint64_t save = 0;
+    qint64 inputWidth = 0, inputHeight = 0;     // 0: not known before the decode
+    std::int64_t textureWidth = 0, textureHeight = 0; // 0: no texture can be planned
+    std::uint64_t peak() const { return std::max({decode, run, save}); }
+};
+
+// The held format a header's bytes a pixel stand for: the widest of that size.
+QImage::Format heldFormatOf(qint64 bytesPerPixel)
+{
+    return bytesPerPixel == 2 ? QImage::Format_Grayscale16
+           : bytesPerPixel == 8 ? QImage::Format_RGBA64
+                                : QImage::Format_RGB32;
+}
+
+JobMemory memoryOf(std::uint64_t decode, qint64 width, qint64 height, QImage::Format held, const BatchJob& job,
+                   const CliOptions& options)
+{
+    JobMemory memory{decode, 0, 0, width, height};
+    if (width <= 0 || height <= 0 || width > kMaxTransferPixels || height > kMaxTransferPixels / width)
+        return memory;
+    const SelectionRect region = options.region.value_or(SelectionRect{0, 0, double(width), double(height)});
+    const Result<TextureSettings> settings = settingsFor(region, options);
+    if (!settings)
+        return memory; // refused after the decode, with its reason
+    const auto planned = PlanTexturePictures(QSize(int(width), int(height)), region, settings.value);
+    const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
+    if (!plan)
+        return memory;
+    const PixelLayout layout = LayoutOf(held).value_or(PixelLayout::Bgrx8);
+    const std::uint64_t pixelBytes = std::uint64_t(FactsOf(layout).pixelBytes());
+    const std::uint64_t texture = std::uint64_t(plan->workWidth) * std::uint64_t(plan->workHeight) * pixelBytes;
+    memory.run = std::uint64_t(width) * std::uint64_t(height) * pixelBytes +
+                 PeakBytes(*plan, settings.value.method, layout);
+    memory.save = texture + SaveMemoryBytes(*job.format, plan->workWidth, plan->workHeight, held,
+                                            IsStandardStream(job.output));
+    memory.textureWidth = plan->workWidth;
+    memory.textureHeight = plan->workHeight;
+    return memory;
+}
+
+// Why a job the memory cannot hold on its own is refused, in the words of its largest step.
+QString notEnoughMemory(const JobMemory& memory, std::uint64_t free)
+{
+    if (memory.decode >= memory.peak())
+        return NotEnoughMemory(QStringLiteral("open the picture"),
+                               memory.inputWidth > 0 ? QStringLiteral("decoding %1 x %2 pixels")
+                                                           .arg(memory.inputWidth)
+                                                           .arg(memory.inputHeight)
+                                                     : QStringLiteral("reading the file"),
+                               memory.decode, free);
+    return QStringLiteral("Not enough memory: a %1 x %2 texture needs %3 MiB, %4 MiB are free")
+        .arg(memory.textureWidth)
+        .arg(memory.textureHeight)
+        .arg(mebibytesUp(memory.peak()))
+        .arg(mebibytesDown(free));
+}
+
 } // namespace
 
 BatchPlan PlanBatch(const CliOptions& options)
@@ -290,7 +362,7 @@ BatchPlan PlanBatch(const CliOptions& options)
     QHash<QString, QString> inputByOutput;
     for (const QString& input : options.inputs) {
         const QString output = options.output.isEmpty() ? outputInFolder(options.outDir, input, *format) : options.output;
-        const QString key = QFileInfo(output).absoluteFilePath();
+        const QString key = absoluteName(output);
         if (const auto other = inputByOutput.find(key); other != inputByOutput.end())
             return {{}, QStringLiteral("%1 and %2 would both be written to %3").arg(*other, input, output)};
         inputByOutput.insert(key, input);
@@ -311,6 +383,7 @@ MemoryShare::MemoryShare(std::function<std::uint64_t()> available)
 bool MemoryShare::take(const std::function<bool(std::uint64_t, std::uint64_t&)>& fits, std::uint64_t& taken)
 {
     std::unique_lock lock(mutex_);
+    bool trimmed = false;
     for (;;) {
         // What the system has free may already include what the other runs have
         // allocated of their share; counting it twice only makes a run wait longer.
@@ -321,8 +394,14 @@ bool MemoryShare::take(const std::function<bool(std::uint64_t, std::uint64_t&)>&
             ++holders_;
             return true;
         }
-        if (holders_ == 0)
-            return false;
+        if (holders_ == 0) {
+            // Alone, and the allocator may still keep what earlier pictures freed.
+            if (trimmed)
+                return false;
+            ReturnFreeMemory();
+            trimmed = true;
+            continue;
+        }
         returned_.wait(lock);
     }
 }
@@ -350,9 +429,44 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
         return output.refusal.isEmpty() ? Done{} : Failure{output.refusal};
     }
     const QString name = IsStandardStream(job.input) ? kStandardInput : QFileInfo(job.input).fileName();
-    PictureResult input = loadInput(job.input);
+
+    // The job's memory is set aside before its picture is decoded, from what the header
+    // declares, waiting while the runs under way hold what it needs; then again from the
+    // picture itself, should that take more.
+    std::optional<ShareHeld> held;
+    std::uint64_t free = 0;
+    QString refusal; // the memory's, which is not the picture's fault
+    const auto claim = [&](const JobMemory& wanted) -> Done {
+        std::uint64_t taken = 0;
+        const bool fits = memory.take(
+            [&](std::uint64_t freeNow, std::uint64_t& peak) {
+                free = freeNow;
+                peak = wanted.peak();
+                return peak <= freeNow;
+            },
+            taken);
+        if (!fits) {
+            refusal = notEnoughMemory(wanted, free);
+            return Failure{refusal};
+        }
+        held.emplace(memory, taken);
+        return {};
+    };
+    PictureResult input = loadInput(job.input, [&](const DecodeNeed& decode) {
+        return claim(memoryOf(decode.peakBytes, decode.width, decode.height, heldFormatOf(decode.heldBytesPerPixel),
+                              job, options));
+    });
+    if (!input && !refusal.isEmpty())
+        return Failure{refusal};
     if (!input)
         return Failure{QStringLiteral("Unable to open ") + name + QStringLiteral(": ") + input.error};
+    const QImage& picture = input.value;
+    if (const JobMemory exact = memoryOf(0, picture.width(), picture.height(), picture.format(), job, options);
+        !held || exact.peak() > held->bytes) {
+        held.reset();
+        if (const Done claimed = claim(exact); !claimed)
+            return claimed;
+    }
     const SelectionRect region =
         options.region.value_or(SelectionRect{0, 0, double(input.value.width()), double(input.value.height())});
     outcome.size = plannedSize(options, region);
@@ -360,30 +474,9 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
     if (!chosen)
         return Failure{chosen.error};
     const TextureSettings& settings = chosen.value;
-
-    // The plan, once this run's peak fits beside the runs under way.
-    const PixelLayout layout = viewOf(std::as_const(input.value)).layout;
-    std::variant<CapturePlan, PlanRefusal> planned;
-    std::uint64_t free = 0, taken = 0;
-    const auto fits = [&](std::uint64_t freeNow, std::uint64_t& peak) {
-        free = freeNow;
-        planned = PlanTextureRun(input.value, region, settings, freeNow);
-        if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned))
-            peak = PeakBytes(*plan, settings.method, layout);
-        const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned);
-        return !refusal || *refusal != PlanRefusal::NoMemory;
-    };
-    if (!memory.take(fits, taken)) {
-        const CapturePlan plan = PlanTexture(input.value.width(), input.value.height(), region, settings);
-        return Failure{QStringLiteral("Not enough memory: a %1 x %2 texture needs %3 MiB, %4 MiB are free")
-                           .arg(plan.workWidth)
-                           .arg(plan.workHeight)
-                           .arg(mebibytesUp(PeakBytes(plan, settings.method, layout)))
-                           .arg(mebibytesDown(free))};
-    }
-    const ShareHeld held{memory, taken};
-    if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned)) {
-        if (*refusal == PlanRefusal::TooLarge) {
+    const auto planned = PlanTexturePictures(input.value, region, settings);
+    if (const PlanRefusal* planRefusal = std::get_if<PlanRefusal>(&planned)) {
+        if (*planRefusal == PlanRefusal::TooLarge) {
             const bool resized = settings.resize;
             return Failure{tooLarge(resized ? std::int64_t(settings.outputWidth) : std::int64_t(region.width),
                                     resized ? std::int64_t(settings.outputHeight) : std::int64_t(region.height))};
@@ -393,15 +486,16 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
                            .arg(input.value.width())
                            .arg(input.value.height())};
     }
-    TexturePictures made = MakeTexturePictures(input.value, std::get<CapturePlan>(planned), settings, {},
-                                               threadsPerPicture);
-    if (!made)
-        return Failure{made.reason};
+    Result<TexturePictures> run = MakeTexturePictures(input.value, std::get<CapturePlan>(planned), settings, {},
+                                                      threadsPerPicture);
+    if (!run)
+        return run.failure();
+    TexturePictures& made = run.value;
     outcome.size = std::pair<std::int64_t, std::int64_t>{made.texture.width(), made.texture.height()};
     if (options.report != SeamReport::None) {
         const Result<TextureSeams> seams = MeasureTextureSeams(made);
         if (!seams)
-            return Failure{seams.error};
+            return seams.failure();
         outcome.seams = seams.value;
     }
     made.work = QImage(); // not saved; its memory goes back before the encoder's is taken
@@ -485,14 +579,16 @@ Done makeMaterial(const BatchJob& job, const CliOptions& options, MemoryShare& m
                                  .arg(regionText(region))
                                  .arg(first.width())
                                  .arg(first.height())};
-    MaterialPictures made = MakeMaterialPictures(maps, std::get<CapturePlan>(planned), settings, {}, threadsPerPicture);
-    if (!made)
-        return Failure{made.reason};
+    Result<MaterialPictures> run =
+        MakeMaterialPictures(maps, std::get<CapturePlan>(planned), settings, {}, threadsPerPicture);
+    if (!run)
+        return run.failure();
+    MaterialPictures& made = run.value;
     outcome.size = std::pair<std::int64_t, std::int64_t>{made.textures[0].width(), made.textures[0].height()};
     if (options.report != SeamReport::None) {
-        const Result<TextureSeams> seams = MeasureTextureSeams({made.work[0], made.textures[0], {}});
+        const Result<TextureSeams> seams = MeasureTextureSeams({made.work[0], made.textures[0]});
         if (!seams)
-            return Failure{seams.error};
+            return seams.failure();
         outcome.seams = seams.value;
     }
     made.work.clear();
@@ -514,14 +610,17 @@ Done makeMaterial(const BatchJob& job, const CliOptions& options, MemoryShare& m
 
 JobOutcome MakeOneTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int threadsPerPicture)
 {
+    // Memory that ran out on the way is worded here, the same for every step.
+    const QString notEnough = QStringLiteral("Not enough memory to make the texture");
     JobOutcome outcome;
     try {
-        outcome.error = (job.maps.empty() ? makeTexture : makeMaterial)(job, options, memory, threadsPerPicture, outcome)
-                            .error;
+        const Done made =
+            (job.maps.empty() ? makeTexture : makeMaterial)(job, options, memory, threadsPerPicture, outcome);
+        outcome.error = made.kind == FailureKind::OutOfMemory ? notEnough : made.error;
     } catch (const std::bad_alloc&) {
         // The batch's own small allocations (names, texts) have no result to carry a
         // failure in; the picture fails and the batch goes on.
-        outcome.error = QStringLiteral("Out of memory");
+        outcome.error = notEnough;
     }
     return outcome;
 }

@@ -32,9 +32,11 @@
 //
 // RunBatch makes every job with that budget and tells `progress` as each starts and
 // ends, with its outcome; the reports are serialised. The runs share the memory there
-// is: a run whose peak does not fit beside the runs under way waits for them to end,
-// and is refused only when it does not fit on its own (the window's check). It returns
-// the number of jobs that failed; skipped ones count as done.
+// is: each job sets aside its peak - the largest of its decode, its run and its save,
+// told from the picture's header before the picture is decoded - and a job whose peak
+// does not fit beside the runs under way waits for them to end; it is refused only when
+// it does not fit on its own. It returns the number of jobs that failed; skipped ones
+// count as done.
 #include "cli/cli_options.h"
 #include "imageio/run/texture_pictures.h"
 #include "imageio/picture_formats.h"

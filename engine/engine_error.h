@@ -1,7 +1,7 @@
 #pragma once
 // The engine's one failure type: a kind, told apart by callers, and a description
-// written where the failure is detected. The engine never shows a message; callers
-// catch this and show message() (or the description alone) through their own means.
+// written where the failure is detected. The engine never shows a message nor words one
+// for the user; callers catch this and make their own text from the kind.
 // An entry point that allocates runs its work through OutOfMemoryAsError, so that a
 // failed allocation reaches its caller as OutOfMemory and never as std::bad_alloc.
 #include <new>
@@ -11,21 +11,11 @@
 
 namespace tess {
 
-// Each kind keeps the number the program shows for it.
-enum class EngineErrorKind { InvalidArgument = 5, Overflow = 6, OutOfMemory = 7, SubscriptOutOfRange = 9 };
+enum class EngineErrorKind { InvalidArgument, Overflow, OutOfMemory, SubscriptOutOfRange };
 
 class EngineError : public std::runtime_error {
 public:
     EngineErrorKind kind() const { return kind_; }
-    int number() const { return int(kind_); }
-
-    // The text the program shows for a failed run: "Error：7：Out of memory", the
-    // colons U+FF1A FULLWIDTH COLON with no blank on either side.
-    std::string message() const
-    {
-        static constexpr const char* kColon = "\xEF\xBC\x9A";
-        return std::string("Error") + kColon + std::to_string(number()) + kColon + what();
-    }
 
     static EngineError invalidArgument(const std::string& what) { return {EngineErrorKind::InvalidArgument, what}; }
     static EngineError overflow(const std::string& what = "Overflow") { return {EngineErrorKind::Overflow, what}; }

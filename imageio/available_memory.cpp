@@ -1,13 +1,18 @@
 #include "imageio/available_memory.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace tess {
@@ -106,19 +111,34 @@ std::uint64_t ControlGroupRoom(const QString& root, const QByteArray& membership
     return room;
 }
 
-namespace {
+QString NotEnoughMemory(const QString& goal, const QString& what, std::uint64_t need, std::uint64_t availableBytes)
+{
+    const QLocale english(QLocale::English);
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    return QStringLiteral("There is not enough memory to %1: %2 takes about %3 MiB, and %4 MiB are free.")
+        .arg(goal, what, english.toString((need + kMiB - 1) / kMiB), english.toString(availableBytes / kMiB));
+}
 
-} // namespace
+void ReturnFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 std::uint64_t AvailableMemoryBytes()
 {
+    try {
 #ifdef Q_OS_LINUX
-    const std::uint64_t controlGroup =
-        ControlGroupRoom(QStringLiteral("/sys/fs/cgroup"), ReadSmallFile(QStringLiteral("/proc/self/cgroup")));
+        const std::uint64_t controlGroup =
+            ControlGroupRoom(QStringLiteral("/sys/fs/cgroup"), ReadSmallFile(QStringLiteral("/proc/self/cgroup")));
 #else
-    const std::uint64_t controlGroup = kUnknown;
+        const std::uint64_t controlGroup = kUnknown;
 #endif
-    return std::min({SystemAvailable(), AddressSpaceLeft(), controlGroup});
+        return std::min({SystemAvailable(), AddressSpaceLeft(), controlGroup});
+    } catch (const std::bad_alloc&) {
+        return 0; // not even the few bytes to read the figures with
+    }
 }
 
 } // namespace tess

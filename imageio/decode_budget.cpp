@@ -1,5 +1,6 @@
 #include "imageio/decode_budget.h"
 
+#include "imageio/available_memory.h"
 #include "imageio/byte_fields.h"
 #include "imageio/formats/emf_units.h"
 #include "imageio/picture_formats.h"
@@ -33,6 +34,8 @@ struct Declared {
     qint64 decoderBytesPerPixel;
     qint64 workingBytes = 0; // what the decoder holds beside its picture
     qint64 heldBytesPerPixel = kEightBitHeldBytesPerPixel;
+    // A metafile's frame: drawn only up to kMaxDrawnPixels (picture_result.h).
+    bool drawn = false;
 };
 // GraphicsMagick holds pixels in its own cache, one PixelPacket each (8 bytes at 16 bits
 // a sample), whatever the file's depth.
@@ -154,6 +157,35 @@ std::optional<Declared> ReadWithQt(const QByteArray& bytes, const char* format)
     return Declared{size.width(), size.height(), BytesPerPixel(decoded), 0, HeldBytesPerPixel(decoded)};
 }
 
+// A PNG's header read field by field, as Qt's reader would tell it, without asking that
+// reader: it leaves libpng's own error handler in place, which prints on standard error
+// for a damaged file. Qt decodes 16-bit colour or grey with alpha to 8 bytes a pixel,
+// opaque 16-bit grey to 2, 8-bit grey and palettes to 1, the rest to 4; a tRNS chunk
+// before the pixels gives grey an alpha.
+std::optional<Declared> ReadPngHeader(QByteArrayView b)
+{
+    if (b.size() < 33 || b.sliced(12, 4) != "IHDR")
+        return std::nullopt;
+    const std::uint32_t depth = U8(b, 24), colour = U8(b, 25);
+    bool transparent = false;
+    for (qsizetype at = 33; at + 8 <= b.size();) {
+        const QByteArrayView type = b.sliced(at + 4, 4);
+        if (type == "IDAT")
+            break;
+        transparent = transparent || type == "tRNS";
+        at += 12 + qsizetype(BigU32(b, at));
+    }
+    const bool grey = colour == 0 || colour == 4, alpha = colour == 4 || colour == 6 || transparent;
+    qint64 decoder = 4, held = kEightBitHeldBytesPerPixel;
+    if (depth == 16 && !(grey && !alpha))
+        decoder = held = kWideHeldBytesPerPixel;
+    else if (depth == 16)
+        decoder = held = kGreyHeldBytesPerPixel;
+    else if ((colour == 0 && !transparent) || colour == 3)
+        decoder = 1;
+    return Declared{BigU32(b, 16), BigU32(b, 20), decoder, 0, held};
+}
+
 // The header fields of the formats GraphicsMagick or the metafile reader decode; the
 // signature check (picture_formats.cpp) has made sure the fields are there.
 std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& format)
@@ -170,7 +202,7 @@ std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& 
         const qint64 width = qint64(std::int16_t(U16(b, 10))) - std::int16_t(U16(b, 6));
         const qint64 height = qint64(std::int16_t(U16(b, 12))) - std::int16_t(U16(b, 8));
         return Declared{width * qint64(kEmfDotsPerInch) / inch, height * qint64(kEmfDotsPerInch) / inch,
-                        kMagickBytesPerPixel};
+                        kMagickBytesPerPixel, 0, kEightBitHeldBytesPerPixel, true};
     }
     if (name == "BMP" || name == "DIB") { // the information header, after the file header of a BMP
         const qsizetype at = name == "BMP" ? 14 : 0;
@@ -189,32 +221,42 @@ std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& 
     }
     if (name == "EMF") { // the frame, as the reader draws it
         const auto field = [&b](qsizetype at) { return std::int32_t(U32(b, at)); };
-        return Declared{FramePixels(field(24), field(32)), FramePixels(field(28), field(36)), kDrawnBytesPerPixel};
+        return Declared{FramePixels(field(24), field(32)), FramePixels(field(28), field(36)), kDrawnBytesPerPixel, 0,
+                        kEightBitHeldBytesPerPixel, true};
     }
     return std::nullopt;
 }
 
-QString NotEnoughMemory(const QString& what, std::uint64_t peak, std::uint64_t availableBytes)
+QString NotEnoughToOpen(const QString& what, std::uint64_t peak, std::uint64_t availableBytes)
 {
-    const QLocale english(QLocale::English);
-    constexpr std::uint64_t kMiB = 1024 * 1024;
-    return QStringLiteral("There is not enough memory to open the picture: %1 takes about %2 MiB, and %3 MiB are free.")
-        .arg(what, english.toString((peak + kMiB - 1) / kMiB), english.toString(availableBytes / kMiB));
+    return NotEnoughMemory(QStringLiteral("open the picture"), what, peak, availableBytes);
+}
+
+// Whether the declared size is what the decode will allocate. A frame larger than a
+// metafile is drawn is not: the decoder refuses it with that limit (or, for an EMF that
+// holds one bitmap, copies the bitmap at its own size), so memory is no reason to give.
+bool Decodable(const Declared& declared)
+{
+    return SizeRefusal(declared.width, declared.height, declared.drawn ? kMaxDrawnPixels : kMaxTransferPixels)
+        .isEmpty();
+}
+
+std::uint64_t PeakOf(const Declared& declared, std::uint64_t heldBytes)
+{
+    return std::uint64_t(declared.width) * std::uint64_t(declared.height) *
+               std::uint64_t(declared.decoderBytesPerPixel + declared.heldBytesPerPixel) +
+           std::uint64_t(declared.workingBytes) + heldBytes;
 }
 
 // `heldBytes`: the file's own bytes, when they are still to be read into memory.
 QString PeakRefusal(const Declared& declared, std::uint64_t availableBytes, std::uint64_t heldBytes = 0)
 {
-    if (declared.width <= 0 || declared.height <= 0 || declared.width > kMaxTransferPixels ||
-        declared.height > kMaxTransferPixels / declared.width)
+    if (!Decodable(declared))
         return {}; // the decoder's own size rule refuses it, with its reason
-    const std::uint64_t peak =
-        std::uint64_t(declared.width) * std::uint64_t(declared.height) *
-            std::uint64_t(declared.decoderBytesPerPixel + declared.heldBytesPerPixel) +
-        std::uint64_t(declared.workingBytes) + heldBytes;
+    const std::uint64_t peak = PeakOf(declared, heldBytes);
     if (peak <= availableBytes)
         return {};
-    return NotEnoughMemory(QStringLiteral("decoding %1 x %2 pixels").arg(declared.width).arg(declared.height), peak,
+    return NotEnoughToOpen(QStringLiteral("decoding %1 x %2 pixels").arg(declared.width).arg(declared.height), peak,
                            availableBytes);
 }
 
@@ -224,7 +266,9 @@ std::optional<Declared> DeclaredSize(const QByteArray& bytes, QStringView suffix
     if (!format)
         return std::nullopt;
     std::optional<Declared> declared;
-    if (format->qtFormat && QtCanRead(bytes, format->qtFormat)) {
+    if (QByteArrayView(format->name) == "PNG") {
+        declared = ReadPngHeader(bytes);
+    } else if (format->qtFormat && QtCanRead(bytes, format->qtFormat)) {
         declared = ReadWithQt(bytes, format->qtFormat);
     } else if (QByteArrayView(format->name) == "TIFF") {
         // Its size sits in the first directory, which Qt's TIFF reader finds for us.
@@ -252,11 +296,20 @@ QString HeaderRefusal(const QByteArray& header, QStringView suffix, std::uint64_
     const std::optional<Declared> declared = DeclaredSize(header, suffix);
     if (!declared)
         return fileBytes > 0 && std::uint64_t(fileBytes) > availableBytes
-                   ? NotEnoughMemory(QStringLiteral("reading the file"), std::uint64_t(fileBytes), availableBytes)
+                   ? NotEnoughToOpen(QStringLiteral("reading the file"), std::uint64_t(fileBytes), availableBytes)
                    : QString();
     if (QString refusal = SizeRefusal(declared->width, declared->height); !refusal.isEmpty())
         return refusal;
     return PeakRefusal(*declared, availableBytes, std::uint64_t(std::max<qint64>(fileBytes, 0)));
+}
+
+DecodeNeed DecodeNeedOf(const QByteArray& header, QStringView suffix, qint64 fileBytes)
+{
+    const std::uint64_t file = std::uint64_t(std::max<qint64>(fileBytes, 0));
+    const std::optional<Declared> declared = DeclaredSize(header, suffix);
+    if (!declared || !Decodable(*declared))
+        return {0, 0, kEightBitHeldBytesPerPixel, file};
+    return {declared->width, declared->height, declared->heldBytesPerPixel, PeakOf(*declared, file)};
 }
 
 QString ForeignPictureRefusal(const QByteArray& bytes, std::uint64_t availableBytes)

@@ -20,6 +20,11 @@
 // refused at once. A header these bytes do not hold (a TIFF's directory at its end)
 // passes when the file alone fits, and the whole file is held to DecodeMemoryRefusal.
 //
+// DecodeNeedOf tells what HeaderRefusal counts, for a caller that sets memory aside
+// before the body is read (several pictures decoded at once): the declared size (0 x 0
+// when the header does not tell it), the bytes a pixel of the held picture takes, and
+// the decode's peak with the file's own bytes (`fileBytes`, 0 when not known yet).
+//
 // ForeignPictureRefusal does the same for a picture in a format the program does not
 // list, which Qt's clipboard would decode on its own (any format Qt has a plug-in for):
 // its size and depth are read by Qt's reader from the header, and a picture whose size
@@ -35,6 +40,15 @@ namespace tess {
 QString DecodeMemoryRefusal(const QByteArray& bytes, QStringView suffix, std::uint64_t availableBytes);
 
 QString HeaderRefusal(const QByteArray& header, QStringView suffix, std::uint64_t availableBytes, qint64 fileBytes);
+
+struct DecodeNeed {
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 heldBytesPerPixel = 4;
+    std::uint64_t peakBytes = 0;
+};
+
+DecodeNeed DecodeNeedOf(const QByteArray& header, QStringView suffix, qint64 fileBytes);
 
 QString ForeignPictureRefusal(const QByteArray& bytes, std::uint64_t availableBytes);
 

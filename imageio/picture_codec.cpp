@@ -6,6 +6,7 @@
 #include "imageio/descriptor.h"
 #include "imageio/file_names.h"
 #include "imageio/picture_decoder.h"
+#include "imageio/picture_formats.h"
 #include "imageio/viewer_colours.h"
 
 #include "common/usable_cores.h"
@@ -64,8 +65,6 @@ PictureResult DecodeWithinMemory(const QByteArray& bytes, QStringView suffix)
 // would end a mapping's reader with SIGBUS; a short read is only a failure, named.
 constexpr qint64 kHeaderBytes = qint64(1) << 20;
 
-
-
 // Reads on until `bytes` holds `size` bytes; a failure with the reason when the file ends
 // sooner (it was shortened since it was opened) or the system refuses. The reason is a
 // clause the caller puts into its own sentence.
@@ -90,9 +89,38 @@ Done ReadInto(int fd, QByteArray& bytes, qint64 size)
     return {};
 }
 
+// Reads on until `bytes` holds `size` bytes or the stream ends: whether it ended, or
+// the reason as a clause, as for ReadInto. `bytes` keeps what was read.
+Result<bool> ReadStream(int fd, QByteArray& bytes, qint64 size)
+{
+    qint64 done = bytes.size();
+    try {
+        bytes.reserve(size); // exactly: growing by resize alone would take up to twice as much
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        bytes.resize(done);
+        return Failure{QStringLiteral("there is not enough memory to hold it")};
+    }
+    while (done < size) {
+        const ssize_t n = ::read(fd, bytes.data() + done, std::size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            bytes.resize(done);
+            return Failure{SystemReason(error)};
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.resize(done);
+    return done < size;
+}
+
 } // namespace
 
-PictureResult LoadPicture(const QString& path)
+PictureResult LoadPicture(const QString& path, const DecodeClaim& claim)
 {
     LoadImagePlugins();
     const QByteArray native = NativeFileName(path);
@@ -117,18 +145,68 @@ PictureResult LoadPicture(const QString& path)
     const qint64 headerSize = std::min(size, kHeaderBytes);
     if (const Done read = ReadInto(file.get(), bytes, headerSize); !read)
         return Failure{QStringLiteral("%1 cannot be read: %2.").arg(path, read.error)};
+    if (claim) {
+        if (const Done claimed = claim(DecodeNeedOf(bytes, suffix, size)); !claimed)
+            return Failure{claimed.error};
+    }
     if (size > headerSize) {
         if (QString refusal = HeaderRefusal(bytes, suffix, AvailableMemoryBytes(), size); !refusal.isEmpty())
             return Failure{refusal};
         if (const Done read = ReadInto(file.get(), bytes, size); !read)
             return Failure{QStringLiteral("%1 cannot be read: %2.").arg(path, read.error)};
     }
+    // Rewritten while it was read, even to the same size, the bytes may be half old and
+    // half new: a picture no one made.
+    struct stat after {};
+    if (::fstat(file.get(), &after) != 0 || after.st_size != status.st_size ||
+        after.st_mtim.tv_sec != status.st_mtim.tv_sec || after.st_mtim.tv_nsec != status.st_mtim.tv_nsec)
+        return Failure{QStringLiteral("%1 cannot be read: it changed while it was read (another program wrote it).")
+                           .arg(path)};
     return DecodeWithinMemory(bytes, suffix);
 }
 
-PictureResult DecodePictureBytes(const QByteArray& bytes)
+PictureResult LoadStandardInput(const DecodeClaim& claim)
 {
     LoadImagePlugins();
+    const auto unreadable = [](const QString& why) {
+        return Failure{QStringLiteral("Standard input cannot be read: %1.").arg(why)};
+    };
+    QByteArray bytes;
+    const Result<bool> header = ReadStream(STDIN_FILENO, bytes, kHeaderBytes);
+    if (!header)
+        return unreadable(header.error);
+    if (bytes.isEmpty() || !IdentifyPicture(bytes, {}))
+        return DecodePicture(bytes, {}); // refused at once, with the decoder's reason
+    const bool ended = header.value;
+    const std::uint64_t available = AvailableMemoryBytes();
+    if (!ended) {
+        if (QString refusal = HeaderRefusal(bytes, {}, available, 0); !refusal.isEmpty())
+            return Failure{refusal};
+    }
+    const DecodeNeed need = DecodeNeedOf(bytes, {}, 0);
+    if (claim) {
+        if (const Done claimed = claim(need); !claimed)
+            return Failure{claimed.error};
+    }
+    if (!ended) {
+        // The stream's bytes are held beside the decode the header declares; a buffer
+        // that would grow past what is left beside it is refused before it grows. It
+        // doubles, and while it moves the old one is held too.
+        const std::uint64_t room = available > need.peakBytes ? available - need.peakBytes : 0;
+        for (bool done = false; !done;) {
+            const qint64 more = std::max<qint64>(bytes.size(), kHeaderBytes);
+            const std::uint64_t growing = 2 * std::uint64_t(bytes.size()) + std::uint64_t(more);
+            if (growing > room)
+                return Failure{NotEnoughMemory(QStringLiteral("open the picture"),
+                                               QStringLiteral("reading more than %1 bytes from standard input")
+                                                   .arg(bytes.size()),
+                                               need.peakBytes + growing, available)};
+            const Result<bool> read = ReadStream(STDIN_FILENO, bytes, bytes.size() + more);
+            if (!read)
+                return unreadable(read.error);
+            done = read.value;
+        }
+    }
     return DecodeWithinMemory(bytes, {});
 }
 
@@ -186,15 +264,32 @@ namespace {
 // The checks before a save, then the format's writer as a FileWriter, or the reason
 // nothing can be written. `kept` is what the format keeps of the picture (the picture
 // itself when it keeps everything); the writer refers to it.
+// `fileInMemory`: the whole file is held in memory as it is written (EncodePicture).
 Result<FileWriter> PrepareSave(const QImage& picture, const SaveFormat& format, const SaveOptions& options,
-                               QImage& kept)
+                               QImage& kept, bool fileInMemory)
 {
     LoadImagePlugins();
     if (picture.isNull())
         return Failure{QStringLiteral("There is no picture to save.")};
-    if (QString refusal = SaveSizeRefusal(format, picture.width(), picture.height(), picture.format());
-        !refusal.isEmpty())
+    const int width = picture.width(), height = picture.height();
+    if (QString refusal = SaveSizeRefusal(format, width, height, picture.format()); !refusal.isEmpty())
         return Failure{refusal};
+    // Counted before the copy and the writer take anything: a writer that finds no memory
+    // half-way may not be able to say so (GraphicsMagick ends the program), and where the
+    // system promises memory it does not have, the process would be killed instead.
+    const std::uint64_t need = SaveMemoryBytes(format, width, height, picture.format(), fileInMemory);
+    std::uint64_t available = AvailableMemoryBytes();
+    if (need > available) {
+        ReturnFreeMemory();
+        available = AvailableMemoryBytes();
+    }
+    if (need > available)
+        return Failure{NotEnoughMemory(QStringLiteral("save the texture"),
+                                       QStringLiteral("writing %1 x %2 pixels as %3")
+                                           .arg(width)
+                                           .arg(height)
+                                           .arg(QLatin1StringView(format.code)),
+                                       need, available)};
     kept = EightBitCopy(picture, format.keeps);
     if (kept.isNull())
         return Failure{QStringLiteral("There is not enough memory to save the picture.")};
@@ -213,12 +308,23 @@ Result<FileWriter> PrepareSave(const QImage& picture, const SaveFormat& format, 
     });
 }
 
+// PrepareSave, and a failure when memory runs out even for its own words.
+Result<FileWriter> PrepareSaveWithinMemory(const QImage& picture, const SaveFormat& format,
+                                           const SaveOptions& options, QImage& kept, bool fileInMemory)
+{
+    try {
+        return PrepareSave(picture, format, options, kept, fileInMemory);
+    } catch (const std::bad_alloc&) {
+        return Failure{QStringLiteral("There is not enough memory to save the picture."), FailureKind::OutOfMemory};
+    }
+}
+
 } // namespace
 
 Done SavePicture(const QImage& picture, const QString& path, const SaveFormat& format, const SaveOptions& options)
 {
     QImage kept;
-    const Result<FileWriter> write = PrepareSave(picture, format, options, kept);
+    const Result<FileWriter> write = PrepareSaveWithinMemory(picture, format, options, kept, false);
     if (!write)
         return Failure{write.error};
     return SaveAtomically(path, write.value);
@@ -227,7 +333,7 @@ Done SavePicture(const QImage& picture, const QString& path, const SaveFormat& f
 Result<QByteArray> EncodePicture(const QImage& picture, const SaveFormat& format, const SaveOptions& options)
 {
     QImage kept;
-    const Result<FileWriter> write = PrepareSave(picture, format, options, kept);
+    const Result<FileWriter> write = PrepareSaveWithinMemory(picture, format, options, kept, true);
     if (!write)
         return Failure{write.error};
     QByteArray bytes;

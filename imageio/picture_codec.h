@@ -34,11 +34,20 @@
 // default, DefaultCompression; TIF is deflated unless told otherwise). The bytes
 // written are the same whatever the number of threads.
 //
-// DecodePictureBytes is LoadPicture for bytes already read (a pipe): the same checks,
-// with no file name to help tell a format without a signature (TGA, WBMP).
+// `claim`, when given, is told what the decode will take once the header is read and
+// before the body is (decode_budget.h, DecodeNeedOf): a caller that decodes several
+// pictures at once sets that memory aside there, waiting for others if it must; its
+// failure ends the load with its reason. The memory checks come after it.
+//
+// LoadStandardInput is LoadPicture for the bytes on standard input, read as a stream
+// (its size is not known before): the header first, so that what is not a picture in a
+// listed format is refused before the rest is read, then the rest only as long as its
+// bytes and the decode the header declares fit in the memory there is. There is no file
+// name to help tell a format without a signature (TGA, WBMP).
 // EncodePicture is SavePicture into memory: the whole file's bytes, or the reason.
 //
 // Load and save may run on any thread, several at once.
+#include "imageio/decode_budget.h"
 #include "imageio/picture_formats.h"
 #include "imageio/picture_result.h"
 #include "imageio/result.h"
@@ -47,12 +56,15 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tess {
 
-PictureResult LoadPicture(const QString& path);
-PictureResult DecodePictureBytes(const QByteArray& bytes);
+using DecodeClaim = std::function<Done(const DecodeNeed& need)>;
+
+PictureResult LoadPicture(const QString& path, const DecodeClaim& claim = {});
+PictureResult LoadStandardInput(const DecodeClaim& claim = {});
 PictureResult PastePicture();
 struct SaveOptions {
     int quality = 0;

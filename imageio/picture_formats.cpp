@@ -164,22 +164,25 @@ constexpr Keeps kNeither = Keeps::Neither;
 // The seven formats a texture is saved in, in the order the save commands list them.
 // Columns: code, menu caption, extension, save filter, what it keeps, writer, longest
 // side, most pixel data and an 8-bit pixel's bytes of it, the longest row in bytes, the
-// names users give it, the window's quality.
+// names users give it, the window's quality, the compressions offered, the writer's
+// memory a pixel (the most save_memory_bench measured over the held layouts, rounded up:
+// GIF's palette indices and GraphicsMagick's 10-byte pixels, TGA's packed samples and
+// its file grown in one block, EMF's bitmap record).
 constexpr SaveFormat kSaveFormats[] = {
     {"JPG", "Save as &JPG", ".jpg", "JPG image (*.jpg)|*.jpg", kNeither, WriteJpeg,
-     kJpegSide, kAnyBytes, 3, kAnyBytes, "jpg jpeg", 80, nullptr},
+     kJpegSide, kAnyBytes, 3, kAnyBytes, "jpg jpeg", 80, nullptr, 1},
     {"BMP", "Save as &BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", kNeither, WriteBmp,
-     kAnySide, kBmpDataBytes, 3, kAnyBytes, "bmp", 0, nullptr},
+     kAnySide, kBmpDataBytes, 3, kAnyBytes, "bmp", 0, nullptr, 1},
     {"PNG", "Save as &PNG", ".png", "PNG image, 16-bit and alpha (*.png)|*.png", kAll, WritePng,
-     kAnySide, kAnyBytes, 3, kPngRowBytes, "png", 0, nullptr},
+     kAnySide, kAnyBytes, 3, kPngRowBytes, "png", 0, nullptr, 5},
     {"TGA", "Save as &TGA", ".tga", "TGA image, 8-bit and alpha (*.tga)|*.tga", kAlpha, WriteTgaFile,
-     kSixteenBitSide, kAnyBytes, 3, kAnyBytes, "tga", 0, nullptr},
+     kSixteenBitSide, kAnyBytes, 3, kAnyBytes, "tga", 0, nullptr, 11},
     {"TIF", "Save as T&IF", ".tif", "TIF image, 16-bit and alpha (*.tif)|*.tif", kAll, WriteTiff,
-     kAnySide, kTiffDataBytes, 4, kAnyBytes, "tif tiff", 0, "deflate none"},
+     kAnySide, kTiffDataBytes, 4, kAnyBytes, "tif tiff", 0, "deflate none", 4},
     {"GIF", "Save as &GIF", ".gif", "GIF image (*.gif)|*.gif", kNeither, WriteGifFile,
-     kSixteenBitSide, kAnyBytes, 1, kAnyBytes, "gif", 0, nullptr},
+     kSixteenBitSide, kAnyBytes, 1, kAnyBytes, "gif", 0, nullptr, 14},
     {"EMF", "Save as &EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", kNeither, WriteEmfFile,
-     kAnySide, kEmfDataBytes, 3, kAnyBytes, "emf", 0, nullptr},
+     kAnySide, kEmfDataBytes, 3, kAnyBytes, "emf", 0, nullptr, 7},
 };
 constexpr const SaveFormat* kJpg = &kSaveFormats[0];
 constexpr const SaveFormat* kBmp = &kSaveFormats[1];
@@ -321,6 +324,16 @@ QString SaveSizeRefusal(const SaveFormat& format, int width, int height, QImage:
         .arg(width)
         .arg(height)
         .arg(JoinedWithOr(others));
+}
+
+std::uint64_t SaveMemoryBytes(const SaveFormat& format, int width, int height, QImage::Format held,
+                              bool fileInMemory)
+{
+    const PixelLayout written = WrittenLayout(format, held);
+    const std::uint64_t copy = LayoutOf(held) == written ? 0 : FactsOf(written).pixelBytes();
+    const std::uint64_t file = fileInMemory ? 2 * std::uint64_t(PixelBytes(format, held)) : 0;
+    return std::uint64_t(std::max(width, 0)) * std::uint64_t(std::max(height, 0)) *
+           (copy + std::uint64_t(format.encoderBytes) + file);
 }
 
 const SaveFormat* SaveFormatNamed(QStringView name)

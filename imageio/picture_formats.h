@@ -30,6 +30,12 @@
 // the format's limit, the picture's size and the formats that do hold it. Checked
 // before anything is encoded; the picture itself is fine.
 //
+// SaveMemoryBytes. Input: the same. Output: what saving such a picture adds at its
+// peak beside the picture: the copy at what the format keeps (none when it keeps the
+// picture as held) and the writer's own memory (SaveFormat::encoderBytes); with
+// `fileInMemory`, a file written into memory whole, twice its pixel data while its
+// buffer grows.
+//
 // Compressions: how a writer may store a file's samples, as one table. CompressionNamed.
 // Input: the name a user gives one ("deflate", any case). Output: that compression, or
 // none. CompressionName: its name. CompressionNameList: the names of those `format`
@@ -51,6 +57,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -91,6 +98,10 @@ struct SaveFormat {
     const char* names;     // "jpg jpeg": what a user may call it, lower case, the usual first
     int quality;           // the quality the window saves with; 0: the format has none
     const char* compressions; // "deflate none": those a user may choose, the default first; null: no choice
+    // What the writer holds beside the picture it is handed, at its peak, in bytes a
+    // pixel: packed rows, a palette's indices, a library's own copy, the file's bytes
+    // before they are written (bench/save_memory_bench measures it).
+    int encoderBytes;
 };
 
 struct PictureFormat {
@@ -129,6 +140,8 @@ const PictureFormat* IdentifyPicture(QByteArrayView bytes, QStringView suffix);
 const SaveFormat* FindSaveFormat(QStringView code);
 QString SaveSizeRefusal(const SaveFormat& format, int width, int height,
                         QImage::Format held = QImage::Format_RGB32);
+std::uint64_t SaveMemoryBytes(const SaveFormat& format, int width, int height,
+                              QImage::Format held = QImage::Format_RGB32, bool fileInMemory = false);
 
 std::span<const SaveFormat> SaveFormats();
 

@@ -3,8 +3,8 @@
 // made, or the reason there is none.
 //
 // Result<T> carries a value on success; on failure a default value and a short English
-// reason. Whoever detects the failure writes the reason; callers pass it on unchanged
-// (Failure{result.error}). A result is a success exactly when it carries no reason, so
+// reason and its kind. Whoever detects the failure writes the reason; callers pass it
+// on unchanged (result.failure()). A result is a success exactly when it carries no reason, so
 // a failure always names one: a Failure made with an empty text (a fault of the code that
 // made it) still fails, with a reason that says so, and is never taken for a success -
 // a save would otherwise put a half-written file in place. Result<void>, called Done, is what an operation that
@@ -21,8 +21,15 @@
 
 namespace tess {
 
+// What kind of failure a result carries, for the caller that words it or acts on it: a
+// refusal of the input or the request (the reason says which), memory that could not be
+// had, or work that was asked to stop. The window and the command line word the last
+// two themselves.
+enum class FailureKind { Refused, OutOfMemory, Cancelled };
+
 struct Failure {
     QString why;
+    FailureKind kind = FailureKind::Refused;
 };
 
 inline QString ReasonOf(Failure failure)
@@ -34,19 +41,23 @@ template <class T>
 struct Result {
     T value{};
     QString error;
+    FailureKind kind = FailureKind::Refused; // of a failure
 
     Result(T made) : value(std::move(made)) {}
-    Result(Failure failure) : error(ReasonOf(std::move(failure))) {}
+    Result(Failure failure) : kind(failure.kind) { error = ReasonOf(std::move(failure)); }
     explicit operator bool() const { return error.isEmpty(); }
+    Failure failure() const { return {error, kind}; } // passed on as it is
 };
 
 template <>
 struct Result<void> {
     QString error;
+    FailureKind kind = FailureKind::Refused;
 
     Result() = default;
-    Result(Failure failure) : error(ReasonOf(std::move(failure))) {}
+    Result(Failure failure) : kind(failure.kind) { error = ReasonOf(std::move(failure)); }
     explicit operator bool() const { return error.isEmpty(); }
+    Failure failure() const { return {error, kind}; }
 };
 
 using Done = Result<void>;

@@ -35,7 +35,13 @@ std::optional<QString> FileCommands::chooseFile()
     std::optional<QString> name = dialog_.showOpen();
     if (name)
         name = ExistingFileName(*name);
-    // A choice in the dialog that is no ordinary file is taken as no choice at all.
+    // A choice in the dialog that is no ordinary file is taken as no choice at all; a
+    // hidden file, which the user can see only by asking the dialog for it, is named.
+    if (name && IsHiddenFile(*name))
+        message_({MessageIcon::Information, kErrorTitle,
+                  QStringLiteral("Unable to open ") + QFileInfo(*name).fileName(),
+                  QStringLiteral("Its name begins with \".\", so it is a hidden file, and hidden files are not "
+                                 "opened. Rename it to open it.")});
     if (name && !IsOrdinaryFile(*name))
         return std::nullopt;
     return name;

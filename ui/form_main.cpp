@@ -565,12 +565,12 @@ void FormMain::showRunStarted()
 
 // A whole new texture replaces the old one; a run that failed or was stopped leaves
 // everything as it was.
-void FormMain::showRunResult(const TexturePictures& made, const TextureSeams& seams)
+void FormMain::showRunResult(const Result<TexturePictures>& made, const TextureSeams& seams)
 {
     MainControls& c = *controls_;
     if (made) {
-        c.workPicture.SetPicture(made.work); // each box takes its picture's size
-        c.texturePicture.SetPicture(made.texture);
+        c.workPicture.SetPicture(made.value.work); // each box takes its picture's size
+        c.texturePicture.SetPicture(made.value.texture);
         c.texturePicture.Refresh();
         c.originalTiles.SetPictureOf(c.workPicture); // laid 3 x 3 at paint time
         c.seamlessTiles.SetPictureOf(c.texturePicture);

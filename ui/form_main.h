@@ -120,7 +120,7 @@ private:
     void showSelectionSize();
     void createClicked();
     void showRunStarted();
-    void showRunResult(const TexturePictures& made, const TextureSeams& seams);
+    void showRunResult(const Result<TexturePictures>& made, const TextureSeams& seams);
     void save(const SaveFormat& format);
     void afterWork();
     void copy();

@@ -8,13 +8,21 @@
 
 namespace tess {
 
-bool IsOrdinaryFile(const QString& path)
+namespace {
+
+bool IsRegularFile(const QString& path)
 {
-    if (path.isEmpty())
-        return false;
     struct stat status {};
-    return FileStatus(path, status) && S_ISREG(status.st_mode) && !QFileInfo(path).fileName().startsWith(QLatin1Char('.'));
+    return !path.isEmpty() && FileStatus(path, status) && S_ISREG(status.st_mode);
 }
+
+bool HasHiddenName(const QString& path) { return QFileInfo(path).fileName().startsWith(QLatin1Char('.')); }
+
+} // namespace
+
+bool IsOrdinaryFile(const QString& path) { return IsRegularFile(path) && !HasHiddenName(path); }
+
+bool IsHiddenFile(const QString& path) { return IsRegularFile(path) && HasHiddenName(path); }
 
 QString InitialFolder(bool& firstDialogDone, const QString& appFolder)
 {

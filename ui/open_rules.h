@@ -11,6 +11,10 @@ namespace tess {
 // blocks on a pipe or reads a device.
 bool IsOrdinaryFile(const QString& path);
 
+// True for an existing regular file whose name begins with ".": hidden, so not one
+// IsOrdinaryFile takes, though a user may have chosen it on purpose.
+bool IsHiddenFile(const QString& path);
+
 // The folder a file dialog starts in: for the very first dialog since the program
 // started, open or save, the program's folder when the user may write there, and
 // otherwise (an installed program) the user's Pictures folder, or the home folder when

@@ -12,6 +12,17 @@ const QString kTitle = QStringLiteral("Tessellary");
 
 enum class Refusal { NoWidth, NoHeight, OffPicture, TooLarge };
 
+// A failed run as the old platform worded an error: "Error：" with its number, "：" and
+// its description, the colons U+FF1A FULLWIDTH COLON with no blank on either side.
+// Memory that could not be had is its error 7; a refused request, 5.
+QString FailureText(const Result<TexturePictures>& made)
+{
+    const bool memory = made.kind == FailureKind::OutOfMemory;
+    return QStringLiteral("Error\uFF1A%1\uFF1A%2")
+        .arg(memory ? 7 : 5)
+        .arg(memory ? QStringLiteral("Out of memory") : made.error);
+}
+
 // Whether a run may start, and if so its plan.
 std::variant<CapturePlan, Refusal> planRun(const QImage& input, const SelectionRect& selection,
                                            const std::optional<TextureSettings>& settings,
@@ -64,18 +75,18 @@ bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
     made_.reset();
     watcher_.setFuture(QtConcurrent::run([this, input, plan, settings = *settings](QPromise<void>& promise) {
         promise.setProgressRange(0, 100);
-        TexturePictures made = MakeTexturePictures(input, plan, settings, [&](int percent) {
+        Result<TexturePictures> made = MakeTexturePictures(input, plan, settings, [&](int percent) {
             promise.setProgressValue(percent);
             return !promise.isCanceled();
         });
         TextureSeams seams;
         if (made) {
             // A texture that cannot be measured fails the run as one that cannot be made.
-            Result<TextureSeams> measured = MeasureTextureSeams(made);
+            Result<TextureSeams> measured = MeasureTextureSeams(made.value);
             if (measured)
                 seams = measured.value;
             else
-                made = {{}, {}, measured.error, false, measured.error};
+                made = measured.failure();
         }
         made_.emplace(std::move(made), seams);
     }));
@@ -92,11 +103,13 @@ void TextureRunner::finish()
 {
     running_ = false;
     // Stopped: by Esc, or before the worker began.
-    const auto [made, seams] = made_ && !watcher_.isCanceled() ? *std::exchange(made_, std::nullopt)
-                                                                : std::pair{TexturePictures{{}, {}, {}, true}, TextureSeams{}};
+    const Failure stopped{QStringLiteral("The run was stopped."), FailureKind::Cancelled};
+    const auto [made, seams] = made_ && !watcher_.isCanceled()
+                                   ? *std::exchange(made_, std::nullopt)
+                                   : std::pair{Result<TexturePictures>(stopped), TextureSeams{}};
     emit status(made ? QStringLiteral("Texture created") : QStringLiteral("Texture not created"));
-    if (!made && !made.stopped)
-        message_({MessageIcon::None, kTitle, made.error, {}});
+    if (!made && made.kind != FailureKind::Cancelled)
+        message_({MessageIcon::None, kTitle, FailureText(made), {}});
     emit finished(made, seams);
 }
 

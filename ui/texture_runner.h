@@ -9,7 +9,8 @@
 //
 // finished() hands over the whole result: both new pictures, or none when the run
 // failed or was stopped, so the window keeps what it had. A failed run (no memory on
-// the way included) is told in a message; a stopped one is not.
+// the way included) is told in a message, in the window's words ("Error：7：Out of
+// memory"); a stopped one is not.
 #include "imageio/run/texture_pictures.h"
 #include "ui/messages.h"
 #include "ui/selection_tool.h"
@@ -45,7 +46,7 @@ signals:
     void progress(int percent);
     void status(const QString& text);
     // `seams` are the made pictures' meter readings, measured on the worker too.
-    void finished(const TexturePictures& made, const TextureSeams& seams);
+    void finished(const Result<TexturePictures>& made, const TextureSeams& seams);
 
 private:
     void finish();
@@ -55,7 +56,7 @@ private:
     QFutureWatcher<void> watcher_;
     // Written by the worker before its future finishes, read by finish(): kept out of
     // the future's own result store, whose allocation could fail after the run.
-    std::optional<std::pair<TexturePictures, TextureSeams>> made_;
+    std::optional<std::pair<Result<TexturePictures>, TextureSeams>> made_;
     bool running_ = false;
 };
 

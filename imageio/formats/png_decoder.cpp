@@ -9,6 +9,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdint>
@@ -160,10 +161,34 @@ QString LibpngReason(QByteArrayView bytes)
     return source.error.isEmpty() ? source.warning : source.error;
 }
 
+// Whether the chunks follow each other as far as the bytes go: each named by four
+// letters and ending within the file, up to IEND. Qt's reader would fail on such a file
+// too, with libpng printing the reason on standard error on the way.
+bool ChunksInOrder(QByteArrayView b)
+{
+    for (qsizetype at = kSignature; at + 8 <= b.size();) {
+        const QByteArrayView type = b.sliced(at + 4, 4);
+        if (!std::all_of(type.begin(), type.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }))
+            return false;
+        const qsizetype length = qsizetype(BigU32(b, at));
+        if (length > b.size() - at - 12)
+            return false;
+        if (type == "IEND")
+            return true;
+        at += 12 + length;
+    }
+    return true;
+}
+
 } // namespace
 
 PictureResult DecodePng(const QByteArray& bytes)
 {
+    if (!ChunksInOrder(bytes)) {
+        const QString reason = LibpngReason(bytes);
+        return Failure{QStringLiteral("The PNG picture cannot be decoded: %1.")
+                           .arg(reason.isEmpty() ? QStringLiteral("its chunks do not follow each other") : reason)};
+    }
     const PngChunks chunks = ReadChunks(bytes);
     // Qt's reader takes the samples of 16-bit RGB with a transparent colour four to a
     // pixel instead of three; GraphicsMagick reads those right, and this program gives

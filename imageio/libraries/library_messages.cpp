@@ -1,5 +1,7 @@
 #include "imageio/libraries/library_messages.h"
 
+#include <QtGlobal>
+
 #include <tiffio.h>
 
 #include <cstdarg>
@@ -32,12 +34,30 @@ void TiffWarning(const char* module, const char* format, va_list args)
         t_current->note(false, Text(module, format, args));
 }
 
+QtMessageHandler g_previous = nullptr;
+
+// Qt's image handlers and buffers warn through Qt's log ("libpng error: ...",
+// "QTgaHandler::canRead() ...", "QBuffer::seek: ..."): inside a call into a library
+// those are the library's words too; elsewhere they go where they went before.
+void QtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (t_current && (type == QtWarningMsg || type == QtCriticalMsg)) {
+        t_current->note(type == QtCriticalMsg, message);
+        return;
+    }
+    if (g_previous)
+        g_previous(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 void InstallHandlers()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         TIFFSetErrorHandler(TiffError);
         TIFFSetWarningHandler(TiffWarning);
+        g_previous = qInstallMessageHandler(QtMessage);
     });
 }
 

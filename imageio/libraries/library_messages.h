@@ -6,6 +6,9 @@
 // each message to the LibraryMessages living on the thread that caused it, and drop it
 // when there is none.
 //
+// Qt's image handlers warn through Qt's log in the same way; while a LibraryMessages
+// lives on a thread, those warnings are its messages too.
+//
 // A LibraryMessages lives for one call into a library; first() is the first error it
 // caught ("TIFFAppendToStrip: Write error at scanline 61"), else the first warning,
 // else empty. They nest: the innermost one on a thread catches.

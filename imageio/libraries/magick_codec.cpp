@@ -99,7 +99,13 @@ void InitialiseMagick()
     static std::once_flag once;
     std::call_once(once, [] {
         PointFontMapAtDebianFonts();
-        Magick::InitializeMagick(nullptr);
+        // Without its signal handlers: they print "Magick: quitting due to signal ..." on
+        // standard error at Ctrl+C or a kill, before (or instead of) the program's own
+        // words, and the program keeps no temporary files of GraphicsMagick's to remove.
+        MagickLib::ExceptionInfo exception;
+        MagickLib::GetExceptionInfo(&exception);
+        MagickLib::InitializeMagickEx(nullptr, MAGICK_OPT_NO_SIGNAL_HANDER, &exception);
+        MagickLib::DestroyExceptionInfo(&exception);
         MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, kMaxTransferPixels);
         // One thread: when memory is short, the OpenMP runtime cannot start its threads
         // and ends the whole program instead of failing the call.

@@ -53,6 +53,7 @@ struct Reader {
 
 bool QtCanRead(const QByteArray& bytes, const char* format)
 {
+    const LibraryMessages quiet; // what a reader says of bytes it declines is no one's concern
     Reader r(bytes, format);
     return r.reader.canRead();
 }

@@ -9,6 +9,12 @@ namespace tess {
 std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, const SelectionRect& selection,
                                                            const TextureSettings& settings)
 {
+    return PlanTexturePictures(input.size(), selection, settings);
+}
+
+std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(QSize input, const SelectionRect& selection,
+                                                           const TextureSettings& settings)
+{
     try {
         return PlanTexture(input.width(), input.height(), selection, settings);
     } catch (const EngineError& error) {
@@ -18,18 +24,20 @@ std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, 
 
 namespace {
 
-MaterialPictures failureOf(const EngineError& error)
+Failure FailureOf(const EngineError& error)
 {
-    return {{}, {}, QString::fromStdString(error.message()), false, QString::fromUtf8(error.what())};
+    return {QString::fromUtf8(error.what()),
+            error.kind() == EngineErrorKind::OutOfMemory ? FailureKind::OutOfMemory : FailureKind::Refused};
 }
 
 } // namespace
 
-MaterialPictures MakeMaterialPictures(const std::vector<MaterialInput>& maps, const CapturePlan& plan,
-                                      const TextureSettings& settings, const RunProgress& progress, int threads)
+Result<MaterialPictures> MakeMaterialPictures(const std::vector<MaterialInput>& maps, const CapturePlan& plan,
+                                              const TextureSettings& settings, const RunProgress& progress,
+                                              int threads)
 {
-    MaterialPictures made;
     try {
+        MaterialPictures made;
         std::vector<MaterialMap> views;
         for (const MaterialInput& map : maps) {
             // Each texture keeps its input's depth and transparency.
@@ -43,28 +51,29 @@ MaterialPictures MakeMaterialPictures(const std::vector<MaterialInput>& maps, co
         for (std::size_t i = 0; i < maps.size(); ++i)
             views.push_back({viewOf(maps[i].picture), maps[i].role, viewOf(made.work[i]), viewOf(made.textures[i])});
         if (!MakeMaterial(views, plan, settings, BestInstructionSet(), progress, threads))
-            return {{}, {}, {}, true};
+            return Failure{QStringLiteral("The run was stopped."), FailureKind::Cancelled};
         return made;
     } catch (const EngineError& error) {
-        return failureOf(error);
+        return FailureOf(error);
     } catch (const std::bad_alloc&) {
         // The lists of pictures and views themselves.
-        return failureOf(EngineError::outOfMemory());
+        return FailureOf(EngineError::outOfMemory());
     }
 }
 
-TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
-                                    const RunProgress& progress, int threads)
+Result<TexturePictures> MakeTexturePictures(const QImage& input, const CapturePlan& plan,
+                                            const TextureSettings& settings, const RunProgress& progress, int threads)
 {
-    MaterialPictures made;
+    std::vector<MaterialInput> maps;
     try {
-        made = MakeMaterialPictures({{input, MapRole::Colour}}, plan, settings, progress, threads);
+        maps.push_back({input, MapRole::Colour});
     } catch (const std::bad_alloc&) {
-        made = failureOf(EngineError::outOfMemory()); // the list of the one map
+        return FailureOf(EngineError::outOfMemory()); // the list of the one map
     }
+    Result<MaterialPictures> made = MakeMaterialPictures(maps, plan, settings, progress, threads);
     if (!made)
-        return {{}, {}, made.error, made.stopped, made.reason};
-    return {std::move(made.work.front()), std::move(made.textures.front()), {}};
+        return made.failure();
+    return TexturePictures{std::move(made.value.work.front()), std::move(made.value.textures.front())};
 }
 
 // A pixel of the layout for each of the new work picture and texture. The previews
@@ -100,7 +109,7 @@ Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made)
     try {
         return TextureSeams{MeasureSeams(viewOf(made.work)), MeasureSeams(viewOf(made.texture))};
     } catch (const EngineError& error) {
-        return Failure{QString::fromUtf8(error.what())};
+        return FailureOf(error);
     }
 }
 

@@ -3,9 +3,10 @@
 // texture the plan asks for and has the engine fill them (engine/texture_run.h).
 //
 // Input: the input picture (a held format, picture_result.h), a plan made for its size,
-// the settings. Output: both pictures in the input's format, or null pictures and the
-// reason: "Out of memory" when a picture, or any memory the engine needs on the way,
-// cannot be allocated, the engine's own message when it refuses; nothing is thrown.
+// the settings. Output: both pictures in the input's format, or the failure: of kind
+// OutOfMemory when a picture, or any memory the engine needs on the way, cannot be
+// allocated, Cancelled when `progress` asked the run to stop, Refused with the engine's
+// description when it refuses; nothing is thrown.
 // Nothing the caller holds is touched, so a failed run leaves the old texture as it was.
 // PeakBytes tells what a run of a method adds at its peak while the caller still holds
 // the work picture and texture it replaces. PlanTextureRun is the check before a run that the
@@ -23,6 +24,7 @@
 #include "imageio/result.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <variant>
@@ -35,19 +37,18 @@ namespace tess {
 // is more than the memory there is.
 enum class PlanRefusal { TooLarge, OffPicture, NoMemory };
 
-// PlanTexture for this input, with its refusal given back rather than thrown.
+// PlanTexture for this input, or an input of this size, with its refusal given back
+// rather than thrown.
 std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, const SelectionRect& selection,
+                                                           const TextureSettings& settings);
+std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(QSize input, const SelectionRect& selection,
                                                            const TextureSettings& settings);
 
 struct TexturePictures {
-    QImage work;            // the captured region, as it was
-    QImage texture;         // the work picture made to tile by the settings' method: Mirror
-                            // blends its edges, Smooth removes its smooth component, Cut
-                            // switches to the opposite edge along a path
-    QString error;          // why there are none, unless the run was stopped
-    bool stopped = false;   // `progress` asked the run to stop
-    QString reason = {};    // the error without the window's number: "Out of memory"
-    explicit operator bool() const { return !texture.isNull(); }
+    QImage work;    // the captured region, as it was
+    QImage texture; // the work picture made to tile by the settings' method: Mirror
+                    // blends its edges, Smooth removes its smooth component, Cut
+                    // switches to the opposite edge along a path
 };
 
 // The seam meter of the region as it was (the work picture) and of the texture made from it.
@@ -56,14 +57,15 @@ struct TextureSeams {
     SeamMeasure seamless;
 };
 
-// Fails with "Out of memory" when the meter finds no memory for its rows.
+// Fails as OutOfMemory when the meter finds no memory for its rows.
 Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made);
 
 // `progress` is MakeTexture's: reports between slices of the work, false to stop.
 // `threads` is MakeTexture's too: the most threads the run may use, the calling one
 // included (0: every usable core, ThreadsFor); the texture is the same for any number.
-TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan, const TextureSettings& settings,
-                                    const RunProgress& progress = {}, int threads = 0);
+Result<TexturePictures> MakeTexturePictures(const QImage& input, const CapturePlan& plan,
+                                            const TextureSettings& settings, const RunProgress& progress = {},
+                                            int threads = 0);
 
 std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method = TextureMethod::Mirror,
                         PixelLayout layout = PixelLayout::Bgrx8);
@@ -79,13 +81,9 @@ struct MaterialInput {
 struct MaterialPictures {
     std::vector<QImage> work;     // one a map, in the order of the inputs
     std::vector<QImage> textures; // the same
-    QString error;                // as TexturePictures'
-    bool stopped = false;
-    QString reason = {};
-    explicit operator bool() const { return !textures.empty(); }
 };
 
-MaterialPictures MakeMaterialPictures(const std::vector<MaterialInput>& maps, const CapturePlan& plan,
+Result<MaterialPictures> MakeMaterialPictures(const std::vector<MaterialInput>& maps, const CapturePlan& plan,
                                       const TextureSettings& settings, const RunProgress& progress = {},
                                       int threads = 0);
 

@@ -6,7 +6,10 @@
 
 #include "imageio/file_names.h"
 
+#include <QFile>
+#include <QImage>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+
+#include <unistd.h>
 
 namespace tess {
 namespace {
@@ -54,6 +59,91 @@ TEST(MemoryShare, ARunWaitsForTheOthersAndIsRefusedOnlyAlone)
     EXPECT_FALSE(TakeFixed(share, 101, taken));
     EXPECT_TRUE(TakeFixed(share, 100, taken));
     share.giveBack(taken);
+}
+
+// Alone and short, a run first has the allocator hand back what earlier pictures freed
+// (the command line keeps it), and asks the memory there is again before it is refused.
+TEST(MemoryShare, ARunAloneAsksAgainOnceFreedMemoryIsHandedBack)
+{
+    int asked = 0;
+    MemoryShare share([&asked] { return std::uint64_t(++asked == 1 ? 50 : 100); });
+    std::uint64_t taken = 0;
+    EXPECT_TRUE(TakeFixed(share, 80, taken));
+    EXPECT_EQ(asked, 2);
+    share.giveBack(taken);
+    EXPECT_FALSE(TakeFixed(share, 101, taken)) << "asked once more only";
+    EXPECT_EQ(asked, 4);
+}
+
+// The memory of the whole job - its decode, its run and its save - is set aside from
+// the picture's header, before the picture is decoded; the free memory is fixed here.
+struct JobCase {
+    const char* code;
+    const char* refusal; // empty: the texture is written
+};
+
+class JobMemory : public testing::TestWithParam<JobCase> {
+protected:
+    QTemporaryDir folder_;
+};
+
+// A 1000 x 1000 texture with 17 MiB free: the run takes 12 bytes a pixel (the input
+// beside the work picture and the texture), a PNG save 4 + 5 and a GIF save 4 + 14, so
+// only the GIF is refused, before anything is decoded or written.
+TEST_P(JobMemory, CountsTheSaveBeforeTheDecode)
+{
+    const JobCase& c = GetParam();
+    const QString input = folder_.filePath(QStringLiteral("in.png"));
+    QImage picture(1000, 1000, QImage::Format_RGB32);
+    picture.fill(qRgb(90, 120, 60));
+    ASSERT_TRUE(picture.save(input));
+    const SaveFormat* format = FindSaveFormat(QString::fromLatin1(c.code));
+    const BatchJob job{input, folder_.filePath(QStringLiteral("out") + QLatin1String(format->extension)), format, {}};
+    MemoryShare memory([] { return std::uint64_t(17) << 20; });
+    const JobOutcome outcome = MakeOneTexture(job, CliOptions{}, memory, 1);
+    EXPECT_EQ(outcome.error.toStdString(), c.refusal);
+    EXPECT_EQ(QFile::exists(job.output), !*c.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, JobMemory,
+    testing::Values(JobCase{"PNG", ""},
+                    JobCase{"GIF", "Not enough memory: a 1000 x 1000 texture needs 18 MiB, 17 MiB are free"}),
+    [](const auto& info) { return std::string(info.param.code); });
+
+// The process's resident bytes, from the kernel.
+std::uint64_t ResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toULongLong() * std::uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+// When the share is first asked, the picture (36 MB held, 3000 x 3000) is not yet in
+// memory: its header alone has told what the job needs.
+TEST(JobMemoryOrder, TheShareIsAskedBeforeThePictureIsDecoded)
+{
+    QTemporaryDir folder;
+    const QString input = folder.filePath(QStringLiteral("in.png"));
+    QImage picture(3000, 3000, QImage::Format_RGB32);
+    picture.fill(qRgb(90, 120, 60));
+    ASSERT_TRUE(picture.save(input));
+    picture = QImage();
+    const BatchJob job{input, folder.filePath(QStringLiteral("out.png")), FindSaveFormat(u"PNG"), {}};
+    const std::uint64_t before = ResidentBytes();
+    std::uint64_t grown = 0;
+    bool asked = false;
+    MemoryShare memory([&] {
+        if (!asked)
+            grown = ResidentBytes() - std::min(ResidentBytes(), before);
+        asked = true;
+        return std::uint64_t(1) << 40;
+    });
+    const JobOutcome outcome = MakeOneTexture(job, CliOptions{}, memory, 1);
+    EXPECT_EQ(outcome.error.toStdString(), "");
+    ASSERT_TRUE(asked);
+    EXPECT_LT(grown, std::uint64_t(16) << 20) << "grown by " << (grown >> 20) << " MiB";
 }
 
 // The pictures made at once and each one's threads: worked out by hand from the rule

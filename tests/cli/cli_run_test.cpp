@@ -13,6 +13,7 @@
 #include "imageio/run/picture_views.h"
 #include "imageio/run/texture_pictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -188,9 +189,9 @@ protected:
                     texture.setPixel(x, y, qRgb(p[2], p[1], p[0]));
                 }
         } else {
-            const TexturePictures made = MakeTexturePictures(picture, plan, settings);
+            const Result<TexturePictures> made = MakeTexturePictures(picture, plan, settings);
             EXPECT_TRUE(made) << made.error.toStdString();
-            texture = made.texture;
+            texture = made.value.texture;
         }
         const QString path = Path(QStringLiteral("expected"));
         const SaveFormat& format = *FindSaveFormat(QString::fromLatin1(code));
@@ -372,7 +373,7 @@ TEST_F(CliFolder, ReportsEachTexturesSeams)
                                                               : TextureMethod::Mirror;
             const TexturePictures made = MakeTexturePictures(
                 picture, PlanTexture(picture.width(), picture.height(), {0, 0, double(picture.width()), double(picture.height())}, settings),
-                settings);
+                settings).value;
             const SeamMeasure original = MeasureSeams(viewOf(made.work)), seamless = MeasureSeams(viewOf(made.texture));
             const QJsonObject topBottom = report[QStringLiteral("topBottom")].toObject();
             const QJsonObject leftRight = report[QStringLiteral("leftRight")].toObject();
@@ -439,6 +440,54 @@ TEST_F(CliFolder, AnExistingOutputIsReplacedOnlyWhenForced)
     const CliRun forced = RunCli({input, "-o", output, "--force"});
     EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
     EXPECT_TRUE(Bytes(output) == ExpectedFile(input, nullptr, TextureSettings{}, "PNG"));
+}
+
+#ifdef Q_OS_LINUX
+// A link that names no file is the user's too: refused as an existing output, replaced
+// (by the texture, the link itself) only when forced.
+TEST_F(CliFolder, ADanglingLinkAsOutputIsReplacedOnlyWhenForced)
+{
+    const QString input = Photo(QStringLiteral("in.jpg"));
+    const QString output = Path(QStringLiteral("link.png"));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("nowhere.png")), output));
+
+    const CliRun refused = RunCli({input, "-o", output});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QLatin1String("exists; --force replaces it"))) << refused.err.toStdString();
+    EXPECT_TRUE(QFileInfo(output).isSymLink());
+
+    const CliRun forced = RunCli({input, "-o", output, "--force"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
+}
+
+// Names that differ only in a byte that is not UTF-8 are two files, with a texture each.
+TEST_F(CliFolder, NamesThatAreNotUtf8StayApart)
+{
+    QByteArray list;
+    for (const char* name : {"\xE9.jpg", "\xE8.jpg"}) {
+        const QByteArray native = QFile::encodeName(Path(QStringLiteral("x"))).chopped(1) + name;
+        ASSERT_TRUE(SavePicture(PhotoLike(64, 48, 1), FileNameFromNative(native), *FindSaveFormat(u"JPG")));
+        list += native + '\0';
+    }
+    ASSERT_TRUE(WriteBytes(Path(QStringLiteral("list")), list));
+    const CliRun run = RunCli({"--files-from", Path(QStringLiteral("list")), "-0", "--out-dir", Path("out")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const char* name : {"\xE9.png", "\xE8.png"}) {
+        struct stat written {};
+        EXPECT_TRUE(FileStatus(FileNameFromNative(QFile::encodeName(Path(QStringLiteral("out/x"))).chopped(1) + name),
+                               written))
+            << name;
+    }
+}
+#endif
+
+// A region far off the picture is named as it was written, in whole numbers.
+TEST_F(CliFolder, ARegionOffThePictureIsNamedInFull)
+{
+    const CliRun run = RunCli({Photo(QStringLiteral("in.jpg")), "--region", "2147483647,0,5,5", "-o", Path("t.png")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("The region 2147483647,0,5,5 does not lie on the picture")))
+        << run.err.toStdString();
 }
 
 #ifdef Q_OS_LINUX
@@ -738,14 +787,66 @@ TEST_F(CliFolder, ARunLargerThanTheMemoryIsRefusedWithItsSize)
         const rlimit limit{kLimit, kLimit};
         ::setrlimit(RLIMIT_AS, &limit);
     };
-    // 12000 x 12000 pixels, 8 bytes each for the work picture and the texture: 1099 MiB.
+    // 12000 x 12000 pixels: 8 bytes each for the work picture and the texture in the run,
+    // and at its save the texture's 4 beside the PNG writer's 5: 1236 MiB.
     const CliRun run = RunCli({input, "-o", Path("t.png"), "--resize", "12000x12000"}, {{}, {}, limitAddressSpace});
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QLatin1String(": Not enough memory: a 12000 x 12000 texture needs 1099 MiB, ")))
+    EXPECT_TRUE(run.err.contains(QLatin1String(": Not enough memory: a 12000 x 12000 texture needs 1236 MiB, ")))
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("\uFF1A"))) << "the window's full-width colons";
     EXPECT_FALSE(QFile::exists(Path("t.png")));
 }
+
+// Standard input is read as a file is: its header first, and the rest only while the
+// memory holds it beside the decode. A stream of 2 GiB under a 1 GiB address-space limit
+// is refused once its first bytes are in: as no picture when they name none, as too
+// large for the memory when they begin a picture and go on past what it can hold.
+struct StreamCase {
+    const char* name;
+    QByteArray start;   // the stream's first bytes, zeros after them
+    const char* reason; // in its refusal
+};
+
+class LongStandardInput : public CliFolder, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(LongStandardInput, IsRefusedWithoutReadingItWhole)
+{
+    const StreamCase& c = GetParam();
+    const QString stream = Path("stream");
+    {
+        QFile file(stream);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(c.start), c.start.size());
+        ASSERT_TRUE(file.resize(qint64(2) << 30)); // sparse: no disk taken
+    }
+    constexpr rlim_t kLimit = rlim_t(1) << 30;
+    ChildSetup setup;
+    setup.inputFile = stream;
+    setup.inChild = [] {
+        const rlimit limit{kLimit, kLimit};
+        ::setrlimit(RLIMIT_AS, &limit);
+    };
+    const CliRun run = RunCli({"-", "-o", Path("t.png")}, setup);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String(c.reason))) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("t.png")));
+}
+
+QByteArray PngStart()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(64, 48, QImage::Format_RGB32).save(&buffer, "png");
+    return bytes.left(bytes.size() - 12); // without its end chunk, so that the zeros go on
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, LongStandardInput,
+    ::testing::Values(StreamCase{"Zeros", QByteArray(), "not a picture in any format this program opens"},
+                      StreamCase{"PictureGoingOn", PngStart(),
+                                 "There is not enough memory to open the picture: reading more than"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Memory that runs out inside the run itself, past the check before it (here the
 // blend's weights, 64 bytes a column of a band 1000 wide): the picture fails by name,
@@ -760,7 +861,8 @@ TEST_F(CliFolder, MemoryRunningOutInTheRunFailsThePictureByName)
     const CliRun run =
         RunCli({input, "-o", Path("t.png"), "--resize", "2000x2000", "--horizontal", "right:100"}, failLarge);
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QLatin1String("in.jpg: Out of memory"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("in.jpg: Not enough memory to make the texture")))
+        << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(Path("t.png")));
 }
 #endif

@@ -5,19 +5,11 @@
 namespace tess::test {
 namespace {
 
-// Fullwidth colons (U+FF1A) with no blank on either side; each kind keeps its number.
-TEST(EngineErrorTest, MessageQuotesNumberAndDescription)
+TEST(EngineErrorTest, KindAndDescriptionAreKeptApart)
 {
-    struct Case {
-        EngineError error;
-        const char* message;
-    };
-    for (const Case& c : {Case{EngineError::subscriptOutOfRange(), "Error：9：Subscript out of range"},
-                          Case{EngineError::outOfMemory(), "Error：7：Out of memory"},
-                          Case{EngineError::overflow(), "Error：6：Overflow"},
-                          Case{EngineError::invalidArgument("No pixels"), "Error：5：No pixels"}})
-        EXPECT_EQ(c.error.message(), c.message);
+    EXPECT_EQ(EngineError::outOfMemory().kind(), EngineErrorKind::OutOfMemory);
     EXPECT_STREQ(EngineError::overflow().what(), "Overflow") << "the description alone";
+    EXPECT_STREQ(EngineError::invalidArgument("No pixels").what(), "No pixels");
 }
 
 // A failed allocation becomes the out-of-memory error; a value and the engine's other

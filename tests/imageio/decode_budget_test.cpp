@@ -185,6 +185,42 @@ TEST(Budget, LeavesWhatItCannotReadToTheDecoder)
     EXPECT_EQ(DecodeMemoryRefusal(QByteArray("\x89PNG\r\n\x1A\n", 8), u"png", 0).toStdString(), "");
 }
 
+// A placeable WMF whose box is 20000 x 20000 pixels at 96 units an inch, with an empty
+// drawing.
+QByteArray LargeWmf()
+{
+    QByteArray wmf;
+    const auto put16 = [&wmf](quint16 value) { wmf += char(value & 0xFF), wmf += char(value >> 8); };
+    for (quint16 word : {0xCDD7, 0x9AC6, 0, 0, 0, 20000, 20000, 96, 0, 0, 0})
+        put16(word);
+    for (quint16 word : {1, 9, 0x300, 12, 0, 0, 0, 3, 0, 3, 0, 0})
+        put16(word); // the METAHEADER (size 12 words, no objects), then the end record
+    return wmf;
+}
+
+// A metafile frame larger than a metafile is drawn is refused for its size, by the
+// decoder, and never for memory, however little there is: the frame is not what the
+// decode would allocate, and a batch sets nothing aside for it.
+TEST(Budget, AMetafileFrameBeyondTheDrawingLimitIsNoMatterOfMemory)
+{
+    QFile emf(QStringLiteral(REGRESSIONS_DIR "/emf-drawing-frame-24x20291200.emf"));
+    ASSERT_TRUE(emf.open(QIODevice::ReadOnly));
+    const struct {
+        QByteArray bytes;
+        const char* suffix;
+    } metafiles[] = {{emf.readAll(), "emf"}, {LargeWmf(), "wmf"}};
+    for (const auto& metafile : metafiles) {
+        SCOPED_TRACE(metafile.suffix);
+        const QString suffix = QString::fromLatin1(metafile.suffix);
+        EXPECT_EQ(DecodeMemoryRefusal(metafile.bytes, suffix, 1 << 20).toStdString(), "");
+        EXPECT_EQ(HeaderRefusal(metafile.bytes, suffix, 1 << 20, metafile.bytes.size()).toStdString(), "");
+        EXPECT_EQ(DecodeNeedOf(metafile.bytes, suffix, metafile.bytes.size()).peakBytes,
+                  std::uint64_t(metafile.bytes.size()));
+    }
+    const PictureResult opened = LoadPicture(emf.fileName());
+    EXPECT_TRUE(opened.error.startsWith(QStringLiteral("The picture is too large"))) << opened.error.toStdString();
+}
+
 TEST(Budget, ForeignPicturesNeedASizeAndRoom)
 {
     EXPECT_FALSE(ForeignPictureRefusal("P4 ", ~0ull).isEmpty()); // no size: nothing would bound it

@@ -4,6 +4,8 @@
 #include "format_fixtures.h"
 #include "imageio/byte_fields.h"
 #include "imageio/libraries/qt_codec.h"
+#include "imageio/libraries/library_messages.h"
+#include "imageio/decode_budget.h"
 #include "imageio/picture_codec.h"
 #include "test_pictures.h"
 
@@ -13,9 +15,11 @@
 #include <QProcess>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -245,6 +249,31 @@ TEST_F(ChangedWhileOpened, ShortenedFileIsAReasonNeverASignal)
     EXPECT_FALSE(WIFSIGNALED(status)) << "the opener died of signal " << WTERMSIG(status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an open gave a wrong picture or no reason";
 }
+
+// Rewritten to the same size between its header and its body - another picture now, of
+// the same size - an uncompressed TIFF would be read half old and half new; it is
+// refused instead, and opened whole once it is left alone.
+TEST_F(ChangedWhileOpened, RewrittenToTheSameSizeIsRefused)
+{
+    const QByteArray first = EncodeWithQt(Detailed(800, 600), "tiff"); // about 1.9 MB, uncompressed
+    const QByteArray second = EncodeWithQt(Smooth(800, 600), "tiff");
+    ASSERT_EQ(first.size(), second.size());
+    const QString path = Path(QStringLiteral("rewritten.tif"));
+    WriteFile(path, first);
+    const auto rewrite = [&](const DecodeNeed&) -> Done {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        EXPECT_EQ(::pwrite(fd, second.constData(), std::size_t(second.size()), 0), second.size());
+        const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 10, 0}};
+        ::futimens(fd, later);
+        ::close(fd);
+        return {};
+    };
+    const PictureResult opened = LoadPicture(path, rewrite);
+    EXPECT_EQ(opened.error.toStdString(),
+              (path + QStringLiteral(" cannot be read: it changed while it was read (another program wrote it)."))
+                  .toStdString());
+    EXPECT_TRUE(LoadPicture(path)) << "left alone, it opens";
+}
 #endif
 
 // libpng's and libtiff's own words become the reason, not lines on standard error.
@@ -284,6 +313,62 @@ TEST_F(LibraryWords, TiffWriterErrorIsTheReason)
     const QByteArray printed = StandardError([&] { error = WriteWithQt(Detailed(8, 8), device, "tiff", -1).error; });
     EXPECT_TRUE(error.contains(QStringLiteral("TIFF header"))) << error.toStdString();
     EXPECT_EQ(printed.toStdString(), "");
+}
+
+// Qt's readers warn through Qt's log: the header of a TIFF whose directory lies past the
+// bytes read so far makes its reader seek beyond them. Inside the codec such words are
+// the library's, caught, never lines on standard error; nor does reading a header ask a
+// reader that prints on its own.
+TEST_F(LibraryWords, QtsWarningsStayOffStandardError)
+{
+    const QString path = Path(QStringLiteral("directory-at-end.tif"));
+    SaveOptions uncompressed;
+    uncompressed.compression = Compression::None;
+    ASSERT_TRUE(SavePicture(Detailed(1200, 1000), path, *FindSaveFormat(u"TIF"), uncompressed));
+    const QByteArray bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), qsizetype(1) << 20);
+    const QByteArray printed = StandardError([&] {
+        EXPECT_EQ(HeaderRefusal(bytes.left(qsizetype(1) << 20), u"tif", std::uint64_t(1) << 40, bytes.size())
+                      .toStdString(),
+                  "");
+        // A damaged PNG's header is read by the budget field by field: Qt's PNG reader
+        // leaves libpng printing its errors itself.
+        QFile damaged(QStringLiteral(REAL_PICTURES_DIR "/malformed/invalid.1.png"));
+        EXPECT_TRUE(damaged.open(QIODevice::ReadOnly));
+        DecodeMemoryRefusal(damaged.readAll(), u"png", std::uint64_t(1) << 40);
+        const LibraryMessages caught;
+        qWarning("QBuffer::seek: Invalid pos: 5");
+        EXPECT_EQ(caught.first().toStdString(), "QBuffer::seek: Invalid pos: 5");
+    });
+    EXPECT_EQ(printed.toStdString(), "");
+}
+
+// A PNG whose chunks break off or carry no name is refused with libpng's words, and
+// nothing is printed: Qt's reader, which leaves libpng printing, never sees it.
+TEST_F(LibraryWords, BrokenPngChunksAreRefusedInSilence)
+{
+    for (const char* name : {"invalid.1.png", "bug696331.png"}) {
+        SCOPED_TRACE(name);
+        PictureResult opened = Failure{};
+        const QByteArray printed = StandardError(
+            [&] { opened = LoadPicture(QStringLiteral(REAL_PICTURES_DIR "/malformed/") + QLatin1String(name)); });
+        EXPECT_TRUE(opened.error.startsWith(QStringLiteral("The PNG picture cannot be decoded: ")))
+            << opened.error.toStdString();
+        EXPECT_EQ(printed.toStdString(), "");
+    }
+}
+
+// GraphicsMagick, once used, leaves the signals as they were: its handlers would print
+// "Magick: quitting due to signal" at Ctrl+C or a kill, before the program's own words.
+TEST_F(LibraryWords, GraphicsMagickLeavesTheSignalsAlone)
+{
+    const QString path = Path(QStringLiteral("picture.gif"));
+    ASSERT_TRUE(SavePicture(FortyColours(40, 30), path, *FindSaveFormat(u"GIF"))); // GraphicsMagick's writer
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
+        EXPECT_TRUE(now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) << "signal " << signal;
+    }
 }
 
 TEST_F(LibraryWords, DamagedPngSaysWhatLibpngFound)

@@ -37,8 +37,9 @@ TEST(MaterialPictures, EachMapKeepsItsFormatAndAllTileAlike)
                                           {Noise(40, 30, QImage::Format_ARGB32, 3), MapRole::Mask},
                                           {colour, MapRole::Mask}};
     const CapturePlan plan = PlanTexture(40, 30, {2, 3, 30, 24}, Cut());
-    const MaterialPictures made = MakeMaterialPictures(maps, plan, Cut());
-    ASSERT_TRUE(made) << made.error.toStdString();
+    const Result<MaterialPictures> run = MakeMaterialPictures(maps, plan, Cut());
+    ASSERT_TRUE(run) << run.error.toStdString();
+    const MaterialPictures& made = run.value;
     ASSERT_EQ(made.textures.size(), maps.size());
     for (std::size_t i = 0; i < maps.size(); ++i) {
         EXPECT_EQ(made.textures[i].format(), maps[i].picture.format()) << i;
@@ -47,9 +48,9 @@ TEST(MaterialPictures, EachMapKeepsItsFormatAndAllTileAlike)
     }
     EXPECT_EQ(made.textures[3], made.textures[0]);
     // Alone, the colour guides itself; beside a height it is cut where both agree.
-    const TexturePictures alone = MakeTexturePictures(colour, plan, Cut());
+    const Result<TexturePictures> alone = MakeTexturePictures(colour, plan, Cut());
     ASSERT_TRUE(alone);
-    EXPECT_EQ(MakeMaterialPictures({maps[0], maps[2]}, plan, Cut()).textures[0], alone.texture);
+    EXPECT_EQ(MakeMaterialPictures({maps[0], maps[2]}, plan, Cut()).value.textures[0], alone.value.texture);
 }
 
 // Each map's pictures at its own depth, plus the guide a cut makes of a colour and a height.
@@ -76,10 +77,11 @@ TEST(MaterialPictures, AMapOfAnotherSizeFailsTheRun)
 {
     const std::vector<MaterialInput> maps{{Noise(40, 30, QImage::Format_RGB32, 1), MapRole::Colour},
                                           {Noise(40, 31, QImage::Format_RGB32, 2), MapRole::Mask}};
-    const MaterialPictures made = MakeMaterialPictures(maps, PlanTexture(40, 30, {0, 0, 40, 30}, Cut()), Cut());
+    const Result<MaterialPictures> made = MakeMaterialPictures(maps, PlanTexture(40, 30, {0, 0, 40, 30}, Cut()), Cut());
     EXPECT_FALSE(made);
-    EXPECT_TRUE(made.work.empty());
-    EXPECT_EQ(made.reason, QStringLiteral("The maps of a material must be pictures of one size"));
+    EXPECT_EQ(made.kind, FailureKind::Refused);
+    EXPECT_TRUE(made.value.work.empty());
+    EXPECT_EQ(made.error, QStringLiteral("The maps of a material must be pictures of one size"));
 }
 
 } // namespace

@@ -35,8 +35,12 @@ void Put32(QByteArray& out, quint32 value)
 
 void InitialiseGm()
 {
+    // As the codec starts it: without signal handlers, which a test checks are absent.
     static const bool done = [] {
-        Magick::InitializeMagick(nullptr);
+        MagickLib::ExceptionInfo exception;
+        MagickLib::GetExceptionInfo(&exception);
+        MagickLib::InitializeMagickEx(nullptr, MAGICK_OPT_NO_SIGNAL_HANDER, &exception);
+        MagickLib::DestroyExceptionInfo(&exception);
         return true;
     }();
     (void)done;

@@ -1,7 +1,7 @@
 // Running out of memory at any allocation of a texture run or of the seam meter: with
 // the k-th operator new made to fail, for k = 1 up to the run's last allocation, every
-// run either makes the same texture as without the fault or fails with the
-// out-of-memory reason; none throws, and nothing the caller holds changes.
+// run either makes the same texture as without the fault or fails as out of memory;
+// none throws, and nothing the caller holds changes.
 #include "allocation_faults.h"
 #include "imageio/run/texture_pictures.h"
 
@@ -37,7 +37,6 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 constexpr std::uint64_t kMostAllocations = 5000;
 // Two threads, so that the smooth method's pool starts a helper, which can fail too.
 constexpr int kThreads = 2;
-const std::string kOutOfMemory = "Out of memory";
 
 QImage Noise(int width, int height, QImage::Format format)
 {
@@ -68,8 +67,9 @@ protected:
         settings.outputWidth = 52;
         settings.outputHeight = 37;
         plan = PlanTexture(input.width(), input.height(), {4, 3, 40, 32}, settings);
-        old = MakeTexturePictures(input, plan, settings, {}, kThreads);
-        ASSERT_TRUE(old) << old.error.toStdString();
+        const Result<TexturePictures> made = MakeTexturePictures(input, plan, settings, {}, kThreads);
+        ASSERT_TRUE(made) << made.error.toStdString();
+        old = made.value;
         oldWork = old.work.copy();
         oldTexture = old.texture.copy();
     }
@@ -96,20 +96,19 @@ TEST_P(TextureFaults, RunIsWholeOrOutOfMemory)
     bool ended = false;
     for (std::uint64_t k = 1; k <= kMostAllocations && !ended; ++k) {
         SCOPED_TRACE("allocation " + std::to_string(k));
-        TexturePictures made;
+        Result<TexturePictures> made = Failure{};
         {
             const AllocationFault fault = AllocationFault::Nth(k);
             made = MakeTexturePictures(input, plan, settings, {}, kThreads);
             ended = !fault.hit(); // the run allocated fewer than k times
         }
         if (made) {
-            EXPECT_EQ(made.work, oldWork);
-            EXPECT_EQ(made.texture, oldTexture);
+            EXPECT_EQ(made.value.work, oldWork);
+            EXPECT_EQ(made.value.texture, oldTexture);
         } else {
             ++failed;
-            EXPECT_EQ(made.reason.toStdString(), kOutOfMemory);
-            EXPECT_FALSE(made.stopped);
-            EXPECT_TRUE(made.work.isNull());
+            EXPECT_EQ(made.kind, FailureKind::OutOfMemory) << made.error.toStdString();
+            EXPECT_TRUE(made.value.work.isNull());
         }
         expectUnchanged();
     }
@@ -136,7 +135,7 @@ TEST_P(TextureFaults, SeamMeterIsWholeOrOutOfMemory)
             EXPECT_TRUE(SameSeams(measured.value.seamless, expected.value.seamless));
         } else {
             ++failed;
-            EXPECT_EQ(measured.error.toStdString(), kOutOfMemory);
+            EXPECT_EQ(measured.kind, FailureKind::OutOfMemory) << measured.error.toStdString();
         }
         expectUnchanged();
     }
@@ -157,24 +156,24 @@ TEST(MaterialFaults, RunIsWholeOrOutOfMemory)
     TextureSettings settings;
     settings.method = TextureMethod::Cut;
     const CapturePlan plan = PlanTexture(48, 40, {4, 3, 40, 32}, settings);
-    const MaterialPictures old = MakeMaterialPictures(maps, plan, settings, {}, kThreads);
+    const Result<MaterialPictures> old = MakeMaterialPictures(maps, plan, settings, {}, kThreads);
     ASSERT_TRUE(old) << old.error.toStdString();
     int failed = 0;
     bool ended = false;
     for (std::uint64_t k = 1; k <= kMostAllocations && !ended; ++k) {
         SCOPED_TRACE("allocation " + std::to_string(k));
-        MaterialPictures made;
+        Result<MaterialPictures> made = Failure{};
         {
             const AllocationFault fault = AllocationFault::Nth(k);
             made = MakeMaterialPictures(maps, plan, settings, {}, kThreads);
             ended = !fault.hit();
         }
         if (made) {
-            EXPECT_EQ(made.textures, old.textures);
+            EXPECT_EQ(made.value.textures, old.value.textures);
         } else {
             ++failed;
-            EXPECT_EQ(made.reason.toStdString(), kOutOfMemory);
-            EXPECT_TRUE(made.textures.empty());
+            EXPECT_EQ(made.kind, FailureKind::OutOfMemory) << made.error.toStdString();
+            EXPECT_TRUE(made.value.textures.empty());
         }
     }
     EXPECT_TRUE(ended);

@@ -160,7 +160,6 @@ private slots:
         QTest::newRow("cancelled") << "cancel";
         QTest::newRow("empty name") << "empty";
         QTest::newRow("folder") << "folder";
-        QTest::newRow("hidden file") << "hidden";
         QTest::newRow("missing file") << "missing";
 #ifdef Q_OS_UNIX
         QTest::newRow("named pipe") << "pipe";
@@ -178,8 +177,6 @@ private slots:
             f.answers << QString();
         else if (kind == QLatin1String("folder"))
             f.answers << f.folder.path();
-        else if (kind == QLatin1String("hidden"))
-            f.answers << f.writePicture(QStringLiteral(".hidden.png"), 30, 30);
         else if (kind == QLatin1String("missing"))
             f.answers << f.folder.filePath(QStringLiteral("gone.png"));
 #ifdef Q_OS_UNIX
@@ -194,6 +191,21 @@ private slots:
         QCOMPARE(f.c().inputPicture.ScaleWidth(), 20.0);
         QCOMPARE(f.c().tabs.selectedIndex(), 1);
         QVERIFY(f.messages.empty());
+    }
+
+    // A hidden file chosen in the dialog is not opened either, but never in silence.
+    void aHiddenFileChosenIsNamed()
+    {
+        OpenFixture f;
+        const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
+        f.open(before);
+        f.answers << f.writePicture(QStringLiteral(".hidden.png"), 30, 30);
+        emit f.form->commandBars().Execute(Command::Open);
+        QCOMPARE(f.shared.inputName, before.toStdString());
+        QCOMPARE(f.c().inputPicture.ScaleWidth(), 20.0);
+        QCOMPARE(f.messages.size(), std::size_t(1));
+        QCOMPARE(f.messages[0].text, QStringLiteral("Unable to open .hidden.png"));
+        QVERIFY2(f.messages[0].detail.contains(QStringLiteral("hidden file")), qPrintable(f.messages[0].detail));
     }
 
     // Given on the command line or dropped, a name that is no picture file is named in

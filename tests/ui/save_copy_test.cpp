@@ -1,6 +1,7 @@
 // Taking the texture out: the seven "Save as" commands and Copy, with the file dialog
 // and the message box answered by the test.
 #include "form_fixture.h"
+#include "address_space.h"
 #include "imageio/picture_codec.h"
 #include "ui/file_commands.h"
 #include "picture_compare.h"
@@ -297,6 +298,44 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("the user's old file"));
         QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
+
+#ifdef Q_OS_LINUX
+    // A save the memory cannot hold is refused before the writer starts, with the sizes;
+    // the texture stays, and so does the file it was to replace.
+    void saveTheMemoryCannotHoldSaysSoAndKeepsTheTexture()
+    {
+        if (kAddressSanitizer)
+            QSKIP("AddressSanitizer reserves more address space than any limit leaves");
+        SaveFixture f;
+        f.makeTexture();
+        f.c().resize->setCheckState(Qt::Checked); // GIF's writer: 14 bytes a pixel, 80 MiB
+        f.c().outputWidth->setText(QStringLiteral("3000"));
+        f.c().outputHeight->setText(QStringLiteral("2000"));
+        f.create();
+        const QImage texture = f.c().texturePicture.Picture();
+        QCOMPARE(texture.size(), QSize(3000, 2000));
+        const QString existing = f.path(QStringLiteral("texture.gif"));
+        {
+            QFile file(existing);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the user's old file");
+        }
+        f.answers << existing;
+        {
+            const AddressSpaceRoom room(40u << 20);
+            f.save(u"GIF");
+        }
+        QCOMPARE(f.messages.size(), std::size_t(1));
+        QCOMPARE(f.messages[0].text, QStringLiteral("Unable to save to GIF"));
+        QVERIFY2(f.messages[0].detail.startsWith(QStringLiteral(
+                     "There is not enough memory to save the texture: writing 3000 x 2000 pixels as GIF takes about")),
+                 qPrintable(f.messages[0].detail));
+        QCOMPARE(f.c().texturePicture.Picture(), texture);
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the user's old file"));
+    }
+#endif
 
 #ifdef Q_OS_UNIX
     // Replacing a pipe (or a device node) with a file would break whatever reads it.

@@ -79,10 +79,10 @@ private slots:
         const auto planned = PlanTexturePictures(input, SelectionRect{10, 10, 200, 160}, settings);
         const CapturePlan plan = std::get<CapturePlan>(planned);
         QCOMPARE(QSize(plan.workWidth, plan.workHeight), work.size());
-        const TexturePictures made = MakeTexturePictures(work, PlanTexture(work.width(), work.height(),
+        const Result<TexturePictures> made = MakeTexturePictures(work, PlanTexture(work.width(), work.height(),
                                                          {0, 0, double(work.width()), double(work.height())}, settings),
                                                          settings);
-        QVERIFY(made.texture == texture);
+        QVERIFY(made.value.texture == texture);
 
         // The Preview tab's reading: the meter's numbers of both, one decimal each.
         const QString reading = c.seamReading->text();

@@ -368,11 +368,11 @@ private slots:
         settings.resize = true;
         settings.outputWidth = 1;
         settings.outputHeight = 9000000;
-        const TexturePictures expected =
+        const Result<TexturePictures> expected =
             MakeTexturePictures(input, PlanTexture(400, 300, {0, 0, 3, 40}, settings), settings);
         QVERIFY(expected);
-        QCOMPARE(f.texture(), expected.texture);
-        QCOMPARE(f.work(), expected.work);
+        QCOMPARE(f.texture(), expected.value.texture);
+        QCOMPARE(f.work(), expected.value.work);
     }
 
     // A run that finds no memory on the way (here the blend's weights, 64 bytes a column
@@ -393,7 +393,7 @@ private slots:
         QCOMPARE(f.texture(), before);
         QCOMPARE(f.panel(2), QStringLiteral("Texture not created"));
         QCOMPARE(f.messages.size(), std::size_t(1));
-        QVERIFY(f.messages[0].text.contains(QStringLiteral("Out of memory")));
+        QCOMPARE(f.messages[0].text, QStringLiteral("Error\uFF1A7\uFF1AOut of memory")); // the window's own words
 
         f.resizeTo(QStringLiteral("4000"), QStringLiteral("4000"));
         QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton);
