@@ -284,7 +284,7 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
         free = freeNow;
         planned = PlanTextureRun(input.value, region, settings, freeNow);
         if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned))
-            peak = PeakBytes(*plan, settings.method, layout);
+            peak = PeakBytes(*plan, settings.method, layout, settings.evenLight);
         const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned);
         return !refusal || *refusal != PlanRefusal::NoMemory;
     };
@@ -293,7 +293,7 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
         return Failure{QStringLiteral("Not enough memory: a %1 x %2 texture needs %3 MiB, %4 MiB are free")
                            .arg(plan.workWidth)
                            .arg(plan.workHeight)
-                           .arg(mebibytesUp(PeakBytes(plan, settings.method, layout)))
+                           .arg(mebibytesUp(PeakBytes(plan, settings.method, layout, settings.evenLight)))
                            .arg(mebibytesDown(free))};
     }
     const ShareHeld held{memory, taken};

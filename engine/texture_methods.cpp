@@ -23,7 +23,9 @@ constexpr MethodRow kMethods[] = {
      [](const LayoutFacts& facts) -> std::uint64_t {
          return (facts.type == SampleType::Unsigned8 ? 4 : 8) + (facts.hasAlpha() ? facts.sampleBytes() : 0);
      },
-     [](PictureView texture, const TextureSettings&, InstructionSet, int threads) { SmoothTexture(texture, threads); }},
+     [](PictureView texture, const TextureSettings& s, InstructionSet, int threads) {
+         SmoothTexture(texture, threads, !s.evenLight);
+     }},
     {TextureMethod::Cut, "cut", "Cut",
      "Inside each band, switches to the mirror side along the path where the two differ least, so the content "
      "stays sharp",

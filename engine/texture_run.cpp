@@ -1,6 +1,7 @@
 #include "engine/texture_run.h"
 
 #include "engine/engine_error.h"
+#include "engine/even_light.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,6 +43,9 @@ bool makeTexture(ConstPictureView input, const CapturePlan& plan, const TextureS
     if (std::size_t(settings.method) >= TextureMethods().size())
         throw EngineError::invalidArgument("The texture method is not one the run knows");
     CheckBlendArguments(settings.verticalStrength, settings.horizontalStrength, set);
+    if (settings.evenLight &&
+        (settings.lightRadius < kLightRadiusRule.smallest || settings.lightRadius > kLightRadiusRule.largest))
+        throw EngineError::invalidArgument("The radius of even light is out of its range");
     if (!work.holds(plan.workWidth, plan.workHeight) || !texture.holds(plan.workWidth, plan.workHeight))
         throw EngineError::invalidArgument("The pictures do not match the texture plan");
     if (work.layout != input.layout || texture.layout != input.layout)
@@ -76,6 +80,11 @@ bool makeTexture(ConstPictureView input, const CapturePlan& plan, const TextureS
     }
     if (!goOn(0, 1, 90, 90))
         return false;
+    if (settings.evenLight) {
+        EvenLight(texture, settings.lightRadius, threads);
+        if (!goOn(0, 1, 93, 93))
+            return false;
+    }
     MethodOf(settings.method).apply(texture, settings, set, threads);
     if (progress)
         progress(100);

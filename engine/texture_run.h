@@ -12,11 +12,15 @@
 // included; nothing beyond their pixels is written). The settings' method (its row in
 // texture_methods.h) says how the edges are made to meet: Mirror blends them
 // (BlendEdges), Smooth removes the smooth component (SmoothTexture, strengths and edges
-// unused), Cut switches to the partner along a path of least error (CutEdges). `work`
+// unused), Cut switches to the partner along a path of least error (CutEdges). With
+// evenLight the texture's light is evened out first (EvenLight with lightRadius), and
+// Smooth then leaves the edges' mean disagreement at the wrap rather than spreading it
+// as a ramp (smooth_texture.h). `work`
 // ends holding the captured region unblended; the X samples of both are the input's
 // (resampled with the rest when resizing). Everything is checked before the first byte
 // is written: a work size of more than kMaxTransferPixels is "Overflow", a strength
-// outside 0..100, a method with no row, an instruction
+// outside 0..100, a light radius outside its rule's range (with evenLight), a method
+// with no row, an instruction
 // set the processor lacks, a view that does not match the plan or whose rows overlap,
 // views of different pixel layouts, 16-bit views at odd addresses when resampling, and
 // views that share memory are invalid arguments (EngineError). Of the failures
@@ -37,7 +41,7 @@
 // capture is one slice: it is not stopped half-way.
 //
 // `threads` is the most threads the run may use, the calling one included (0: every
-// usable core, ThreadsFor); Smooth shares its work among them, the others run on the
+// usable core, ThreadsFor); even light and Smooth share their work among them, the others run on the
 // calling thread alone. The texture's bytes are the same for any number.
 #include "engine/picture_view.h"
 #include "engine/blend_edges.h"
@@ -58,6 +62,8 @@ struct TextureSettings {
     bool resize = false; // resample the region to outputWidth x outputHeight
     std::int32_t outputWidth = 0, outputHeight = 0;
     TextureMethod method = TextureMethod::Mirror;
+    bool evenLight = false; // even out the light before the method (even_light.h)
+    std::int32_t lightRadius = kLightRadiusRule.start; // its low-pass's sigma, percent of the shorter side
     bool operator==(const TextureSettings&) const = default;
 };
 

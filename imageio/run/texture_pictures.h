@@ -58,7 +58,7 @@ TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan
                                     const RunProgress& progress = {}, int threads = 0);
 
 std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method = TextureMethod::Mirror,
-                        PixelLayout layout = PixelLayout::Bgrx8);
+                        PixelLayout layout = PixelLayout::Bgrx8, bool evenLight = false);
 
 std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,
                                                       const TextureSettings& settings, std::uint64_t availableMemory);

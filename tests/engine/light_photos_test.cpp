@@ -1,0 +1,112 @@
+// Even light's goal on real photos (tests/engine/photos) whose light falls off across
+// the picture: with the start radius, the light step between the tile's halves at most
+// half the photo's and no more than the method leaves without it, and at least 0.98 of
+// the detail kept.
+#include "engine/texture_run.h"
+
+#include "test_pictures.h"
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace tess::test {
+namespace {
+
+TestPicture loadPhoto(const std::string& name)
+{
+    int width = 0, height = 0, channels = 0;
+    const std::string path = std::string(PHOTOS_DIR) + "/" + name + ".png";
+    std::unique_ptr<stbi_uc, void (*)(void*)> rgb(stbi_load(path.c_str(), &width, &height, &channels, 3), stbi_image_free);
+    EXPECT_TRUE(rgb) << path;
+    TestPicture picture(rgb ? width : 0, rgb ? height : 0);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const stbi_uc* p = rgb.get() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
+            picture.set(x, y, {p[2], p[1], p[0], 0xFF});
+        }
+    return picture;
+}
+
+double luminance(const TestPicture& picture, int x, int y)
+{
+    const Bgrx p = picture.at(x, y);
+    return 0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0];
+}
+
+// The larger of the mean luminance differences between the left and right halves and
+// between the top and bottom halves, in levels: what shows as a stripe in a tiling.
+double halvesStep(const TestPicture& picture)
+{
+    double left = 0, right = 0, top = 0, bottom = 0;
+    const int w = picture.width, h = picture.height;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double l = luminance(picture, x, y);
+            (2 * x < w ? left : right) += l;
+            (2 * y < h ? top : bottom) += l;
+        }
+    const double half = double(w) * h / 2;
+    return std::max(std::abs(left - right), std::abs(top - bottom)) / half;
+}
+
+// Mean of |L(x+1, y) - L(x, y)| + |L(x, y+1) - L(x, y)| over the picture.
+double detail(const TestPicture& picture)
+{
+    double sum = 0;
+    for (int y = 0; y + 1 < picture.height; ++y)
+        for (int x = 0; x + 1 < picture.width; ++x) {
+            const double l = luminance(picture, x, y);
+            sum += std::abs(luminance(picture, x + 1, y) - l) + std::abs(luminance(picture, x, y + 1) - l);
+        }
+    return sum / (double(picture.width - 1) * (picture.height - 1));
+}
+
+TestPicture makeTexture(const TestPicture& photo, TextureSettings settings)
+{
+    const SelectionRect whole{0, 0, double(photo.width), double(photo.height)};
+    const CapturePlan plan = PlanTexture(photo.width, photo.height, whole, settings);
+    TestPicture work(plan.workWidth, plan.workHeight), texture(plan.workWidth, plan.workHeight);
+    EXPECT_TRUE(MakeTexture(photo.view(), plan, settings, work.view(), texture.view()));
+    return texture;
+}
+
+class EvenLightGoal : public testing::TestWithParam<const char*> {};
+
+TEST_P(EvenLightGoal, HalvesTheLightStepAndKeepsTheDetail)
+{
+    const TestPicture photo = loadPhoto(GetParam());
+    ASSERT_GT(photo.width, 0);
+    // The photos are chosen for a light step a tiling shows.
+    const double photoStep = halvesStep(photo);
+    EXPECT_GT(photoStep, 5.0);
+    for (const MethodRow& method : TextureMethods()) {
+        TextureSettings plain;
+        plain.method = method.id;
+        TextureSettings evened = plain;
+        evened.evenLight = true;
+        const TestPicture before = makeTexture(photo, plain), after = makeTexture(photo, evened);
+        const double kept = detail(after) / detail(before);
+        std::printf("%-10s %-6s light step: photo %.2f, without %.2f, with %.2f; detail kept %.3f\n", GetParam(),
+                    method.name, photoStep, halvesStep(before), halvesStep(after), kept);
+        // Smooth alone already takes the slope's ramp away, so against the photo; and
+        // never more than the method leaves without it.
+        EXPECT_LE(halvesStep(after), 0.5 * photoStep) << method.name;
+        EXPECT_LE(halvesStep(after), halvesStep(before)) << method.name;
+        EXPECT_GE(kept, 0.98) << method.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, EvenLightGoal, testing::Values("grass01", "pebbles01", "rock02"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace
+} // namespace tess::test
