@@ -73,9 +73,17 @@ QByteArray jsonNumber(double value)
                                 : QByteArray("null");
 }
 
+// The reading of the region and of the texture, then the wrap step's ratio and the
+// mirror figure each of both, under the names the reading has.
 QByteArray axisJson(const AxisSeam& original, const AxisSeam& seamless)
 {
-    return "{\"original\":" + jsonNumber(original.ratio()) + ",\"seamless\":" + jsonNumber(seamless.ratio()) + '}';
+    const auto pair = [&](double (*of)(const AxisSeam&)) {
+        return "{\"original\":" + jsonNumber(of(original)) + ",\"seamless\":" + jsonNumber(of(seamless)) + '}';
+    };
+    QByteArray both = pair([](const AxisSeam& a) { return a.reading(); });
+    both.chop(1);
+    return both + ",\"step\":" + pair([](const AxisSeam& a) { return a.ratio(); }) +
+           ",\"mirror\":" + pair([](const AxisSeam& a) { return a.mirror; }) + '}';
 }
 
 // The name users give the format ("png"), or empty for a job without one.
@@ -103,7 +111,8 @@ QByteArray ReportLine(const BatchJob& job, const JobOutcome& outcome, TextureMet
             line += ",\"skipped\":true";
         else if (outcome.seams)
             line += ",\"topBottom\":" + axisJson(outcome.seams->original.topBottom, outcome.seams->seamless.topBottom) +
-                    ",\"leftRight\":" + axisJson(outcome.seams->original.leftRight, outcome.seams->seamless.leftRight);
+                    ",\"leftRight\":" + axisJson(outcome.seams->original.leftRight, outcome.seams->seamless.leftRight) +
+                    ",\"repetition\":" + jsonNumber(Repetition(outcome.seams->original, outcome.seams->seamless));
         return line + '}';
     }
     const QString head = QStringLiteral("%1 -> %2").arg(job.input, job.output);
@@ -114,11 +123,14 @@ QByteArray ReportLine(const BatchJob& job, const JobOutcome& outcome, TextureMet
     if (!outcome.seams)
         return local(head);
     const TextureSeams& seams = *outcome.seams;
-    return local(head + QStringLiteral(": seam top-bottom %1 -> %2, left-right %3 -> %4")
-                            .arg(seams.original.topBottom.ratio(), 0, 'f', 2)
-                            .arg(seams.seamless.topBottom.ratio(), 0, 'f', 2)
-                            .arg(seams.original.leftRight.ratio(), 0, 'f', 2)
-                            .arg(seams.seamless.leftRight.ratio(), 0, 'f', 2));
+    return local(head + QStringLiteral(": seam top-bottom %1 -> %2, left-right %3 -> %4; mirror %5, %6; repetition %7")
+                            .arg(seams.original.topBottom.reading(), 0, 'f', 2)
+                            .arg(seams.seamless.topBottom.reading(), 0, 'f', 2)
+                            .arg(seams.original.leftRight.reading(), 0, 'f', 2)
+                            .arg(seams.seamless.leftRight.reading(), 0, 'f', 2)
+                            .arg(seams.seamless.topBottom.mirror, 0, 'f', 2)
+                            .arg(seams.seamless.leftRight.mirror, 0, 'f', 2)
+                            .arg(Repetition(seams.original, seams.seamless), 0, 'f', 2));
 }
 
 int TerminalColumns(std::FILE* stream)

@@ -373,10 +373,13 @@ TEST_F(CliFolder, ReportsEachTexturesSeams)
             const SeamMeasure original = MeasureSeams(viewOf(made.work)), seamless = MeasureSeams(viewOf(made.texture));
             const QJsonObject topBottom = report[QStringLiteral("topBottom")].toObject();
             const QJsonObject leftRight = report[QStringLiteral("leftRight")].toObject();
-            EXPECT_DOUBLE_EQ(topBottom[QStringLiteral("original")].toDouble(), original.topBottom.ratio());
-            EXPECT_DOUBLE_EQ(topBottom[QStringLiteral("seamless")].toDouble(), seamless.topBottom.ratio());
-            EXPECT_DOUBLE_EQ(leftRight[QStringLiteral("original")].toDouble(), original.leftRight.ratio());
-            EXPECT_DOUBLE_EQ(leftRight[QStringLiteral("seamless")].toDouble(), seamless.leftRight.ratio());
+            EXPECT_DOUBLE_EQ(topBottom[QStringLiteral("original")].toDouble(), original.topBottom.reading());
+            EXPECT_DOUBLE_EQ(topBottom[QStringLiteral("seamless")].toDouble(), seamless.topBottom.reading());
+            EXPECT_DOUBLE_EQ(leftRight[QStringLiteral("original")].toDouble(), original.leftRight.reading());
+            EXPECT_DOUBLE_EQ(leftRight[QStringLiteral("seamless")].toDouble(), seamless.leftRight.reading());
+            const QJsonObject mirror = leftRight[QStringLiteral("mirror")].toObject();
+            EXPECT_DOUBLE_EQ(mirror[QStringLiteral("seamless")].toDouble(), seamless.leftRight.mirror);
+            EXPECT_DOUBLE_EQ(report[QStringLiteral("repetition")].toDouble(), Repetition(original, seamless));
             // Every method hides the wrap.
             EXPECT_LE(seamless.leftRight.ratio(), 1.5) << method;
             EXPECT_LE(seamless.topBottom.ratio(), 1.5) << method;

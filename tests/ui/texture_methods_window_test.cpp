@@ -95,10 +95,19 @@ private slots:
         SeamMeasure original, seamless;
         original.topBottom = {6.9, 1.0};
         original.leftRight = {13.14, 1.0};
-        seamless.topBottom = {1.25, 1.25};
-        seamless.leftRight = {0.0, 2.0};
+        original.blurredSpread = 8;
+        seamless.topBottom = {1.25, 1.25, 0.05};
+        seamless.leftRight = {0.9, 2.0, 0.25};
+        seamless.blurredSpread = 3;
         QCOMPARE(SeamReadingText(original, seamless),
-                 QStringLiteral("Seam: top\u2013bottom 6.9 \u2192 1.0, left\u2013right 13.1 \u2192 0.0"));
+                 QStringLiteral("Seam: top\u2013bottom 6.9 \u2192 1.0, left\u2013right 13.1 \u2192 0.4 \u00b7 mirror "
+                                "0.0, 0.2 \u00b7 repetition 0.4"));
+        // A doubled row, or a mirror, reads as a seam that shows.
+        seamless.topBottom = {0.0, 2.0, 0.3};
+        seamless.leftRight = {0.5, 2.0, 0.86};
+        QCOMPARE(SeamReadingText(original, seamless),
+                 QStringLiteral("Seam: top\u2013bottom 6.9 \u2192 1.3, left\u2013right 13.1 \u2192 1.9 \u00b7 mirror "
+                                "0.3, 0.9 \u00b7 repetition 0.4"));
     }
 };
 
