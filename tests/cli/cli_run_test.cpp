@@ -1251,11 +1251,15 @@ TEST(BashCompletion, KnowsEveryOptionOfTheHelp)
 {
     const CliRun help = RunCli({"--help"});
     ASSERT_EQ(help.exitCode, 0);
-    QSet<QString> options{QStringLiteral("--report=")};
-    const QRegularExpression name(QStringLiteral("(?:^  |, )(--?[0-9A-Za-z][-0-9A-Za-z]*)"));
+    // An option whose value may be left out ("--report[=json]") is offered with "=" too.
+    QSet<QString> options;
+    const QRegularExpression name(QStringLiteral("(?:^  |, )(--?[0-9A-Za-z][-0-9A-Za-z]*)(\\[=)?"));
     for (const QString& line : help.out.split(QLatin1Char('\n')))
-        for (const QRegularExpressionMatch& match : name.globalMatch(line.left(25)))
+        for (const QRegularExpressionMatch& match : name.globalMatch(line.left(25))) {
             options.insert(match.captured(1));
+            if (match.hasCaptured(2))
+                options.insert(match.captured(1) + QLatin1Char('='));
+        }
     EXPECT_GE(options.size(), 25) << "the help's options were not found";
     EXPECT_EQ(SetOf(Completions({"tessellary-cli", "-"})), options);
 }
