@@ -1,7 +1,9 @@
-// Even light's goal on real photos (tests/engine/photos) whose light falls off across
-// the picture: with the start radius, the light step between the tile's halves at most
-// half the photo's and no more than the method leaves without it, and at least 0.98 of
-// the detail kept.
+// Goals on real photos (tests/engine/photos). Even light, on photos whose light falls
+// off across the picture: with the start radius, the light step between the tile's
+// halves at most half the photo's and no more than the method leaves without it, and at
+// least 0.98 of the detail kept. The pattern period, on a brick wall: with the region's
+// height snapped to whole periods, the mortar rows' positions agree across the wrap.
+#include "engine/pattern_period.h"
 #include "engine/texture_run.h"
 
 #include "test_pictures.h"
@@ -13,6 +15,7 @@
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -107,6 +110,68 @@ TEST_P(EvenLightGoal, HalvesTheLightStepAndKeepsTheDetail)
 
 INSTANTIATE_TEST_SUITE_P(Photos, EvenLightGoal, testing::Values("grass01", "pebbles01", "rock02"),
                          [](const auto& info) { return std::string(info.param); });
+
+// The mortar rows of a region of rows 0..height-1: the darkest row of each run of rows
+// whose mean luminance lies a standard deviation below the region's.
+std::vector<int> mortarRows(const TestPicture& photo, int width, int height)
+{
+    std::vector<double> profile(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            profile[std::size_t(y)] += luminance(photo, x, y) / width;
+    }
+    double mean = 0, squares = 0;
+    for (const double v : profile)
+        mean += v / height;
+    for (const double v : profile)
+        squares += (v - mean) * (v - mean) / height;
+    const double below = mean - std::sqrt(squares);
+    std::vector<int> rows;
+    for (int y = 0; y < height;) {
+        if (profile[std::size_t(y)] >= below) {
+            ++y;
+            continue;
+        }
+        int darkest = y;
+        for (; y < height && profile[std::size_t(y)] < below; ++y)
+            if (profile[std::size_t(y)] < profile[std::size_t(darkest)])
+                darkest = y;
+        rows.push_back(darkest);
+    }
+    return rows;
+}
+
+// How far the spacing across the wrap (from the last mortar row to the first one of the
+// next tile) is from the median spacing inside.
+double wrapSpacingError(const std::vector<int>& rows, int height)
+{
+    std::vector<int> gaps;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        gaps.push_back(rows[i] - rows[i - 1]);
+    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+    return std::abs(double(rows.front() + height - rows.back()) - gaps[gaps.size() / 2]);
+}
+
+TEST(PatternPeriodGoal, MortarRowsContinueAcrossTheWrapOnceSnapped)
+{
+    const TestPicture photo = loadPhoto("oa-streetbricks14");
+    ASSERT_GT(photo.width, 0);
+    // 170 rows are about 14.4 courses: the unsnapped wrap is off by about half a course.
+    const int width = photo.width, height = 170;
+    const std::vector<int> before = mortarRows(photo, width, height);
+    ASSERT_GE(before.size(), 10u);
+    EXPECT_GT(wrapSpacingError(before, height), 3.0) << "the region was whole courses already";
+
+    TestPicture copy = photo;
+    const PatternPeriod period = MeasurePeriod(copy.region(0, 0, width, height));
+    ASSERT_TRUE(period.down.found());
+    const int snapped = SnapToPeriod(height, period.down, photo.height, 6);
+    const std::vector<int> after = mortarRows(photo, width, snapped);
+    std::printf("period %.2f x %.2f (strength %.2f, %.2f), height %d -> %d, wrap off by %.1f -> %.1f\n",
+                period.across.period, period.down.period, period.across.strength, period.down.strength, height, snapped,
+                wrapSpacingError(before, height), wrapSpacingError(after, snapped));
+    EXPECT_LE(wrapSpacingError(after, snapped), 2.0);
+}
 
 } // namespace
 } // namespace tess::test
