@@ -1,5 +1,6 @@
 #include "cli/batch.h"
 
+#include "engine/engine_error.h"
 #include "engine/picture_view.h"
 #include "engine/texture_rules.h"
 #include "imageio/available_memory.h"
@@ -268,8 +269,19 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
     PictureResult input = loadInput(job.input);
     if (!input)
         return Failure{QStringLiteral("Unable to open ") + name + QStringLiteral(": ") + input.error};
-    const SelectionRect region =
+    SelectionRect region =
         options.region.value_or(SelectionRect{0, 0, double(input.value.width()), double(input.value.height())});
+    if (options.fitPeriod) {
+        // A region off the picture is left for the plan to refuse in its own words.
+        try {
+            const RegionFit fit = FitRegion(viewOf(std::as_const(input.value)), region, threadsPerPicture);
+            region = fit.region;
+            outcome.period = fit.period;
+        } catch (const EngineError& error) {
+            if (error.kind() == EngineErrorKind::OutOfMemory)
+                return Failure{QString::fromUtf8(error.what())};
+        }
+    }
     outcome.size = plannedSize(options, region);
     const Result<TextureSettings> chosen = settingsFor(region, options);
     if (!chosen)

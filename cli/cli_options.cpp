@@ -273,6 +273,15 @@ const std::vector<OptionRow>& optionRows()
                                      .arg(kLightRadiusRule.largest) +
                                  v;
          }},
+        {{"fit-period"}, nullptr,
+         "snap the region's width and height to whole periods\n"
+         "of its pattern (bricks, tiles, fabric), so courses\n"
+         "and grid lines go on across the seam; its left and\n"
+         "top stay; an axis without a pattern keeps its size",
+         [](const QString&, CliOptions& o) {
+             o.fitPeriod = true;
+             return QString();
+         }},
         {{"report"}, "[=json]",
          "one line per input: a texture's seams, per axis the\n"
          "mean step across the wrap over the mean step inside,\n"

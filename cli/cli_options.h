@@ -62,6 +62,7 @@ struct CliOptions {
     bool nulSeparated = false;           // -0: the list's names end in NUL
     bool quiet = false;
     SeamReport report = SeamReport::None;
+    bool fitPeriod = false;              // snap the region's size to whole periods of its pattern
 };
 
 struct ParsedCommandLine {

@@ -5,6 +5,7 @@
 #include "engine/fftw_planner.h"
 #include "engine/loop_pool.h"
 #include "engine/pixel_samples.h"
+#include "engine/texture_rules.h"
 #include "engine/wrapped_blur.h"
 
 #include <fftw3.h>
@@ -194,6 +195,19 @@ int SnapToPeriod(int side, const AxisPeriod& period, int room, int smallest)
         ++n;
     const int snapped = sideOf(n);
     return snapped >= smallest && snapped <= room ? snapped : side;
+}
+
+RegionFit FitRegion(ConstPictureView input, const SelectionRect& selection, int threads)
+{
+    const CapturePlan plan = PlanCapture(input.width, input.height, selection, false, 0, 0);
+    const ConstPictureView region(input.row(plan.top) + std::ptrdiff_t(plan.left) * input.pixelBytes(), plan.width,
+                                  plan.height, input.bytesPerLine, input.layout);
+    const PatternPeriod period = MeasurePeriod(region, threads);
+    const int smallest = kOutputSideRule.smallest;
+    return {{double(plan.left), double(plan.top),
+             double(SnapToPeriod(plan.width, period.across, input.width - plan.left, smallest)),
+             double(SnapToPeriod(plan.height, period.down, input.height - plan.top, smallest))},
+            period};
 }
 
 } // namespace tess

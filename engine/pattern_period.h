@@ -27,9 +27,16 @@
 // `room` and at least `smallest`, with one period fewer or more where needed; `side`
 // itself when there is no period or no such number.
 //
+// FitRegion: the region of `input` under `selection` (as PlanCapture rounds it; one
+// that does not lie on the input is its EngineError) with its width and height snapped
+// to whole periods of the pattern measured in it, its left and top kept, each side at
+// most what the input has from there and at least the smallest output side; an axis
+// without a period keeps its side. The period found comes with it.
+//
 // Threads: `threads` as in the texture run (0: every usable core); the result is the
 // same for any number. Errors: memory not found is EngineError "Out of memory". A view
 // without pixels has no period.
+#include "engine/capture_selection.h"
 #include "engine/picture_view.h"
 
 namespace tess {
@@ -48,5 +55,12 @@ struct PatternPeriod {
 PatternPeriod MeasurePeriod(ConstPictureView picture, int threads = 0);
 
 int SnapToPeriod(int side, const AxisPeriod& period, int room, int smallest);
+
+struct RegionFit {
+    SelectionRect region;
+    PatternPeriod period;
+};
+
+RegionFit FitRegion(ConstPictureView input, const SelectionRect& selection, int threads = 0);
 
 } // namespace tess
