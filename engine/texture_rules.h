@@ -48,5 +48,6 @@ inline constexpr const SettingRule& kLightRadiusRule = RuleOf(Setting::LightRadi
 
 std::int32_t CorrectStrength(std::int32_t typed);
 std::int32_t CorrectOutputSide(std::int32_t typed);
+std::int32_t CorrectLightRadius(std::int32_t typed); // held to its range
 
 } // namespace tess

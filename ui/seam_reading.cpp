@@ -20,6 +20,14 @@ QString SeamReadingText(const SeamMeasure& original, const SeamMeasure& seamless
              ratioText(Repetition(original, seamless)));
 }
 
+QString PeriodText(const PatternPeriod& period)
+{
+    const auto side = [](const AxisPeriod& axis) {
+        return axis.found() ? QString::number(std::nearbyint(axis.period * 10) / 10, 'f', 1) : QStringLiteral("none");
+    };
+    return side(period.across) + QStringLiteral(" \u00d7 ") + side(period.down);
+}
+
 void ShowSeamReading(QLabel* label, const TextureSeams& seams)
 {
     label->setText(SeamReadingText(seams.original, seams.seamless));

@@ -7,6 +7,7 @@
 // the mean step between neighbouring rows (columns) inside, 1.0 a wrap as invisible as
 // any row, and a doubled row or a mirror at the wrap read as 1.0 + its mirror figure at
 // the least (engine/seam_meter.h).
+#include "engine/pattern_period.h"
 #include "imageio/run/texture_pictures.h"
 
 #include <QString>
@@ -16,6 +17,10 @@ class QLabel;
 namespace tess {
 
 QString SeamReadingText(const SeamMeasure& original, const SeamMeasure& seamless);
+
+// The period "Fit region to pattern" found, across x down in pixels with one decimal:
+// "36.5 × 11.7", "none" for an axis without a pattern.
+QString PeriodText(const PatternPeriod& period);
 
 // Shows the line for a run's readings.
 void ShowSeamReading(QLabel* label, const TextureSeams& seams);
