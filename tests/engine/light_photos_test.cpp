@@ -173,5 +173,46 @@ TEST(PatternPeriodGoal, MortarRowsContinueAcrossTheWrapOnceSnapped)
     EXPECT_LE(wrapSpacingError(after, snapped), 2.0);
 }
 
+// Smooth on bricks: without even light the edges' disagreement is spread as a slope and
+// the courses of a tile darken from one side to the other; with it the courses stay as
+// even as the other methods leave them. The spread is that of the mean luminance of
+// 12-row blocks (about a course each).
+double courseSpread(const TestPicture& picture)
+{
+    std::vector<double> blocks;
+    for (int top = 0; top + 12 <= picture.height; top += 12) {
+        double sum = 0;
+        for (int y = top; y < top + 12; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                sum += luminance(picture, x, y);
+        blocks.push_back(sum / (12.0 * picture.width));
+    }
+    double mean = 0, squares = 0;
+    for (const double b : blocks)
+        mean += b / double(blocks.size());
+    for (const double b : blocks)
+        squares += (b - mean) * (b - mean) / double(blocks.size());
+    return std::sqrt(squares);
+}
+
+TEST(EvenLightGoal, SmoothKeepsEvenCoursesOnBricks)
+{
+    TestPicture photo = loadPhoto("oa-streetbricks14");
+    ASSERT_GT(photo.width, 0);
+    TestPicture region(photo.width, 170);
+    for (int y = 0; y < 170; ++y)
+        for (int x = 0; x < photo.width; ++x)
+            region.set(x, y, photo.at(x, y));
+    TextureSettings smooth;
+    smooth.method = TextureMethod::Smooth;
+    TextureSettings evened = smooth;
+    evened.evenLight = true;
+    const double without = courseSpread(makeTexture(region, smooth)), with = courseSpread(makeTexture(region, evened));
+    std::printf("bricks smooth: course spread %.2f without even light, %.2f with; the region's own %.2f\n", without,
+                with, courseSpread(region));
+    EXPECT_LE(with, 0.5 * without);
+    EXPECT_LE(with, courseSpread(region));
+}
+
 } // namespace
 } // namespace tess::test
