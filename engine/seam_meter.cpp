@@ -86,15 +86,21 @@ std::int64_t absoluteSum(const std::int64_t* a, const std::int64_t* b, int count
     return sum;
 }
 
-// The blurred spread of a reduced picture of block means (levels).
-double blurredSpread(const std::vector<double>& sums, const std::vector<std::int64_t>& counts, int width, int height,
-                     double sigma)
+// The blurred spread of the reduced picture of blocks of `block` pixels a side whose
+// luminance sums are `sums` (gridWidth x gridHeight; the last ones in a row or column
+// cut short), in levels: `level` is a level's luminance sum.
+double blurredSpread(const std::vector<std::int64_t>& sums, int width, int height, int block, int gridWidth,
+                     int gridHeight, double level)
 {
     std::vector<double> plane(sums.size());
-    for (std::size_t i = 0; i < plane.size(); ++i)
-        plane[i] = sums[i] / double(counts[i]);
+    for (int gy = 0; gy < gridHeight; ++gy)
+        for (int gx = 0; gx < gridWidth; ++gx) {
+            const std::int64_t pixels = std::int64_t(std::min(block, width - gx * block)) * std::min(block, height - gy * block);
+            const std::size_t i = std::size_t(gy) * std::size_t(gridWidth) + std::size_t(gx);
+            plane[i] = double(sums[i]) / double(pixels) / level;
+        }
     LoopPool pool(1);
-    WrappedBlur blur(width, height, sigma, pool);
+    WrappedBlur blur(gridWidth, gridHeight, std::min(width, height) / 8.0 / double(block), pool);
     blur.apply(plane.data());
     double total = 0;
     for (const double value : plane)
@@ -123,9 +129,7 @@ SeamMeasure measure(ConstPictureView picture)
     // The reduced picture for the blurred spread.
     const int block = std::max(1, std::min(width, height) / kSpreadSide);
     const int gridWidth = (width + block - 1) / block, gridHeight = (height + block - 1) / block;
-    std::vector<double> gridSums(std::size_t(gridWidth) * std::size_t(gridHeight));
-    std::vector<std::int64_t> gridCounts(gridSums.size());
-    const double level = 1000.0 * double(S::kMax / 255);
+    std::vector<std::int64_t> gridSums(std::size_t(gridWidth) * std::size_t(gridHeight));
 
     std::int64_t rowSteps = 0, columnSteps = 0, columnWrap = 0;
     for (int y = 0; y < height; ++y) {
@@ -154,10 +158,12 @@ SeamMeasure measure(ConstPictureView picture)
                 rowMirror.inside[std::size_t(d)] += absoluteSum(current, rowAt(y - d), width);
                 rowMirror.insideCount[std::size_t(d)] += width;
             }
-        const std::size_t gridRow = std::size_t(y / block) * std::size_t(gridWidth);
-        for (int x = 0; x < width; ++x) {
-            gridSums[gridRow + std::size_t(x / block)] += double(current[x]) / level;
-            ++gridCounts[gridRow + std::size_t(x / block)];
+        std::int64_t* cells = gridSums.data() + std::size_t(y / block) * std::size_t(gridWidth);
+        for (int cell = 0, x = 0; cell < gridWidth; ++cell) {
+            std::int64_t sum = 0;
+            for (const int end = std::min(width, x + block); x < end; ++x)
+                sum += current[x];
+            cells[cell] += sum;
         }
     }
     const std::int64_t* lastRow = rowAt(height - 1);
@@ -174,8 +180,7 @@ SeamMeasure measure(ConstPictureView picture)
                         rowMirror.figure(width)};
     result.leftRight = {mean<S>(columnWrap, height), mean<S>(columnSteps, std::int64_t(width - 1) * height),
                         columnMirror.figure(height)};
-    result.blurredSpread =
-        blurredSpread(gridSums, gridCounts, gridWidth, gridHeight, std::min(width, height) / 8.0 / double(block));
+    result.blurredSpread = blurredSpread(gridSums, width, height, block, gridWidth, gridHeight, 1000.0 * double(S::kMax / 255));
     return result;
 }
 
