@@ -23,6 +23,7 @@ constexpr int kShortestPeriod = 4;
 constexpr int kSampledLines = 512;
 constexpr double kFractionShare = 0.9;
 constexpr double kWeakest = 0.1;
+constexpr int kLargestMeasured = 2048; // pixels a side
 
 struct PlanFree {
     void operator()(fftw_plan plan) const
@@ -178,6 +179,10 @@ PatternPeriod MeasurePeriod(ConstPictureView picture, int threads)
 {
     if (!picture.hasPixels())
         return {};
+    const int width = std::min(picture.width, kLargestMeasured), height = std::min(picture.height, kLargestMeasured);
+    picture = ConstPictureView(picture.row((picture.height - height) / 2) +
+                                   std::ptrdiff_t((picture.width - width) / 2) * picture.pixelBytes(),
+                               width, height, picture.bytesPerLine, picture.layout);
     return OutOfMemoryAsError([&] {
         return WithLayout(picture.layout, [&](auto samples) { return measure<decltype(samples)>(picture, threads); });
     });

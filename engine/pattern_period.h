@@ -20,7 +20,9 @@
 // from the peak near the largest multiple of it up to half the side, the peak's
 // position found by a parabola through the three values about it, and divided by that
 // multiple. The strength is the prominence (0..1). No period (0) when no candidate's
-// prominence reaches 0.1, or the side is shorter than 8 pixels.
+// prominence reaches 0.1, or the side is shorter than 8 pixels. A picture larger than
+// 2048 pixels a side is measured in its middle 2048 (periods up to 1024 pixels), which
+// bounds the memory (16 bytes a pixel measured) and the time whatever the region.
 //
 // SnapToPeriod: the side of a whole number of periods nearest `side` (n = side / period
 // rounded half to even, at least 1; the side n * period so rounded) that is at most

@@ -86,6 +86,15 @@ TEST(PatternPeriod, NoneInNoiseFlatOrTinyPictures)
     EXPECT_FALSE(MeasurePeriod(ConstPictureView{}).down.found());
 }
 
+// A side beyond 2048 pixels is measured in its middle, which holds the same pattern.
+TEST(PatternPeriod, MeasuresTheMiddleOfALargePicture)
+{
+    PlacedSamples placed(waves(2600, 40, PixelLayout::Grey16, 13.25, 9.0, 6), Layout::Plain);
+    const PatternPeriod period = MeasurePeriod(placed.view());
+    EXPECT_NEAR(period.across.period, 13.25, 0.05);
+    EXPECT_NEAR(period.down.period, 9.0, 0.1);
+}
+
 TEST(PatternPeriod, SameForAnyThreadCount)
 {
     PlacedSamples placed(waves(300, 200, PixelLayout::Rgba16, 17.3, 23.1, 4), Layout::Inside);
