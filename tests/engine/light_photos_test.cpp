@@ -2,8 +2,10 @@
 // off across the picture: with the start radius, the light step between the tile's
 // halves at most half the photo's and no more than the method leaves without it, and at
 // least 0.98 of the detail kept. The pattern period, on a brick wall: with the region's
-// height snapped to whole periods, the mortar rows' positions agree across the wrap.
+// height snapped to whole periods, the mortar rows' positions agree across the wrap. The
+// seam reading, which tells a mirror at the wrap from a seamless one.
 #include "engine/pattern_period.h"
+#include "engine/seam_meter.h"
 #include "engine/texture_run.h"
 
 #include "test_pictures.h"
@@ -213,6 +215,43 @@ TEST(EvenLightGoal, SmoothKeepsEvenCoursesOnBricks)
     EXPECT_LE(with, 0.5 * without);
     EXPECT_LE(with, courseSpread(region));
 }
+
+// The seam reading on real photos: the mirror blend and the cut leave a doubled row and
+// a mirror at the wrap, which reads as seen (at least 1.0, the mirror figure at least
+// 0.5); smooth leaves neither, and reads its step. The region as it was shows no mirror.
+class ReadingTellsTheTruth : public testing::TestWithParam<const char*> {};
+
+TEST_P(ReadingTellsTheTruth, MirrorsReadAsSeen)
+{
+    const TestPicture photo = loadPhoto(GetParam());
+    ASSERT_GT(photo.width, 0);
+    const SeamMeasure region = MeasureSeams(photo.view());
+    for (const AxisSeam& axis : {region.topBottom, region.leftRight})
+        EXPECT_LT(axis.mirror, 0.3);
+    for (const MethodRow& method : TextureMethods()) {
+        TextureSettings settings;
+        settings.method = method.id;
+        const SeamMeasure m = MeasureSeams(makeTexture(photo, settings).view());
+        for (const AxisSeam& axis : {m.topBottom, m.leftRight}) {
+            if (method.bands) {
+                EXPECT_GE(axis.mirror, 0.5) << method.name;
+                EXPECT_GE(axis.reading(), 1.5) << method.name;
+                EXPECT_LT(axis.ratio(), 0.1) << method.name; // the step alone says "better than invisible"
+            } else {
+                EXPECT_LT(axis.mirror, 0.3) << method.name;
+                EXPECT_DOUBLE_EQ(axis.reading(), axis.ratio()) << method.name;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, ReadingTellsTheTruth,
+                         testing::Values("grass01", "pebbles01", "rock02", "sand01", "oa-streetbricks14"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 } // namespace
 } // namespace tess::test
