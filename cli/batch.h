@@ -18,7 +18,8 @@
 // window has them, and the texture's size, or the size planned when it was known
 // before the failure; with a seam report, a written texture's meter readings of the
 // region and of the texture. With --fit-period the region's size is first snapped to
-// whole periods of its pattern (FitRegion), and the outcome carries the period found. Its own work uses at most `threadsPerPicture` threads.
+// whole periods of its pattern (FitRegion), and the outcome carries the period found.
+// Its own work uses at most `threadsPerPicture` threads.
 // Safe to call from several threads at once.
 //
 // ShareThreads divides a run's `threads` (at least 1) between the pictures made at once

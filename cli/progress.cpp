@@ -134,9 +134,10 @@ QByteArray ReportLine(const BatchJob& job, const JobOutcome& outcome, TextureMet
         return local(head + QStringLiteral(": failed: ") + outcome.error);
     if (outcome.skipped)
         return local(head + QStringLiteral(": skipped, it exists"));
-    const QString period = outcome.period ? QStringLiteral("; period %1 x %2")
-                                                .arg(periodText(outcome.period->across), periodText(outcome.period->down))
-                                          : QString();
+    const QString period =
+        outcome.period
+            ? QStringLiteral("; period %1 x %2").arg(periodText(outcome.period->across), periodText(outcome.period->down))
+            : QString();
     if (!outcome.seams)
         return local(head + (period.isEmpty() ? QString() : QStringLiteral(":") + period.mid(1)));
     const TextureSeams& seams = *outcome.seams;

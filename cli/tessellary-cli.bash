@@ -48,7 +48,8 @@ _tessellary_cli()
         mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")
     elif [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-o --output --out-dir --files-from -0 --null --region --vertical
-            --horizontal --resize --method --equalize --equalize= --fit-period --report --report= --format --quality --compress -j --jobs --threads
+            --horizontal --resize --method --equalize --equalize= --fit-period --report --report= --format --quality
+            --compress -j --jobs --threads
             --force --skip-existing -q --quiet -h --help -V --version" -- "$cur")
     else
         _tessellary_cli_files -f "$cur"

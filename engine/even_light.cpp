@@ -74,7 +74,8 @@ void evenLanes(PictureView picture, double sigma, int threads)
             const std::uint8_t* pixel = picture.row(y);
             double* out = lane.data() + std::size_t(y) * std::size_t(width);
             for (int x = 0; x < width; ++x, pixel += bytes)
-                out[x] = S::kAlpha ? S::get(pixel, l) * (S::get(pixel, S::facts.alpha) / max) : double(S::get(pixel, l));
+                out[x] = S::kAlpha ? S::get(pixel, l) * (S::get(pixel, S::facts.alpha) / max)
+                                   : double(S::get(pixel, l));
         });
         const double mean = planeSum(pool, lane, width, height) / weights;
         blur.apply(lane.data());

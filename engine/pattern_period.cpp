@@ -54,7 +54,8 @@ std::vector<double> luminances(ConstPictureView picture)
         const std::uint8_t* pixel = picture.row(y);
         for (int x = 0; x < picture.width; ++x, pixel += S::kPixelBytes) {
             double value = S::kColours == 1 ? double(S::get(pixel, S::facts.red))
-                                            : 0.299 * S::get(pixel, S::facts.red) + 0.587 * S::get(pixel, S::facts.green) +
+                                            : 0.299 * S::get(pixel, S::facts.red) +
+                                                  0.587 * S::get(pixel, S::facts.green) +
                                                   0.114 * S::get(pixel, S::facts.blue);
             if constexpr (S::kAlpha)
                 value *= double(S::get(pixel, S::facts.alpha)) / S::kMax;
@@ -72,8 +73,10 @@ std::vector<double> autocorrelation(int lines, int length, const Value& value)
     std::vector<double> line(static_cast<std::size_t>(padded)), sum(static_cast<std::size_t>(length));
     std::vector<std::complex<double>> spectrum(static_cast<std::size_t>(padded / 2 + 1));
     auto* complexSpectrum = reinterpret_cast<fftw_complex*>(spectrum.data());
-    const Plan forward = makePlan([&] { return fftw_plan_dft_r2c_1d(padded, line.data(), complexSpectrum, FFTW_ESTIMATE); });
-    const Plan backward = makePlan([&] { return fftw_plan_dft_c2r_1d(padded, complexSpectrum, line.data(), FFTW_ESTIMATE); });
+    const Plan forward =
+        makePlan([&] { return fftw_plan_dft_r2c_1d(padded, line.data(), complexSpectrum, FFTW_ESTIMATE); });
+    const Plan backward =
+        makePlan([&] { return fftw_plan_dft_c2r_1d(padded, complexSpectrum, line.data(), FFTW_ESTIMATE); });
     const int stride = std::max(1, lines / kSampledLines);
     for (int l = 0; l < lines; l += stride) {
         std::fill(line.begin(), line.end(), 0.0);
@@ -114,7 +117,9 @@ AxisPeriod periodOf(const std::vector<double>& sums, int length)
     std::vector<double> r(sums.size());
     for (std::size_t d = 0; d < r.size(); ++d)
         r[d] = sums[d] / sums[0];
-    const auto isPeak = [&](int d) { return r[std::size_t(d)] >= r[std::size_t(d - 1)] && r[std::size_t(d)] > r[std::size_t(d + 1)]; };
+    const auto isPeak = [&](int d) {
+        return r[std::size_t(d)] >= r[std::size_t(d - 1)] && r[std::size_t(d)] > r[std::size_t(d + 1)];
+    };
     // How far a peak rises above the dip before it.
     const auto prominence = [&](int d) {
         double dip = r[std::size_t(d)];

@@ -95,7 +95,8 @@ double blurredSpread(const std::vector<std::int64_t>& sums, int width, int heigh
     std::vector<double> plane(sums.size());
     for (int gy = 0; gy < gridHeight; ++gy)
         for (int gx = 0; gx < gridWidth; ++gx) {
-            const std::int64_t pixels = std::int64_t(std::min(block, width - gx * block)) * std::min(block, height - gy * block);
+            const std::int64_t pixels =
+                std::int64_t(std::min(block, width - gx * block)) * std::min(block, height - gy * block);
             const std::size_t i = std::size_t(gy) * std::size_t(gridWidth) + std::size_t(gx);
             plane[i] = double(sums[i]) / double(pixels) / level;
         }
@@ -147,7 +148,8 @@ SeamMeasure measure(ConstPictureView picture)
         for (int j = 0; j < columnPairs; ++j)
             for (std::size_t place = 0; place < kMirrorPlaces.size(); ++place)
                 columnMirror.across[place][std::size_t(j)] +=
-                    std::llabs(current[width - 1 - j - kMirrorPlaces[place].far] - current[j + kMirrorPlaces[place].near]);
+                    std::llabs(current[width - 1 - j - kMirrorPlaces[place].far] -
+                               current[j + kMirrorPlaces[place].near]);
         if (y % stride == 0)
             for (int d = 1; d <= 2 * columnPairs; ++d) {
                 columnMirror.inside[std::size_t(d)] += absoluteSum(current + d, current, width - d);
@@ -180,7 +182,8 @@ SeamMeasure measure(ConstPictureView picture)
                         rowMirror.figure(width)};
     result.leftRight = {mean<S>(columnWrap, height), mean<S>(columnSteps, std::int64_t(width - 1) * height),
                         columnMirror.figure(height)};
-    result.blurredSpread = blurredSpread(gridSums, width, height, block, gridWidth, gridHeight, 1000.0 * double(S::kMax / 255));
+    result.blurredSpread =
+        blurredSpread(gridSums, width, height, block, gridWidth, gridHeight, 1000.0 * double(S::kMax / 255));
     return result;
 }
 

@@ -372,7 +372,9 @@ void SmoothTexture(PictureView picture, int threads, bool spreadMeanJumps)
     if (!picture.hasPixels())
         return;
     OutOfMemoryAsError([&] {
-        WithLayout(picture.layout, [&](auto samples) { smoothLanes<decltype(samples)::kLayout>(picture, threads, spreadMeanJumps); });
+        WithLayout(picture.layout, [&](auto samples) {
+            smoothLanes<decltype(samples)::kLayout>(picture, threads, spreadMeanJumps);
+        });
     });
 }
 

@@ -44,8 +44,9 @@
 // not spread: spread, it is a ramp of light across the whole picture (s = A(0) / (M N)
 // (y - (M - 1) / 2) for the top-bottom jump), which in a regular pattern darkens whole
 // courses of every tile. The run asks for this once even light has taken the light's
-// own slope away, so that the mean jump left is the content's (a mortar row facing a
-// row of bricks), better left at the wrap than shading the tile.
+// own slope away: the mean jump left is the content's (a mortar row facing a row of
+// bricks) and what a low-pass that wraps cannot take from the wrap itself, better left
+// there than spread as a slope that shades the whole tile.
 //
 // Errors: memory for the transforms (and, with alpha, for the new alpha kept aside
 // while the colours are done) not found is EngineError "Out of memory", thrown before

@@ -15,8 +15,8 @@
 // unused), Cut switches to the partner along a path of least error (CutEdges). With
 // evenLight the texture's light is evened out first (EvenLight with lightRadius), and
 // Smooth then leaves the edges' mean disagreement at the wrap rather than spreading it
-// as a ramp (smooth_texture.h). `work`
-// ends holding the captured region unblended; the X samples of both are the input's
+// as a ramp (smooth_texture.h). `work` ends holding the captured region unblended
+// (its light as it was); the X samples of both are the input's
 // (resampled with the rest when resizing). Everything is checked before the first byte
 // is written: a work size of more than kMaxTransferPixels is "Overflow", a strength
 // outside 0..100, a light radius outside its rule's range (with evenLight), a method
@@ -41,8 +41,9 @@
 // capture is one slice: it is not stopped half-way.
 //
 // `threads` is the most threads the run may use, the calling one included (0: every
-// usable core, ThreadsFor); even light and Smooth share their work among them, the others run on the
-// calling thread alone. The texture's bytes are the same for any number.
+// usable core, ThreadsFor); even light and Smooth share their work among them, the
+// others run on the calling thread alone. The texture's bytes are the same for any
+// number.
 #include "engine/picture_view.h"
 #include "engine/blend_edges.h"
 #include "engine/capture_selection.h"

@@ -65,8 +65,8 @@ std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const
 {
     auto planned = PlanTexturePictures(input, selection, settings);
     if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
-        plan && PeakBytes(*plan, settings.method, LayoutOf(input.format()).value_or(PixelLayout::Bgrx8), settings.evenLight) >
-                    availableMemory)
+        plan && PeakBytes(*plan, settings.method, LayoutOf(input.format()).value_or(PixelLayout::Bgrx8),
+                          settings.evenLight) > availableMemory)
         return PlanRefusal::NoMemory;
     return planned;
 }
