@@ -97,15 +97,87 @@ void evenLanes(PictureView picture, double sigma, int threads)
     }
 }
 
-} // namespace
+// The row y's share of the step closed at the wrap of an axis of n lines with bands of
+// w: +1 at the first line, -1 at the last, nothing outside the bands.
+double closingWeight(int y, int n, int w)
+{
+    return std::max(0.0, double(w - y) / w) - std::max(0.0, double(w - (n - 1 - y)) / w);
+}
 
-void EvenLight(PictureView picture, std::int32_t radiusPercent, int threads)
+// The band of an axis of n lines, or 0 where there is no wrap to close.
+int bandOf(int n, double sigma)
+{
+    return n < 2 ? 0 : std::clamp(int(std::nearbyint(sigma)), 1, n / 2);
+}
+
+template <class S>
+void closeLanes(PictureView picture, double sigma)
+{
+    const int width = picture.width, height = picture.height;
+    const std::ptrdiff_t bytes = S::kPixelBytes;
+    const auto weightOf = [](const std::uint8_t* pixel) {
+        if constexpr (S::kAlpha)
+            return S::get(pixel, S::facts.alpha) / double(S::kMax);
+        else
+            return 1.0;
+    };
+    // The alpha-weighted mean of lane l over `count` pixels from `first`, `step` bytes apart.
+    const auto meanOf = [&](const std::uint8_t* first, std::ptrdiff_t step, int count, int l) {
+        double sum = 0, weights = 0;
+        for (int i = 0; i < count; ++i, first += step) {
+            sum += S::get(first, l) * weightOf(first);
+            weights += weightOf(first);
+        }
+        return weights > 0 ? sum / weights : 0.0;
+    };
+    const int rowsBand = bandOf(height, sigma), columnsBand = bandOf(width, sigma);
+    double rowStep[3] = {}, columnStep[3] = {};
+    for (int i = 0; i < S::kColours; ++i) {
+        const int l = S::kColourLanes[i];
+        if (rowsBand > 0)
+            rowStep[i] = meanOf(picture.row(height - 1), bytes, width, l) - meanOf(picture.row(0), bytes, width, l);
+        if (columnsBand > 0)
+            columnStep[i] = meanOf(picture.row(0) + (width - 1) * bytes, picture.bytesPerLine, height, l) -
+                            meanOf(picture.row(0), picture.bytesPerLine, height, l);
+    }
+    for (int y = 0; y < height; ++y) {
+        const double down = rowsBand > 0 ? closingWeight(y, height, rowsBand) : 0.0;
+        std::uint8_t* pixel = picture.row(y);
+        for (int x = 0; x < width; ++x, pixel += bytes) {
+            const double across = columnsBand > 0 ? closingWeight(x, width, columnsBand) : 0.0;
+            if ((down == 0 && across == 0) || weightOf(pixel) == 0)
+                continue;
+            for (int i = 0; i < S::kColours; ++i) {
+                const int l = S::kColourLanes[i];
+                const double value = S::get(pixel, l) + rowStep[i] / 2 * down + columnStep[i] / 2 * across;
+                S::put(pixel, l, std::clamp(std::lrint(value), 0L, long(S::kMax)));
+            }
+        }
+    }
+}
+
+double sigmaOf(ConstPictureView picture, std::int32_t radiusPercent)
 {
     if (radiusPercent < kLightRadiusRule.smallest || radiusPercent > kLightRadiusRule.largest)
         throw EngineError::invalidArgument("The radius of even light is out of its range");
+    return radiusPercent / 100.0 * std::min(picture.width, picture.height);
+}
+
+} // namespace
+
+void CloseMeanSteps(PictureView picture, std::int32_t radiusPercent)
+{
+    const double sigma = sigmaOf(picture, radiusPercent);
     if (!picture.hasPixels())
         return;
-    const double sigma = radiusPercent / 100.0 * std::min(picture.width, picture.height);
+    WithLayout(picture.layout, [&](auto samples) { closeLanes<decltype(samples)>(picture, sigma); });
+}
+
+void EvenLight(PictureView picture, std::int32_t radiusPercent, int threads)
+{
+    const double sigma = sigmaOf(picture, radiusPercent);
+    if (!picture.hasPixels())
+        return;
     OutOfMemoryAsError([&] {
         WithLayout(picture.layout, [&](auto samples) { evenLanes<decltype(samples)>(picture, sigma, threads); });
     });

@@ -36,6 +36,21 @@ namespace tess {
 
 void EvenLight(PictureView picture, std::int32_t radiusPercent, int threads = 0);
 
+// CloseMeanSteps: the step of each colour lane's mean across the wrap, closed over a
+// band along each edge as wide as even light's low-pass (its sigma, rounded half to
+// even, at least 1 and at most half the side), in place. For the top-bottom axis, with
+// J the mean of the last row less that of the first (weighted by alpha as in
+// EvenLight), row y gains J / 2 (w - y) / w within w rows of the top and loses
+// J / 2 (w - (H - 1 - y)) / w within w of the bottom; the same across the columns,
+// both from the picture as it comes (opaque, the two close exactly, up to the rounding;
+// with alpha each axis's ramp weighs a little in the other's means, so they close to a
+// small share). Each sample rounded half to even and clamped; alpha,
+// X and pixels of alpha 0 are left alone, as are pixels outside both bands. Smooth does
+// this after it, when the light is even: the mean step it then leaves at the wrap (it
+// does not spread it over the tile as a slope) is spread over the low-pass's reach only,
+// which is where even light leaves it.
+void CloseMeanSteps(PictureView picture, std::int32_t radiusPercent);
+
 // What EvenLight adds to a run's peak, in bytes a pixel of the layout.
 std::uint64_t EvenLightScratchBytes(const LayoutFacts& facts);
 

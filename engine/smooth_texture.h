@@ -45,8 +45,9 @@
 // (y - (M - 1) / 2) for the top-bottom jump), which in a regular pattern darkens whole
 // courses of every tile. The run asks for this once even light has taken the light's
 // own slope away: the mean jump left is the content's (a mortar row facing a row of
-// bricks) and what a low-pass that wraps cannot take from the wrap itself, better left
-// there than spread as a slope that shades the whole tile.
+// bricks) and what a low-pass that wraps cannot take from the wrap itself, better
+// closed near the wrap (CloseMeanSteps, even_light.h) than spread as a slope that
+// shades the whole tile.
 //
 // Errors: memory for the transforms (and, with alpha, for the new alpha kept aside
 // while the colours are done) not found is EngineError "Out of memory", thrown before

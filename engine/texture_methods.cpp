@@ -1,6 +1,7 @@
 #include "engine/texture_methods.h"
 
 #include "engine/cut_texture.h"
+#include "engine/even_light.h"
 #include "engine/smooth_texture.h"
 #include "engine/texture_run.h"
 
@@ -25,6 +26,8 @@ constexpr MethodRow kMethods[] = {
      },
      [](PictureView texture, const TextureSettings& s, InstructionSet, int threads) {
          SmoothTexture(texture, threads, !s.evenLight);
+         if (s.evenLight)
+             CloseMeanSteps(texture, s.lightRadius);
      }},
     {TextureMethod::Cut, "cut", "Cut",
      "Inside each band, switches to the mirror side along the path where the two differ least, so the content "

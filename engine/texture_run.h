@@ -14,8 +14,9 @@
 // (BlendEdges), Smooth removes the smooth component (SmoothTexture, strengths and edges
 // unused), Cut switches to the partner along a path of least error (CutEdges). With
 // evenLight the texture's light is evened out first (EvenLight with lightRadius), and
-// Smooth then leaves the edges' mean disagreement at the wrap rather than spreading it
-// as a ramp (smooth_texture.h). `work` ends holding the captured region unblended
+// Smooth then closes the edges' mean disagreement within the low-pass's reach of the
+// wrap (CloseMeanSteps) rather than spreading it over the tile as a ramp
+// (smooth_texture.h). `work` ends holding the captured region unblended
 // (its light as it was); the X samples of both are the input's
 // (resampled with the rest when resizing). Everything is checked before the first byte
 // is written: a work size of more than kMaxTransferPixels is "Overflow", a strength

@@ -159,9 +159,10 @@ TEST(EvenLight, RunEvensTheTextureBeforeTheMethod)
 
         PlacedSamples expected(source, Layout::Plain);
         EvenLight(expected.view(), settings.lightRadius);
-        if (method == TextureMethod::Smooth)
+        if (method == TextureMethod::Smooth) {
             SmoothTexture(expected.view(), 0, false);
-        else
+            CloseMeanSteps(expected.view(), settings.lightRadius);
+        } else
             MethodOf(method).apply(expected.view(), settings, BestInstructionSet(), 0);
         EXPECT_EQ(texture.samples(), expected.samples()) << MethodOf(method).name;
     }
@@ -173,6 +174,77 @@ TEST(EvenLight, RunEvensTheTextureBeforeTheMethod)
     EXPECT_TRUE(MakeTexture(input.view(), plan, settings, work.view(), texture.view()));
     settings.evenLight = true;
     EXPECT_THROW(MakeTexture(input.view(), plan, settings, work.view(), texture.view()), EngineError);
+}
+
+// The mean step across the wrap closed within the bands: a picture whose top rows are
+// darker than its bottom ones and whose left columns lighter than its right ones, every
+// sample clear of the range's ends. Row and column means (alpha-weighted) then meet
+// across the wrap within rounding (with alpha, within a tenth of the step they made);
+// the pixels outside the bands, alpha, X and unseen
+// pixels stay; the opaque 8-bit picture gains exactly the closing ramps.
+TEST(CloseMeanSteps, ClosesTheWrapsMeanStepWithinTheBands)
+{
+    for (const PixelLayout layout : {PixelLayout::Bgrx8, PixelLayout::Rgba16, PixelLayout::Grey16}) {
+        const int width = 60, height = 40, radius = 10; // bands of 4 pixels
+        SamplePicture source = randomSamples(width, height, layout, 21);
+        const LayoutFacts facts = FactsOf(layout);
+        const int lanes[3] = {facts.red, facts.green, facts.blue};
+        const double max = facts.maxSample();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int i = 0; i < facts.colours(); ++i) {
+                    int& sample = source.at(x, y)[std::size_t(lanes[i])];
+                    sample = int(std::nearbyint(max * (0.3 + 0.2 * sample / max + 0.2 * y / height - 0.1 * x / width)));
+                }
+        PlacedSamples placed(source, Layout::Padded);
+        CloseMeanSteps(placed.view(), radius);
+        const SamplePicture got = placed.samples();
+        const auto weight = [&](const Samples4& p) { return facts.alpha >= 0 ? p[std::size_t(facts.alpha)] / max : 1.0; };
+        const auto meanStep = [&](const SamplePicture& picture, int lane, bool rows) {
+            double last = 0, first = 0, lastWeights = 0, firstWeights = 0;
+            for (int i = 0; i < (rows ? width : height); ++i) {
+                const Samples4& a = rows ? picture.at(i, height - 1) : picture.at(width - 1, i);
+                const Samples4& b = rows ? picture.at(i, 0) : picture.at(0, i);
+                last += a[std::size_t(lane)] * weight(a);
+                first += b[std::size_t(lane)] * weight(b);
+                lastWeights += weight(a);
+                firstWeights += weight(b);
+            }
+            return last / lastWeights - first / firstWeights;
+        };
+        for (int i = 0; i < facts.colours(); ++i)
+            for (const bool rows : {true, false}) {
+                // With alpha each axis's ramp weighs a little in the other's means.
+                const double before = std::abs(meanStep(source, lanes[i], rows));
+                EXPECT_GT(before, 0.05 * max) << nameOf(layout);
+                EXPECT_LE(std::abs(meanStep(got, lanes[i], rows)), facts.alpha >= 0 ? 0.1 * before : 1.0)
+                    << nameOf(layout) << (rows ? " rows" : " columns");
+            }
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool inBands = y < 4 || y >= height - 4 || x < 4 || x >= width - 4;
+                const Samples4 &was = source.at(x, y), &now = got.at(x, y);
+                for (int lane = 0; lane < facts.samples; ++lane) {
+                    const bool colour = lane == lanes[0] || lane == lanes[1] || lane == lanes[2];
+                    if (!inBands || !colour || weight(was) == 0) {
+                        ASSERT_EQ(now[std::size_t(lane)], was[std::size_t(lane)]) << nameOf(layout) << " " << x << "," << y;
+                    }
+                }
+                if (layout == PixelLayout::Bgrx8)
+                    for (int i = 0; i < 3; ++i) {
+                        const auto ramp = [](int t, int n) {
+                            return std::max(0.0, (4.0 - t) / 4) - std::max(0.0, (4.0 - (n - 1 - t)) / 4);
+                        };
+                        const double expected = was[std::size_t(lanes[i])] +
+                                                meanStep(source, lanes[i], true) / 2 * ramp(y, height) +
+                                                meanStep(source, lanes[i], false) / 2 * ramp(x, width);
+                        ASSERT_EQ(now[std::size_t(lanes[i])], int(std::nearbyint(expected))) << x << "," << y;
+                    }
+            }
+        EXPECT_EQ(placed.bytes(), placed.holding(got));
+    }
+    EXPECT_THROW(CloseMeanSteps(PictureView{}, 1), EngineError);
+    EXPECT_NO_THROW(CloseMeanSteps(PictureView{}, 10));
 }
 
 } // namespace

@@ -107,6 +107,12 @@ TEST_P(EvenLightGoal, HalvesTheLightStepAndKeepsTheDetail)
         EXPECT_LE(halvesStep(after), 0.5 * photoStep) << method.name;
         EXPECT_LE(halvesStep(after), halvesStep(before)) << method.name;
         EXPECT_GE(kept, 0.98) << method.name;
+        // Smooth closes what is left of the step at the wrap: still as invisible as a row.
+        if (!method.bands) {
+            const SeamMeasure seams = MeasureSeams(after.view());
+            EXPECT_LE(seams.topBottom.reading(), 1.0) << method.name;
+            EXPECT_LE(seams.leftRight.reading(), 1.0) << method.name;
+        }
     }
 }
 
