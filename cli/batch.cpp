@@ -1,5 +1,6 @@
 #include "cli/batch.h"
 
+#include "engine/engine_error.h"
 #include "engine/picture_view.h"
 #include "engine/texture_rules.h"
 #include "imageio/available_memory.h"
@@ -320,7 +321,7 @@ JobMemory memoryOf(std::uint64_t decode, qint64 width, qint64 height, QImage::Fo
     const std::uint64_t pixelBytes = std::uint64_t(FactsOf(layout).pixelBytes());
     const std::uint64_t texture = std::uint64_t(plan->workWidth) * std::uint64_t(plan->workHeight) * pixelBytes;
     memory.run = std::uint64_t(width) * std::uint64_t(height) * pixelBytes +
-                 PeakBytes(*plan, settings.value.method, layout);
+                 PeakBytes(*plan, settings.value.method, layout, settings.value.evenLight);
     memory.save = texture + SaveMemoryBytes(*job.format, plan->workWidth, plan->workHeight, held,
                                             IsStandardStream(job.output));
     memory.textureWidth = plan->workWidth;
@@ -467,8 +468,19 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
         if (const Done claimed = claim(exact); !claimed)
             return claimed;
     }
-    const SelectionRect region =
+    SelectionRect region =
         options.region.value_or(SelectionRect{0, 0, double(input.value.width()), double(input.value.height())});
+    if (options.fitPeriod) {
+        // A region off the picture is left for the plan to refuse in its own words.
+        try {
+            const RegionFit fit = FitRegion(viewOf(std::as_const(input.value)), region, threadsPerPicture);
+            region = fit.region;
+            outcome.period = fit.period;
+        } catch (const EngineError& error) {
+            if (error.kind() == EngineErrorKind::OutOfMemory)
+                return Failure{QString::fromUtf8(error.what())};
+        }
+    }
     outcome.size = plannedSize(options, region);
     const Result<TextureSettings> chosen = settingsFor(region, options);
     if (!chosen)
@@ -557,7 +569,7 @@ Done makeMaterial(const BatchJob& job, const CliOptions& options, MemoryShare& m
         free = freeNow;
         planned = PlanMaterialRun(maps, region, settings, freeNow);
         if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned))
-            peak = MaterialPeakBytes(*plan, settings.method, maps);
+            peak = MaterialPeakBytes(*plan, settings.method, maps, settings.evenLight);
         const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned);
         return !refusal || *refusal != PlanRefusal::NoMemory;
     };
@@ -567,7 +579,7 @@ Done makeMaterial(const BatchJob& job, const CliOptions& options, MemoryShare& m
                            .arg(maps.size())
                            .arg(plan.workWidth)
                            .arg(plan.workHeight)
-                           .arg(mebibytesUp(MaterialPeakBytes(plan, settings.method, maps)))
+                           .arg(mebibytesUp(MaterialPeakBytes(plan, settings.method, maps, settings.evenLight)))
                            .arg(mebibytesDown(free))};
     }
     const ShareHeld held{memory, taken};

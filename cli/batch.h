@@ -23,7 +23,9 @@
 // encoded. The outcome carries the reason of a failure, in the window's words where the
 // window has them, and the texture's size, or the size planned when it was known
 // before the failure; with a seam report, a written texture's meter readings of the
-// region and of the texture. Its own work uses at most `threadsPerPicture` threads.
+// region and of the texture. With --fit-period the region's size is first snapped to
+// whole periods of its pattern (FitRegion), and the outcome carries the period found.
+// Its own work uses at most `threadsPerPicture` threads.
 // Safe to call from several threads at once.
 //
 // ShareThreads divides a run's `threads` (at least 1) between the pictures made at once
@@ -38,6 +40,7 @@
 // it does not fit on its own. It returns the number of jobs that failed; skipped ones
 // count as done.
 #include "cli/cli_options.h"
+#include "engine/pattern_period.h"
 #include "imageio/run/texture_pictures.h"
 #include "imageio/picture_formats.h"
 
@@ -102,6 +105,7 @@ struct JobOutcome {
     bool skipped = false;  // its output existed and was left alone
     std::optional<std::pair<std::int64_t, std::int64_t>> size = std::nullopt; // the texture's, when known
     std::optional<TextureSeams> seams = std::nullopt; // a written texture's, when a report asks
+    std::optional<PatternPeriod> period = std::nullopt; // the region's, with --fit-period
     bool failed() const { return !error.isEmpty(); }
 };
 

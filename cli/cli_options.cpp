@@ -283,6 +283,34 @@ const std::vector<OptionRow>& optionRows()
                                    .arg(kSeedRule.largest) +
                                v;
          }},
+        {{"equalize"}, "[=R]",
+         QStringLiteral("even out the light before the method: divide each\n"
+                        "colour by its low-pass, a Gaussian of %1\nin %2, %3 to %4 (default: %5)")
+             .arg(QLatin1String(kLightRadiusRule.help), QLatin1String(kLightRadiusRule.unit))
+             .arg(kLightRadiusRule.smallest)
+             .arg(kLightRadiusRule.largest)
+             .arg(kLightRadiusRule.start),
+         [](const QString& v, CliOptions& o) {
+             const std::optional<int> radius =
+                 v.isEmpty() ? kLightRadiusRule.start
+                             : wholeNumber(v, kLightRadiusRule.smallest, kLightRadiusRule.largest);
+             o.settings.evenLight = true;
+             o.settings.lightRadius = radius.value_or(kLightRadiusRule.start);
+             return radius ? QString()
+                           : QStringLiteral("--equalize wants a radius from %1 to %2 (percent of the shorter side): ")
+                                     .arg(kLightRadiusRule.smallest)
+                                     .arg(kLightRadiusRule.largest) +
+                                 v;
+         }},
+        {{"fit-period"}, nullptr,
+         "snap the region's width and height to whole periods\n"
+         "of its pattern (bricks, tiles, fabric), so courses\n"
+         "and grid lines go on across the seam; its left and\n"
+         "top stay; an axis without a pattern keeps its size",
+         [](const QString&, CliOptions& o) {
+             o.fitPeriod = true;
+             return QString();
+         }},
         {{"report"}, "[=json]",
          "one line per input: a texture's seams, per axis the\n"
          "mean step across the wrap over the mean step inside,\n"
@@ -290,7 +318,7 @@ const std::vector<OptionRow>& optionRows()
          "column), or why it failed, or that it was skipped;\n"
          "json: JSON Lines; on standard error with -o -",
          [](const QString& v, CliOptions& o) {
-             const std::optional<SeamReport> style = named(v, kReportNames);
+             const std::optional<SeamReport> style = v.isEmpty() ? SeamReport::Text : named(v, kReportNames);
              o.report = style.value_or(SeamReport::None);
              return style ? QString() : QStringLiteral("--report wants nothing or =json: ") + v;
          }},
@@ -381,8 +409,10 @@ QString singleDashRefusal(const QStringList& arguments)
         if (argument == QLatin1String("--"))
             break;
         const bool takesNext = [&] {
-            if (argument.startsWith(QLatin1String("--")) && !argument.contains(QLatin1Char('=')))
-                return rowNamed(argument.mid(2)) && rowNamed(argument.mid(2))->value;
+            if (argument.startsWith(QLatin1String("--")) && !argument.contains(QLatin1Char('='))) {
+                const OptionRow* row = rowNamed(argument.mid(2));
+                return row && row->value && row->value[0] != '['; // an optional value is never the next word
+            }
             return argument.size() == 2 && argument[0] == QLatin1Char('-') && rowNamed(argument.mid(1)) &&
                    rowNamed(argument.mid(1))->value;
         }();
@@ -526,12 +556,15 @@ ParsedCommandLine ParseArguments(const QStringList& arguments, const ListReader&
                                     : QCommandLineOption(row.names));
         parser.addOption(options.back());
     }
-    // "--report" alone is the text report; the parser wants every valued option to have its value.
+    // An option whose value may be left out ("--report", "--equalize") is given it
+    // empty, which its row reads as its default; the parser wants every valued option to
+    // have its value.
     QStringList words = arguments;
     const qsizetype endOfOptions = words.indexOf(QStringLiteral("--"));
     for (qsizetype i = 0; i < (endOfOptions < 0 ? words.size() : endOfOptions); ++i)
-        if (words[i] == QLatin1String("--report"))
-            words[i] = QStringLiteral("--report=text");
+        if (const OptionRow* row = words[i].startsWith(QLatin1String("--")) ? rowNamed(words[i].mid(2)) : nullptr;
+            row && row->value && row->value[0] == '[')
+            words[i] += QLatin1Char('=');
     if (!parser.parse(QStringList{QStringLiteral("tessellary-cli")} + words))
         return usage(parser.errorText());
     for (std::size_t i = 0; i < options.size(); ++i)

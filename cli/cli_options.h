@@ -79,6 +79,7 @@ struct CliOptions {
     SeamReport report = SeamReport::None;
     bool material = false;               // --material: the inputs are maps of materials
     std::vector<MapOption> maps;         // --map, in their order: the maps of one material
+    bool fitPeriod = false;              // snap the region's size to whole periods of its pattern
 };
 
 struct ParsedCommandLine {

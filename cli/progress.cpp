@@ -73,9 +73,28 @@ QByteArray jsonNumber(double value)
                                 : QByteArray("null");
 }
 
+// The reading of the region and of the texture, then the wrap step's ratio and the
+// mirror figure each of both, under the names the reading has.
 QByteArray axisJson(const AxisSeam& original, const AxisSeam& seamless)
 {
-    return "{\"original\":" + jsonNumber(original.ratio()) + ",\"seamless\":" + jsonNumber(seamless.ratio()) + '}';
+    const auto pair = [&](double (*of)(const AxisSeam&)) {
+        return "{\"original\":" + jsonNumber(of(original)) + ",\"seamless\":" + jsonNumber(of(seamless)) + '}';
+    };
+    QByteArray both = pair([](const AxisSeam& a) { return a.reading(); });
+    both.chop(1);
+    return both + ",\"step\":" + pair([](const AxisSeam& a) { return a.ratio(); }) +
+           ",\"mirror\":" + pair([](const AxisSeam& a) { return a.mirror; }) + '}';
+}
+
+// A period in pixels, or null where none was found.
+QByteArray periodJson(const AxisPeriod& period)
+{
+    return period.found() ? jsonNumber(period.period) : QByteArray("null");
+}
+
+QString periodText(const AxisPeriod& period)
+{
+    return period.found() ? QString::number(period.period, 'f', 1) : QStringLiteral("none");
 }
 
 // The name users give the format ("png"), or empty for a job without one.
@@ -103,7 +122,11 @@ QByteArray ReportLine(const BatchJob& job, const JobOutcome& outcome, TextureMet
             line += ",\"skipped\":true";
         else if (outcome.seams)
             line += ",\"topBottom\":" + axisJson(outcome.seams->original.topBottom, outcome.seams->seamless.topBottom) +
-                    ",\"leftRight\":" + axisJson(outcome.seams->original.leftRight, outcome.seams->seamless.leftRight);
+                    ",\"leftRight\":" + axisJson(outcome.seams->original.leftRight, outcome.seams->seamless.leftRight) +
+                    ",\"repetition\":" + jsonNumber(Repetition(outcome.seams->original, outcome.seams->seamless));
+        if (outcome.period && !outcome.failed() && !outcome.skipped)
+            line += ",\"period\":{\"across\":" + periodJson(outcome.period->across) +
+                    ",\"down\":" + periodJson(outcome.period->down) + '}';
         return line + '}';
     }
     const QString head = QStringLiteral("%1 -> %2").arg(job.input, job.output);
@@ -111,14 +134,22 @@ QByteArray ReportLine(const BatchJob& job, const JobOutcome& outcome, TextureMet
         return local(head + QStringLiteral(": failed: ") + outcome.error);
     if (outcome.skipped)
         return local(head + QStringLiteral(": skipped, it exists"));
+    const QString period =
+        outcome.period
+            ? QStringLiteral("; period %1 x %2").arg(periodText(outcome.period->across), periodText(outcome.period->down))
+            : QString();
     if (!outcome.seams)
-        return local(head);
+        return local(head + (period.isEmpty() ? QString() : QStringLiteral(":") + period.mid(1)));
     const TextureSeams& seams = *outcome.seams;
-    return local(head + QStringLiteral(": seam top-bottom %1 -> %2, left-right %3 -> %4")
-                            .arg(seams.original.topBottom.ratio(), 0, 'f', 2)
-                            .arg(seams.seamless.topBottom.ratio(), 0, 'f', 2)
-                            .arg(seams.original.leftRight.ratio(), 0, 'f', 2)
-                            .arg(seams.seamless.leftRight.ratio(), 0, 'f', 2));
+    return local(head + QStringLiteral(": seam top-bottom %1 -> %2, left-right %3 -> %4; mirror %5, %6; repetition %7")
+                            .arg(seams.original.topBottom.reading(), 0, 'f', 2)
+                            .arg(seams.seamless.topBottom.reading(), 0, 'f', 2)
+                            .arg(seams.original.leftRight.reading(), 0, 'f', 2)
+                            .arg(seams.seamless.leftRight.reading(), 0, 'f', 2)
+                            .arg(seams.seamless.topBottom.mirror, 0, 'f', 2)
+                            .arg(seams.seamless.leftRight.mirror, 0, 'f', 2)
+                            .arg(Repetition(seams.original, seams.seamless), 0, 'f', 2) +
+                 period);
 }
 
 int TerminalColumns(std::FILE* stream)

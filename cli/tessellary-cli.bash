@@ -34,6 +34,7 @@ _tessellary_cli()
     --horizontal) values="left right" ;;
     --compress) values="none deflate" ;;
     --report) [[ $joined ]] && values="json" ;; # "--report" alone takes no value
+    --equalize) [[ $joined ]] && return ;;         # a radius, or none
     -o | --output | --files-from)
         _tessellary_cli_files -f "$cur"
         return
@@ -55,8 +56,9 @@ _tessellary_cli()
         mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")
     elif [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-o --output --out-dir --files-from -0 --null --region --vertical
-            --horizontal --resize --method --seed --report --report= --format --quality --compress -j --jobs --threads
-            --material --map --force --skip-existing -q --quiet -h --help -V --version" -- "$cur")
+            --horizontal --resize --method --seed --equalize --equalize= --fit-period --report --report= --format
+            --quality --compress -j --jobs --threads --material --map --force --skip-existing -q --quiet -h --help
+            -V --version" -- "$cur")
     else
         _tessellary_cli_files -f "$cur"
     fi

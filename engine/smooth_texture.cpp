@@ -2,6 +2,7 @@
 
 #include "common/usable_cores.h"
 #include "engine/engine_error.h"
+#include "engine/fftw_planner.h"
 #include "engine/loop_pool.h"
 #include "engine/pixel_samples.h"
 
@@ -77,11 +78,7 @@ struct Fftw<double> {
 };
 
 // FFTW's planner is not safe to call from several threads; executing plans is.
-std::mutex& plannerLock()
-{
-    static std::mutex lock;
-    return lock;
-}
+std::mutex& plannerLock() { return FftwPlannerLock(); }
 
 template <class Real>
 struct FftwFree {
@@ -238,6 +235,8 @@ public:
             rowJumps_[std::size_t(y)] = Real(value(columns_ - 1, y) - value(0, y));
         Fftw<Real>::execute(across_.get());
         Fftw<Real>::execute(down_.get());
+        if (!spreadMeanJumps)
+            columnSpectrum_[0] = rowSpectrum_[0] = Complex(0, 0);
         ForEachRow(pool_, rows_, halfColumns_, [&](int qi) {
             // B(q) of a real line: the conjugate of B(M - q) above M/2.
             const Complex b = qi < halfRows_ ? rowSpectrum_[std::size_t(qi)] : std::conj(rowSpectrum_[std::size_t(rows_ - qi)]);
@@ -270,6 +269,8 @@ public:
 
     const Real* row(int y) const { return smooth() + std::size_t(y) * std::size_t(halfColumns_) * 2; }
 
+    bool spreadMeanJumps = true; // SmoothTexture's argument
+
 private:
     static typename Fftw<Real>::Complex* asFftw(Complex* c) { return reinterpret_cast<typename Fftw<Real>::Complex*>(c); }
     Real* smooth() const { return reinterpret_cast<Real*>(spectrum_.get()); }
@@ -296,7 +297,7 @@ long periodicSample(Real u, Real s)
 }
 
 template <PixelLayout L>
-void smoothLanes(PictureView picture, int threads)
+void smoothLanes(PictureView picture, int threads, bool spreadMeanJumps)
 {
     using S = Samples<L>;
     // Single precision holds 8-bit samples to within a level; 16-bit ones need double.
@@ -306,6 +307,7 @@ void smoothLanes(PictureView picture, int threads)
     const auto at = [&](int x, int y) { return picture.row(y) + x * bytes; };
     LoopPool pool(ThreadsFor(threads));
     SmoothPart<Real> part(rows, columns, pool);
+    part.spreadMeanJumps = spreadMeanJumps;
 
     if constexpr (!S::kAlpha) {
         for (int i = 0; i < S::kColours; ++i) {
@@ -365,12 +367,14 @@ void smoothLanes(PictureView picture, int threads)
 
 } // namespace
 
-void SmoothTexture(PictureView picture, int threads)
+void SmoothTexture(PictureView picture, int threads, bool spreadMeanJumps)
 {
     if (!picture.hasPixels())
         return;
     OutOfMemoryAsError([&] {
-        WithLayout(picture.layout, [&](auto samples) { smoothLanes<decltype(samples)::kLayout>(picture, threads); });
+        WithLayout(picture.layout, [&](auto samples) {
+            smoothLanes<decltype(samples)::kLayout>(picture, threads, spreadMeanJumps);
+        });
     });
 }
 

@@ -39,6 +39,16 @@
 // A picture whose alpha is max everywhere has s_a = 0 and gives the colours of the
 // same picture without alpha.
 //
+// Mean jumps: with spreadMeanJumps false, A(0) and B(0) are taken as 0, so the mean of
+// each jump line, the part of the disagreement that is the same all along an edge, is
+// not spread: spread, it is a ramp of light across the whole picture (s = A(0) / (M N)
+// (y - (M - 1) / 2) for the top-bottom jump), which in a regular pattern darkens whole
+// courses of every tile. The run asks for this once even light has taken the light's
+// own slope away: the mean jump left is the content's (a mortar row facing a row of
+// bricks) and what a low-pass that wraps cannot take from the wrap itself, better
+// closed near the wrap (CloseMeanSteps, even_light.h) than spread as a slope that
+// shades the whole tile.
+//
 // Errors: memory for the transforms (and, with alpha, for the new alpha kept aside
 // while the colours are done) not found is EngineError "Out of memory", thrown before
 // the picture is changed. A view without pixels is left alone. Keeping the view
@@ -47,6 +57,6 @@
 
 namespace tess {
 
-void SmoothTexture(PictureView picture, int threads = 0);
+void SmoothTexture(PictureView picture, int threads = 0, bool spreadMeanJumps = true);
 
 } // namespace tess

@@ -1,6 +1,7 @@
 #include "engine/texture_methods.h"
 
 #include "engine/cut_texture.h"
+#include "engine/even_light.h"
 #include "engine/normal_maps.h"
 #include "engine/normal_pixels.h"
 #include "engine/patch_texture.h"
@@ -25,11 +26,16 @@ void applyMirror(PictureView map, MapRole role, const NoDecision&, const Texture
 // Smooth works on each map alone: what it removes is that map's own slow change.
 NoDecision planSmooth(ConstPictureView, const TextureSettings&, int) { return {}; }
 
-void applySmooth(PictureView map, MapRole role, const NoDecision&, const TextureSettings&, InstructionSet, int threads)
+// With even light its edges' mean disagreement is closed near the wrap, not spread as a
+// ramp that would darken a course of a regular pattern.
+void applySmooth(PictureView map, MapRole role, const NoDecision&, const TextureSettings& s, InstructionSet,
+                 int threads)
 {
     if (FactsOf(role).normal)
         CheckNormalLayout(map.layout);
-    SmoothTexture(map, threads);
+    SmoothTexture(map, threads, !s.evenLight);
+    if (s.evenLight)
+        CloseMeanSteps(map, s.lightRadius);
     if (FactsOf(role).normal)
         RenormaliseNormals(map);
 }

@@ -15,4 +15,9 @@ std::int32_t CorrectStrength(std::int32_t typed)
 
 std::int32_t CorrectOutputSide(std::int32_t typed) { return std::max(typed, kOutputSideRule.smallest); }
 
+std::int32_t CorrectLightRadius(std::int32_t typed)
+{
+    return std::clamp(typed, kLightRadiusRule.smallest, kLightRadiusRule.largest);
+}
+
 } // namespace tess

@@ -2,6 +2,7 @@
 
 #include "common/usable_cores.h"
 #include "engine/engine_error.h"
+#include "engine/even_light.h"
 #include "engine/loop_pool.h"
 #include "engine/normal_maps.h"
 #include "engine/normal_pixels.h"
@@ -127,6 +128,9 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
     CheckBlendArguments(settings.verticalStrength, settings.horizontalStrength, set);
     if (settings.seed < kSeedRule.smallest)
         throw EngineError::invalidArgument("The seed must not be negative");
+    if (settings.evenLight &&
+        (settings.lightRadius < kLightRadiusRule.smallest || settings.lightRadius > kLightRadiusRule.largest))
+        throw EngineError::invalidArgument("The radius of even light is out of its range");
     if (maps.empty())
         throw EngineError::invalidArgument("A material has at least one map");
     for (const MaterialMap& map : maps)
@@ -196,6 +200,16 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
     }
     if (!goOn(0, 1, 90, 90))
         return false;
+    const int share = std::max(1, usable / together);
+    if (settings.evenLight) {
+        // Light is a matter of colour, height and masks; a normal map's lanes are vectors.
+        eachMap([&](const MaterialMap& map) {
+            if (!FactsOf(map.role).normal)
+                EvenLight(map.texture, settings.lightRadius, share);
+        });
+        if (!goOn(0, 1, 93, 93))
+            return false;
+    }
 
     const MethodRow& method = MethodOf(settings.method);
     std::vector<MapRole> roles;
@@ -204,19 +218,21 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
     const MaterialMap* colour = firstOf(maps, MapRole::Colour);
     const MaterialMap* height = firstOf(maps, MapRole::Height);
     std::unique_ptr<std::uint8_t[]> made;
-    ConstPictureView guide = colour ? colour->work : height ? height->work : maps.front().work;
+    // The textures are the work pictures as they are (their light evened out, where asked)
+    // until the method is applied, after the plan.
+    ConstPictureView guide = colour ? colour->texture : height ? height->texture : maps.front().texture;
     if (GuideIsMade(settings.method, roles)) {
         const std::size_t bytes = std::size_t(plan.workWidth) * std::size_t(plan.workHeight) * 8;
         made = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
         const PictureView view{made.get(), plan.workWidth, plan.workHeight, std::ptrdiff_t(plan.workWidth) * 8,
                                FactsOf(colour->work.layout).hasAlpha() ? PixelLayout::Rgba16 : PixelLayout::Rgbx16};
-        weighHeightIn(colour->work, height->work, view, pool);
+        weighHeightIn(colour->texture, height->texture, view, pool);
         guide = view;
     }
     const MethodPlan decided = method.plan(guide, settings, usable);
     made.reset();
     eachMap([&](const MaterialMap& map) {
-        method.apply(map.texture, map.role, decided, settings, set, std::max(1, usable / together));
+        method.apply(map.texture, map.role, decided, settings, set, share);
     });
     if (progress)
         progress(100);

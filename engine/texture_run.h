@@ -14,11 +14,16 @@
 // (BlendEdges), Smooth removes the smooth component (SmoothTexture, strengths and edges
 // unused), Cut switches to the partner along a path of least error (CutEdges), Patch
 // rebuilds a band across both wraps from the picture's own patches (PlanPatch, then
-// ApplyPatch, with the settings' seed; edges unused). `work`
-// ends holding the captured region unblended; the X samples of both are the input's
-// (resampled with the rest when resizing). Everything is checked before the first byte
-// is written: a work size of more than kMaxTransferPixels is "Overflow", a strength
-// outside 0..100, a negative seed, a method with no row, an instruction
+// ApplyPatch, with the settings' seed; edges unused). With evenLight every map but a
+// normal map has its light evened out first (EvenLight with lightRadius), and Smooth
+// then closes the edges' mean disagreement within the low-pass's reach of the wrap
+// (CloseMeanSteps) rather than spreading it over the tile as a ramp (smooth_texture.h);
+// a method that plans from a guide plans from the evened-out pictures. `work` ends
+// holding the captured region unblended (its light as it was); the X samples of both
+// are the input's (resampled with the rest when resizing). Everything is checked
+// before the first byte is written: a work size of more than kMaxTransferPixels is
+// "Overflow", a strength outside 0..100, a negative seed, a light radius outside its
+// rule's range (with evenLight), a method with no row, an instruction
 // set the processor lacks, a view that does not match the plan or whose rows overlap,
 // views of different pixel layouts, 16-bit views at odd addresses when resampling, and
 // views that share memory are invalid arguments (EngineError). Of the failures
@@ -39,8 +44,8 @@
 // capture is one slice: it is not stopped half-way.
 //
 // `threads` is the most threads the run may use, the calling one included (0: every
-// usable core, ThreadsFor); Smooth and Patch share their work among them, the others
-// run on the calling thread alone. The texture's bytes are the same for any number.
+// usable core, ThreadsFor); even light, Smooth and Patch share their work among them,
+// the others run on the calling thread alone. The texture's bytes are the same for any number.
 //
 // MakeMaterial is the run for the maps of one material, each with its input (all of
 // one size), its role and its own work picture and texture, checked as MakeTexture
@@ -80,6 +85,8 @@ struct TextureSettings {
     std::int32_t outputWidth = 0, outputHeight = 0;
     TextureMethod method = TextureMethod::Mirror;
     std::int32_t seed = kSeedRule.start; // the patch method's random choices (texture_rules.h)
+    bool evenLight = false; // even out the light before the method (even_light.h)
+    std::int32_t lightRadius = kLightRadiusRule.start; // its low-pass's sigma, percent of the shorter side
     bool operator==(const TextureSettings&) const = default;
 };
 

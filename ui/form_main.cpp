@@ -1,5 +1,7 @@
 #include "ui/form_main.h"
 
+#include "engine/engine_error.h"
+#include "engine/pattern_period.h"
 #include "imageio/picture_codec.h"
 #include "imageio/available_memory.h"
 #include "imageio/file_names.h"
@@ -183,6 +185,10 @@ void FormMain::connectParts()
     connect(selection_, &SelectionTool::message, this,
             [this](const QString& text) { controls_->statusBar.SetPanelText(2, text); });
     connect(c.createTexture.get(), &QPushButton::clicked, this, &FormMain::createClicked);
+    connect(c.fitToPattern.get(), &QPushButton::clicked, this, &FormMain::fitRegionToPattern);
+    c.fitToPattern->setToolTip(QStringLiteral("Snaps the selection's width and height to whole periods of the pattern "
+                                              "under it (bricks, tiles, fabric), so courses and grid lines go on across "
+                                              "the seam; its left and top stay"));
 
     connect(runner_, &TextureRunner::started, this, &FormMain::showRunStarted);
     connect(runner_, &TextureRunner::progress, this, [this](int percent) { controls_->statusBar.ShowProgress(percent); });
@@ -324,7 +330,7 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
         [&] { return c.selectionFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.selectionFrame.Height()); },
         [&] { return c.verticalFrame.Move(10, 2550, c.settingsPanel.Width() - 20, c.verticalFrame.Height()); },
         [&] { return c.horizontalFrame.Move(10, 4290, c.settingsPanel.Width() - 20, c.horizontalFrame.Height()); },
-        [&] { return c.outputSizeFrame.Move(10, 6435, c.settingsPanel.Width() - 20, c.outputSizeFrame.Height()); },
+        [&] { return c.outputSizeFrame.Move(10, 7155, c.settingsPanel.Width() - 20, c.outputSizeFrame.Height()); },
         [&] { return c.previewFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.settingsPanel.Height() - 360); },
     };
     for (const Pane pane : kPanes) {
@@ -554,6 +560,27 @@ void FormMain::createClicked()
         return;
     }
     runner_->start(controls_->inputPicture.Picture(), selection_->selection(), settings_->settings());
+}
+
+// The selection's size snapped to whole periods of the pattern under it; the period
+// found (across x down, in pixels, "none" for an axis without one) beside the button.
+void FormMain::fitRegionToPattern()
+{
+    MainControls& c = *controls_;
+    const QImage& input = c.inputPicture.Picture();
+    if (input.isNull())
+        return;
+    try {
+        const RegionFit fit = FitRegion(viewOf(input), selection_->selection());
+        selection_->setSelection(fit.region);
+        c.period->setText(PeriodText(fit.period));
+        c.statusBar.SetPanelText(2, fit.period.across.found() || fit.period.down.found()
+                                        ? QString()
+                                        : QStringLiteral("No regular pattern found in the selection"));
+    } catch (const EngineError& error) {
+        c.period->clear();
+        c.statusBar.SetPanelText(2, QString::fromUtf8(error.what()));
+    }
 }
 
 void FormMain::showRunStarted()

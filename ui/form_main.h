@@ -119,6 +119,7 @@ private:
     void showNewInput(NewInput input);
     void showSelectionSize();
     void createClicked();
+    void fitRegionToPattern();
     void showRunStarted();
     void showRunResult(const Result<TexturePictures>& made, const TextureSeams& seams);
     void save(const SaveFormat& format);

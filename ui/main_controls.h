@@ -72,6 +72,11 @@ struct MainControls {
     Plain<QSlider> verticalStrength, horizontalStrength;
     forms::Label methodCaption;
     Plain<QComboBox> method;
+    Plain<QCheckBox> evenLight;
+    Plain<QLineEdit> lightRadius; // percent of the tile's shorter side
+    forms::Label lightRadiusCaption;
+    Plain<QPushButton> fitToPattern;
+    Plain<QLabel> period; // the pattern's period the last fit found
     Plain<QCheckBox> resize;
     Plain<QLineEdit> outputWidth;
     Plain<QLineEdit> outputHeight;

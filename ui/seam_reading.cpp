@@ -12,17 +12,32 @@ QString ratioText(double ratio) { return QString::number(std::nearbyint(ratio * 
 
 QString SeamReadingText(const SeamMeasure& original, const SeamMeasure& seamless)
 {
-    return QStringLiteral("Seam: top\u2013bottom %1 \u2192 %2, left\u2013right %3 \u2192 %4")
-        .arg(ratioText(original.topBottom.ratio()), ratioText(seamless.topBottom.ratio()),
-             ratioText(original.leftRight.ratio()), ratioText(seamless.leftRight.ratio()));
+    return QStringLiteral("Seam: top\u2013bottom %1 \u2192 %2, left\u2013right %3 \u2192 %4 \u00b7 mirror %5, %6 \u00b7 "
+                          "repetition %7")
+        .arg(ratioText(original.topBottom.reading()), ratioText(seamless.topBottom.reading()),
+             ratioText(original.leftRight.reading()), ratioText(seamless.leftRight.reading()),
+             ratioText(seamless.topBottom.mirror), ratioText(seamless.leftRight.mirror),
+             ratioText(Repetition(original, seamless)));
+}
+
+QString PeriodText(const PatternPeriod& period)
+{
+    const auto side = [](const AxisPeriod& axis) {
+        return axis.found() ? QString::number(std::nearbyint(axis.period * 10) / 10, 'f', 1) : QStringLiteral("none");
+    };
+    return side(period.across) + QStringLiteral(" \u00d7 ") + side(period.down);
 }
 
 void ShowSeamReading(QLabel* label, const TextureSeams& seams)
 {
     label->setText(SeamReadingText(seams.original, seams.seamless));
-    label->setToolTip(QStringLiteral("Original \u2192 Seamless, per axis: the mean step across the wrap over the mean "
-                                     "step between neighbouring rows (columns) inside. 1.0 is a wrap as invisible as "
-                                     "any row of the picture."));
+    label->setToolTip(QStringLiteral(
+        "Original \u2192 Seamless, per axis: the mean step across the wrap over the mean step between neighbouring "
+        "rows (columns) inside. 1.0 is a wrap as invisible as any row of the picture; a row seen twice or a mirror at "
+        "the wrap reads 1.0 or more.\n"
+        "Mirror: how strongly the texture's rows (columns) on either side of the wrap mirror each other, 0 to 1.\n"
+        "Repetition: the texture's large-scale change of light over the region's; below 1 a 3 \u00d7 3 tiling shows "
+        "less of a grid."));
 }
 
 } // namespace tess

@@ -76,13 +76,15 @@ QString SelectionTool::sizeText(const SelectionRect& selection)
     return QStringLiteral("Size: ") + sideText(selection.width) + QStringLiteral(" x ") + sideText(selection.height);
 }
 
-void SelectionTool::selectAll()
+void SelectionTool::selectAll() { setSelection({0, 0, picture_.ScaleWidth(), picture_.ScaleHeight()}); }
+
+void SelectionTool::setSelection(const SelectionRect& selection)
 {
-    outline_.SetLeft(0);
-    outline_.SetTop(0);
-    outline_.SetWidth(picture_.ScaleWidth());
-    outline_.SetHeight(picture_.ScaleHeight());
-    emit selectionChanged(selection());
+    outline_.SetLeft(selection.left);
+    outline_.SetTop(selection.top);
+    outline_.SetWidth(selection.width);
+    outline_.SetHeight(selection.height);
+    emit selectionChanged(this->selection());
 }
 
 void SelectionTool::press(float x, float y)

@@ -31,6 +31,8 @@ public:
     void setFlashing(bool on);
     // The whole picture, as after "Select All" or a new input picture.
     void selectAll();
+    // A rectangle the program chose ("Fit region to pattern"), in picture pixels.
+    void setSelection(const SelectionRect& selection);
     SelectionRect selection() const;
 
     // "Size: W x H" with up to seven significant digits, as the status bar shows it.

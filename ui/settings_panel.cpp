@@ -75,7 +75,8 @@ SettingsPanel::SettingsPanel(MainControls& controls, QWidget* window)
     }
     for (QLineEdit* size : {c_.outputWidth.get(), c_.outputHeight.get()})
         connect(size, &QLineEdit::textChanged, this, [size] { zeroWhenEmpty(size); });
-    for (QLineEdit* field : {strengths_[0].text, strengths_[1].text, c_.outputWidth.get(), c_.outputHeight.get()}) {
+    for (QLineEdit* field :
+         {strengths_[0].text, strengths_[1].text, c_.outputWidth.get(), c_.outputHeight.get(), c_.lightRadius.get()}) {
         field->installEventFilter(this);
         // A file dropped on a number field opens as a picture like anywhere on the
         // window, rather than typing its path past the character filter.
@@ -95,6 +96,15 @@ SettingsPanel::SettingsPanel(MainControls& controls, QWidget* window)
         c_.method->setItemData(c_.method->count() - 1, QString::fromLatin1(row.tip), Qt::ToolTipRole);
     }
     connect(c_.method.get(), &QComboBox::currentIndexChanged, this, &SettingsPanel::methodChosen);
+    const QString lightTip = QStringLiteral("Divides each colour by its low-pass (a Gaussian of this radius, in percent "
+                                            "of the tile's shorter side, that wraps around the tile) before the method, "
+                                            "so the photo's own gradient or vignette is not repeated in every tile");
+    for (QWidget* control : {static_cast<QWidget*>(c_.evenLight.get()), static_cast<QWidget*>(c_.lightRadius.get())})
+        control->setToolTip(lightTip);
+    connect(c_.evenLight.get(), &QCheckBox::toggled, c_.lightRadius.get(), &QLineEdit::setEnabled);
+    connect(c_.evenLight.get(), &QCheckBox::toggled, this, &SettingsPanel::changed);
+    connect(c_.lightRadius.get(), &QLineEdit::textChanged, this, [this] { zeroWhenEmpty(c_.lightRadius.get()); });
+    connect(c_.lightRadius.get(), &QLineEdit::textChanged, this, &SettingsPanel::changed);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
         connect(new QShortcut(QKeySequence(key), window_), &QShortcut::activated, this,
                 &SettingsPanel::pressDefaultButton);
@@ -115,6 +125,9 @@ void SettingsPanel::showStartSettings()
     (start.horizontalEdge == HorizontalEdge::Left ? c_.leftEdge : c_.rightEdge)->setChecked(true);
     for (QLineEdit* size : {c_.outputWidth.get(), c_.outputHeight.get()})
         setText(size, kOutputSideRule.start);
+    c_.evenLight->setChecked(start.evenLight);
+    c_.lightRadius->setEnabled(start.evenLight);
+    setText(c_.lightRadius.get(), start.lightRadius);
 }
 
 std::optional<TextureSettings> SettingsPanel::settings() const
@@ -125,6 +138,9 @@ std::optional<TextureSettings> SettingsPanel::settings() const
     settings.verticalEdge = c_.topEdge->isChecked() ? VerticalEdge::Top : VerticalEdge::Bottom;
     settings.horizontalEdge = c_.leftEdge->isChecked() ? HorizontalEdge::Left : HorizontalEdge::Right;
     settings.method = TextureMethod(c_.method->currentData().toInt());
+    settings.evenLight = c_.evenLight->isChecked();
+    // As typed, held to the range, as a strength's slider holds it.
+    settings.lightRadius = CorrectLightRadius(valueOf(c_.lightRadius.get()));
     settings.resize = c_.resize->checkState() == Qt::Checked;
     if (!settings.resize)
         return settings;
@@ -166,6 +182,8 @@ void SettingsPanel::leave(QLineEdit* field)
 {
     if (field == c_.outputWidth.get() || field == c_.outputHeight.get())
         setText(field, CorrectOutputSide(valueOf(field)));
+    else if (field == c_.lightRadius.get())
+        setText(field, CorrectLightRadius(valueOf(field)));
     else
         correctStrength(field);
 }

@@ -11,7 +11,8 @@
 // moving inside the window, not the window losing it. Enter presses "Create
 // Texture" from any control, and leaves the focus where it is. "Method:" picks
 // how the edges are made to meet; the edge and strength fields are enabled only for a
-// method that works in bands.
+// method that works in bands. "Even out light" evens the light before the method, with
+// its radius field (digits only, held to its range when left) enabled while ticked.
 #include "engine/texture_run.h"
 #include "ui/main_controls.h"
 

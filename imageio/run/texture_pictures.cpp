@@ -1,6 +1,7 @@
 #include "imageio/run/texture_pictures.h"
 
 #include "engine/engine_error.h"
+#include "engine/even_light.h"
 #include "imageio/run/block_pictures.h"
 #include "imageio/run/picture_views.h"
 
@@ -79,24 +80,26 @@ Result<TexturePictures> MakeTexturePictures(const QImage& input, const CapturePl
 // A pixel of the layout for each of the new work picture and texture. The previews
 // are painted from these two (a 16-bit or transparent one from a 4-byte copy of each),
 // and the resampler's own buffers are a few rows. The method adds its scratch (its row's
-// bytes a pixel).
-std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method, PixelLayout layout)
+// bytes a pixel); even light's planes are given back before the method begins, so the
+// larger of the two counts.
+std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method, PixelLayout layout, bool evenLight)
 {
     const LayoutFacts facts = FactsOf(layout);
     const std::uint64_t shown = layout == PixelLayout::Bgrx8 ? 0 : 4;
     const std::uint64_t perPixel = 2 * (std::uint64_t(facts.pixelBytes()) + shown);
     return std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) *
-           (perPixel + MethodOf(method).scratchBytes(facts));
+           (perPixel + std::max(MethodOf(method).scratchBytes(facts), evenLight ? EvenLightScratchBytes(facts) : 0));
 }
 
 // Every map's pictures, each map's scratch at once (the maps are applied side by side),
 // and a made guide's 8 bytes a pixel.
-std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MaterialInput>& maps)
+std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MaterialInput>& maps,
+                                bool evenLight)
 {
     std::uint64_t bytes = 0;
     std::vector<MapRole> roles;
     for (const MaterialInput& map : maps) {
-        bytes += PeakBytes(plan, method, LayoutOf(map.picture.format()).value_or(PixelLayout::Bgrx8));
+        bytes += PeakBytes(plan, method, LayoutOf(map.picture.format()).value_or(PixelLayout::Bgrx8), evenLight);
         roles.push_back(map.role);
     }
     if (GuideIsMade(method, roles))
@@ -118,7 +121,8 @@ std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const
 {
     auto planned = PlanTexturePictures(input, selection, settings);
     if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
-        plan && PeakBytes(*plan, settings.method, LayoutOf(input.format()).value_or(PixelLayout::Bgrx8)) > availableMemory)
+        plan && PeakBytes(*plan, settings.method, LayoutOf(input.format()).value_or(PixelLayout::Bgrx8),
+                          settings.evenLight) > availableMemory)
         return PlanRefusal::NoMemory;
     return planned;
 }
@@ -129,7 +133,7 @@ std::variant<CapturePlan, PlanRefusal> PlanMaterialRun(const std::vector<Materia
 {
     auto planned = PlanTexturePictures(maps.front().picture, selection, settings);
     if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
-        plan && MaterialPeakBytes(*plan, settings.method, maps) > availableMemory)
+        plan && MaterialPeakBytes(*plan, settings.method, maps, settings.evenLight) > availableMemory)
         return PlanRefusal::NoMemory;
     return planned;
 }

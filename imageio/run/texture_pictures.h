@@ -68,7 +68,7 @@ Result<TexturePictures> MakeTexturePictures(const QImage& input, const CapturePl
                                             int threads = 0);
 
 std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method = TextureMethod::Mirror,
-                        PixelLayout layout = PixelLayout::Bgrx8);
+                        PixelLayout layout = PixelLayout::Bgrx8, bool evenLight = false);
 
 std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,
                                                       const TextureSettings& settings, std::uint64_t availableMemory);
@@ -84,10 +84,11 @@ struct MaterialPictures {
 };
 
 Result<MaterialPictures> MakeMaterialPictures(const std::vector<MaterialInput>& maps, const CapturePlan& plan,
-                                      const TextureSettings& settings, const RunProgress& progress = {},
-                                      int threads = 0);
+                                              const TextureSettings& settings, const RunProgress& progress = {},
+                                              int threads = 0);
 
-std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MaterialInput>& maps);
+std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MaterialInput>& maps,
+                                bool evenLight = false);
 
 // PlanTextureRun for the material, from the first map's size; `maps` holds one at least.
 std::variant<CapturePlan, PlanRefusal> PlanMaterialRun(const std::vector<MaterialInput>& maps,

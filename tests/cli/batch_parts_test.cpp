@@ -190,7 +190,9 @@ TextureSeams Seams()
     seams.original.topBottom = {6.0, 2.0};
     seams.original.leftRight = {9.0, 3.0};
     seams.seamless.topBottom = {1.0, 2.0};
-    seams.seamless.leftRight = {0.5, 2.0};
+    seams.seamless.leftRight = {0.0, 2.0, 0.75}; // a mirror: reads 1.75
+    seams.original.blurredSpread = 4;
+    seams.seamless.blurredSpread = 1;
     return seams;
 }
 
@@ -209,7 +211,10 @@ TEST(ReportLine, JsonHasARecordForEveryOutcome)
     const Case cases[] = {
         {"Written", written,
          R"({"input":"in.jpg","output":"out.png","method":"cut","format":"png","width":320,"height":240,)"
-         R"("topBottom":{"original":3,"seamless":0.5},"leftRight":{"original":3,"seamless":0.25}})"},
+         R"("topBottom":{"original":3,"seamless":0.5,"step":{"original":3,"seamless":0.5},)"
+         R"("mirror":{"original":0,"seamless":0}},)"
+         R"("leftRight":{"original":3,"seamless":1.75,"step":{"original":3,"seamless":0},)"
+         R"("mirror":{"original":0,"seamless":0.75}},"repetition":0.25})"},
         {"Skipped", skipped,
          R"({"input":"in.jpg","output":"out.png","method":"cut","format":"png","width":null,"height":null,)"
          R"("skipped":true})"},
@@ -260,7 +265,8 @@ TEST(ReportLine, TextNamesEachOutcome)
 {
     const BatchJob job = Job(FileNameFromNative("caf\xE9.jpg"), QStringLiteral("t/caf.png"));
     EXPECT_EQ(ReportLine(job, {{}, false, std::nullopt, Seams()}, TextureMethod::Mirror, SeamReport::Text),
-              QByteArray("caf\xE9.jpg -> t/caf.png: seam top-bottom 3.00 -> 0.50, left-right 3.00 -> 0.25"));
+              QByteArray("caf\xE9.jpg -> t/caf.png: seam top-bottom 3.00 -> 0.50, left-right 3.00 -> 1.75; mirror "
+                         "0.00, 0.75; repetition 0.25"));
     EXPECT_EQ(ReportLine(job, {{}, true, std::nullopt, std::nullopt}, TextureMethod::Mirror, SeamReport::Text),
               QByteArray("caf\xE9.jpg -> t/caf.png: skipped, it exists"));
     EXPECT_EQ(ReportLine(job, {QStringLiteral("no room"), false, std::nullopt, std::nullopt}, TextureMethod::Mirror,

@@ -79,6 +79,7 @@ TEST_P(GoodUsage, SetsExactlyWhatItSays)
         EXPECT_EQ(got.maps[i].ending, expected.maps[i].ending);
         EXPECT_EQ(got.maps[i].role, expected.maps[i].role);
     }
+    EXPECT_EQ(got.fitPeriod, expected.fitPeriod);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,6 +170,22 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         GoodCase{"SeedZero", "in.jpg -o out.png --seed=0", [](CliOptions& o) { o.settings.seed = 0; }},
         GoodCase{"ReportText", "in.jpg -o out.png --report", [](CliOptions& o) { o.report = SeamReport::Text; }},
+        GoodCase{"EqualizeAtTheStartRadius", "in.jpg --equalize -o out.png",
+                 [](CliOptions& o) { o.settings.evenLight = true; }},
+        GoodCase{"EqualizeWithARadius", "in.jpg -o out.png --equalize=30",
+                 [](CliOptions& o) {
+                     o.settings.evenLight = true;
+                     o.settings.lightRadius = 30;
+                 }},
+        // An optional value is never the next word: "12" is an input.
+        GoodCase{"EqualizeThenAnInput", "in.jpg --equalize 12 --out-dir d",
+                 [](CliOptions& o) {
+                     o.settings.evenLight = true;
+                     o.inputs = {"in.jpg", "12"};
+                     o.output.clear();
+                     o.outDir = "d";
+                 }},
+        GoodCase{"FitPeriod", "in.jpg -o out.png --fit-period", [](CliOptions& o) { o.fitPeriod = true; }},
         GoodCase{"ReportJson", "in.jpg --report=json -o out.png", [](CliOptions& o) { o.report = SeamReport::Json; }},
         GoodCase{"ReportAfterDashesIsAnInput", "-o out.png -- --report",
                  [](CliOptions& o) { o.inputs = {"--report"}; }},
@@ -315,6 +332,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"SeedTooLarge", "in.jpg -o out.png --seed 2147483648", "--seed"},
                     BadCase{"SeedWord", "in.jpg -o out.png --seed many", "--seed"},
                     BadCase{"ReportXml", "in.jpg -o out.png --report=xml", "--report"},
+                    BadCase{"EqualizeTooSmall", "in.jpg -o out.png --equalize=1",
+                            "--equalize wants a radius from 2 to 50 (percent of the shorter side): 1"},
+                    BadCase{"EqualizeTooLarge", "in.jpg -o out.png --equalize=51", "--equalize wants a radius"},
+                    BadCase{"EqualizeWord", "in.jpg -o out.png --equalize=soft", "--equalize wants a radius"},
+                    BadCase{"FitPeriodTakesNoValue", "in.jpg -o out.png --fit-period=3", "fit-period"},
+                    BadCase{"SingleDashAfterAnOptionalValue", "in.jpg -o out.png --report -resize 5x5",
+                            "did you mean --resize"},
                     BadCase{"ForceAndSkipExisting", "in.jpg -o out.png --force --skip-existing", "give one of them"},
                     BadCase{"ThreadsZero", "in.jpg -o out.png --threads 0", "--threads wants a number from 1 to 1024"},
                     BadCase{"ThreadsTooMany", "in.jpg -o out.png --threads 1025", "--threads"},
@@ -421,6 +445,8 @@ TEST(CommandLine, HelpListsEveryOptionAndTheFormatTable)
     const QString help = HelpText();
     for (const char* option : {"-o, --output FILE", "--out-dir DIR", "--region X,Y,W,H", "--vertical EDGE[:N]",
                                "--horizontal EDGE[:N]", "--resize SIZE", "--method METHOD", "--seed N", "--report[=json]",
+                               "--horizontal EDGE[:N]", "--resize SIZE", "--method METHOD", "--report[=json]",
+                               "--equalize[=R]", "--fit-period",
                                "--format NAME", "--quality N", "--compress NAME", "-j, --jobs N", "--threads N",
                                "--force", "--skip-existing", "--files-from FILE", "-0, --null", "-q, --quiet",
                                "-h, --help", "-V, --version", "--material", "--map ROLE=FILE"})

@@ -7,6 +7,7 @@
 #include "engine/blend_reference.h"
 #include "engine/layout_pictures.h"
 #include "engine/engine_error.h"
+#include "engine/pattern_period.h"
 #include "imageio/file_names.h"
 #include "imageio/picture_codec.h"
 #include "engine/seam_meter.h"
@@ -231,6 +232,13 @@ TextureSettings WithMethod(TextureSettings settings, TextureMethod method, std::
     return settings;
 }
 
+TextureSettings WithEvenLight(TextureSettings settings, std::int32_t radius)
+{
+    settings.evenLight = true;
+    settings.lightRadius = radius;
+    return settings;
+}
+
 class SameAsWindow : public CliFolder, public testing::WithParamInterface<SameCase> {};
 
 TEST_P(SameAsWindow, WritesTheWindowsBytes)
@@ -271,7 +279,12 @@ INSTANTIATE_TEST_SUITE_P(
         SameCase{"CutTopLeftBmp", "--method=CUT --vertical top:40 --horizontal left:60", "t.bmp", "BMP", {},
                  WithMethod(Settings(40, T, 60, L), TextureMethod::Cut)},
         SameCase{"PatchSeededPng", "--method patch --seed 77 --vertical top:30 --region 5,6,240,180", "t.png", "PNG",
-                 SelectionRect{5, 6, 240, 180}, WithMethod(Settings(30, T, 25, R), TextureMethod::Patch, 77)}),
+                 SelectionRect{5, 6, 240, 180}, WithMethod(Settings(30, T, 25, R), TextureMethod::Patch, 77)},
+        SameCase{"EvenLightCutPng", "--equalize=20 --method cut", "t.png", "PNG", {},
+                 WithEvenLight(WithMethod(Settings(25, B, 25, R), TextureMethod::Cut), 20)},
+        SameCase{"EvenLightSmoothTif", "--method smooth --equalize --region 10,20,300,200", "t.tif", "TIF",
+                 SelectionRect{10, 20, 300, 200},
+                 WithEvenLight(WithMethod(Settings(25, B, 25, R), TextureMethod::Smooth), kLightRadiusRule.start)}),
     [](const auto& info) { return info.param.name; });
 
 // ----------------------------------------------------------------------------------------
@@ -377,10 +390,13 @@ TEST_F(CliFolder, ReportsEachTexturesSeams)
             const SeamMeasure original = MeasureSeams(viewOf(made.work)), seamless = MeasureSeams(viewOf(made.texture));
             const QJsonObject topBottom = report[QStringLiteral("topBottom")].toObject();
             const QJsonObject leftRight = report[QStringLiteral("leftRight")].toObject();
-            EXPECT_DOUBLE_EQ(topBottom[QStringLiteral("original")].toDouble(), original.topBottom.ratio());
-            EXPECT_DOUBLE_EQ(topBottom[QStringLiteral("seamless")].toDouble(), seamless.topBottom.ratio());
-            EXPECT_DOUBLE_EQ(leftRight[QStringLiteral("original")].toDouble(), original.leftRight.ratio());
-            EXPECT_DOUBLE_EQ(leftRight[QStringLiteral("seamless")].toDouble(), seamless.leftRight.ratio());
+            EXPECT_DOUBLE_EQ(topBottom[QStringLiteral("original")].toDouble(), original.topBottom.reading());
+            EXPECT_DOUBLE_EQ(topBottom[QStringLiteral("seamless")].toDouble(), seamless.topBottom.reading());
+            EXPECT_DOUBLE_EQ(leftRight[QStringLiteral("original")].toDouble(), original.leftRight.reading());
+            EXPECT_DOUBLE_EQ(leftRight[QStringLiteral("seamless")].toDouble(), seamless.leftRight.reading());
+            const QJsonObject mirror = leftRight[QStringLiteral("mirror")].toObject();
+            EXPECT_DOUBLE_EQ(mirror[QStringLiteral("seamless")].toDouble(), seamless.leftRight.mirror);
+            EXPECT_DOUBLE_EQ(report[QStringLiteral("repetition")].toDouble(), Repetition(original, seamless));
             // Every method hides the wrap.
             EXPECT_LE(seamless.leftRight.ratio(), 1.5) << method;
             EXPECT_LE(seamless.topBottom.ratio(), 1.5) << method;
@@ -994,6 +1010,32 @@ TEST_F(CliFolder, SkipExistingLeavesExistingOutputsAloneAndCountsThemDone)
     EXPECT_TRUE(folder.err.contains(QLatin1String("is a folder; no texture can take its place"))) << folder.err.toStdString();
 }
 
+// The region of a brick wall snapped to whole bricks and courses, as the engine fits
+// it, and the period named in the report.
+TEST_F(CliFolder, FitPeriodSnapsTheRegionToThePattern)
+{
+    const QString input = QStringLiteral(PHOTOS_DIR "/oa-streetbricks14.png");
+    const QImage picture = LoadPicture(input).value;
+    const SelectionRect asked{0, 0, 200, 170};
+    const RegionFit fit = FitRegion(viewOf(picture), asked);
+    ASSERT_TRUE(fit.period.down.found());
+    EXPECT_NE(fit.region.height, asked.height);
+    const CliRun run = RunCli({input, "--region", "0,0,200,170", "--fit-period", "--report=json", "-o", Path("t.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(Bytes(Path("t.png")) == ExpectedFile(input, &fit.region, TextureSettings{}, "PNG"));
+    const QJsonObject report = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(report[QStringLiteral("height")].toInt(), int(fit.region.height));
+    const QJsonObject period = report[QStringLiteral("period")].toObject();
+    EXPECT_DOUBLE_EQ(period[QStringLiteral("down")].toDouble(), fit.period.down.period);
+    EXPECT_EQ(period[QStringLiteral("across")].isNull(), !fit.period.across.found());
+    // A picture without a pattern keeps its region, and says so.
+    const QString plain = Photo(QStringLiteral("noise.png"), 96, 80, 3);
+    const CliRun kept = RunCli({plain, "--fit-period", "--report", "-o", Path("n.png")});
+    ASSERT_EQ(kept.exitCode, 0) << kept.err.toStdString();
+    EXPECT_TRUE(kept.out.trimmed().endsWith(QStringLiteral("; period none x none"))) << kept.out.toStdString();
+    EXPECT_EQ(QImage(Path("n.png")).size(), QSize(96, 80));
+}
+
 TEST_F(CliFolder, TheJsonReportHasARecordForEveryInput)
 {
     MixedInputs inputs;
@@ -1502,11 +1544,15 @@ TEST(BashCompletion, KnowsEveryOptionOfTheHelp)
 {
     const CliRun help = RunCli({"--help"});
     ASSERT_EQ(help.exitCode, 0);
-    QSet<QString> options{QStringLiteral("--report=")};
-    const QRegularExpression name(QStringLiteral("(?:^  |, )(--?[0-9A-Za-z][-0-9A-Za-z]*)"));
+    // An option whose value may be left out ("--report[=json]") is offered with "=" too.
+    QSet<QString> options;
+    const QRegularExpression name(QStringLiteral("(?:^  |, )(--?[0-9A-Za-z][-0-9A-Za-z]*)(\\[=)?"));
     for (const QString& line : help.out.split(QLatin1Char('\n')))
-        for (const QRegularExpressionMatch& match : name.globalMatch(line.left(25)))
+        for (const QRegularExpressionMatch& match : name.globalMatch(line.left(25))) {
             options.insert(match.captured(1));
+            if (match.hasCaptured(2))
+                options.insert(match.captured(1) + QLatin1Char('='));
+        }
     EXPECT_GE(options.size(), 25) << "the help's options were not found";
     EXPECT_EQ(SetOf(Completions({"tessellary-cli", "-"})), options);
 }

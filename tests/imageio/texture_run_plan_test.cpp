@@ -63,5 +63,18 @@ TEST(PeakBytes, AddsEachMethodsScratchForEachPixelLayout)
     }
 }
 
+// Even light's planes (8 bytes a pixel, 16 with alpha) are given back before the method
+// takes its scratch, so the larger of the two counts.
+TEST(PeakBytes, CountsEvenLightsPlanesOrTheMethodsScratchWhicheverIsLarger)
+{
+    CapturePlan plan;
+    plan.workWidth = 20;
+    plan.workHeight = 5;
+    EXPECT_EQ(PeakBytes(plan, TextureMethod::Mirror, PixelLayout::Bgrx8, true), 800u + 100 * 8);
+    EXPECT_EQ(PeakBytes(plan, TextureMethod::Smooth, PixelLayout::Rgbx16, true), 2400u + 100 * 8);
+    EXPECT_EQ(PeakBytes(plan, TextureMethod::Smooth, PixelLayout::Rgba16, true), 2400u + 100 * 16);
+    EXPECT_EQ(PeakBytes(plan, TextureMethod::Cut, PixelLayout::Bgra8, true), 1600u + 100 * 16);
+}
+
 } // namespace
 } // namespace tess

@@ -35,7 +35,7 @@ private slots:
         QCOMPARE(f.shared.appFolder, std::string("/opt/tessellary/"));
         QCOMPARE(f.form->windowTitle(), QStringLiteral("Tessellary"));
         QCOMPARE(f.form->width() * 15.0, 11880.0);
-        QCOMPARE(f.form->height() * 15.0, 8475.0); // the design's 8130, and the "Method:" row
+        QCOMPARE(f.form->height() * 15.0, 9195.0); // the design's 8130, the "Method:" row, and even light and the fit to a pattern
         QVERIFY(!f.form->windowIcon().isNull());
         QVERIFY(!c.selectionOutline.Visible());
         for (forms::PictureBox* box : {&c.inputPicture, &c.texturePicture, &c.workPicture, &c.originalTiles, &c.seamlessTiles}) {
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(placeOf(c.selectionFrame), QRectF(10, 330, 2930, 1950));
         QCOMPARE(placeOf(c.verticalFrame), QRectF(10, 2550, 2930, 1500));
         QCOMPARE(placeOf(c.horizontalFrame), QRectF(10, 4290, 2930, 1485));
-        QCOMPARE(placeOf(c.outputSizeFrame), QRectF(10, 6435, 2930, 750)); // below "Method:"
+        QCOMPARE(placeOf(c.outputSizeFrame), QRectF(10, 7155, 2930, 750)); // below "Method:" and even light
         QCOMPARE(placeOf(c.previewFrame), QRectF(10, 330, 2930, 7095));
         for (std::size_t k = 0; k < 3; ++k) {
             QCOMPARE(placeOf(c.verticalScroll[k]), QRectF(8530, 0, 250, 6935));

@@ -41,6 +41,14 @@ const Control kControls[] = {
     {"output height", Setting::OutputSide, [](MainControls& c) { return c.outputHeight.get(); }, nullptr,
      [](std::int32_t v) { return QStringList{QStringLiteral("--resize"), QStringLiteral("100x%1").arg(v)}; },
      [](const CliOptions& o) { return o.settings.outputHeight; }},
+    // Its field takes the focus once "Even out light" is ticked.
+    {"light radius", Setting::LightRadius,
+     [](MainControls& c) {
+         c.evenLight->setChecked(true);
+         return c.lightRadius.get();
+     },
+     nullptr, [](std::int32_t v) { return QStringList{QStringLiteral("--equalize=%1").arg(v)}; },
+     [](const CliOptions& o) { return o.settings.lightRadius; }},
 };
 
 void addControlRows()
@@ -95,6 +103,7 @@ private slots:
         QCOMPARE(f.c().rightEdge->isChecked(), start.horizontalEdge == HorizontalEdge::Right);
         QCOMPARE(TextureMethod(f.c().method->currentData().toInt()), start.method);
         QCOMPARE(f.c().resize->checkState() == Qt::Checked, start.resize);
+        QCOMPARE(f.c().evenLight->isChecked(), start.evenLight);
     }
 
     // The window starts at the table's value, its slider spans the table's range and
@@ -189,6 +198,8 @@ private slots:
         QCOMPARE(CorrectStrength(kStrengthRule.largest + 1), kStrengthRule.largest);
         QCOMPARE(CorrectOutputSide(kOutputSideRule.smallest - 1), kOutputSideRule.smallest);
         QCOMPARE(CorrectOutputSide(kOutputSideRule.largest), kOutputSideRule.largest);
+        QCOMPARE(CorrectLightRadius(kLightRadiusRule.smallest - 1), kLightRadiusRule.smallest);
+        QCOMPARE(CorrectLightRadius(kLightRadiusRule.largest + 1), kLightRadiusRule.largest);
     }
 };
 

@@ -2,7 +2,9 @@
 // fields and the band overlay follow it, and the Preview tab shows the seam meter.
 #include "form_fixture.h"
 
+#include "engine/pattern_period.h"
 #include "engine/seam_meter.h"
+#include "engine/texture_rules.h"
 #include "imageio/run/picture_views.h"
 #include "imageio/run/texture_pictures.h"
 #include "ui/seam_reading.h"
@@ -91,15 +93,95 @@ private slots:
         QVERIFY(c.seamReading->isVisibleTo(c.previewPanel.widget()));
     }
 
+    // "Even out light" with a typed radius makes the texture the run makes with them; the
+    // radius is held to its range when the field is left, and only while ticked enabled.
+    void evenLightGoesIntoTheRun()
+    {
+        Fixture f;
+        QVERIFY(f.showActive());
+        const QImage input = slopedPhoto(240, 180);
+        f.openPicture(input);
+        MainControls& c = f.c();
+        QVERIFY(!c.evenLight->isChecked());
+        QVERIFY(!c.lightRadius->isEnabled());
+        QCOMPARE(c.lightRadius->text(), QString::number(kLightRadiusRule.start));
+        QTest::mouseClick(c.evenLight.get(), Qt::LeftButton, {}, QPoint(4, c.evenLight->height() / 2));
+        QVERIFY(c.evenLight->isChecked());
+        QVERIFY(c.lightRadius->isEnabled());
+        c.lightRadius->setFocus(Qt::TabFocusReason);
+        c.lightRadius->selectAll();
+        QTest::keyClicks(c.lightRadius.get(), QStringLiteral("9x9"));
+        QCOMPARE(c.lightRadius->text(), QStringLiteral("99")); // digits only
+        c.method->setFocus(Qt::TabFocusReason);
+        QCOMPARE(c.lightRadius->text(), QString::number(kLightRadiusRule.largest));
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClick(c.method.get(), Qt::Key_Down); // cut
+
+        f.create();
+        TextureSettings settings;
+        settings.method = TextureMethod::Cut;
+        settings.evenLight = true;
+        settings.lightRadius = kLightRadiusRule.largest;
+        const SelectionRect whole{0, 0, 240, 180};
+        const TexturePictures made =
+            MakeTexturePictures(input, std::get<CapturePlan>(PlanTexturePictures(input, whole, settings)), settings)
+                .value;
+        QVERIFY(made.texture == c.texturePicture.Picture());
+        settings.evenLight = false;
+        const TexturePictures plain =
+            MakeTexturePictures(input, std::get<CapturePlan>(PlanTexturePictures(input, whole, settings)), settings)
+                .value;
+        QVERIFY(plain.texture != c.texturePicture.Picture());
+    }
+
+    // "Fit region to pattern" snaps the selection to whole periods of the bricks under it
+    // and shows the period; a picture without a pattern keeps its selection.
+    void fitRegionToPatternSnapsTheSelection()
+    {
+        Fixture f;
+        QVERIFY(f.showActive());
+        const QImage bricks(QStringLiteral(PHOTOS_DIR "/oa-streetbricks14.png"));
+        QVERIFY(!bricks.isNull());
+        const QImage input = bricks.convertToFormat(QImage::Format_RGB32);
+        f.openPicture(input);
+        f.select(QRectF(0, 0, 200, 170));
+        MainControls& c = f.c();
+        const RegionFit fit = FitRegion(viewOf(input), SelectionRect{0, 0, 200, 170});
+        QVERIFY(fit.period.down.found());
+        QTest::mouseClick(c.fitToPattern.get(), Qt::LeftButton);
+        const SelectionRect now{c.selectionOutline.Left(), c.selectionOutline.Top(), c.selectionOutline.Width(),
+                                c.selectionOutline.Height()};
+        QCOMPARE(now.width, fit.region.width);
+        QCOMPARE(now.height, fit.region.height);
+        QCOMPARE(c.period->text(), PeriodText(fit.period));
+        QVERIFY(c.period->text().contains(QStringLiteral(" \u00d7 ")));
+
+        f.openPicture(slopedPhoto(120, 90));
+        f.select(QRectF(5, 5, 100, 80));
+        QTest::mouseClick(c.fitToPattern.get(), Qt::LeftButton);
+        QCOMPARE(c.selectionOutline.Width(), 100.0);
+        QCOMPARE(c.selectionOutline.Height(), 80.0);
+        QCOMPARE(c.period->text(), QStringLiteral("none \u00d7 none"));
+    }
+
     void readingRoundsToOneDecimal()
     {
         SeamMeasure original, seamless;
         original.topBottom = {6.9, 1.0};
         original.leftRight = {13.14, 1.0};
-        seamless.topBottom = {1.25, 1.25};
-        seamless.leftRight = {0.0, 2.0};
+        original.blurredSpread = 8;
+        seamless.topBottom = {1.25, 1.25, 0.05};
+        seamless.leftRight = {0.9, 2.0, 0.25};
+        seamless.blurredSpread = 3;
         QCOMPARE(SeamReadingText(original, seamless),
-                 QStringLiteral("Seam: top\u2013bottom 6.9 \u2192 1.0, left\u2013right 13.1 \u2192 0.0"));
+                 QStringLiteral("Seam: top\u2013bottom 6.9 \u2192 1.0, left\u2013right 13.1 \u2192 0.4 \u00b7 mirror "
+                                "0.0, 0.2 \u00b7 repetition 0.4"));
+        // A doubled row, or a mirror, reads as a seam that shows.
+        seamless.topBottom = {0.0, 2.0, 0.3};
+        seamless.leftRight = {0.5, 2.0, 0.86};
+        QCOMPARE(SeamReadingText(original, seamless),
+                 QStringLiteral("Seam: top\u2013bottom 6.9 \u2192 1.3, left\u2013right 13.1 \u2192 1.9 \u00b7 mirror "
+                                "0.3, 0.9 \u00b7 repetition 0.4"));
     }
 };
 
