@@ -1,3 +1,5 @@
+#include <ImfRgbaFile.h>
+#include <ImfIO.h>
 #include "test_pictures.h"
 
 #include "imageio/byte_fields.h"
@@ -194,6 +196,49 @@ QByteArray EncodeWithQt(const QImage& picture, const char* format, int quality, 
     writer.setCompression(compression);
     EXPECT_TRUE(writer.write(picture)) << format << ": " << writer.errorString().toStdString();
     return bytes;
+}
+
+namespace {
+
+class ExrBytes : public Imf::OStream {
+public:
+    ExrBytes() : OStream("memory") {}
+    void write(const char c[], int n) override
+    {
+        if (at_ + qsizetype(n) > bytes.size())
+            bytes.resize(at_ + n);
+        std::memcpy(bytes.data() + at_, c, std::size_t(n));
+        at_ += n;
+    }
+    std::uint64_t tellp() override { return std::uint64_t(at_); }
+    void seekp(std::uint64_t position) override { at_ = qsizetype(position); }
+    QByteArray bytes;
+
+private:
+    qsizetype at_ = 0;
+};
+
+} // namespace
+
+QByteArray ExrFile(const QImage& picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    std::vector<Imf::Rgba> pixels(std::size_t(argb.width()) * std::size_t(argb.height()));
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = argb.pixel(x, y);
+            const float a = float(qAlpha(p)) / 255;
+            pixels[std::size_t(y) * std::size_t(argb.width()) + std::size_t(x)] =
+                Imf::Rgba(float(qRed(p)) / 255 * a, float(qGreen(p)) / 255 * a, float(qBlue(p)) / 255 * a, a);
+        }
+    ExrBytes stream;
+    {
+        Imf::RgbaOutputFile file(stream, Imf::Header(argb.width(), argb.height()),
+                                 picture.hasAlphaChannel() ? Imf::WRITE_RGBA : Imf::WRITE_RGB);
+        file.setFrameBuffer(pixels.data(), 1, std::size_t(argb.width()));
+        file.writePixels(argb.height());
+    }
+    return stream.bytes;
 }
 
 QByteArray EncodeWithGm(const QImage& picture, const char* coder, bool rle)

@@ -50,6 +50,10 @@ QByteArray EncodeWithGm(const QImage& picture, const char* coder, bool rle = fal
 // no signature GraphicsMagick could find (TGA).
 QImage DecodeWithGm(const QByteArray& bytes, const char* coder = nullptr);
 
+// An OpenEXR file of half samples written by the library's own RGBA interface: R, G, B
+// (and A, premultiplied, when the picture has alpha) of each 8-bit sample as v / 255.
+QByteArray ExrFile(const QImage& picture);
+
 // An uncompressed 24-bit TGA, top row first, with an image ID. With the TGA 2.0 footer
 // it is the variant Qt's own TGA reader takes; without, only GraphicsMagick reads it.
 QByteArray TgaFile(const QImage& picture, const QByteArray& id = {}, bool version2 = true);
