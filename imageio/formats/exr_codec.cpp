@@ -13,6 +13,7 @@
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
 #include <Iex.h>
+#include <half.h>
 
 #include <algorithm>
 #include <cmath>
@@ -279,16 +280,22 @@ Done WriteExr(const QImage& picture, QIODevice& device)
             header.channels().insert(names[c], Imf::Channel(type));
         Imf::OutputFile file(stream, header, 1);
         std::vector<float> strip(std::size_t(picture.width()) * kLanes * kStripRows);
+        // The library converts no sample types on output: half channels take half samples.
+        std::vector<half> halves(type == Imf::HALF ? strip.size() : 0);
         const auto rows = WithLayout(view.layout, [](auto samples) { return FloatRows<decltype(samples)::kLayout>; });
         for (int first = 0; first < picture.height(); first += kStripRows) {
             const int count = std::min(kStripRows, picture.height() - first);
             rows(view, first, count, strip.data());
+            std::copy(strip.begin(), strip.begin() + std::ptrdiff_t(halves.size()), halves.begin());
             // The strip stands where its rows lie in the picture.
             Imf::FrameBuffer frame;
             const Imath::V2i origin(0, first);
+            const std::size_t sampleBytes = type == Imf::HALF ? sizeof(half) : sizeof(float);
+            char* samples = type == Imf::HALF ? reinterpret_cast<char*>(halves.data()) : reinterpret_cast<char*>(strip.data());
             for (int c = 0; c < channels; ++c)
-                frame.insert(names[c], Imf::Slice::Make(Imf::FLOAT, strip.data() + c, origin, picture.width(), count,
-                                                        kFloatPixel, kFloatPixel * std::size_t(picture.width())));
+                frame.insert(names[c], Imf::Slice::Make(type, samples + std::size_t(c) * sampleBytes, origin, picture.width(),
+                                                        count, kLanes * sampleBytes,
+                                                        kLanes * sampleBytes * std::size_t(picture.width())));
             file.setFrameBuffer(frame);
             file.writePixels(count);
         }

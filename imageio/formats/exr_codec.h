@@ -18,8 +18,9 @@
 // WriteExr. Input: a picture in any held format; an integer one is taken to floats by
 // v / max. Writes one part of scan lines, ZIP-compressed (lossless), the channels R, G, B
 // and, when the picture has alpha, A premultiplied; as half when the picture's note says
-// "half", else as float. Floats come back from DecodeExr bit for bit (opaque pictures; with
-// alpha the division and multiplication by alpha round once each).
+// "half" (each float rounded to the nearest half), else as float. Floats come back from
+// DecodeExr bit for bit (opaque pictures; with alpha the multiplication and division by
+// alpha round once each).
 //
 // ExrDeclaredSize: the data window's width and height from the header's fields, for the
 // decode budget; none when the header holds no data window.

@@ -1,6 +1,7 @@
 #include "imageio/run/texture_pictures.h"
 
 #include "engine/engine_error.h"
+#include "imageio/formats/exr_codec.h"
 #include "imageio/run/block_pictures.h"
 #include "imageio/run/picture_views.h"
 
@@ -30,6 +31,10 @@ TexturePictures MakeTexturePictures(const QImage& input, const CapturePlan& plan
         if (!MakeTexture(viewOf(input), plan, settings, viewOf(made.work), viewOf(made.texture),
                          BestInstructionSet(), progress, threads))
             return {{}, {}, {}, true};
+        // An OpenEXR's samples' type goes with them, so that the texture is saved alike.
+        // Other texts stay behind: Qt's writers would put them into the file.
+        if (const QString samples = input.text(QLatin1StringView(kExrSampleText)); !samples.isEmpty())
+            made.texture.setText(QLatin1StringView(kExrSampleText), samples);
         return made;
     } catch (const EngineError& error) {
         return {{}, {}, QString::fromStdString(error.message()), false, QString::fromUtf8(error.what())};

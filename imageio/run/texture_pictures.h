@@ -3,7 +3,8 @@
 // texture the plan asks for and has the engine fill them (engine/texture_run.h).
 //
 // Input: the input picture (a held format, picture_result.h), a plan made for its size,
-// the settings. Output: both pictures in the input's format, or null pictures and the
+// the settings. Output: both pictures in the input's format, the texture with the
+// input's note of its OpenEXR samples' type (exr_codec.h), or null pictures and the
 // reason: "Out of memory" when a picture, or any memory the engine needs on the way,
 // cannot be allocated, the engine's own message when it refuses; nothing is thrown.
 // Nothing the caller holds is touched, so a failed run leaves the old texture as it was.

@@ -198,27 +198,13 @@ QByteArray EncodeWithQt(const QImage& picture, const char* format, int quality, 
     return bytes;
 }
 
-namespace {
-
-class ExrBytes : public Imf::OStream {
-public:
-    ExrBytes() : OStream("memory") {}
-    void write(const char c[], int n) override
-    {
-        if (at_ + qsizetype(n) > bytes.size())
-            bytes.resize(at_ + n);
-        std::memcpy(bytes.data() + at_, c, std::size_t(n));
-        at_ += n;
-    }
-    std::uint64_t tellp() override { return std::uint64_t(at_); }
-    void seekp(std::uint64_t position) override { at_ = qsizetype(position); }
-    QByteArray bytes;
-
-private:
-    qsizetype at_ = 0;
-};
-
-} // namespace
+void ExrBytes::write(const char c[], int n)
+{
+    if (at_ + qsizetype(n) > bytes.size())
+        bytes.resize(at_ + n);
+    std::memcpy(bytes.data() + at_, c, std::size_t(n));
+    at_ += n;
+}
 
 QByteArray ExrFile(const QImage& picture)
 {
