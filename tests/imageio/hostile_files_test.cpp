@@ -84,18 +84,6 @@ QByteArray WrappingBitmapEmf(const QString&)
     return emf;
 }
 
-// A small OpenEXR file whose data window is made to read (0, 0) - (right, bottom).
-QByteArray ExrWindow(int right, int bottom)
-{
-    QByteArray exr = ExrFile(Detailed(4, 3));
-    const qsizetype at = exr.indexOf(QByteArrayView("dataWindow\0box2i\0", 17)) + 17 + 4;
-    Put32(exr, at, 0);
-    Put32(exr, at + 4, 0);
-    Put32(exr, at + 8, quint32(right));
-    Put32(exr, at + 12, quint32(bottom));
-    return exr;
-}
-
 // An extended WebP header (VP8X) that declares a canvas of 16383 x 16383 and holds no
 // picture data.
 QByteArray HollowWebp(const QString&)
@@ -128,8 +116,8 @@ const FailCase kFailCases[] = {
     {"msl_named_tga", "script.tga", [](const QString& folder) { return MslScript(folder + "/written.png"); },
      "not a picture"},
     {"svg_with_pcd_tag_named_pcd", "drawing.pcd", [](const QString&) { return SvgWithPcdTag(); }, "PCD"},
-    {"exr_of_100000_by_100000", "huge.exr", [](const QString&) { return ExrWindow(99999, 99999); }, "too large"},
-    {"exr_window_upside_down", "none.exr", [](const QString&) { return ExrWindow(-5, 2); }, "no pixels"},
+    {"exr_of_100000_by_100000", "huge.exr", [](const QString&) { return ExrDeclaring(99999, 99999); }, "too large"},
+    {"exr_window_upside_down", "none.exr", [](const QString&) { return ExrDeclaring(-5, 2); }, "no pixels"},
     {"webp_canvas_without_picture", "hollow.webp", HollowWebp, "WebP"},
     {"tga_named_bmp", "picture.bmp", [](const QString&) { return TgaFile(Detailed(5, 4)); }, "not a picture"},
     {"empty_file", "nothing.png", [](const QString&) { return QByteArray(); }, "empty"},

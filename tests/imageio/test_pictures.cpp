@@ -227,6 +227,29 @@ QByteArray ExrFile(const QImage& picture)
     return stream.bytes;
 }
 
+QByteArray ExrDeclaring(int right, int bottom)
+{
+    QByteArray exr = ExrFile(Detailed(4, 3));
+    const qsizetype at = exr.indexOf(QByteArrayView("dataWindow\0box2i\0", 17)) + 17 + 4;
+    const qint32 window[] = {0, 0, right, bottom};
+    std::memcpy(exr.data() + at, window, sizeof(window));
+    return exr;
+}
+
+QByteArray WebpDeclaring(int width, int height)
+{
+    // VP8L: its signature byte, then width - 1 and height - 1 in 14 bits each, the alpha
+    // hint and the version, least significant bit first.
+    const quint32 bits = quint32(width - 1) | quint32(height - 1) << 14;
+    QByteArray chunk = QByteArray("VP8L") + QByteArray::fromHex("05000000") + char(0x2F);
+    chunk.append(reinterpret_cast<const char*>(&bits), 4);
+    chunk += '\0'; // pads the chunk to an even size
+    QByteArray webp = QByteArray("RIFF") + QByteArray(4, '\0') + "WEBP" + chunk;
+    const quint32 size = quint32(webp.size() - 8);
+    std::memcpy(webp.data() + 4, &size, 4);
+    return webp;
+}
+
 QByteArray EncodeWithGm(const QImage& picture, const char* coder, bool rle)
 {
     Magick::Image image = ToGm(picture);

@@ -69,6 +69,12 @@ private:
 // (and A, premultiplied, when the picture has alpha) of each 8-bit sample as v / 255.
 QByteArray ExrFile(const QImage& picture);
 
+// A small OpenEXR file (ExrFile's) whose data window is made to read (0, 0) - (right, bottom).
+QByteArray ExrDeclaring(int right, int bottom);
+
+// A lossless WebP header declaring width x height, with no picture data after it.
+QByteArray WebpDeclaring(int width, int height);
+
 // An uncompressed 24-bit TGA, top row first, with an image ID. With the TGA 2.0 footer
 // it is the variant Qt's own TGA reader takes; without, only GraphicsMagick reads it.
 QByteArray TgaFile(const QImage& picture, const QByteArray& id = {}, bool version2 = true);
