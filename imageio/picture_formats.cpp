@@ -6,6 +6,7 @@
 #include "imageio/formats/emf_encoder.h"
 #include "imageio/formats/exr_codec.h"
 #include "imageio/formats/jpeg_decoder.h"
+#include "imageio/formats/jxl_encoder.h"
 #include "imageio/libraries/magick_codec.h"
 #include "imageio/picture_completeness.h"
 #include "imageio/formats/png_decoder.h"
@@ -152,6 +153,7 @@ Done WriteEmfFile(const QImage& p, QIODevice& d, const Settings&) { return Write
 Done WriteTgaFile(const QImage& p, QIODevice& d, const Settings&) { return WriteRleTga(p, d); }
 Done WriteWebpFile(const QImage& p, QIODevice& d, const Settings&) { return WriteWebp(p, d); }
 Done WriteExrFile(const QImage& p, QIODevice& d, const Settings&) { return WriteExr(p, d); }
+Done WriteJxlFile(const QImage& p, QIODevice& d, const Settings&) { return WriteJxl(p, d); }
 
 // The picture's samples and resolution (as Qt's writer wrote it), deflated in strips.
 Done WritePng(const QImage& p, QIODevice& d, const Settings& s)
@@ -212,6 +214,8 @@ constexpr SaveFormat kSaveFormats[] = {
      kWebpSide, kAnyBytes, 4, kAnyBytes, "webp", 0, nullptr},
     {"EXR", "Save as E&XR", ".exr", "OpenEXR image, floating point and alpha (*.exr)|*.exr", kFloat, WriteExrFile,
      kAnySide, kAnyBytes, 12, kAnyBytes, "exr", 0, nullptr},
+    {"JXL", "Save as JX&L", ".jxl", "JPEG XL image, lossless, 16-bit and alpha (*.jxl)|*.jxl", kAll, WriteJxlFile,
+     kJxlSide, kAnyBytes, 3, kAnyBytes, "jxl", 0, nullptr},
 };
 constexpr const SaveFormat* kJpg = &kSaveFormats[0];
 constexpr const SaveFormat* kBmp = &kSaveFormats[1];
@@ -222,6 +226,7 @@ constexpr const SaveFormat* kGif = &kSaveFormats[5];
 constexpr const SaveFormat* kEmf = &kSaveFormats[6];
 constexpr const SaveFormat* kWebp = &kSaveFormats[7];
 constexpr const SaveFormat* kExr = &kSaveFormats[8];
+constexpr const SaveFormat* kJxl = &kSaveFormats[9];
 
 // Formats with a signature first; those that need the suffix last, so a signature
 // always wins. Columns: name, signature, completeness, the suffixes the open dialog
@@ -239,7 +244,7 @@ constexpr PictureFormat kFormats[] = {
     {"EMF", IsEmf, nullptr, "emf", false, "Metafiles", nullptr, nullptr, 0, DecodeEmf, kEmf},
     {"WebP", IsWebp, nullptr, "webp", false, "WebP images", nullptr, nullptr, 0, DecodeWebp, kWebp},
     {"OpenEXR", IsExr, nullptr, "exr", false, "OpenEXR images", nullptr, nullptr, 0, DecodeExr, kExr},
-    {"JPEG XL", IsJxl, nullptr, "jxl", false, "JPEG XL images", nullptr, "JXL", 0, nullptr, nullptr},
+    {"JPEG XL", IsJxl, nullptr, "jxl", false, "JPEG XL images", nullptr, "JXL", 0, nullptr, kJxl},
     {"AVIF", IsAvif, nullptr, "avif", false, "AVIF images", nullptr, "AVIF", 0, nullptr, nullptr},
     {"TGA", IsTga, nullptr, "tga targa", true, "Targa images", nullptr, nullptr, 0, DecodeTga, kTga},
     {"WBMP", IsWbmp, nullptr, "wbmp", true, "Bitmaps", "wbmp", nullptr, 0, nullptr, nullptr},

@@ -279,8 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"ResizeOneSide", "in.jpg -o out.png --resize 256", "--resize"},
                     BadCase{"ResizeZero", "in.jpg -o out.png --resize 0x256", "--resize"},
                     BadCase{"ResizeTooLarge", "in.jpg -o out.png --resize 3000000000x2", "--resize"},
-                    BadCase{"UnknownFormat", "in.jpg -o out.png --format jxl",
-                            "Unknown format: jxl (jpg, bmp, png, tga, tif, gif, emf, webp or exr)"},
+                    BadCase{"UnknownFormat", "in.jpg -o out.png --format avif",
+                            "Unknown format: avif (jpg, bmp, png, tga, tif, gif, emf, webp, exr or jxl)"},
                     BadCase{"NameWithoutFormat", "in.jpg -o out.avif", "give --format (jpg, bmp"},
                     BadCase{"JobsZero", "in.jpg -o out.png -j 0", "-j"},
                     BadCase{"JobsWord", "in.jpg -o out.png -j many", "-j"},
@@ -391,7 +391,7 @@ TEST(CommandLine, HelpListsEveryOptionAndTheFormatTable)
                                "--force", "--skip-existing", "--files-from FILE", "-0, --null", "-q, --quiet",
                                "-h, --help", "-V, --version"})
         EXPECT_TRUE(help.contains(QLatin1String("  ") + QLatin1String(option))) << option;
-    EXPECT_TRUE(help.contains(QLatin1String("jpg, bmp, png, tga, tif, gif, emf, webp or exr"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QLatin1String("jpg, bmp, png, tga, tif, gif, emf, webp, exr or jxl"))) << help.toStdString();
     EXPECT_TRUE(help.contains(QLatin1String("none or deflate (default: deflate)"))) << help.toStdString();
     for (const QString& line : help.split(QLatin1Char('\n')))
         EXPECT_LE(line.size(), 80) << line.toStdString();

@@ -1221,7 +1221,7 @@ TEST(BashCompletion, OffersTheOptionsTheirValuesAndFiles)
         {"OptionByItsStart", {"tessellary-cli", "--me"}, {"--method"}},
         {"Methods", {"tessellary-cli", "in.jpg", "--method", ""}, {"mirror", "smooth", "cut"}},
         {"MethodAfterEquals", {"tessellary-cli", "--method", "=", "sm"}, {"smooth"}},
-        {"Formats", {"tessellary-cli", "--format", ""}, {"jpg", "jpeg", "bmp", "png", "tga", "tif", "tiff", "gif", "emf", "webp", "exr"}},
+        {"Formats", {"tessellary-cli", "--format", ""}, {"jpg", "jpeg", "bmp", "png", "tga", "tif", "tiff", "gif", "emf", "webp", "exr", "jxl"}},
         {"VerticalEdges", {"tessellary-cli", "--vertical", ""}, {"top", "bottom"}},
         {"HorizontalEdges", {"tessellary-cli", "--horizontal", "l"}, {"left"}},
         {"Compressions", {"tessellary-cli", "--compress", ""}, {"none", "deflate"}},

@@ -109,6 +109,7 @@ private slots:
             {Command::SaveTexture, "EMF", "Save as &EMF"},
             {Command::SaveTexture, "WEBP", "Save as &WebP"},
             {Command::SaveTexture, "EXR", "Save as E&XR"},
+            {Command::SaveTexture, "JXL", "Save as JX&L"},
             {},
             {Command::Quit, nullptr, "&Quit"}};
         const QList<Item> help = {{Command::ShowContents, nullptr, "&Contents\tF1"},

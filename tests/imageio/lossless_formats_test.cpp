@@ -1,7 +1,7 @@
-// WebP and OpenEXR through the codec: round trips per held format, the file each writer
-// makes read back by another reader (Qt's WebP plug-in, the OpenEXR library's own RGBA
-// interface), the sample type an OpenEXR texture is saved in, and the channels an
-// OpenEXR file may bring.
+// WebP, OpenEXR and JPEG XL through the codec: round trips per held format, the file each
+// writer makes read back by another reader (Qt's WebP plug-in, the OpenEXR library's own
+// RGBA interface, GraphicsMagick for JPEG XL), the sample type an OpenEXR texture is
+// saved in, and the channels an OpenEXR file may bring.
 #include "imageio/eight_bit_copy.h"
 #include "imageio/formats/exr_codec.h"
 #include "imageio/picture_codec.h"
@@ -137,6 +137,56 @@ TEST(WebpOpen, RefusesAnAnimation)
     EXPECT_FALSE(opened);
     EXPECT_TRUE(opened.error.contains(QStringLiteral("animation"))) << opened.error.toStdString();
 }
+
+// JPEG XL, lossless: every sample of the 8- and 16-bit held formats comes back, alpha
+// and the colours under transparent pixels included; floats at 16 bits.
+struct JxlCase {
+    const char* name;
+    QImage (*picture)();
+    QImage::Format held;
+};
+
+void PrintTo(const JxlCase& c, std::ostream* out) { *out << c.name; }
+
+class JxlRoundTrip : public ::testing::TestWithParam<JxlCase> {};
+
+TEST_P(JxlRoundTrip, GivesBackEverySample)
+{
+    const JxlCase& c = GetParam();
+    const QImage picture = c.picture();
+    const PictureResult opened = DecodePictureBytes(Encoded(picture, "JXL"));
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    EXPECT_EQ(opened.value.format(), c.held);
+    // An 8-bit picture's unused byte is compared as Qt reads it, full.
+    const QImage::Format compared = c.held == QImage::Format_RGB32 ? QImage::Format_ARGB32 : c.held;
+    const QImage expected = EightBitCopy(picture, Keeps::DepthAndAlpha).convertToFormat(compared);
+    const QImage got = opened.value.convertToFormat(compared);
+    for (int y = 0; y < expected.height(); ++y)
+        ASSERT_EQ(std::memcmp(got.constScanLine(y), expected.constScanLine(y),
+                              std::size_t(expected.width()) * std::size_t(expected.depth() / 8)), 0)
+            << c.name << " row " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldFormats, JxlRoundTrip,
+    ::testing::Values(JxlCase{"eight_bit", [] { return Detailed(29, 17); }, QImage::Format_RGB32},
+                      JxlCase{"eight_bit_alpha", TransparentPicture, QImage::Format_ARGB32},
+                      JxlCase{"sixteen_bit", [] { return Smooth(21, 13).convertToFormat(QImage::Format_RGBX64); },
+                              QImage::Format_RGBX64},
+                      JxlCase{"sixteen_bit_alpha",
+                              [] {
+                                  QImage p = TransparentPicture().convertToFormat(QImage::Format_RGBA64);
+                                  auto* first = reinterpret_cast<quint16*>(p.scanLine(0));
+                                  first[0] = 12345; // a sample no 8-bit one gives
+                                  first[3] = 321;
+                                  return p;
+                              },
+                              QImage::Format_RGBA64},
+                      // GraphicsMagick reads grey as colour.
+                      JxlCase{"grey_sixteen_bit", [] { return Smooth(21, 13).convertToFormat(QImage::Format_Grayscale16); },
+                              QImage::Format_RGBX64},
+                      JxlCase{"float_alpha", [] { return FloatPicture(11, 7, true); }, QImage::Format_RGBA64}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // OpenEXR: float pictures come back bit for bit (opaque) or within a rounding of the
 // division by alpha; integer ones as v / max exactly.
