@@ -34,6 +34,10 @@ std::vector<Sample> PackedSamples(ConstPictureView view)
     return packed;
 }
 
+// libjxl's effort, 1 to 9: at 3 a lossless file is about a PNG's size and written in
+// about the time of a TIFF; its default, 7, takes ten times as long for 7 % less.
+constexpr int kEffort = 3;
+
 Done Failed(const char* what) { return Failure{QStringLiteral("The JXL file cannot be encoded: %1.").arg(QLatin1String(what))}; }
 
 } // namespace
@@ -76,7 +80,8 @@ Done WriteJxl(const QImage& picture, QIODevice& device)
         if (JxlEncoderSetColorEncoding(encoder.get(), &colour) != JXL_ENC_SUCCESS)
             return Failed("libjxl refuses the sRGB colour encoding");
         JxlEncoderFrameSettings* frame = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
-        if (!frame || JxlEncoderSetFrameLossless(frame, JXL_TRUE) != JXL_ENC_SUCCESS)
+        if (!frame || JxlEncoderSetFrameLossless(frame, JXL_TRUE) != JXL_ENC_SUCCESS ||
+            JxlEncoderFrameSettingsSetOption(frame, JXL_ENC_FRAME_SETTING_EFFORT, kEffort) != JXL_ENC_SUCCESS)
             return Failed("libjxl cannot encode losslessly");
         const JxlPixelFormat format{std::uint32_t(lanes), wide ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
         const void* samples = wide ? static_cast<const void*>(deep.data()) : static_cast<const void*>(narrow.data());

@@ -17,6 +17,9 @@ namespace tess {
 namespace {
 
 constexpr bool kLittleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+// At 2 a file is a little smaller than a PNG and written in a fraction of the time of
+// libwebp's default, 6.
+constexpr int kLosslessLevel = 2;
 
 QString StatusReason(VP8StatusCode status)
 {
@@ -103,10 +106,10 @@ Done WriteWebp(const QImage& picture, QIODevice& device)
     WebPPicture pixels;
     if (!WebPConfigInit(&config) || !WebPPictureInit(&pixels))
         return Failure{QStringLiteral("The WebP file cannot be encoded: libwebp is not the version built against.")};
-    config.lossless = 1;
+    // Lossless, at libwebp's preset kLosslessLevel of 0 (fastest) to 9 (smallest).
+    if (!WebPConfigLosslessPreset(&config, kLosslessLevel))
+        return Failure{QStringLiteral("The WEBP file cannot be encoded: libwebp refuses its lossless preset.")};
     config.exact = 1; // keep the colours under transparent pixels, which libwebp would otherwise simplify
-    config.quality = 75; // for lossless: how hard it tries, libwebp's default
-    config.method = 4;
     pixels.use_argb = 1;
     pixels.width = picture.width();
     pixels.height = picture.height();
