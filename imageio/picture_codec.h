@@ -5,7 +5,7 @@
 // TIFF, EMF, WebP and OpenEXR (over libjpeg, libpng, libtiff, libUEMF, libemf2svg,
 // libwebp and the OpenEXR library), Qt's image I/O reads GIF and WBMP, and
 // GraphicsMagick PCX, PCD, WMF, JPEG XL, AVIF and run-length BMPs. PNG, TIF, EMF, WEBP,
-// EXR and JXL are written by the program's own encoders, TGA through stb_image_write, JPG
+// EXR, JXL and AVIF are written by the program's own encoders, TGA through stb_image_write, JPG
 // and BMP by Qt's writers, GIF by GraphicsMagick's.
 //
 // LoadPicture decodes a file; its format is decided from its content among the formats
@@ -22,8 +22,8 @@
 //
 // SavePicture writes `picture` (a held format, picture_result.h) in `format` to `path`
 // with what the format keeps of it (SaveFormat::keeps, eight_bit_copy.h): EXR its float
-// samples and alpha, PNG, TIF and JXL its depth (float at 16 bits) and alpha, TGA and
-// WEBP its alpha at 8 bits, the others 8 bits over white. The file
+// samples and alpha, PNG, TIF and JXL its depth (float at 16 bits) and alpha, TGA, WEBP
+// and AVIF its alpha at 8 bits, the others 8 bits over white. The file
 // is written whole or not at all: an existing file is replaced only once the new one is
 // complete and on the disk, a target that is not a regular file (a folder, a pipe, a
 // device) is refused before anything is written, and a failure leaves the folder as it

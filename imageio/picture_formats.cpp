@@ -1,5 +1,6 @@
 #include "imageio/picture_formats.h"
 
+#include "imageio/formats/avif_encoder.h"
 #include "imageio/formats/bmp_decoder.h"
 #include "imageio/byte_fields.h"
 #include "imageio/formats/emf_decoder.h"
@@ -154,6 +155,7 @@ Done WriteTgaFile(const QImage& p, QIODevice& d, const Settings&) { return Write
 Done WriteWebpFile(const QImage& p, QIODevice& d, const Settings&) { return WriteWebp(p, d); }
 Done WriteExrFile(const QImage& p, QIODevice& d, const Settings&) { return WriteExr(p, d); }
 Done WriteJxlFile(const QImage& p, QIODevice& d, const Settings&) { return WriteJxl(p, d); }
+Done WriteAvifFile(const QImage& p, QIODevice& d, const Settings&) { return WriteAvif(p, d); }
 
 // The picture's samples and resolution (as Qt's writer wrote it), deflated in strips.
 Done WritePng(const QImage& p, QIODevice& d, const Settings& s)
@@ -216,6 +218,8 @@ constexpr SaveFormat kSaveFormats[] = {
      kAnySide, kAnyBytes, 12, kAnyBytes, "exr", 0, nullptr},
     {"JXL", "Save as JX&L", ".jxl", "JPEG XL image, lossless, 16-bit and alpha (*.jxl)|*.jxl", kAll, WriteJxlFile,
      kJxlSide, kAnyBytes, 3, kAnyBytes, "jxl", 0, nullptr},
+    {"AVIF", "Save as A&VIF", ".avif", "AVIF image, lossless, 8-bit and alpha (*.avif)|*.avif", kAlpha, WriteAvifFile,
+     kAvifSide, kAnyBytes, 3, kAnyBytes, "avif", 0, nullptr},
 };
 constexpr const SaveFormat* kJpg = &kSaveFormats[0];
 constexpr const SaveFormat* kBmp = &kSaveFormats[1];
@@ -227,6 +231,7 @@ constexpr const SaveFormat* kEmf = &kSaveFormats[6];
 constexpr const SaveFormat* kWebp = &kSaveFormats[7];
 constexpr const SaveFormat* kExr = &kSaveFormats[8];
 constexpr const SaveFormat* kJxl = &kSaveFormats[9];
+constexpr const SaveFormat* kAvif = &kSaveFormats[10];
 
 // Formats with a signature first; those that need the suffix last, so a signature
 // always wins. Columns: name, signature, completeness, the suffixes the open dialog
@@ -245,7 +250,7 @@ constexpr PictureFormat kFormats[] = {
     {"WebP", IsWebp, nullptr, "webp", false, "WebP images", nullptr, nullptr, 0, DecodeWebp, kWebp},
     {"OpenEXR", IsExr, nullptr, "exr", false, "OpenEXR images", nullptr, nullptr, 0, DecodeExr, kExr},
     {"JPEG XL", IsJxl, nullptr, "jxl", false, "JPEG XL images", nullptr, "JXL", 0, nullptr, kJxl},
-    {"AVIF", IsAvif, nullptr, "avif", false, "AVIF images", nullptr, "AVIF", 0, nullptr, nullptr},
+    {"AVIF", IsAvif, nullptr, "avif", false, "AVIF images", nullptr, "AVIF", 0, nullptr, kAvif},
     {"TGA", IsTga, nullptr, "tga targa", true, "Targa images", nullptr, nullptr, 0, DecodeTga, kTga},
     {"WBMP", IsWbmp, nullptr, "wbmp", true, "Bitmaps", "wbmp", nullptr, 0, nullptr, nullptr},
     {"DIB", IsPackedDib, nullptr, "dib", true, "Bitmaps", nullptr, nullptr, 0, DecodePackedDib, nullptr},

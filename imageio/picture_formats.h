@@ -11,13 +11,13 @@
 // bytes to.
 //
 // FindSaveFormat. Input: a save code ("JPG", "BMP", "PNG", "TGA", "TIF", "GIF", "EMF",
-// "WEBP", "EXR", "JXL"),
+// "WEBP", "EXR", "JXL", "AVIF"),
 // compared exactly, letter case included. Output: that format's save columns, or null
 // for any other text. Writing a picture with them is SavePicture's job
 // (picture_codec.h).
 //
 // SaveFormats: all of them, in the order the save commands list them: the seven of old,
-// then WEBP, EXR and JXL.
+// then WEBP, EXR, JXL and AVIF.
 //
 // SaveFormatNamed. Input: a name a user types for a save format - a file name's suffix
 // or a command line's format ("jpeg", "TIF"), any case, without the dot. Output: the

@@ -1,6 +1,6 @@
-// WebP, OpenEXR and JPEG XL through the codec: round trips per held format, the file each
-// writer makes read back by another reader (Qt's WebP plug-in, the OpenEXR library's own
-// RGBA interface, GraphicsMagick for JPEG XL), the sample type an OpenEXR texture is
+// WebP, OpenEXR, JPEG XL and AVIF through the codec: round trips per held format, the file
+// each writer makes read back by another reader (Qt's WebP plug-in, the OpenEXR library's
+// own RGBA interface, GraphicsMagick for JPEG XL and AVIF), the sample type an OpenEXR texture is
 // saved in, and the channels an OpenEXR file may bring.
 #include "imageio/eight_bit_copy.h"
 #include "imageio/formats/exr_codec.h"
@@ -186,6 +186,28 @@ INSTANTIATE_TEST_SUITE_P(
                       JxlCase{"grey_sixteen_bit", [] { return Smooth(21, 13).convertToFormat(QImage::Format_Grayscale16); },
                               QImage::Format_RGBX64},
                       JxlCase{"float_alpha", [] { return FloatPicture(11, 7, true); }, QImage::Format_RGBA64}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// AVIF, lossless: the 8-bit held formats come back byte for byte, the colours under
+// transparent pixels included; wider samples at 8 bits.
+class AvifRoundTrip : public ::testing::TestWithParam<WebpCase> {};
+
+TEST_P(AvifRoundTrip, GivesBackEveryByte)
+{
+    const QImage picture = GetParam().picture();
+    const PictureResult opened = DecodePictureBytes(Encoded(picture, "AVIF"));
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    EXPECT_EQ(opened.value.format(), GetParam().held);
+    EXPECT_EQ(opened.value.convertToFormat(QImage::Format_ARGB32),
+              EightBitCopy(picture, Keeps::AlphaOnly).convertToFormat(QImage::Format_ARGB32));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldFormats, AvifRoundTrip,
+    ::testing::Values(WebpCase{"opaque", [] { return Detailed(31, 19); }, QImage::Format_RGB32},
+                      WebpCase{"transparent", TransparentPicture, QImage::Format_ARGB32},
+                      WebpCase{"sixteen_bit", [] { return Smooth(20, 12).convertToFormat(QImage::Format_RGBX64); },
+                               QImage::Format_RGB32}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // OpenEXR: float pictures come back bit for bit (opaque) or within a rounding of the

@@ -109,6 +109,7 @@ const SaveRowCase kSaveRows[] = {
     {"WEBP", ".webp", "WebP image, lossless, 8-bit and alpha (*.webp)|*.webp", Keeps::AlphaOnly},
     {"EXR", ".exr", "OpenEXR image, floating point and alpha (*.exr)|*.exr", Keeps::FloatAndAlpha},
     {"JXL", ".jxl", "JPEG XL image, lossless, 16-bit and alpha (*.jxl)|*.jxl", Keeps::DepthAndAlpha},
+    {"AVIF", ".avif", "AVIF image, lossless, 8-bit and alpha (*.avif)|*.avif", Keeps::AlphaOnly},
 };
 
 class SaveRow : public ::testing::TestWithParam<SaveRowCase> {};
@@ -166,7 +167,7 @@ TEST(SaveFormatNames, NameTheFormatsTexturesAreSavedIn)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"jpg", "JPG"}, {"JPEG", "JPG"}, {"png", "PNG"}, {"Bmp", "BMP"}, {"gif", "GIF"}, {"tif", "TIF"},
-        {"TIFF", "TIF"}, {"emf", "EMF"}, {"tga", "TGA"}, {"WebP", "WEBP"}, {"exr", "EXR"}, {"JXL", "JXL"}, {"avif", nullptr}, {"pcx", nullptr}, {"wmf", nullptr}, {"dib", nullptr},
+        {"TIFF", "TIF"}, {"emf", "EMF"}, {"tga", "TGA"}, {"WebP", "WEBP"}, {"exr", "EXR"}, {"JXL", "JXL"}, {"avif", "AVIF"}, {"heic", nullptr}, {"pcx", nullptr}, {"wmf", nullptr}, {"dib", nullptr},
         {"targa", nullptr}, {".png", nullptr}, {"jp", nullptr}, {"", nullptr},
     };
     for (const auto& [name, code] : cases) {
@@ -178,7 +179,7 @@ TEST(SaveFormatNames, NameTheFormatsTexturesAreSavedIn)
         ASSERT_NE(format, nullptr) << name;
         EXPECT_STREQ(format->code, code) << name;
     }
-    EXPECT_EQ(SaveFormatNameList(), QStringLiteral("jpg, bmp, png, tga, tif, gif, emf, webp, exr or jxl"));
+    EXPECT_EQ(SaveFormatNameList(), QStringLiteral("jpg, bmp, png, tga, tif, gif, emf, webp, exr, jxl or avif"));
     EXPECT_EQ(SaveFormatNameList([](const SaveFormat& f) { return f.quality > 0; }), QStringLiteral("jpg"));
 }
 

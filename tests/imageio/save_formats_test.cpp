@@ -298,7 +298,7 @@ TEST(SizeLimits, SayWhatAPixelTakesAtItsDepth)
 {
     EXPECT_EQ(SaveSizeRefusal(Format("TIF"), 65535, 8192, QImage::Format_RGBA64).toStdString(),
               "A TIF file holds at most 4294901759 bytes of pixels, 8 a pixel; the texture is 65535 x 8192. "
-              "Save it as BMP, PNG, TGA, GIF, EMF, EXR or JXL.");
+              "Save it as BMP, PNG, TGA, GIF, EMF, EXR, JXL or AVIF.");
     EXPECT_EQ(SaveSizeRefusal(Format("PNG"), 267911168, 1, QImage::Format_RGBA64).toStdString(),
               "A PNG file holds at most 2143289343 bytes a row, 8 a pixel; the texture is 267911168 x 1. "
               "Save it as BMP, TIF, EMF, EXR or JXL.");

@@ -110,6 +110,7 @@ private slots:
             {Command::SaveTexture, "WEBP", "Save as &WebP"},
             {Command::SaveTexture, "EXR", "Save as E&XR"},
             {Command::SaveTexture, "JXL", "Save as JX&L"},
+            {Command::SaveTexture, "AVIF", "Save as A&VIF"},
             {},
             {Command::Quit, nullptr, "&Quit"}};
         const QList<Item> help = {{Command::ShowContents, nullptr, "&Contents\tF1"},
