@@ -90,11 +90,11 @@ float Finite(float value)
     return value;
 }
 
-// The channels read: colour and alpha by their names, or one grey channel.
+// The channels read for the colours, by their names: R, G and B, or one grey channel for
+// all three; and whether all that are read (A among them) are half.
 struct Channels {
     const char* colour[3] = {"R", "G", "B"};
     bool grey = false;
-    bool alpha = false;
     bool half = true;
 };
 
@@ -113,7 +113,6 @@ Result<Channels> ChannelsOf(const Imf::ChannelList& list)
         channels.grey = true;
         std::fill(std::begin(channels.colour), std::end(channels.colour), grey);
     }
-    channels.alpha = has("A");
     for (auto it = list.begin(); it != list.end(); ++it) {
         const std::string name = it.name();
         const bool read = name == "A" || std::find_if(std::begin(channels.colour), std::end(channels.colour), [&](const char* c) {
@@ -204,7 +203,7 @@ PictureResult DecodeExr(const QByteArray& bytes)
         return Failure{refusal};
     try {
         ByteReader stream(bytes);
-        Imf::InputFile file(stream, 1);
+        Imf::InputFile file(stream, 0); // the calling thread alone
         const Imath::Box2i window = file.header().dataWindow();
         const qint64 width = qint64(window.max.x) - window.min.x + 1, height = qint64(window.max.y) - window.min.y + 1;
         if (QString refusal = SizeRefusal(width, height); !refusal.isEmpty())
@@ -278,7 +277,7 @@ Done WriteExr(const QImage& picture, QIODevice& device)
         header.compression() = Imf::ZIP_COMPRESSION;
         for (int c = 0; c < channels; ++c)
             header.channels().insert(names[c], Imf::Channel(type));
-        Imf::OutputFile file(stream, header, 1);
+        Imf::OutputFile file(stream, header, 0); // the calling thread alone: the same bytes everywhere
         std::vector<float> strip(std::size_t(picture.width()) * kLanes * kStripRows);
         // The library converts no sample types on output: half channels take half samples.
         std::vector<half> halves(type == Imf::HALF ? strip.size() : 0);
