@@ -19,7 +19,7 @@ QImage TwoTonePicture() { return TwoTone(53, 21); }
 QImage BoxesOnWhite() { return BoxesPicture(90, 60, kBoxes); }
 
 // An AVIF that avifenc 0.11 wrote losslessly (-l) from the PNG beside it: no encoder
-// the tests could run writes AVIF.
+// but the program's own that the tests could run writes AVIF.
 QImage AvifSource() { return QImage(QStringLiteral(REAL_PICTURES_DIR "/made/gradient_lossless.avif.ref.png")).convertToFormat(QImage::Format_RGB32); }
 QByteArray AvifFile(const QImage&) { return ReadFile(QStringLiteral(REAL_PICTURES_DIR "/made/gradient_lossless.avif")); }
 
