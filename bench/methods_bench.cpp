@@ -11,6 +11,8 @@
 //   Methods/Smooth/Written/1024/1024, /4096/4096, /6000/4000, and .../Fresh/...
 //   Methods/Cut/...
 //   Methods/Smooth16/Written/...: the same on a 16-bit RGB picture
+//   Methods/SmoothFloat/Written/..., Methods/CutFloat/Written/...: on a float RGB picture
+//   (OpenEXR's), against the mirror blend of the same picture
 //   Methods/Smooth/Threads/4096/4096/T, Methods/Smooth16/Threads/...: bounded to T
 //   threads (T = 1, 2, 4, 8, and 0 for every usable core)
 //
@@ -44,6 +46,14 @@ struct Picture {
           bytes(std::size_t(width) * height * std::size_t(tess::FactsOf(layout).pixelBytes()))
     {
         std::mt19937_64 random(seed);
+        if (tess::FactsOf(layout).real()) { // samples in 0..1, no bit patterns that are not numbers
+            std::uniform_real_distribution<float> sample(0.0f, 1.0f);
+            for (std::size_t i = 0; i < bytes.size(); i += sizeof(float)) {
+                const float value = sample(random);
+                std::memcpy(bytes.data() + i, &value, sizeof(float));
+            }
+            return;
+        }
         for (std::size_t i = 0; i < bytes.size(); i += 8) {
             const std::uint64_t word = random();
             std::memcpy(bytes.data() + i, &word, std::min<std::size_t>(8, bytes.size() - i));
@@ -129,13 +139,16 @@ void threadCounts(benchmark::internal::Benchmark* b)
     b->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-constexpr tess::PixelLayout kRgb8 = tess::PixelLayout::Bgrx8, kRgb16 = tess::PixelLayout::Rgbx16;
+constexpr tess::PixelLayout kRgb8 = tess::PixelLayout::Bgrx8, kRgb16 = tess::PixelLayout::Rgbx16,
+                            kRgbFloat = tess::PixelLayout::Rgbx32F;
 BENCHMARK_CAPTURE(methods, SmoothWritten, tess::TextureMethod::Smooth, false, kRgb8)->Apply(sizes)->Name("Methods/Smooth/Written");
 BENCHMARK_CAPTURE(methods, CutWritten, tess::TextureMethod::Cut, false, kRgb8)->Apply(sizes)->Name("Methods/Cut/Written");
 BENCHMARK_CAPTURE(methods, SmoothFresh, tess::TextureMethod::Smooth, true, kRgb8)->Apply(sizes)->Name("Methods/Smooth/Fresh");
 BENCHMARK_CAPTURE(methods, CutFresh, tess::TextureMethod::Cut, true, kRgb8)->Apply(sizes)->Name("Methods/Cut/Fresh");
 // 16-bit colour: the smooth method's transforms run in double there.
 BENCHMARK_CAPTURE(methods, Smooth16Written, tess::TextureMethod::Smooth, false, kRgb16)->Apply(sizes)->Name("Methods/Smooth16/Written");
+BENCHMARK_CAPTURE(methods, SmoothFloatWritten, tess::TextureMethod::Smooth, false, kRgbFloat)->Apply(sizes)->Name("Methods/SmoothFloat/Written");
+BENCHMARK_CAPTURE(methods, CutFloatWritten, tess::TextureMethod::Cut, false, kRgbFloat)->Apply(sizes)->Name("Methods/CutFloat/Written");
 BENCHMARK_CAPTURE(smoothOnThreads, Smooth, kRgb8)->Apply(threadCounts)->Name("Methods/Smooth/Threads");
 BENCHMARK_CAPTURE(smoothOnThreads, Smooth16, kRgb16)->Apply(threadCounts)->Name("Methods/Smooth16/Threads");
 

@@ -596,9 +596,33 @@ ParsedCommandLine ParseArguments(const QStringList& arguments, const ListReader&
     return parsed;
 }
 
+namespace {
+
+// Each line of `text` broken at spaces so that none is longer than `width` (a word longer
+// than that stands alone): the format table's names grow with the table.
+QString Wrapped(const QString& text, int width)
+{
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        QString current;
+        for (const QString& word : line.split(QLatin1Char(' '))) {
+            if (!current.isEmpty() && current.size() + 1 + word.size() > width) {
+                lines << current;
+                current.clear();
+            }
+            current += (current.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        }
+        lines << current;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 QString HelpText()
 {
     constexpr int kColumn = 25;
+    constexpr int kWidth = 80;
     QString options;
     for (const OptionRow& row : optionRows()) {
         QStringList names;
@@ -607,9 +631,10 @@ QString HelpText()
         QString left = QStringLiteral("  ") + names.join(QStringLiteral(", "));
         if (row.value) // an optional value follows its option at once: --report[=json]
             left += (row.value[0] == '[' ? QString() : QStringLiteral(" ")) + QLatin1String(row.value);
-        const QString help = QString(row.help)
-                                 .replace(QStringLiteral("{formats}"), SaveFormatNameList())
-                                 .replace(QStringLiteral("{compressions}"), CompressionNameList());
+        const QString help = Wrapped(QString(row.help)
+                                         .replace(QStringLiteral("{formats}"), SaveFormatNameList())
+                                         .replace(QStringLiteral("{compressions}"), CompressionNameList()),
+                                     kWidth - kColumn);
         options += left.leftJustified(kColumn - 1) + QLatin1Char(' ') +
                    QString(help).replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(kColumn, QLatin1Char(' '))) +
                    QLatin1Char('\n');

@@ -29,7 +29,7 @@ _tessellary_cli()
     local values=
     case $prev in
     --method) values="mirror smooth cut patch" ;;
-    --format) values="jpg jpeg bmp png tga tif tiff gif emf" ;;
+    --format) values="jpg jpeg bmp png tga tif tiff gif emf webp exr jxl avif" ;;
     --vertical) values="top bottom" ;;
     --horizontal) values="left right" ;;
     --compress) values="none deflate" ;;

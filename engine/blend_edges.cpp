@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tess {
@@ -51,32 +52,35 @@ void blendTopPortable(std::uint8_t* own, const std::uint8_t* partner, int count,
 // colours are mixed premultiplied and divided back:
 //   c' = (T(co*ao) + wp*(cp*ap)) / (T(ao) + wp*ap)
 // with T the first term of the pass's form (ownWeight*v, or (v*d)/band on the Top pass),
-// all in double in that order, rounded half to even. co*ao and cp*ap are exact
-// integers; so is v*d below 2^53, and above it the one conversion to double rounds.
-// When the divisor is 0 (an invisible pixel at the edge whose partner is invisible too)
-// the plain mix is taken. The quotient is a mean of co and cp, so it stays in range.
+// all in double in that order, rounded half to even for integer samples and kept as
+// computed (to the nearest float) for float ones. For integers co*ao are exact; so is
+// v*d below 2^53, and above it the one conversion to double rounds; float samples are
+// doubles throughout. When the divisor is 0 (an invisible pixel at the edge whose
+// partner is invisible too) the plain mix is taken. The quotient is a mean of co and
+// cp, so it stays in range.
 template <PixelLayout L, class FirstTerm>
 void mixPixel(std::uint8_t* own, const std::uint8_t* partner, double partnerWeight, FirstTerm first)
 {
     using S = Samples<L>;
-    const auto plain = [&](std::int64_t o, std::int64_t p) { return first(o) + partnerWeight * double(p); };
+    using Value = std::conditional_t<S::kReal, double, std::int64_t>;
+    const auto plain = [&](Value o, Value p) { return first(o) + partnerWeight * double(p); };
     if constexpr (!S::kAlpha) {
         for (int i = 0; i < S::kColours; ++i) {
             const int lane = S::kColourLanes[i];
-            S::put(own, lane, std::lrint(plain(S::get(own, lane), S::get(partner, lane))));
+            S::putComputed(own, lane, plain(S::get(own, lane), S::get(partner, lane)));
         }
     } else {
         const int lane = S::facts.alpha;
-        const std::int64_t ao = S::get(own, lane), ap = S::get(partner, lane);
+        const Value ao = S::get(own, lane), ap = S::get(partner, lane);
         const double divisor = plain(ao, ap);
         for (int i = 0; i < S::kColours; ++i) {
             const int c = S::kColourLanes[i];
-            const std::int64_t co = S::get(own, c), cp = S::get(partner, c);
+            const Value co = S::get(own, c), cp = S::get(partner, c);
             const double mixed =
                 ao == ap || divisor == 0 ? plain(co, cp) : plain(co * ao, cp * ap) / divisor;
-            S::put(own, c, std::lrint(mixed));
+            S::putComputed(own, c, mixed);
         }
-        S::put(own, lane, std::lrint(divisor));
+        S::putComputed(own, lane, divisor);
     }
 }
 
@@ -88,7 +92,7 @@ void blendLayout(std::uint8_t* own, const std::uint8_t* partner, std::ptrdiff_t 
     for (int k = 0; k < count; ++k, own += bytes, partner += partnerStep * bytes) {
         const PixelWeights& w = weights[std::ptrdiff_t(k) * weightStep];
         const double ownWeight = w.own[0];
-        mixPixel<L>(own, partner, w.partner[0], [=](std::int64_t v) { return ownWeight * double(v); });
+        mixPixel<L>(own, partner, w.partner[0], [=](auto v) { return ownWeight * double(v); });
     }
 }
 
@@ -99,7 +103,12 @@ void blendTopLayout(std::uint8_t* own, const std::uint8_t* partner, int count, s
     constexpr int bytes = Samples<L>::kPixelBytes;
     const double bandD = double(band);
     for (int k = 0; k < count; ++k, own += bytes, partner += bytes)
-        mixPixel<L>(own, partner, partnerWeight, [=](std::int64_t v) { return double(v * d) / bandD; });
+        mixPixel<L>(own, partner, partnerWeight, [=](auto v) {
+            if constexpr (Samples<L>::kReal)
+                return (v * double(d)) / bandD;
+            else
+                return double(v * d) / bandD;
+        });
 }
 
 template <PixelLayout L>

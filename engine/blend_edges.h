@@ -15,7 +15,8 @@
 // visited.
 //
 // Layouts: every lane is mixed by the formula at the view's sample size, rounded half
-// to even to 8 or 16 bits (grey is its one lane). With alpha, alpha is mixed as any
+// to even to 8 or 16 bits, or kept to the nearest float for float samples (grey is its
+// one lane). With alpha, alpha is mixed as any
 // lane; colours are mixed premultiplied by alpha and divided back, so an invisible
 // pixel lends no colour to a visible one:
 //   c' = (T(co*ao) + wp*(cp*ap)) / (T(ao) + wp*ap),   a' = T(ao) + wp*ap,

@@ -50,12 +50,15 @@ void CheckCaptureArguments(ConstPictureView input, const CapturePlan& plan, Pict
         throw EngineError::invalidArgument("The pictures do not match the capture plan");
     if (input.layout != work.layout)
         throw EngineError::invalidArgument("The input and work pictures must have the same pixel layout");
-    // The resampler reads and writes 16-bit samples as such: they must lie on even addresses.
-    const auto even = [](auto view) {
-        return reinterpret_cast<std::uintptr_t>(view.data) % 2 == 0 && view.bytesPerLine % 2 == 0;
+    // The resampler reads and writes 16-bit and float samples as such: they must lie on
+    // addresses their size divides.
+    const int sampleBytes = FactsOf(input.layout).sampleBytes();
+    const auto aligned = [sampleBytes](auto view) {
+        return reinterpret_cast<std::uintptr_t>(view.data) % sampleBytes == 0 && view.bytesPerLine % sampleBytes == 0;
     };
-    if (plan.resample() && FactsOf(input.layout).type == SampleType::Unsigned16 && !(even(input) && even(work)))
-        throw EngineError::invalidArgument("16-bit samples to be resampled must lie on even addresses");
+    if (plan.resample() && !(aligned(input) && aligned(work)))
+        throw EngineError::invalidArgument(sampleBytes == 2 ? "16-bit samples to be resampled must lie on even addresses"
+                                                            : "Float samples to be resampled must lie on addresses of 4");
 }
 
 namespace {
@@ -68,13 +71,31 @@ namespace {
 struct ResampleShape {
     int channels;
     int alphaChannel;
-    bool wide;
+    SampleType type;
 };
 
 ResampleShape resampleShapeOf(PixelLayout layout)
 {
     const LayoutFacts facts = FactsOf(layout);
-    return {facts.samples, facts.hasAlpha() ? facts.alpha : STBIR_ALPHA_CHANNEL_NONE, facts.type == SampleType::Unsigned16};
+    return {facts.samples, facts.hasAlpha() ? facts.alpha : STBIR_ALPHA_CHANNEL_NONE, facts.type};
+}
+
+// The resampler's entry for each sample type, one call form.
+int resample(const ResampleShape& shape, const std::uint8_t* in, int inWidth, int inHeight, int inStride,
+             std::uint8_t* out, int outWidth, int outHeight, int outStride)
+{
+    const auto run = [&](auto entry, auto sample) {
+        using Sample = decltype(sample);
+        return entry(reinterpret_cast<const Sample*>(in), inWidth, inHeight, inStride, reinterpret_cast<Sample*>(out),
+                     outWidth, outHeight, outStride, shape.channels, shape.alphaChannel, 0, STBIR_EDGE_CLAMP,
+                     STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR, nullptr);
+    };
+    switch (shape.type) {
+    case SampleType::Unsigned8: return run(stbir_resize_uint8_generic, stbir_uint8{});
+    case SampleType::Unsigned16: return run(stbir_resize_uint16_generic, stbir_uint16{});
+    case SampleType::Float32: return run(stbir_resize_float_generic, float{});
+    }
+    return 0;
 }
 
 } // namespace
@@ -91,16 +112,8 @@ void CaptureSelection(ConstPictureView input, const CapturePlan& plan, PictureVi
         return;
     }
     const ResampleShape shape = resampleShapeOf(input.layout);
-    const int done = shape.wide
-        ? stbir_resize_uint16_generic(reinterpret_cast<const stbir_uint16*>(region), plan.width, plan.height,
-                                      int(input.bytesPerLine), reinterpret_cast<stbir_uint16*>(work.data),
-                                      work.width, work.height, int(work.bytesPerLine), shape.channels,
-                                      shape.alphaChannel, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM,
-                                      STBIR_COLORSPACE_LINEAR, nullptr)
-        : stbir_resize_uint8_generic(region, plan.width, plan.height, int(input.bytesPerLine), work.data,
-                                     work.width, work.height, int(work.bytesPerLine), shape.channels,
-                                     shape.alphaChannel, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM,
-                                     STBIR_COLORSPACE_LINEAR, nullptr);
+    const int done = resample(shape, region, plan.width, plan.height, int(input.bytesPerLine), work.data, work.width,
+                              work.height, int(work.bytesPerLine));
     if (!done)
         throw EngineError::outOfMemory();
 }

@@ -21,12 +21,12 @@
 //
 // Layouts: the work picture has the input's layout. A copy is byte for byte, X samples
 // included. The resampler works at the layout's sample size (8 or 16 bits, results
-// rounded to nearest and clamped); without alpha every sample, X included, is
+// rounded to nearest and clamped; float samples as computed, unclamped); without alpha every sample, X included, is
 // resampled alike (X stays the full value of an opaque picture); with alpha, alpha is
 // resampled as a channel and the colours are weighted by it (premultiplied, then
 // divided back), so an invisible pixel lends no colour to its visible neighbours. To be
-// resampled, 16-bit rows must start on even addresses (as any allocator gives them);
-// others are refused before anything is read.
+// resampled, 16-bit rows must start on even addresses and float rows on addresses of 4
+// (as any allocator gives them); others are refused before anything is read.
 #include "engine/picture_view.h"
 
 #include <cstdint>

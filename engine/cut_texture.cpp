@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace tess {
 namespace {
@@ -32,26 +33,34 @@ struct BasicBand {
 };
 using Band = BasicBand<std::uint8_t>;
 
-// c * a / max rounded to nearest: the colour premultiplied by alpha on the sample
-// scale. max is odd, so c * a / max never lies half-way.
+// Errors and costs: whole numbers for integer samples, doubles for float ones.
 template <class S>
-std::int64_t premultiplied(std::int64_t colour, std::int64_t alpha)
+using Error = std::conditional_t<S::kReal, double, std::int64_t>;
+
+// c * a / max rounded to nearest: the colour premultiplied by alpha on the sample
+// scale. max is odd, so c * a / max never lies half-way. Float: c * a.
+template <class S>
+Error<S> premultiplied(Error<S> colour, Error<S> alpha)
 {
-    return (2 * colour * alpha + S::kMax) / (2 * S::kMax);
+    if constexpr (S::kReal)
+        return colour * alpha;
+    else
+        return (2 * colour * alpha + S::kMax) / (2 * S::kMax);
 }
 
 // e = the sum over the colour lanes of (own - partner)^2, premultiplied where the
-// layout has alpha, plus (alpha own - alpha partner)^2: exact, below 4 max^2.
+// layout has alpha, plus (alpha own - alpha partner)^2: exact, below 4 max^2, for
+// integer samples.
 template <class S>
-std::int64_t squaredDifference(const std::uint8_t* a, const std::uint8_t* b)
+Error<S> squaredDifference(const std::uint8_t* a, const std::uint8_t* b)
 {
-    std::int64_t sum = 0;
-    const auto add = [&](std::int64_t x, std::int64_t y) { sum += (x - y) * (x - y); };
+    Error<S> sum = 0;
+    const auto add = [&](Error<S> x, Error<S> y) { sum += (x - y) * (x - y); };
     if constexpr (!S::kAlpha) {
         for (int i = 0; i < S::kColours; ++i)
             add(S::get(a, S::kColourLanes[i]), S::get(b, S::kColourLanes[i]));
     } else {
-        const std::int64_t alphaA = S::get(a, S::facts.alpha), alphaB = S::get(b, S::facts.alpha);
+        const Error<S> alphaA = S::get(a, S::facts.alpha), alphaB = S::get(b, S::facts.alpha);
         for (int i = 0; i < S::kColours; ++i)
             add(premultiplied<S>(S::get(a, S::kColourLanes[i]), alphaA),
                 premultiplied<S>(S::get(b, S::kColourLanes[i]), alphaB));
@@ -77,10 +86,27 @@ int errorShift(std::int64_t largest, std::int64_t lines, int window)
 // floor((2 num + span) / (2 span)), an odd span leaving no halves to break. With alpha,
 // alpha mixes so too; colours mix premultiplied and divide back,
 //   c' = (k co ao + (span - k) cp ap) / (k ao + (span - k) ap), rounded half to even,
-// unless the alphas are equal (they cancel: the plain mix) or the divisor is 0.
+// unless the alphas are equal (they cancel: the plain mix) or the divisor is 0. Float
+// samples take the same quotients in double, unrounded.
 template <class S>
 void featherPixel(std::uint8_t* own, const std::uint8_t* partner, std::int64_t k, std::int64_t span)
 {
+    if constexpr (S::kReal) {
+        const double ownShare = double(k), partnerShare = double(span - k);
+        const auto plain = [&](double o, double p) { return (ownShare * o + partnerShare * p) / double(span); };
+        double ao = 0, ap = 0;
+        if constexpr (S::kAlpha)
+            ao = S::get(own, S::facts.alpha), ap = S::get(partner, S::facts.alpha);
+        const double divisor = ownShare * ao + partnerShare * ap;
+        for (int i = 0; i < S::kColours; ++i) {
+            const int lane = S::kColourLanes[i];
+            const double co = S::get(own, lane), cp = S::get(partner, lane);
+            S::put(own, lane, ao == ap || divisor == 0 ? plain(co, cp) : (ownShare * co * ao + partnerShare * cp * ap) / divisor);
+        }
+        if constexpr (S::kAlpha)
+            S::put(own, S::facts.alpha, plain(ao, ap));
+        return;
+    }
     const auto plain = [&](std::int64_t o, std::int64_t p) { return (2 * (k * o + (span - k) * p) + span) / (2 * span); };
     std::int64_t ao = 0, ap = 0;
     if constexpr (S::kAlpha)
@@ -115,7 +141,7 @@ void takePartner(std::uint8_t* own, const std::uint8_t* partner)
 
 // The path of MinimumErrorPath, the costs of each step handed over by lineCosts(step,
 // out) in turn, so that only the moves are kept for every cell.
-template <class LineCosts>
+template <class Cost, class LineCosts>
 std::vector<int> leastPath(int steps, int positions, LineCosts lineCosts)
 {
     std::vector<int> path(std::size_t(std::max(steps, 0)));
@@ -124,14 +150,14 @@ std::vector<int> leastPath(int steps, int positions, LineCosts lineCosts)
     // total[p]: the least cost of a path ending at p; from[i * positions + p]: its step
     // before (-1, 0 or +1), 0 preferred, then the lower position.
     const auto count = static_cast<std::size_t>(positions);
-    std::vector<std::int64_t> total(count), next(count), cost(count);
+    std::vector<Cost> total(count), next(count), cost(count);
     lineCosts(0, total.data());
     const auto from = std::make_unique_for_overwrite<std::int8_t[]>(std::size_t(steps) * std::size_t(positions));
     for (int i = 1; i < steps; ++i) {
         lineCosts(i, cost.data());
         std::int8_t* moves = from.get() + std::size_t(i) * std::size_t(positions);
         for (int p = 0; p < positions; ++p) {
-            std::int64_t best = total[std::size_t(p)];
+            Cost best = total[std::size_t(p)];
             std::int8_t move = 0;
             if (p > 0 && total[std::size_t(p - 1)] < best) {
                 best = total[std::size_t(p - 1)];
@@ -181,12 +207,18 @@ std::vector<int> bandPath(int lines, int width, Read read)
         return {};
     const Feather f = featherOf(width);
     const int lanes = S::kColours + (S::kAlpha ? 1 : 0);
-    const int shift = errorShift(std::int64_t(lanes) * S::kMax * S::kMax, lines, 2 * f.h + 2);
-    std::vector<std::int64_t> error(std::size_t(width) + 1);
-    const auto lineCosts = [&](int along, std::int64_t* cost) {
-        for (int d = 0; d <= width; ++d)
-            error[std::size_t(d)] = squaredDifference<S>(read(along, d, false), read(along, d, true)) >> shift;
-        std::int64_t window = 0; // e(b-h-1) .. e(b+h), slid along b
+    const int shift = S::kReal ? 0 : errorShift(std::int64_t(lanes) * S::kMax * S::kMax, lines, 2 * f.h + 2);
+    using Cost = Error<S>;
+    std::vector<Cost> error(std::size_t(width) + 1);
+    const auto lineCosts = [&](int along, Cost* cost) {
+        for (int d = 0; d <= width; ++d) {
+            const Cost e = squaredDifference<S>(read(along, d, false), read(along, d, true));
+            if constexpr (S::kReal)
+                error[std::size_t(d)] = e;
+            else
+                error[std::size_t(d)] = e >> shift;
+        }
+        Cost window = 0; // e(b-h-1) .. e(b+h), slid along b
         for (int d = 0; d < 2 * f.h + 2; ++d)
             window += error[std::size_t(d)];
         for (int p = 0; p < f.positions; ++p) {
@@ -195,7 +227,7 @@ std::vector<int> bandPath(int lines, int width, Read read)
             cost[p] = window;
         }
     };
-    return leastPath(lines, f.positions, lineCosts);
+    return leastPath<Cost>(lines, f.positions, lineCosts);
 }
 
 // The two bands of a picture of this layout: the columns at the left or right edge (a
@@ -237,7 +269,7 @@ CutPlan planCut(ConstPictureView guide, const TextureSettings& settings)
     const std::ptrdiff_t bytes = S::kPixelBytes;
     const int maxX = guide.width - 1, maxY = guide.height - 1;
     const Feather f = featherOf(plan.columns);
-    std::uint8_t cutOwn[8], cutPartner[8];
+    alignas(16) std::uint8_t cutOwn[16], cutPartner[16]; // a pixel of any layout
     const auto afterColumns = [&](int x, int y, std::uint8_t* aside) -> const std::uint8_t* {
         const std::uint8_t* pixel = guide.row(y) + x * bytes;
         const int d = plan.horizontalEdge == HorizontalEdge::Right ? maxX - x : x;
@@ -309,7 +341,7 @@ void cutAlong(const Band& band, const std::vector<int>& path, const Move& move)
 std::vector<int> MinimumErrorPath(std::span<const std::int64_t> cost, int steps, int positions)
 {
     return OutOfMemoryAsError([&] {
-        return leastPath(steps, positions, [&](int step, std::int64_t* out) {
+        return leastPath<std::int64_t>(steps, positions, [&](int step, std::int64_t* out) {
             std::copy_n(cost.begin() + std::ptrdiff_t(step) * positions, positions, out);
         });
     });

@@ -27,7 +27,9 @@
 // every e drops the fewest low bits that keep it within. The partner taken whole is
 // its colour and alpha; in the feather alpha mixes as above and colours premultiplied,
 // (k co ao + (2h+1-k) cp ap) / (k ao + (2h+1-k) ap) rounded half to even, or as above
-// where the two alphas are equal (they cancel) or the divisor is 0.
+// where the two alphas are equal (they cancel) or the divisor is 0. Float samples take
+// the same formulas in double, premultiplied as c * a, neither rounded nor clamped; their
+// errors and path costs are doubles.
 //
 // Plan and apply: PlanCut finds both paths from a guide picture, the path of the band of
 // rows from the guide as the band of columns' cut leaves it, without writing anything;

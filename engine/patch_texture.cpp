@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,6 +26,10 @@ namespace {
 // are one rectangle without a wrap, [bandColumns, W) x [bandRows, H).
 
 constexpr int kMaxRadius = 3;  // 7 x 7 patches
+
+// Sums of samples: whole numbers for integer samples, doubles for float ones.
+template <class S>
+using Sum = std::conditional_t<S::kReal, double, std::int64_t>;
 constexpr int kLanes = 4;      // red, green, blue, alpha: 8 bits each
 constexpr int kTile = 32;      // the fixed blocks of the work, in pixels of a level
 constexpr int kBlendRings = 4; // the band's outer rings that blend into the kept pixels
@@ -391,9 +396,14 @@ template <class S>
 void readGuide(ConstPictureView guide, Level& level, LoopPool& pool)
 {
     // c a / (max max / 255) rounded to nearest: max and 255 / max are odd, so no halves.
-    constexpr std::int64_t kScale = std::int64_t(S::kMax) * S::kMax / 255;
-    const auto eight = [](std::int64_t premultiplied) {
-        return std::uint8_t((2 * premultiplied + kScale) / (2 * kScale));
+    // Float samples (full at 1): c a 255 rounded half to even, held to 0..255, so light
+    // brighter than white guides as white.
+    constexpr std::int64_t kScale = S::kReal ? 1 : std::int64_t(S::kMax) * S::kMax / 255;
+    const auto eight = [](auto premultiplied) {
+        if constexpr (S::kReal)
+            return std::uint8_t(std::clamp(std::lrint(double(premultiplied) * 255.0), 0L, 255L));
+        else
+            return std::uint8_t((2 * premultiplied + kScale) / (2 * kScale));
     };
     pool.run((guide.height + kTile - 1) / kTile, [&](int block) {
         for (int y = block * kTile; y < std::min(guide.height, (block + 1) * kTile); ++y) {
@@ -401,7 +411,7 @@ void readGuide(ConstPictureView guide, Level& level, LoopPool& pool)
             const int v = (y + level.bottom()) % guide.height;
             for (int x = 0; x < guide.width; ++x) {
                 const std::uint8_t* pixel = row + x * S::kPixelBytes;
-                const std::int64_t alpha = S::kAlpha ? S::get(pixel, S::facts.alpha) : S::kMax;
+                const Sum<S> alpha = S::kAlpha ? Sum<S>(S::get(pixel, S::facts.alpha)) : Sum<S>(S::kMax);
                 std::uint8_t* out = level.at((x + level.right()) % guide.width, v);
                 for (int k = 0; k < 3; ++k)
                     out[k] = eight(S::get(pixel, S::kColourLanes[k]) * alpha);
@@ -478,16 +488,24 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
 // The vote of the patches over a band pixel, from the picture's own kept pixels: each
 // lane the mean of what the patches say, the colours weighted by alpha where the layout
 // has one (plainly where every alpha is 0). Written to `out` (colour and alpha lanes).
+// Float samples are summed and divided in double, unrounded.
 template <class S>
 struct Vote {
-    std::int64_t lanes[4] = {}, weighted[3] = {};
+    Sum<S> lanes[4] = {}, weighted[3] = {};
     std::int64_t count = 0;
 
+    static Sum<S> mean(Sum<S> sum, Sum<S> of)
+    {
+        if constexpr (S::kReal)
+            return sum / of;
+        else
+            return meanHalfEven(sum, of);
+    }
     void add(const std::uint8_t* pixel)
     {
-        const std::int64_t alpha = S::kAlpha ? S::get(pixel, S::facts.alpha) : 0;
+        const Sum<S> alpha = S::kAlpha ? Sum<S>(S::get(pixel, S::facts.alpha)) : Sum<S>(0);
         for (int i = 0; i < S::kColours; ++i) {
-            const std::int64_t c = S::get(pixel, S::kColourLanes[i]);
+            const Sum<S> c = S::get(pixel, S::kColourLanes[i]);
             lanes[i] += c;
             weighted[i] += c * alpha;
         }
@@ -498,16 +516,33 @@ struct Vote {
     {
         for (int i = 0; i < S::kColours; ++i)
             S::put(out, S::kColourLanes[i],
-                   S::kAlpha && lanes[3] > 0 ? meanHalfEven(weighted[i], lanes[3]) : meanHalfEven(lanes[i], count));
+                   S::kAlpha && lanes[3] > 0 ? mean(weighted[i], lanes[3]) : mean(lanes[i], Sum<S>(count)));
         if constexpr (S::kAlpha)
-            S::put(out, S::facts.alpha, meanHalfEven(lanes[3], count));
+            S::put(out, S::facts.alpha, mean(lanes[3], Sum<S>(count)));
     }
 };
 
-// Own mixed with the voted pixel: k of kBlendParts parts the vote's.
+// Own mixed with the voted pixel: k of kBlendParts parts the vote's. Float samples take
+// the same quotients in double, unrounded.
 template <class S>
 void mixPixel(std::uint8_t* own, const std::uint8_t* voted, int k)
 {
+    if constexpr (S::kReal) {
+        const double vs = double(k), os = double(kBlendParts - k);
+        const double as = S::kAlpha ? double(S::get(voted, S::facts.alpha)) : 1.0;
+        const double ao = S::kAlpha ? double(S::get(own, S::facts.alpha)) : 1.0;
+        const double divisor = vs * as + os * ao;
+        for (int i = 0; i < S::kColours; ++i) {
+            const int lane = S::kColourLanes[i];
+            const double v = S::get(voted, lane), o = S::get(own, lane);
+            // One formula whether or not the layout has alpha (the alphas of an opaque one
+            // are 1), so that opaque alpha gives the same colours as none.
+            S::put(own, lane, divisor == 0 ? (vs * v + os * o) / kBlendParts : (vs * v * as + os * o * ao) / divisor);
+        }
+        if constexpr (S::kAlpha)
+            S::put(own, S::facts.alpha, (vs * as + os * ao) / kBlendParts);
+        return;
+    }
     const auto plain = [&](int lane) {
         const std::int64_t value = std::int64_t(k) * S::get(voted, lane) + std::int64_t(kBlendParts - k) * S::get(own, lane);
         return (2 * value + kBlendParts) / (2 * kBlendParts);

@@ -2,8 +2,8 @@
 // Non-owning views of a picture. The engine reads and writes pictures only through
 // these views and never owns their memory.
 //
-// A pixel is laid out as one of the PixelLayouts below: 8 or 16 bits a sample, one or
-// four samples, with or without alpha. What each layout is (its sample type, samples
+// A pixel is laid out as one of the PixelLayouts below: 8 or 16 bits or a 32-bit float
+// a sample, one or four samples, with or without alpha. What each layout is (its sample type, samples
 // and lanes) is one row of kLayouts, and what each sample type is one row of
 // kSampleTypes; code asks these facts rather than naming layouts. Bgrx8 is the memory of a 32-bit RGB picture as
 // the windowing layer keeps it: blue, green, red and one unused byte (X). The other
@@ -35,26 +35,32 @@ enum class PixelLayout {
     Rgbx16, // R, G, B, X: 16-bit colour, opaque
     Rgba16, // R, G, B, A: 16-bit colour with alpha
     Grey16, // one 16-bit grey sample, opaque
+    Rgbx32F, // R, G, B, X: 32-bit floating-point colour, opaque
+    Rgba32F, // R, G, B, A: 32-bit floating-point colour with alpha
 };
 
 // What one sample is. Integer samples run from 0 (none) to their type's maximum (full);
-// a floating-point type would run from 0 to 1 and is one more row in kSampleTypes.
+// floating-point ones have 0 for none and 1 for full, and may lie beyond both (light
+// brighter than white, as a scene-referred file keeps it). Alpha lies in 0..1.
 enum class SampleType {
     Unsigned8,
     Unsigned16,
+    Float32,
 };
 
 struct SampleTypeFacts {
     SampleType type;
     int bytes;
     int maxValue; // the value of a full sample
+    bool real;    // floating point: results are kept as computed, neither rounded nor clamped
 };
 
 // One row a sample type, in the order of SampleType.
 inline constexpr SampleTypeFacts kSampleTypes[] = {
-    // type                  bytes  full
-    {SampleType::Unsigned8, 1, 255},
-    {SampleType::Unsigned16, 2, 65535},
+    // type                  bytes  full   real
+    {SampleType::Unsigned8, 1, 255, false},
+    {SampleType::Unsigned16, 2, 65535, false},
+    {SampleType::Float32, 4, 1, true},
 };
 
 constexpr SampleTypeFacts FactsOf(SampleType type) { return kSampleTypes[std::size_t(type)]; }
@@ -72,6 +78,7 @@ struct LayoutFacts {
     constexpr int sampleBytes() const { return FactsOf(type).bytes; }
     constexpr int pixelBytes() const { return sampleBytes() * samples; }
     constexpr int maxSample() const { return FactsOf(type).maxValue; }
+    constexpr bool real() const { return FactsOf(type).real; }
 };
 
 // One row a layout, in the order of PixelLayout.
@@ -82,6 +89,8 @@ inline constexpr LayoutFacts kLayouts[] = {
     {PixelLayout::Rgbx16, SampleType::Unsigned16, 4, 0, 1, 2, -1},
     {PixelLayout::Rgba16, SampleType::Unsigned16, 4, 0, 1, 2, 3},
     {PixelLayout::Grey16, SampleType::Unsigned16, 1, 0, 0, 0, -1},
+    {PixelLayout::Rgbx32F, SampleType::Float32, 4, 0, 1, 2, -1},
+    {PixelLayout::Rgba32F, SampleType::Float32, 4, 0, 1, 2, 3},
 };
 
 // Both tables are looked up by position, so each row must sit at its own enumerator.

@@ -4,10 +4,11 @@
 // compiled with its sample type and lanes known; WithLayout picks the instance for a
 // view's layout at run time.
 //
-// Samples are copied in and out with memcpy: a 16-bit sample need not lie on an even
-// address (a caller's rows may start anywhere).
+// Samples are copied in and out with memcpy: a 16-bit or float sample need not lie on an
+// aligned address (a caller's rows may start anywhere).
 #include "engine/picture_view.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +17,7 @@ namespace tess {
 
 // How a sample of type T sits in memory (Stored) and what the operations compute it as
 // (Value). Written is what they hand back to be stored: integer samples take a rounded
-// long and keep its low bits, as a cast does.
+// long and keep its low bits, as a cast does; float samples a double, to the nearest float.
 template <SampleType T>
 struct SampleCoding;
 template <>
@@ -30,6 +31,12 @@ struct SampleCoding<SampleType::Unsigned16> {
     using Stored = std::uint16_t;
     using Value = int;
     using Written = long;
+};
+template <>
+struct SampleCoding<SampleType::Float32> {
+    using Stored = float;
+    using Value = double;
+    using Written = double;
 };
 
 template <SampleType T>
@@ -50,6 +57,15 @@ struct SampleAccess {
         const auto sample = Sample(value);
         std::memcpy(pixel + lane * int(sizeof(Sample)), &sample, sizeof(Sample));
     }
+    // A computed value stored: rounded half to even (lrint, under the default rounding
+    // mode) for integer samples, kept as it is for float ones. Clamping is the caller's.
+    static void putComputed(std::uint8_t* pixel, int lane, double value)
+    {
+        if constexpr (FactsOf(T).real)
+            put(pixel, lane, value);
+        else
+            put(pixel, lane, std::lrint(value));
+    }
 };
 
 template <PixelLayout L>
@@ -59,6 +75,7 @@ struct Samples : SampleAccess<FactsOf(L).type> {
     static constexpr int kPixelBytes = facts.pixelBytes();
     static constexpr int kMax = facts.maxSample();
     static constexpr bool kAlpha = facts.hasAlpha();
+    static constexpr bool kReal = facts.real();
     // The colour lanes, one for grey.
     static constexpr int kColours = facts.colours();
     static constexpr int kColourLanes[3] = {facts.red, facts.green, facts.blue};

@@ -20,28 +20,44 @@ constexpr double kMirroredFrom = 0.5;
 constexpr int kSampledLines = 256;   // inner pairs for the mirror figure on about this many lines
 constexpr int kSpreadSide = 256;     // the blurred spread's reduced picture, shorter side
 
-// Luminance times 1000 on the layout's sample scale, a whole number: grey times 1000
-// for grey; with alpha premultiplied, 1000 L * a / max rounded to nearest (max is odd,
-// so no value lies half-way).
+// The sample scale luminance is counted on: the layout's own for whole-number samples,
+// the 16-bit one for float samples (full at 1), so that sums stay whole numbers.
+template <class S>
+constexpr std::int64_t kScale = S::kReal ? 65535 : S::kMax;
+
+// Luminance times 1000 on that scale, a whole number: grey times 1000 for grey; with
+// alpha premultiplied, 1000 L * a / max rounded to nearest (max is odd, so no value lies
+// half-way). Float samples: 1000 L a times 65535, rounded half to even; brighter than
+// white stays brighter, up to 64 times white (so that no sum over a picture overflows).
 template <class S>
 std::int64_t luminance(const std::uint8_t* pixel)
 {
-    std::int64_t value = 0;
-    if constexpr (S::kColours == 1)
-        value = 1000 * std::int64_t(S::get(pixel, S::facts.red));
-    else
-        value = 299 * std::int64_t(S::get(pixel, S::facts.red)) + 587 * std::int64_t(S::get(pixel, S::facts.green))
-              + 114 * std::int64_t(S::get(pixel, S::facts.blue));
-    if constexpr (S::kAlpha)
-        value = (2 * value * S::get(pixel, S::facts.alpha) + S::kMax) / (2 * S::kMax);
-    return value;
+    if constexpr (S::kReal) {
+        double value = S::kColours == 1 ? 1000.0 * S::get(pixel, S::facts.red)
+                                        : 299.0 * S::get(pixel, S::facts.red) + 587.0 * S::get(pixel, S::facts.green) +
+                                              114.0 * S::get(pixel, S::facts.blue);
+        if constexpr (S::kAlpha)
+            value *= S::get(pixel, S::facts.alpha);
+        constexpr double kMost = 64 * 1000.0 * 65535.0;
+        return std::llrint(std::clamp(value * 65535.0, -kMost, kMost));
+    } else {
+        std::int64_t value = 0;
+        if constexpr (S::kColours == 1)
+            value = 1000 * std::int64_t(S::get(pixel, S::facts.red));
+        else
+            value = 299 * std::int64_t(S::get(pixel, S::facts.red)) + 587 * std::int64_t(S::get(pixel, S::facts.green))
+                  + 114 * std::int64_t(S::get(pixel, S::facts.blue));
+        if constexpr (S::kAlpha)
+            value = (2 * value * S::get(pixel, S::facts.alpha) + S::kMax) / (2 * S::kMax);
+        return value;
+    }
 }
 
 // A mean of luminance sums, on the 0..255 scale: a 16-bit sample is 257 times its level.
 template <class S>
 double mean(std::int64_t sum, std::int64_t count)
 {
-    return count > 0 ? double(sum) / (1000.0 * double(S::kMax / 255)) / double(count) : 0.0;
+    return count > 0 ? double(sum) / (1000.0 * double(kScale<S> / 255)) / double(count) : 0.0;
 }
 
 // Where a mirror stands, as the pair it makes equal: lines (n - 1 - j - far, j + near).
@@ -183,7 +199,7 @@ SeamMeasure measure(ConstPictureView picture)
     result.leftRight = {mean<S>(columnWrap, height), mean<S>(columnSteps, std::int64_t(width - 1) * height),
                         columnMirror.figure(height)};
     result.blurredSpread =
-        blurredSpread(gridSums, width, height, block, gridWidth, gridHeight, 1000.0 * double(S::kMax / 255));
+        blurredSpread(gridSums, width, height, block, gridWidth, gridHeight, 1000.0 * double(kScale<S> / 255));
     return result;
 }
 

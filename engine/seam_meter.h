@@ -40,7 +40,8 @@
 // memory".
 //
 // Layouts: steps are given on the 0..255 scale whatever the sample size (16-bit sums
-// are divided by 257 with the 1000). Grey's luminance is the grey level. With alpha,
+// are divided by 257 with the 1000; float ones, full at 1, are counted on the 16-bit
+// scale, rounded half to even, up to 64 times white). Grey's luminance is the grey level. With alpha,
 // the luminance is that of the colour premultiplied by alpha, as the picture shows over
 // black: 1000 L * a / max rounded to nearest, so a wrap from visible to invisible
 // counts as a step to black, and colours under alpha 0 count nothing.

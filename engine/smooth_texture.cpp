@@ -289,18 +289,43 @@ private:
     Real scale_;
 };
 
-// u - s rounded half to even (lrint, under the default rounding mode) and clamped.
+// u - s rounded half to even (lrint, under the default rounding mode) and clamped; a
+// float sample is u - s as it is, light beyond white kept.
 template <class S, class Real>
-long periodicSample(Real u, Real s)
+typename S::Written periodicSample(Real u, Real s)
 {
-    return std::clamp(std::lrint(u - s), 0L, long(S::kMax));
+    if constexpr (S::kReal)
+        return double(u - s);
+    else
+        return std::clamp(std::lrint(u - s), 0L, long(S::kMax));
+}
+
+// An alpha: clamped to 0..max, rounded for integer samples.
+template <class S>
+typename S::Written alphaSample(double a)
+{
+    if constexpr (S::kReal)
+        return std::clamp(a, 0.0, 1.0);
+    else
+        return std::clamp(std::lrint(a), 0L, long(S::kMax));
+}
+
+// A colour divided back by the alpha it is stored with: rounded and clamped for integer
+// samples, as it is for float ones.
+template <class S>
+typename S::Written dividedColour(double premultiplied, double alpha)
+{
+    if constexpr (S::kReal)
+        return premultiplied / alpha;
+    else
+        return std::clamp(std::lrint(premultiplied * double(S::kMax) / alpha), 0L, long(S::kMax));
 }
 
 template <PixelLayout L>
 void smoothLanes(PictureView picture, int threads, bool spreadMeanJumps)
 {
     using S = Samples<L>;
-    // Single precision holds 8-bit samples to within a level; 16-bit ones need double.
+    // Single precision holds 8-bit samples to within a level; 16-bit and float ones need double.
     using Real = std::conditional_t<S::facts.type == SampleType::Unsigned8, float, double>;
     const int rows = picture.height, columns = picture.width;
     const std::ptrdiff_t bytes = S::kPixelBytes;
@@ -333,7 +358,7 @@ void smoothLanes(PictureView picture, int threads, bool spreadMeanJumps)
             const Real* s = part.row(y);
             typename S::Sample* kept = &newAlpha(0, y);
             for (int x = 0, n = columns; x < n; ++x, pixel += bytes)
-                kept[x] = typename S::Sample(periodicSample<S>(Real(S::get(pixel, alphaLane)), s[x]));
+                kept[x] = typename S::Sample(alphaSample<S>(double(Real(S::get(pixel, alphaLane)) - s[x])));
         });
         // The colour premultiplied by alpha, on the sample scale: c * a / max in double,
         // then Real (exactly c where a is the full value).
@@ -348,11 +373,11 @@ void smoothLanes(PictureView picture, int threads, bool spreadMeanJumps)
                 const Real* s = part.row(y);
                 const typename S::Sample* kept = &newAlpha(0, y);
                 for (int x = 0, l = lane, n = columns; x < n; ++x, pixel += bytes) {
-                    const long a = kept[x];
+                    const double a = kept[x];
                     if (a == 0)
                         continue; // invisible: its colour stays
                     const double p = double(Real(premultipliedAt(pixel, l)) - s[x]);
-                    S::put(pixel, l, std::clamp(std::lrint(p * double(S::kMax) / double(a)), 0L, long(S::kMax)));
+                    S::put(pixel, l, dividedColour<S>(p, a));
                 }
             });
         }

@@ -37,7 +37,9 @@
 // so that c' * a' / max, what a viewer composites, is the decomposed u - s_u as nearly
 // as whole samples hold it. A pixel whose a' is 0 keeps its colour (nothing shows it).
 // A picture whose alpha is max everywhere has s_a = 0 and gives the colours of the
-// same picture without alpha.
+// same picture without alpha. Float samples are decomposed in double and kept as they
+// come out, u - s and (u - s_u) / a', light beyond white and below black included;
+// only their alpha is clamped, to 0..1.
 //
 // Mean jumps: with spreadMeanJumps false, A(0) and B(0) are taken as 0, so the mean of
 // each jump line, the part of the disagreement that is the same all along an edge, is

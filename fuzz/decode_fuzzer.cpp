@@ -24,7 +24,7 @@ namespace {
 
 // Keep in step with make_seeds.sh, which prefixes each seed with its index here.
 constexpr const char* kSuffixes[] = {"bmp", "dib", "rle", "wbmp", "gif", "jpeg", "jpg", "pcd",
-                                     "pcx", "png", "tga", "targa", "tif", "tiff", "emf", "wmf"};
+                                     "pcx", "png", "tga", "targa", "tif", "tiff", "emf", "wmf", "webp", "exr", "jxl", "avif"};
 constexpr std::size_t kSuffixCount = sizeof(kSuffixes) / sizeof(kSuffixes[0]);
 
 QString g_folder;

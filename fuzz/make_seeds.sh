@@ -110,7 +110,7 @@ index() {
     case "$1" in
     bmp) echo 0 ;; dib) echo 1 ;; rle) echo 2 ;; wbmp) echo 3 ;; gif) echo 4 ;; jpeg) echo 5 ;;
     jpg) echo 6 ;; pcd) echo 7 ;; pcx) echo 8 ;; png) echo 9 ;; tga) echo 10 ;; targa) echo 11 ;;
-    tif) echo 12 ;; tiff) echo 13 ;; emf) echo 14 ;; wmf) echo 15 ;;
+    tif) echo 12 ;; tiff) echo 13 ;; emf) echo 14 ;; wmf) echo 15 ;; webp) echo 16 ;; exr) echo 17 ;; jxl) echo 18 ;; avif) echo 19 ;;
     esac
 }
 put() { # put NAME SUFFIX FILE

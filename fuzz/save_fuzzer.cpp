@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr const char* kCodes[] = {"JPG", "BMP", "PNG", "TGA", "TIF", "GIF", "EMF"};
+constexpr const char* kCodes[] = {"JPG", "BMP", "PNG", "TGA", "TIF", "GIF", "EMF", "WEBP"};
 constexpr int kMaxSide = 96;
 
 QTemporaryDir* g_folder = nullptr;

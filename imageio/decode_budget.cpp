@@ -3,6 +3,9 @@
 #include "imageio/available_memory.h"
 #include "imageio/byte_fields.h"
 #include "imageio/formats/emf_units.h"
+#include "imageio/formats/exr_codec.h"
+#include "imageio/formats/webp_codec.h"
+#include "imageio/libraries/magick_codec.h"
 #include "imageio/picture_formats.h"
 #include "imageio/picture_result.h"
 #include "imageio/libraries/library_messages.h"
@@ -47,6 +50,10 @@ constexpr qint64 kDrawnBytesPerPixel = 4;
 // samples, before the picture is made.
 constexpr qint64 kStbBytesPerPixel = 4;
 constexpr qint64 kWidestTiffBytesPerPixel = 16;
+// libwebp decodes into the held picture itself; the OpenEXR reader too, 16 bytes a
+// pixel (float RGBA).
+constexpr qint64 kWebpBytesPerPixel = 4;
+constexpr qint64 kExrBytesPerPixel = 16;
 // Qt's reader may not tell its picture's format before decoding; assume the widest it
 // makes for our formats (16-bit RGBA).
 constexpr qint64 kWidestQtBytesPerPixel = 8;
@@ -219,6 +226,17 @@ std::optional<Declared> ReadHeaderFields(QByteArrayView b, const PictureFormat& 
         return Declared{std::int32_t(U32(b, at + 4)), height < 0 ? -height : height,
                         runLength ? kMagickBytesPerPixel : kStbBytesPerPixel};
     }
+    // Their size lies deep in bit fields or boxes: GraphicsMagick's header reading finds
+    // it, and its picture (16 bits a sample) becomes a held one of the widest kind.
+    if (name == "JPEG XL" || name == "AVIF")
+        if (const auto size = MagickDeclaredSize(QByteArray::fromRawData(b.data(), b.size()), format.magickCoder))
+            return Declared{size->first, size->second, kMagickBytesPerPixel, 0, kWideHeldBytesPerPixel};
+    if (name == "WebP")
+        if (const auto size = WebpDeclaredSize(b))
+            return Declared{size->first, size->second, kWebpBytesPerPixel};
+    if (name == "OpenEXR")
+        if (const auto size = ExrDeclaredSize(b))
+            return Declared{size->first, size->second, kExrBytesPerPixel, 0, 0};
     if (name == "EMF") { // the frame, as the reader draws it
         const auto field = [&b](qsizetype at) { return std::int32_t(U32(b, at)); };
         return Declared{FramePixels(field(24), field(32)), FramePixels(field(28), field(36)), kDrawnBytesPerPixel, 0,

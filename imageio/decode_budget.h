@@ -5,10 +5,12 @@
 // DecodeMemoryRefusal. Input: the encoded bytes, the suffix of the name they came under
 // (empty on the clipboard), the memory there is in bytes (AvailableMemoryBytes). The
 // format is found as the decoder finds it (picture_formats.h); its header is read, by
-// Qt's reader for the formats Qt decodes and field by field for the others. The peak is
-// the declared pixels times the bytes a pixel takes in the decoder's own picture (a
-// 16-bit RGBA PNG: 8) plus what a pixel of the program's held copy takes (4 at 8 bits,
-// 8 at 16 bits with colour, 2 for opaque 16-bit grey: picture_result.h), and what the
+// Qt's reader for the formats Qt decodes, by GraphicsMagick's header reading (a ping) for
+// JPEG XL and AVIF, and field by field for the others. The peak is the declared pixels
+// times the bytes a pixel takes in the decoder's own picture (a 16-bit RGBA PNG: 8) plus
+// what a pixel of the program's held copy takes (4 at 8 bits, 8 at 16 bits with colour,
+// 2 for opaque 16-bit grey, none where the decoder's picture is the held one, as
+// OpenEXR's is: picture_result.h), and what the
 // decoder keeps beside its picture (a progressive JPEG's coefficients: 2 bytes for each
 // of them, about 2 a pixel for each full-size component). Output: empty text
 // when that fits, otherwise the reason. Bytes in no listed format, or with a header that

@@ -32,6 +32,10 @@ Rgba8 Read(const std::uint8_t* pixel)
     constexpr LayoutFacts f = FactsOf(L);
     if constexpr (f.type == SampleType::Unsigned8) {
         return {pixel[f.red], pixel[f.green], pixel[f.blue], f.alpha < 0 ? 255u : pixel[f.alpha]};
+    } else if constexpr (f.real()) {
+        const auto* s = reinterpret_cast<const float*>(pixel);
+        return {FromFloat(s[f.red], 255), FromFloat(s[f.green], 255), FromFloat(s[f.blue], 255),
+                f.alpha < 0 ? 255u : FromFloat(s[f.alpha], 255)};
     } else {
         const auto* s = reinterpret_cast<const std::uint16_t*>(pixel);
         return {EightBit(s[f.red]), EightBit(s[f.green]), EightBit(s[f.blue]), f.alpha < 0 ? 255u : EightBit(s[f.alpha])};
@@ -65,8 +69,25 @@ struct LayoutRow {
 constexpr LayoutRow kConverters[] = {
     {PixelLayout::Bgrx8, Convert<PixelLayout::Bgrx8>},   {PixelLayout::Bgra8, Convert<PixelLayout::Bgra8>},
     {PixelLayout::Rgbx16, Convert<PixelLayout::Rgbx16>}, {PixelLayout::Rgba16, Convert<PixelLayout::Rgba16>},
-    {PixelLayout::Grey16, Convert<PixelLayout::Grey16>},
+    {PixelLayout::Grey16, Convert<PixelLayout::Grey16>}, {PixelLayout::Rgbx32F, Convert<PixelLayout::Rgbx32F>},
+    {PixelLayout::Rgba32F, Convert<PixelLayout::Rgba32F>},
 };
+
+// A float picture at 16 bits a sample, alpha kept where it has it.
+QImage SixteenBitCopy(const QImage& picture)
+{
+    const bool alpha = picture.hasAlphaChannel();
+    QImage out(picture.size(), alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
+    if (out.isNull())
+        return out;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* in = reinterpret_cast<const float*>(picture.constScanLine(y));
+        auto* row = reinterpret_cast<quint16*>(out.scanLine(y));
+        for (int i = 0; i < 4 * picture.width(); ++i)
+            row[i] = quint16(!alpha && i % 4 == 3 ? 65535 : FromFloat(in[i], 65535));
+    }
+    return out;
+}
 
 } // namespace
 
@@ -81,14 +102,19 @@ QImage EightBitCopy(const QImage& picture, Keeps keeps)
     }
     const LayoutFacts facts = FactsOf(*layout);
     const bool keepAlpha = keeps != Keeps::Neither && facts.hasAlpha();
-    if (keeps == Keeps::DepthAndAlpha || (facts.type == SampleType::Unsigned8 && (keepAlpha || !facts.hasAlpha())))
+    if (keeps == Keeps::FloatAndAlpha || (keeps == Keeps::DepthAndAlpha && !facts.real()) ||
+        (facts.type == SampleType::Unsigned8 && (keepAlpha || !facts.hasAlpha())))
         return picture;
-    QImage out(picture.size(), keepAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage out = keeps == Keeps::DepthAndAlpha
+                     ? SixteenBitCopy(picture)
+                     : QImage(picture.size(), keepAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (out.isNull())
         return out;
     out.setDotsPerMeterX(picture.dotsPerMeterX());
     out.setDotsPerMeterY(picture.dotsPerMeterY());
     out.setColorSpace(picture.colorSpace());
+    if (keeps == Keeps::DepthAndAlpha)
+        return out;
     for (const LayoutRow& row : kConverters)
         if (row.layout == *layout)
             row.convert(viewOf(picture), out);

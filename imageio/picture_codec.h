@@ -2,9 +2,10 @@
 // The image codec: loading, pasting and saving are functions over a picture, and keep
 // no state of their own. Who reads and writes each format is the format table's column
 // (picture_formats.h): the program's own decoders read JPEG, PNG, BMP and DIB, TGA,
-// TIFF and EMF (over libjpeg, libpng, libtiff, libUEMF and libemf2svg), Qt's image I/O
-// reads GIF and WBMP, and GraphicsMagick PCX, PCD, WMF and run-length BMPs. PNG, TIF
-// and EMF are written by the program's own encoders, TGA through stb_image_write, JPG
+// TIFF, EMF, WebP and OpenEXR (over libjpeg, libpng, libtiff, libUEMF, libemf2svg,
+// libwebp and the OpenEXR library), Qt's image I/O reads GIF and WBMP, and
+// GraphicsMagick PCX, PCD, WMF, JPEG XL, AVIF and run-length BMPs. PNG, TIF, EMF, WEBP,
+// EXR, JXL and AVIF are written by the program's own encoders, TGA through stb_image_write, JPG
 // and BMP by Qt's writers, GIF by GraphicsMagick's.
 //
 // LoadPicture decodes a file; its format is decided from its content among the formats
@@ -20,8 +21,9 @@
 // text needs fonts) needs a QGuiApplication too.
 //
 // SavePicture writes `picture` (a held format, picture_result.h) in `format` to `path`
-// with what the format keeps of it (SaveFormat::keeps, eight_bit_copy.h): PNG and TIF
-// its depth and alpha, TGA its alpha at 8 bits, the others 8 bits over white. The file
+// with what the format keeps of it (SaveFormat::keeps, eight_bit_copy.h): EXR its float
+// samples and alpha, PNG, TIF and JXL its depth (float at 16 bits) and alpha, TGA, WEBP
+// and AVIF its alpha at 8 bits, the others 8 bits over white. The file
 // is written whole or not at all: an existing file is replaced only once the new one is
 // complete and on the disk, a target that is not a regular file (a folder, a pipe, a
 // device) is refused before anything is written, and a failure leaves the folder as it

@@ -1,8 +1,8 @@
 #pragma once
 // Decodes a picture held in memory: picks its format from the content (picture_formats.h)
 // and hands the bytes to that format's decoder: the program's own when the row names
-// one (BMP, DIB, TGA, TIFF, EMF), else Qt's reader when it has one that takes them, else
-// GraphicsMagick's coder.
+// one (JPEG, PNG, BMP, DIB, TGA, TIFF, EMF, WebP, OpenEXR), else Qt's reader when it has
+// one that takes them, else GraphicsMagick's coder.
 //
 // Input: the bytes, and the suffix of the name they came under (empty when they have
 // none, as on the clipboard). Output: the picture in a held format (picture_result.h),

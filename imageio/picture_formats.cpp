@@ -1,10 +1,13 @@
 #include "imageio/picture_formats.h"
 
+#include "imageio/formats/avif_encoder.h"
 #include "imageio/formats/bmp_decoder.h"
 #include "imageio/byte_fields.h"
 #include "imageio/formats/emf_decoder.h"
 #include "imageio/formats/emf_encoder.h"
+#include "imageio/formats/exr_codec.h"
 #include "imageio/formats/jpeg_decoder.h"
+#include "imageio/formats/jxl_encoder.h"
 #include "imageio/libraries/magick_codec.h"
 #include "imageio/picture_completeness.h"
 #include "imageio/formats/png_decoder.h"
@@ -15,6 +18,7 @@
 #include "imageio/formats/tiff_decoder.h"
 #include "imageio/formats/tiff_encoder.h"
 #include "imageio/formats/tga_rle.h"
+#include "imageio/formats/webp_codec.h"
 
 #include <QColorSpace>
 #include <QStringList>
@@ -50,6 +54,28 @@ bool IsPcx(QByteArrayView b)
     return (version <= 5 && version != 1) && encoding <= 1 &&
            (bits == 1 || bits == 2 || bits == 4 || bits == 8) && U16(b, 8) >= U16(b, 4) &&
            U16(b, 10) >= U16(b, 6);
+}
+
+// A JPEG XL code stream, bare or in its ISO box container.
+bool IsJxl(QByteArrayView b)
+{
+    return b.startsWith("\xFF\x0A") || b.startsWith(QByteArrayView("\0\0\0\x0CJXL \r\n\x87\n", 12));
+}
+
+// An ISO base media file whose first box, ftyp, names AVIF (a still picture or a
+// sequence) as its major brand or among its compatible ones.
+bool IsAvif(QByteArrayView b)
+{
+    if (b.size() < 16 || b.sliced(4, 4) != "ftyp")
+        return false;
+    const qsizetype size = std::min<qsizetype>(BigU32(b, 0), b.size());
+    for (qsizetype at = 8; at + 4 <= size; at += 4) {
+        if (at == 12) // the minor version
+            continue;
+        if (b.sliced(at, 4) == "avif" || b.sliced(at, 4) == "avis")
+            return true;
+    }
+    return false;
 }
 
 // A Photo CD image pac carries its tag in the second 2 KiB sector.
@@ -126,6 +152,10 @@ Done WriteBmp(const QImage& p, QIODevice& d, const Settings&) { return WriteWith
 Done WriteGifFile(const QImage& p, QIODevice& d, const Settings&) { return WriteGif(p, d); }
 Done WriteEmfFile(const QImage& p, QIODevice& d, const Settings&) { return WriteEmf(p, d); }
 Done WriteTgaFile(const QImage& p, QIODevice& d, const Settings&) { return WriteRleTga(p, d); }
+Done WriteWebpFile(const QImage& p, QIODevice& d, const Settings&) { return WriteWebp(p, d); }
+Done WriteExrFile(const QImage& p, QIODevice& d, const Settings&) { return WriteExr(p, d); }
+Done WriteJxlFile(const QImage& p, QIODevice& d, const Settings&) { return WriteJxl(p, d); }
+Done WriteAvifFile(const QImage& p, QIODevice& d, const Settings&) { return WriteAvif(p, d); }
 
 // The picture's samples and resolution (as Qt's writer wrote it), deflated in strips.
 Done WritePng(const QImage& p, QIODevice& d, const Settings& s)
@@ -157,11 +187,13 @@ constexpr long long kTiffDataBytes = 0xFFFFFFFFLL - 65536;
 constexpr long long kEmfDataBytes = std::numeric_limits<std::int32_t>::max() - 4096;
 constexpr long long kAnyBytes = std::numeric_limits<long long>::max();
 
+constexpr Keeps kFloat = Keeps::FloatAndAlpha;
 constexpr Keeps kAll = Keeps::DepthAndAlpha;
 constexpr Keeps kAlpha = Keeps::AlphaOnly;
 constexpr Keeps kNeither = Keeps::Neither;
 
-// The seven formats a texture is saved in, in the order the save commands list them.
+// The formats a texture is saved in, in the order the save commands list them: the
+// seven of old first, then those of today.
 // Columns: code, menu caption, extension, save filter, what it keeps, writer, longest
 // side, most pixel data and an 8-bit pixel's bytes of it, the longest row in bytes, the
 // names users give it, the window's quality, the compressions offered, the writer's
@@ -183,6 +215,14 @@ constexpr SaveFormat kSaveFormats[] = {
      kSixteenBitSide, kAnyBytes, 1, kAnyBytes, "gif", 0, nullptr, 14},
     {"EMF", "Save as &EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", kNeither, WriteEmfFile,
      kAnySide, kEmfDataBytes, 3, kAnyBytes, "emf", 0, nullptr, 7},
+    {"WEBP", "Save as &WebP", ".webp", "WebP image, lossless, 8-bit and alpha (*.webp)|*.webp", kAlpha, WriteWebpFile,
+     kWebpSide, kAnyBytes, 4, kAnyBytes, "webp", 0, nullptr, 40},
+    {"EXR", "Save as E&XR", ".exr", "OpenEXR image, floating point and alpha (*.exr)|*.exr", kFloat, WriteExrFile,
+     kAnySide, kAnyBytes, 12, kAnyBytes, "exr", 0, nullptr, 40},
+    {"JXL", "Save as JX&L", ".jxl", "JPEG XL image, lossless, 16-bit and alpha (*.jxl)|*.jxl", kAll, WriteJxlFile,
+     kJxlSide, kAnyBytes, 3, kAnyBytes, "jxl", 0, nullptr, 40},
+    {"AVIF", "Save as A&VIF", ".avif", "AVIF image, lossless, 8-bit and alpha (*.avif)|*.avif", kAlpha, WriteAvifFile,
+     kAvifSide, kAnyBytes, 3, kAnyBytes, "avif", 0, nullptr, 40},
 };
 constexpr const SaveFormat* kJpg = &kSaveFormats[0];
 constexpr const SaveFormat* kBmp = &kSaveFormats[1];
@@ -191,6 +231,10 @@ constexpr const SaveFormat* kTga = &kSaveFormats[3];
 constexpr const SaveFormat* kTif = &kSaveFormats[4];
 constexpr const SaveFormat* kGif = &kSaveFormats[5];
 constexpr const SaveFormat* kEmf = &kSaveFormats[6];
+constexpr const SaveFormat* kWebp = &kSaveFormats[7];
+constexpr const SaveFormat* kExr = &kSaveFormats[8];
+constexpr const SaveFormat* kJxl = &kSaveFormats[9];
+constexpr const SaveFormat* kAvif = &kSaveFormats[10];
 
 // Formats with a signature first; those that need the suffix last, so a signature
 // always wins. Columns: name, signature, completeness, the suffixes the open dialog
@@ -206,6 +250,10 @@ constexpr PictureFormat kFormats[] = {
     {"PCD", IsPcd, nullptr, "pcd", false, "Kodak Photo-CD", nullptr, "PCD", 3, nullptr, nullptr},
     {"WMF", IsWmf, nullptr, "wmf", false, "Metafiles", nullptr, "WMF", 0, nullptr, nullptr},
     {"EMF", IsEmf, nullptr, "emf", false, "Metafiles", nullptr, nullptr, 0, DecodeEmf, kEmf},
+    {"WebP", IsWebp, nullptr, "webp", false, "WebP images", nullptr, nullptr, 0, DecodeWebp, kWebp},
+    {"OpenEXR", IsExr, nullptr, "exr", false, "OpenEXR images", nullptr, nullptr, 0, DecodeExr, kExr},
+    {"JPEG XL", IsJxl, nullptr, "jxl", false, "JPEG XL images", nullptr, "JXL", 0, nullptr, kJxl},
+    {"AVIF", IsAvif, nullptr, "avif", false, "AVIF images", nullptr, "AVIF", 0, nullptr, kAvif},
     {"TGA", IsTga, nullptr, "tga targa", true, "Targa images", nullptr, nullptr, 0, DecodeTga, kTga},
     {"WBMP", IsWbmp, nullptr, "wbmp", true, "Bitmaps", "wbmp", nullptr, 0, nullptr, nullptr},
     {"DIB", IsPackedDib, nullptr, "dib", true, "Bitmaps", nullptr, nullptr, 0, DecodePackedDib, nullptr},
@@ -262,7 +310,11 @@ PixelLayout WrittenLayout(const SaveFormat& format, QImage::Format held)
 {
     const LayoutFacts facts = FactsOf(LayoutOf(held).value_or(PixelLayout::Bgrx8));
     switch (format.keeps) {
-    case Keeps::DepthAndAlpha: return LayoutOf(held).value_or(PixelLayout::Bgrx8);
+    case Keeps::FloatAndAlpha: return LayoutOf(held).value_or(PixelLayout::Bgrx8);
+    case Keeps::DepthAndAlpha:
+        if (facts.real())
+            return facts.hasAlpha() ? PixelLayout::Rgba16 : PixelLayout::Rgbx16;
+        return LayoutOf(held).value_or(PixelLayout::Bgrx8);
     case Keeps::AlphaOnly: return facts.hasAlpha() ? PixelLayout::Bgra8 : PixelLayout::Bgrx8;
     case Keeps::Neither: return PixelLayout::Bgrx8;
     }

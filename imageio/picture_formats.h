@@ -1,6 +1,6 @@
 #pragma once
 // Every picture format the program knows, as one table: how a file of it is recognised
-// and decoded, and for the seven formats a texture is saved in, how it is written.
+// and decoded, and for the formats a texture is saved in, how it is written.
 //
 // IdentifyPicture. Input: a file's bytes and its name's suffix (without the dot; any
 // case). Output: the row whose signature the bytes carry, or null when they carry none
@@ -10,12 +10,14 @@
 // well. Nothing here decodes pixels: the row says which decoder the caller hands the
 // bytes to.
 //
-// FindSaveFormat. Input: a save code ("JPG", "BMP", "PNG", "TGA", "TIF", "GIF", "EMF"),
+// FindSaveFormat. Input: a save code ("JPG", "BMP", "PNG", "TGA", "TIF", "GIF", "EMF",
+// "WEBP", "EXR", "JXL", "AVIF"),
 // compared exactly, letter case included. Output: that format's save columns, or null
 // for any other text. Writing a picture with them is SavePicture's job
 // (picture_codec.h).
 //
-// SaveFormats: the seven, in the order the save commands list them.
+// SaveFormats: all of them, in the order the save commands list them: the seven of old,
+// then WEBP, EXR, JXL and AVIF.
 //
 // SaveFormatNamed. Input: a name a user types for a save format - a file name's suffix
 // or a command line's format ("jpeg", "TIF"), any case, without the dot. Output: the
@@ -126,8 +128,8 @@ struct PictureFormat {
     const char* magickCoder;
     // PCD: the resolution to decode (3 = Base, 768 x 512); 0 for every other coder.
     unsigned magickSubImage;
-    // A decoder of the program's own (JPEG, PNG, BMP, DIB, TGA, TIFF, EMF), used instead
-    // of Qt and GraphicsMagick; null for the others.
+    // A decoder of the program's own (JPEG, PNG, BMP, DIB, TGA, TIFF, EMF, WebP, OpenEXR),
+    // used instead of Qt and GraphicsMagick; null for the others.
     PictureResult (*decode)(const QByteArray& bytes);
     // How a texture is saved in the format; null for the formats only opened.
     const SaveFormat* save;

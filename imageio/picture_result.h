@@ -9,6 +9,8 @@
 //   Format_RGBX64       16-bit colour, opaque
 //   Format_RGBA64       16-bit colour (or grey) with straight alpha
 //   Format_Grayscale16  16-bit grey, opaque
+//   Format_RGBX32FPx4   float colour, opaque (OpenEXR)
+//   Format_RGBA32FPx4   float colour with straight alpha (OpenEXR)
 // A picture is in an alpha format only when some pixel of it is not wholly opaque.
 //
 // SizeRefusal says why a declared size must not be decoded: no pixels, or more

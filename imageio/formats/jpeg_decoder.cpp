@@ -4,7 +4,6 @@
 #include "imageio/libraries/lcms_handles.h"
 #include "imageio/libraries/qt_codec.h"
 
-#include <QBuffer>
 #include <QImageReader>
 #include <QTransform>
 
@@ -158,18 +157,6 @@ QImageIOHandler::Transformations ExifTurn(QByteArrayView exif)
     return value >= 1 && value <= 8 ? kTurns[value - 1] : QImageIOHandler::TransformationNone;
 }
 
-// Qt's reader looks for the orientation only at the start of the APP1 blocks taken
-// together, so it misses an EXIF block that another APP1 block (XMP, as some editors
-// write it) comes before; libexif reads the EXIF block wherever it is. Qt's reading
-// counts where it finds one, since its reader applies it itself.
-QImageIOHandler::Transformations QtTurn(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return QImageReader(&buffer, "jpeg").transformation();
-}
-
 QImage Turned(QImage picture, QImageIOHandler::Transformations turn)
 {
     if (turn == QImageIOHandler::TransformationRotate270)
@@ -182,11 +169,14 @@ QImage Turned(QImage picture, QImageIOHandler::Transformations turn)
     return picture;
 }
 
-// Qt's reader applies the orientation it finds; the one it misses is applied here.
+// The orientation is libexif's reading of the EXIF block, wherever among the APP1
+// blocks it lies and whatever comes before it (a JFIF block, XMP), for every JPEG that
+// carries one; Qt's reader, which looks only at the start of the APP1 blocks taken
+// together, is asked for the pixels as stored.
 PictureResult DecodeUprightWithQt(const QByteArray& bytes, const JpegHeader& header)
 {
-    PictureResult decoded = DecodeWithQt(bytes, "jpeg");
-    if (!decoded || QtTurn(bytes) != QImageIOHandler::TransformationNone)
+    PictureResult decoded = DecodeWithQt(bytes, "jpeg", Orientation::AsStored);
+    if (!decoded)
         return decoded;
     if (const QImageIOHandler::Transformations turn = ExifTurn(header.exif); turn != QImageIOHandler::TransformationNone)
         decoded.value = Turned(std::move(decoded.value), turn);
@@ -232,8 +222,7 @@ PictureResult DecodeCmyk(const QByteArray& bytes, const JpegHeader& header, cons
     picture.fill(0xFFFFFFFF); // the transform writes blue, green and red; the fourth byte stays opaque
     if (!ReadJpegRows(&info, &errors, transform.get(), row.data(), &picture))
         return failure();
-    const QImageIOHandler::Transformations qtTurn = QtTurn(bytes);
-    picture = Turned(std::move(picture), qtTurn != QImageIOHandler::TransformationNone ? qtTurn : ExifTurn(header.exif));
+    picture = Turned(std::move(picture), ExifTurn(header.exif));
     if (picture.isNull())
         return Failure{QStringLiteral("There is not enough memory for the picture.")};
     return picture;

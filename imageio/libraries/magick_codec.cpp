@@ -234,6 +234,18 @@ PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* code
     }
 }
 
+std::optional<std::pair<qint64, qint64>> MagickDeclaredSize(const QByteArray& bytes, const char* coder)
+{
+    InitialiseMagick();
+    try {
+        Magick::Image header = Reader(coder, 0);
+        header.ping(Magick::Blob(bytes.constData(), std::size_t(bytes.size())));
+        return std::pair{qint64(header.columns()), qint64(header.rows())};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage)
 {
     PictureResult decoded = DecodeWithMagickAsStored(bytes, coder, subImage);

@@ -1,6 +1,6 @@
 #pragma once
-// GraphicsMagick, for the formats Qt cannot read (PCD, PCX, WMF) and for the GIF
-// encoder.
+// GraphicsMagick, for the formats Qt cannot read (PCD, PCX, WMF, JPEG XL, AVIF) and for
+// the GIF encoder.
 //
 // GraphicsMagick is only ever given bytes in memory together with the exact coder to
 // use: it never sees a file name, so it cannot be steered to another coder, a script,
@@ -17,6 +17,9 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <optional>
+#include <utility>
+
 namespace tess {
 
 // `subImage` selects a PCD resolution (0 keeps the coder's default). The picture comes
@@ -25,6 +28,10 @@ namespace tess {
 // embedded profile's colour space; a drawing (WMF) laid on white paper, RGB32.
 PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage);
 PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* coder, unsigned subImage);
+
+// The size the coder's header reading (a ping: no pixels decoded) finds; none when it
+// finds no header in the bytes.
+std::optional<std::pair<qint64, qint64>> MagickDeclaredSize(const QByteArray& bytes, const char* coder);
 
 // A GIF of the picture onto an open device, its colours reduced by ReduceColours
 // (gif_palette.h): exact when the picture has at most 256. Rows in order (not

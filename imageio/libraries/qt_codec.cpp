@@ -38,14 +38,15 @@ struct Reader {
     QBuffer buffer;
     QImageReader reader;
 
-    Reader(const QByteArray& bytes, const char* format)
+    Reader(const QByteArray& bytes, const char* format, Orientation turn = Orientation::Applied)
     {
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
         reader.setDevice(&buffer);
         reader.setFormat(format);
         reader.setDecideFormatFromContent(false);
-        reader.setAutoTransform(true); // EXIF and TIFF orientation, as viewers apply them
+        // EXIF and TIFF orientation, as viewers apply them.
+        reader.setAutoTransform(turn == Orientation::Applied);
     }
 };
 
@@ -58,11 +59,11 @@ bool QtCanRead(const QByteArray& bytes, const char* format)
     return r.reader.canRead();
 }
 
-PictureResult DecodeWithQtAsStored(const QByteArray& bytes, const char* format)
+PictureResult DecodeWithQtAsStored(const QByteArray& bytes, const char* format, Orientation turn)
 {
     RaiseAllocationLimit();
     const LibraryMessages messages; // the library's own words, where it has any
-    Reader r(bytes, format);
+    Reader r(bytes, format, turn);
     const QSize size = r.reader.size();
     if (!size.isValid())
         return Failure{QStringLiteral("The %1 picture's header cannot be read: %2.")
@@ -80,9 +81,9 @@ PictureResult DecodeWithQtAsStored(const QByteArray& bytes, const char* format)
     return picture;
 }
 
-PictureResult DecodeWithQt(const QByteArray& bytes, const char* format)
+PictureResult DecodeWithQt(const QByteArray& bytes, const char* format, Orientation turn)
 {
-    PictureResult decoded = DecodeWithQtAsStored(bytes, format);
+    PictureResult decoded = DecodeWithQtAsStored(bytes, format, turn);
     if (!decoded)
         return decoded;
     return AsViewersShow(std::move(decoded.value));

@@ -5,8 +5,9 @@
 // only some variants (Qt's TGA reader wants TGA 2.0 files of uncompressed true colour).
 // DecodeWithQt: decodes with exactly the reader named, never one guessed from the
 // content; the declared size is checked against SizeRefusal before any pixel is decoded.
-// The picture comes out upright (EXIF or TIFF orientation applied) and in a held format
-// (viewer_colours.h). DecodeWithQtAsStored stops before that last step: the picture in
+// The picture comes out upright (EXIF or TIFF orientation applied, unless `turn` is
+// Orientation::AsStored, for a caller that reads the orientation itself) and in a held
+// format (viewer_colours.h). DecodeWithQtAsStored stops before that last step: the picture in
 // the reader's own format, with the colour space the reader found, for a caller that
 // knows better what the file's colours mean.
 // The first decode raises Qt's process-wide allocation limit for decoded pictures to
@@ -23,9 +24,12 @@
 
 namespace tess {
 
+enum class Orientation { Applied, AsStored };
+
 bool QtCanRead(const QByteArray& bytes, const char* format);
-PictureResult DecodeWithQt(const QByteArray& bytes, const char* format);
-PictureResult DecodeWithQtAsStored(const QByteArray& bytes, const char* format);
+PictureResult DecodeWithQt(const QByteArray& bytes, const char* format, Orientation turn = Orientation::Applied);
+PictureResult DecodeWithQtAsStored(const QByteArray& bytes, const char* format,
+                                   Orientation turn = Orientation::Applied);
 
 Done WriteWithQt(const QImage& picture, QIODevice& device, const char* format, int quality);
 

@@ -19,6 +19,8 @@ inline std::optional<PixelLayout> LayoutOf(QImage::Format format)
     case QImage::Format_RGBX64: return PixelLayout::Rgbx16;
     case QImage::Format_RGBA64: return PixelLayout::Rgba16;
     case QImage::Format_Grayscale16: return PixelLayout::Grey16;
+    case QImage::Format_RGBX32FPx4: return PixelLayout::Rgbx32F;
+    case QImage::Format_RGBA32FPx4: return PixelLayout::Rgba32F;
     default: return std::nullopt;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/even_light.h"
+#include "imageio/formats/exr_codec.h"
 #include "imageio/run/block_pictures.h"
 #include "imageio/run/picture_views.h"
 
@@ -53,6 +54,11 @@ Result<MaterialPictures> MakeMaterialPictures(const std::vector<MaterialInput>& 
             views.push_back({viewOf(maps[i].picture), maps[i].role, viewOf(made.work[i]), viewOf(made.textures[i])});
         if (!MakeMaterial(views, plan, settings, BestInstructionSet(), progress, threads))
             return Failure{QStringLiteral("The run was stopped."), FailureKind::Cancelled};
+        // An OpenEXR's samples' type goes with them, so that each texture is saved alike.
+        // Other texts stay behind: Qt's writers would put them into the file.
+        for (std::size_t i = 0; i < maps.size(); ++i)
+            if (const QString samples = maps[i].picture.text(QLatin1StringView(kExrSampleText)); !samples.isEmpty())
+                made.textures[i].setText(QLatin1StringView(kExrSampleText), samples);
         return made;
     } catch (const EngineError& error) {
         return FailureOf(error);

@@ -3,7 +3,8 @@
 // texture the plan asks for and has the engine fill them (engine/texture_run.h).
 //
 // Input: the input picture (a held format, picture_result.h), a plan made for its size,
-// the settings. Output: both pictures in the input's format, or the failure: of kind
+// the settings. Output: both pictures in the input's format, the texture with the
+// input's note of its OpenEXR samples' type (exr_codec.h), or the failure: of kind
 // OutOfMemory when a picture, or any memory the engine needs on the way, cannot be
 // allocated, Cancelled when `progress` asked the run to stop, Refused with the engine's
 // description when it refuses; nothing is thrown.

@@ -321,9 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"ResizeOneSide", "in.jpg -o out.png --resize 256", "--resize"},
                     BadCase{"ResizeZero", "in.jpg -o out.png --resize 0x256", "--resize"},
                     BadCase{"ResizeTooLarge", "in.jpg -o out.png --resize 3000000000x2", "--resize"},
-                    BadCase{"UnknownFormat", "in.jpg -o out.png --format webp",
-                            "Unknown format: webp (jpg, bmp, png, tga, tif, gif or emf)"},
-                    BadCase{"NameWithoutFormat", "in.jpg -o out.webp", "give --format (jpg, bmp"},
+                    BadCase{"UnknownFormat", "in.jpg -o out.png --format heic",
+                            "Unknown format: heic (jpg, bmp, png, tga, tif, gif, emf, webp, exr, jxl or avif)"},
+                    BadCase{"NameWithoutFormat", "in.jpg -o out.heic", "give --format (jpg, bmp"},
                     BadCase{"JobsZero", "in.jpg -o out.png -j 0", "-j"},
                     BadCase{"JobsWord", "in.jpg -o out.png -j many", "-j"},
                     BadCase{"UnknownMethod", "in.jpg -o out.png --method blur", "--method"},
@@ -451,7 +451,9 @@ TEST(CommandLine, HelpListsEveryOptionAndTheFormatTable)
                                "--force", "--skip-existing", "--files-from FILE", "-0, --null", "-q, --quiet",
                                "-h, --help", "-V, --version", "--material", "--map ROLE=FILE"})
         EXPECT_TRUE(help.contains(QLatin1String("  ") + QLatin1String(option))) << option;
-    EXPECT_TRUE(help.contains(QLatin1String("jpg, bmp, png, tga, tif, gif or emf"))) << help.toStdString();
+    // The format table's names, broken where the column ends.
+    EXPECT_TRUE(QString(help).simplified().contains(QLatin1String("jpg, bmp, png, tga, tif, gif, emf, webp, exr, jxl or avif")))
+        << help.toStdString();
     EXPECT_TRUE(help.contains(QLatin1String("none or deflate (default: deflate)"))) << help.toStdString();
     for (const QString& line : help.split(QLatin1Char('\n')))
         EXPECT_LE(line.size(), 80) << line.toStdString();

@@ -637,7 +637,7 @@ TEST_F(CliFolder, WrongUsageExitsWithTwoAndDoesNothing)
     const QStringList cases[] = {
         {},
         {input, "-o", Path("t.png"), "--region", "1,2,3"},
-        {input, "-o", Path("t.webp")},
+        {input, "-o", Path("t.heic")},
         {input, Path("in.jpg"), "--out-dir", Path("out")}, // both to out/in.png
         // Qt's own options are not taken from the program's arguments.
         {input, "-o", Path("t.png"), "-reverse"},
@@ -1513,7 +1513,7 @@ TEST(BashCompletion, OffersTheOptionsTheirValuesAndFiles)
         {"OptionByItsStart", {"tessellary-cli", "--me"}, {"--method"}},
         {"Methods", {"tessellary-cli", "in.jpg", "--method", ""}, {"mirror", "smooth", "cut", "patch"}},
         {"MethodAfterEquals", {"tessellary-cli", "--method", "=", "sm"}, {"smooth"}},
-        {"Formats", {"tessellary-cli", "--format", ""}, {"jpg", "jpeg", "bmp", "png", "tga", "tif", "tiff", "gif", "emf"}},
+        {"Formats", {"tessellary-cli", "--format", ""}, {"jpg", "jpeg", "bmp", "png", "tga", "tif", "tiff", "gif", "emf", "webp", "exr", "jxl", "avif"}},
         {"VerticalEdges", {"tessellary-cli", "--vertical", ""}, {"top", "bottom"}},
         {"HorizontalEdges", {"tessellary-cli", "--horizontal", "l"}, {"left"}},
         {"Compressions", {"tessellary-cli", "--compress", ""}, {"none", "deflate"}},

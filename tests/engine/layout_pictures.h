@@ -28,6 +28,8 @@ inline std::string nameOf(PixelLayout layout)
     case PixelLayout::Rgbx16: return "Rgbx16";
     case PixelLayout::Rgba16: return "Rgba16";
     case PixelLayout::Grey16: return "Grey16";
+    case PixelLayout::Rgbx32F: return "Rgbx32F";
+    case PixelLayout::Rgba32F: return "Rgba32F";
     }
     return "?";
 }

@@ -122,6 +122,15 @@ const BudgetCase kBudgetCases[] = {
      "jpg", 8000ull * 6000 * 8 + 3 * 1000ull * 750 * 128},
     {"jpeg_baseline_one_scan", [] { return JpegDeclaring(8000, 6000, false, "\x22\x11\x11", 3); }, "jpg",
      8000ull * 6000 * 8},
+    // libwebp decodes into the held picture, 4 bytes a pixel, beside the 4 a held copy may take.
+    {"webp", [] { return WebpDeclaring(10000, 8000); }, "webp", 10000ull * 8000 * 8},
+    // The OpenEXR reader decodes into the held float picture itself, 16 bytes a pixel.
+    {"exr", [] { return ExrDeclaring(9999, 7999); }, "exr", 10000ull * 8000 * 16},
+    // JPEG XL and AVIF: GraphicsMagick's 8 bytes a pixel, and a held copy of 8.
+    {"jxl", [] { return ReadFile(QStringLiteral(REAL_PICTURES_DIR "/made/flat_8192x6144.jxl")); }, "jxl",
+     8192ull * 6144 * 16},
+    {"avif", [] { return ReadFile(QStringLiteral(REAL_PICTURES_DIR "/made/flat_8192x6144.avif")); }, "avif",
+     8192ull * 6144 * 16},
     // A metafile is drawn into an ARGB32 picture at its frame's size.
     {"emf", [] { return BoxesEmf(3000, 2000, {}); }, "emf", 3000ull * 2000 * 8},
 };

@@ -18,6 +18,11 @@ QImage FewColours() { return FortyColours(45, 29); }
 QImage TwoTonePicture() { return TwoTone(53, 21); }
 QImage BoxesOnWhite() { return BoxesPicture(90, 60, kBoxes); }
 
+// An AVIF that avifenc 0.11 wrote losslessly (-l) from the PNG beside it: no encoder
+// but the program's own that the tests could run writes AVIF.
+QImage AvifSource() { return QImage(QStringLiteral(REAL_PICTURES_DIR "/made/gradient_lossless.avif.ref.png")).convertToFormat(QImage::Format_RGB32); }
+QByteArray AvifFile(const QImage&) { return ReadFile(QStringLiteral(REAL_PICTURES_DIR "/made/gradient_lossless.avif")); }
+
 QByteArray RunLengthBmp(const QImage& picture)
 {
     const QByteArray bmp = EncodeWithGm(picture, "BMP", true);
@@ -47,6 +52,11 @@ const std::vector<FormatFixture>& FormatFixtures()
         {"tiff", DetailedPicture, [](const QImage& p) { return EncodeWithQt(p, "tiff", -1, 1); }, 0, false},
         {"emf", BoxesOnWhite, [](const QImage&) { return BoxesEmf(90, 60, kBoxes); }, 0, true},
         {"wmf", BoxesOnWhite, [](const QImage&) { return BoxesWmf(90, 60, kBoxes); }, 0, true},
+        {"webp", DetailedPicture, [](const QImage& p) { return EncodeWithQt(p, "webp", 100); }, 0, false}, // lossless
+        {"exr", DetailedPicture, ExrFile, 0, false, QImage::Format_RGBX32FPx4},
+        // GraphicsMagick writes JPEG XL lossy only, at its default quality.
+        {"jxl", SmoothPicture, [](const QImage& p) { return EncodeWithGm(p, "JXL"); }, 32, false},
+        {"avif", AvifSource, AvifFile, 0, false},
     };
     return fixtures;
 }

@@ -16,6 +16,7 @@ struct FormatFixture {
     QByteArray (*file)(const QImage& picture);
     int tolerance; // the largest channel difference allowed
     bool drawing;  // compare only inside the drawn areas
+    QImage::Format held = QImage::Format_RGB32; // what opening it gives
 };
 
 inline void PrintTo(const FormatFixture& f, std::ostream* out) { *out << f.suffix; }

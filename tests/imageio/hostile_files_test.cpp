@@ -88,6 +88,16 @@ QByteArray WrappingBitmapEmf(const QString&)
     return emf;
 }
 
+// An extended WebP header (VP8X) that declares a canvas of 16383 x 16383 and holds no
+// picture data.
+QByteArray HollowWebp(const QString&)
+{
+    QByteArray webp = QByteArray("RIFF") + QByteArray(4, '\0') + "WEBPVP8X" + QByteArray::fromHex("0a000000") +
+                      QByteArray(4, '\0') + QByteArray::fromHex("fe3f00fe3f00");
+    Put32(webp, 4, quint32(webp.size() - 8));
+    return webp;
+}
+
 struct FailCase {
     const char* name;
     const char* fileName; // null: the file does not exist
@@ -110,6 +120,9 @@ const FailCase kFailCases[] = {
     {"msl_named_tga", "script.tga", [](const QString& folder) { return MslScript(folder + "/written.png"); },
      "not a picture"},
     {"svg_with_pcd_tag_named_pcd", "drawing.pcd", [](const QString&) { return SvgWithPcdTag(); }, "PCD"},
+    {"exr_of_100000_by_100000", "huge.exr", [](const QString&) { return ExrDeclaring(99999, 99999); }, "too large"},
+    {"exr_window_upside_down", "none.exr", [](const QString&) { return ExrDeclaring(-5, 2); }, "no pixels"},
+    {"webp_canvas_without_picture", "hollow.webp", HollowWebp, "WebP"},
     {"tga_named_bmp", "picture.bmp", [](const QString&) { return TgaFile(Detailed(5, 4)); }, "not a picture"},
     {"empty_file", "nothing.png", [](const QString&) { return QByteArray(); }, "empty"},
     {"missing_file", nullptr, nullptr, "does not exist"},

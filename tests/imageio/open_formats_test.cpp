@@ -18,7 +18,7 @@ TEST_P(OpenFormat, GivesBackThePictureTheFileWasMadeFrom)
 
     const PictureResult opened = LoadPicture(path);
     ASSERT_TRUE(opened) << opened.error.toStdString();
-    EXPECT_EQ(opened.value.format(), QImage::Format_RGB32);
+    EXPECT_EQ(opened.value.format(), fixture.held);
     ASSERT_EQ(opened.value.size(), expected.size());
     EXPECT_LE(Difference(fixture, expected, opened.value), fixture.tolerance);
     EXPECT_TRUE(opened.error.isEmpty());

@@ -86,7 +86,7 @@ TEST(QtTgaReader, TakesTga2FilesOnly)
     EXPECT_FALSE(QtCanRead(EncodeWithGm(Detailed(5, 4), "TGA"), "tga"));
 }
 
-// The seven codes the save commands pass, with the extension, the filter the save
+// The codes the save commands pass, with the extension, the filter the save
 // dialog shows for each (naming what the format keeps of a 16-bit or transparent
 // texture where it keeps any of it), and what it keeps.
 struct SaveRowCase {
@@ -106,6 +106,10 @@ const SaveRowCase kSaveRows[] = {
     {"TIF", ".tif", "TIF image, 16-bit and alpha (*.tif)|*.tif", Keeps::DepthAndAlpha},
     {"GIF", ".gif", "GIF image (*.gif)|*.gif", Keeps::Neither},
     {"EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", Keeps::Neither},
+    {"WEBP", ".webp", "WebP image, lossless, 8-bit and alpha (*.webp)|*.webp", Keeps::AlphaOnly},
+    {"EXR", ".exr", "OpenEXR image, floating point and alpha (*.exr)|*.exr", Keeps::FloatAndAlpha},
+    {"JXL", ".jxl", "JPEG XL image, lossless, 16-bit and alpha (*.jxl)|*.jxl", Keeps::DepthAndAlpha},
+    {"AVIF", ".avif", "AVIF image, lossless, 8-bit and alpha (*.avif)|*.avif", Keeps::AlphaOnly},
 };
 
 class SaveRow : public ::testing::TestWithParam<SaveRowCase> {};
@@ -122,7 +126,7 @@ TEST_P(SaveRow, IsFoundByItsCode)
     EXPECT_NE(format->write, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(SevenFormats, SaveRow, ::testing::ValuesIn(kSaveRows),
+INSTANTIATE_TEST_SUITE_P(SaveFormats, SaveRow, ::testing::ValuesIn(kSaveRows),
                          [](const auto& info) { return std::string(info.param.code); });
 
 // Codes are compared exactly: other letter case, the formats only opened, and names
@@ -140,16 +144,20 @@ TEST(OpenFilter, IsTheProgramsText)
 {
     EXPECT_EQ(OpenFilter().toStdString(),
               std::string(
-                  "All supported formats|*.bmp;*.dib;*.emf;*.gif;*.jpeg;*.jpg;*.pcd;*.pcx;*.png;*.rle;*.targa;*.tga;"
-                  "*.tif;*.tiff;*.wbmp;*.wmf|"
+                  "All supported formats|*.avif;*.bmp;*.dib;*.emf;*.exr;*.gif;*.jpeg;*.jpg;*.jxl;*.pcd;*.pcx;*.png;"
+                  "*.rle;*.targa;*.tga;*.tif;*.tiff;*.wbmp;*.webp;*.wmf|"
+                  "AVIF images (*.avif)|*.avif;|"
                   "Bitmaps (*.bmp;*.dib;*.rle;*.wbmp)|*.bmp;*.dib;*.rle;*.wbmp;|"
                   "GIF images (*.gif)|*.gif;|"
                   "JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg;|"
+                  "JPEG XL images (*.jxl)|*.jxl;|"
                   "Kodak Photo-CD (*.pcd)|*.pcd;|"
                   "Metafiles (*.emf;*.wmf)|*.emf;*.wmf;|"
+                  "OpenEXR images (*.exr)|*.exr;|"
                   "Portable network graphics (*.png)|*.png;|"
                   "Targa images (*.tga;*.targa)|*.tga;*.targa;|"
                   "TIFF images (*.tif;*.tiff)|*.tif;*.tiff;|"
+                  "WebP images (*.webp)|*.webp;|"
                   "ZSoft Paintbrush (*.pcx)|*.pcx;|"));
 }
 
@@ -159,7 +167,7 @@ TEST(SaveFormatNames, NameTheFormatsTexturesAreSavedIn)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"jpg", "JPG"}, {"JPEG", "JPG"}, {"png", "PNG"}, {"Bmp", "BMP"}, {"gif", "GIF"}, {"tif", "TIF"},
-        {"TIFF", "TIF"}, {"emf", "EMF"}, {"tga", "TGA"}, {"pcx", nullptr}, {"wmf", nullptr}, {"dib", nullptr},
+        {"TIFF", "TIF"}, {"emf", "EMF"}, {"tga", "TGA"}, {"WebP", "WEBP"}, {"exr", "EXR"}, {"JXL", "JXL"}, {"avif", "AVIF"}, {"heic", nullptr}, {"pcx", nullptr}, {"wmf", nullptr}, {"dib", nullptr},
         {"targa", nullptr}, {".png", nullptr}, {"jp", nullptr}, {"", nullptr},
     };
     for (const auto& [name, code] : cases) {
@@ -171,7 +179,7 @@ TEST(SaveFormatNames, NameTheFormatsTexturesAreSavedIn)
         ASSERT_NE(format, nullptr) << name;
         EXPECT_STREQ(format->code, code) << name;
     }
-    EXPECT_EQ(SaveFormatNameList(), QStringLiteral("jpg, bmp, png, tga, tif, gif or emf"));
+    EXPECT_EQ(SaveFormatNameList(), QStringLiteral("jpg, bmp, png, tga, tif, gif, emf, webp, exr, jxl or avif"));
     EXPECT_EQ(SaveFormatNameList([](const SaveFormat& f) { return f.quality > 0; }), QStringLiteral("jpg"));
 }
 
@@ -188,7 +196,7 @@ TEST(OpenFilter, OffersEverySuffixThatOpens)
     const QString filter = OpenFilter();
     ASSERT_TRUE(filter.endsWith(QLatin1Char('|')));
     const QStringList parts = filter.chopped(1).split(QLatin1Char('|'));
-    ASSERT_EQ(parts.size(), 20); // ten entries, each a description and a pattern list
+    ASSERT_EQ(parts.size(), 28); // fourteen entries, each a description and a pattern list
     EXPECT_EQ(parts[0], QStringLiteral("All supported formats"));
     const QStringList all = Patterns(parts[1]);
     EXPECT_EQ(QSet<QString>(all.begin(), all.end()), opened);

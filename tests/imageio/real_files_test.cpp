@@ -186,6 +186,18 @@ const RealCase kCases[] = {
     // an XMP block first, whose orientation Qt's reader misses.
     {"goexif/has-lens-info.jpg", "goexif/has-lens-info.jpg.ref.png", 0},
     {"made/has-lens-info_xmp_first.jpg", "made/has-lens-info_xmp_first.jpg.ref.png", 0},
+    // Cameras' photos: a Nikon D2H's through an editor (JFIF, EXIF, Photoshop and XMP
+    // blocks), a Pentax K-3 II's; and EXIF blocks ahead of JFIF ones, transposed and
+    // turned.
+    {"goexif/sample1.jpg", "goexif/sample1.jpg.ref.png", 0},
+    {"gowebp/source.jpg", "gowebp/source.jpg.ref.png", 0},
+    {"goexif/f5-exif.jpg", "goexif/f5-exif.jpg.ref.png", 0},
+    {"goexif/f6-exif.jpg", "goexif/f6-exif.jpg.ref.png", 0},
+    // WebP: lossy grey, and lossless with soft transparency.
+    {"gowebp/bw-gopher-bw.webp", "gowebp/bw-gopher-bw.webp.ref.png", 0},
+    {"gowebp/fuzzy-cirlcle-transparent-32.webp", "gowebp/fuzzy-cirlcle-transparent-32.webp.ref.png", 0},
+    // AVIF, lossless, as avifenc wrote it from the PNG beside it.
+    {"made/gradient_lossless.avif", "made/gradient_lossless.avif.ref.png", 0},
 };
 
 std::string CaseName(const char* file)

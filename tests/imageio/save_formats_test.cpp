@@ -221,9 +221,9 @@ struct TooLargeCase {
     const char* says;
 };
 const TooLargeCase kTooLargeCases[] = {
-    {"TGA", 70000, 1, "A TGA file holds at most 65535 pixels a side; the texture is 70000 x 1. Save it as BMP, PNG, TIF or EMF."},
-    {"GIF", 1, 70000, "A GIF file holds at most 65535 pixels a side; the texture is 1 x 70000. Save it as BMP, PNG, TIF or EMF."},
-    {"JPG", 70000, 8, "A JPG file holds at most 65500 pixels a side; the texture is 70000 x 8. Save it as BMP, PNG, TIF or EMF."},
+    {"TGA", 70000, 1, "A TGA file holds at most 65535 pixels a side; the texture is 70000 x 1. Save it as BMP, PNG, TIF, EMF, EXR or JXL."},
+    {"GIF", 1, 70000, "A GIF file holds at most 65535 pixels a side; the texture is 1 x 70000. Save it as BMP, PNG, TIF, EMF, EXR or JXL."},
+    {"JPG", 70000, 8, "A JPG file holds at most 65500 pixels a side; the texture is 70000 x 8. Save it as BMP, PNG, TIF, EMF, EXR or JXL."},
 };
 class TooLarge : public InTempFolder<::testing::TestWithParam<TooLargeCase>> {};
 
@@ -298,10 +298,10 @@ TEST(SizeLimits, SayWhatAPixelTakesAtItsDepth)
 {
     EXPECT_EQ(SaveSizeRefusal(Format("TIF"), 65535, 8192, QImage::Format_RGBA64).toStdString(),
               "A TIF file holds at most 4294901759 bytes of pixels, 8 a pixel; the texture is 65535 x 8192. "
-              "Save it as BMP, PNG, TGA, GIF or EMF.");
+              "Save it as BMP, PNG, TGA, GIF, EMF, EXR, JXL or AVIF.");
     EXPECT_EQ(SaveSizeRefusal(Format("PNG"), 267911168, 1, QImage::Format_RGBA64).toStdString(),
               "A PNG file holds at most 2143289343 bytes a row, 8 a pixel; the texture is 267911168 x 1. "
-              "Save it as BMP, TIF or EMF.");
+              "Save it as BMP, TIF, EMF, EXR or JXL.");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, SizeLimits, ::testing::ValuesIn(kSizeCases), [](const auto& info) {

@@ -1,3 +1,5 @@
+#include <ImfRgbaFile.h>
+#include <ImfIO.h>
 #include "test_pictures.h"
 
 #include "imageio/byte_fields.h"
@@ -198,6 +200,58 @@ QByteArray EncodeWithQt(const QImage& picture, const char* format, int quality, 
     writer.setCompression(compression);
     EXPECT_TRUE(writer.write(picture)) << format << ": " << writer.errorString().toStdString();
     return bytes;
+}
+
+void ExrBytes::write(const char c[], int n)
+{
+    if (at_ + qsizetype(n) > bytes.size())
+        bytes.resize(at_ + n);
+    std::memcpy(bytes.data() + at_, c, std::size_t(n));
+    at_ += n;
+}
+
+QByteArray ExrFile(const QImage& picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    std::vector<Imf::Rgba> pixels(std::size_t(argb.width()) * std::size_t(argb.height()));
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = argb.pixel(x, y);
+            const float a = float(qAlpha(p)) / 255;
+            pixels[std::size_t(y) * std::size_t(argb.width()) + std::size_t(x)] =
+                Imf::Rgba(float(qRed(p)) / 255 * a, float(qGreen(p)) / 255 * a, float(qBlue(p)) / 255 * a, a);
+        }
+    ExrBytes stream;
+    {
+        Imf::RgbaOutputFile file(stream, Imf::Header(argb.width(), argb.height()),
+                                 picture.hasAlphaChannel() ? Imf::WRITE_RGBA : Imf::WRITE_RGB);
+        file.setFrameBuffer(pixels.data(), 1, std::size_t(argb.width()));
+        file.writePixels(argb.height());
+    }
+    return stream.bytes;
+}
+
+QByteArray ExrDeclaring(int right, int bottom)
+{
+    QByteArray exr = ExrFile(Detailed(4, 3));
+    const qsizetype at = exr.indexOf(QByteArrayView("dataWindow\0box2i\0", 17)) + 17 + 4;
+    const qint32 window[] = {0, 0, right, bottom};
+    std::memcpy(exr.data() + at, window, sizeof(window));
+    return exr;
+}
+
+QByteArray WebpDeclaring(int width, int height)
+{
+    // VP8L: its signature byte, then width - 1 and height - 1 in 14 bits each, the alpha
+    // hint and the version, least significant bit first.
+    const quint32 bits = quint32(width - 1) | quint32(height - 1) << 14;
+    QByteArray chunk = QByteArray("VP8L") + QByteArray::fromHex("05000000") + char(0x2F);
+    chunk.append(reinterpret_cast<const char*>(&bits), 4);
+    chunk += '\0'; // pads the chunk to an even size
+    QByteArray webp = QByteArray("RIFF") + QByteArray(4, '\0') + "WEBP" + chunk;
+    const quint32 size = quint32(webp.size() - 8);
+    std::memcpy(webp.data() + 4, &size, 4);
+    return webp;
 }
 
 QByteArray EncodeWithGm(const QImage& picture, const char* coder, bool rle)

@@ -2,6 +2,8 @@
 // Pictures, files and tools for the codec tests: known pictures, files of every input
 // format built from them at run time (by Qt, by GraphicsMagick, or byte by byte), pixel
 // comparisons, and `gm identify` as an outside reader.
+#include <ImfIO.h>
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -49,6 +51,29 @@ QByteArray EncodeWithGm(const QImage& picture, const char* coder, bool rle = fal
 // Decodes with GraphicsMagick to Format_RGB32, with the coder named when the format has
 // no signature GraphicsMagick could find (TGA).
 QImage DecodeWithGm(const QByteArray& bytes, const char* coder = nullptr);
+
+// Where the OpenEXR library writes a file the tests make: into `bytes`.
+class ExrBytes : public Imf::OStream {
+public:
+    ExrBytes() : OStream("memory") {}
+    void write(const char c[], int n) override;
+    std::uint64_t tellp() override { return std::uint64_t(at_); }
+    void seekp(std::uint64_t position) override { at_ = qsizetype(position); }
+    QByteArray bytes;
+
+private:
+    qsizetype at_ = 0;
+};
+
+// An OpenEXR file of half samples written by the library's own RGBA interface: R, G, B
+// (and A, premultiplied, when the picture has alpha) of each 8-bit sample as v / 255.
+QByteArray ExrFile(const QImage& picture);
+
+// A small OpenEXR file (ExrFile's) whose data window is made to read (0, 0) - (right, bottom).
+QByteArray ExrDeclaring(int right, int bottom);
+
+// A lossless WebP header declaring width x height, with no picture data after it.
+QByteArray WebpDeclaring(int width, int height);
 
 // An uncompressed 24-bit TGA, top row first, with an image ID. With the TGA 2.0 footer
 // it is the variant Qt's own TGA reader takes; without, only GraphicsMagick reads it.

@@ -151,10 +151,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SixteenBit,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A JPEG with an EXIF block holding only the orientation tag, of type SHORT as the
-// standard has it, or LONG as some writers store it.
-QByteArray JpegWithOrientationOfType(const QImage& picture, int orientation, bool asLong)
+// standard has it, or LONG as some writers store it; the block first, or after the JFIF
+// block Qt's writer puts first, as cameras' files that went through an editor have them.
+QByteArray JpegWithOrientationOfType(const QImage& picture, int orientation, bool asLong, bool afterJfif = false)
 {
-    const QByteArray jpeg = EncodeWithQt(picture, "jpeg", 100);
+    const QByteArray encoded = EncodeWithQt(picture, "jpeg", 100);
+    EXPECT_TRUE(encoded.mid(2, 2) == "\xFF\xE0" && encoded.mid(6, 5) == QByteArray("JFIF\0", 5));
+    const qsizetype at = afterJfif ? 4 + ((uchar(encoded[4]) << 8) | uchar(encoded[5])) : 2;
     QByteArray tiff = QByteArray::fromHex("49492a0008000000" // little-endian, first IFD at 8
                                           "0100"             // one entry
                                           "1201");           // orientation
@@ -165,7 +168,7 @@ QByteArray JpegWithOrientationOfType(const QImage& picture, int orientation, boo
     QByteArray app1 = QByteArray::fromHex("ffe1");
     app1 += char((body.size() + 2) >> 8);
     app1 += char((body.size() + 2) & 0xFF);
-    return jpeg.left(2) + app1 + body + jpeg.mid(2);
+    return encoded.left(at) + app1 + body + encoded.mid(at);
 }
 
 QByteArray JpegWithOrientation(const QImage& picture, int orientation)
@@ -176,6 +179,11 @@ QByteArray JpegWithOrientation(const QImage& picture, int orientation)
 QByteArray JpegWithLongOrientation(const QImage& picture, int orientation)
 {
     return JpegWithOrientationOfType(picture, orientation, true);
+}
+
+QByteArray JpegWithJfifFirst(const QImage& picture, int orientation)
+{
+    return JpegWithOrientationOfType(picture, orientation, false, true);
 }
 
 // The same, with an XMP block in an APP1 segment ahead of the EXIF one, as some editors
@@ -257,6 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(OrientationCase{"jpg", "jpg", JpegWithOrientation, 8},
                                          OrientationCase{"jpg_xmp_first", "jpg", JpegWithXmpFirst, 8},
                                          OrientationCase{"jpg_long_tag", "jpg", JpegWithLongOrientation, 8},
+                                         OrientationCase{"jpg_after_jfif", "jpg", JpegWithJfifFirst, 8},
                                          OrientationCase{"tif", "tif", TiffWithOrientation, 0}),
                        ::testing::Range(1, 9)),
     [](const auto& info) {

@@ -102,7 +102,7 @@ TEST(FileDialog, NameFiltersTakePairsOfDescriptionAndPatterns)
     const QString filter = QStringLiteral("Bitmaps (*.bmp;*.dib)|*.bmp;*.dib;|GIF images (*.gif)|*.gif;|");
     EXPECT_EQ(FileDialog::nameFilters(filter), (QStringList{QStringLiteral("Bitmaps (*.bmp;*.dib) (*.bmp *.dib)"),
                                                               QStringLiteral("GIF images (*.gif) (*.gif)")}));
-    EXPECT_EQ(FileDialog::nameFilters(OpenFilter()).size(), 10); // the open filter's ten entries
+    EXPECT_EQ(FileDialog::nameFilters(OpenFilter()).size(), 14); // the open filter's fourteen entries
 }
 
 } // namespace

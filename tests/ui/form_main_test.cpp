@@ -107,6 +107,10 @@ private slots:
             {Command::SaveTexture, "TIF", "Save as T&IF"},
             {Command::SaveTexture, "GIF", "Save as &GIF"},
             {Command::SaveTexture, "EMF", "Save as &EMF"},
+            {Command::SaveTexture, "WEBP", "Save as &WebP"},
+            {Command::SaveTexture, "EXR", "Save as E&XR"},
+            {Command::SaveTexture, "JXL", "Save as JX&L"},
+            {Command::SaveTexture, "AVIF", "Save as A&VIF"},
             {},
             {Command::Quit, nullptr, "&Quit"}};
         const QList<Item> help = {{Command::ShowContents, nullptr, "&Contents\tF1"},

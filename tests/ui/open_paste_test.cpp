@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(first.kind, FileDialogRequest::Kind::Open);
         QCOMPARE(first.initialFolder, f.programFolderName()); // the very first dialog
         QCOMPARE(first.nameFilters, FileDialog::nameFilters(OpenFilter()));
-        QCOMPARE(first.nameFilters.size(), 10);
+        QCOMPARE(first.nameFilters.size(), 14);
         QCOMPARE(f.dialogs[1].initialFolder, QString()); // later ones start where the last one was
         QCOMPARE(f.dialogs[1].fileName, path);           // with the name chosen last
     }

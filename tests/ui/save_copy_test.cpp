@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(f.messages.size(), std::size_t(2));
         QCOMPARE(f.messages[1].text, QStringLiteral("Unable to save to JPG"));
         QCOMPARE(f.messages[1].detail, QStringLiteral("A JPG file holds at most 65500 pixels a side; the texture is "
-                                                      "6 x 1000001. Save it as BMP, PNG, TIF or EMF."));
+                                                      "6 x 1000001. Save it as BMP, PNG, TIF, EMF, EXR or JXL."));
     }
 
     void savingLeavesTheClipboardAsItWas()

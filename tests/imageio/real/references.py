@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes NAME.ref.png beside each sample file that has no reference rendering of its
 own package, decoded by an independent decoder: Pillow (python3-pil 9.4, Debian 12),
-with Pillow's own TIFF, PNG, GIF, PCX and BMP readers and libjpeg and libtiff under it.
+with Pillow's own TIFF, PNG, GIF, PCX and BMP readers and libjpeg, libtiff and libwebp under it.
 
 The rendering is the one a viewer shows: the EXIF or TIFF orientation applied, an ICC
 profile converted to sRGB by LittleCMS (Pillow's ImageCms), samples wider than 8 bits
@@ -29,7 +29,8 @@ FILES = [
     'pillow/tiff_strip_cmyk_jpeg.tif', 'pillow/12bit.cropped.tif', 'pillow/multipage.tiff',
     'pillow/clipboard.dib', 'pillow/odd_stride.pcx', 'pillow/pil184.pcx', 'pillow/transparent.gif',
     'pillow/dispose_bgnd.gif', 'pillow/text_mono.gif', 'made/hopper_fogra39_cmyk.jpg', 'goexif/has-lens-info.jpg',
-    'made/has-lens-info_xmp_first.jpg',
+    'made/has-lens-info_xmp_first.jpg', 'goexif/sample1.jpg', 'goexif/f5-exif.jpg', 'goexif/f6-exif.jpg',
+    'gowebp/source.jpg', 'gowebp/bw-gopher-bw.webp', 'gowebp/fuzzy-cirlcle-transparent-32.webp',
 ]
 
 # EXIF and TIFF orientation 2..8 as Pillow transposes.
