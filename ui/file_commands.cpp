@@ -54,6 +54,10 @@ std::optional<NewInput> FileCommands::open(const QString& name)
                   QStringLiteral("Unable to open ") + (fileName.isEmpty() ? name : fileName), decoded.error});
         return std::nullopt;
     }
+    struct stat status {};
+    openFile_.reset();
+    if (FileStatus(ExistingFileName(name), status))
+        openFile_.emplace(status.st_dev, status.st_ino);
     return NewInput{std::move(decoded.value), name.toStdString()};
 }
 
@@ -65,6 +69,7 @@ std::optional<NewInput> FileCommands::paste()
                   QStringLiteral("The clipboard holds no picture the program can use"), pasted.error});
         return std::nullopt;
     }
+    openFile_.reset();
     return NewInput{std::move(pasted.value), "Clipboard"};
 }
 
@@ -87,10 +92,27 @@ std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const QIm
     dialog_.initialFolder = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.appFolder));
     dialog_.filter = QLatin1String(format.filter);
     dialog_.defaultSuffix = QLatin1String(format.extension);
-    const std::optional<QString> path = dialog_.showSave();
-    if (!path)
-        return std::nullopt;
-    return SaveTarget{ExistingFileName(*path), &format};
+    // The dialog proposes the open picture's own name; the texture never takes its place.
+    for (;;) {
+        const std::optional<QString> path = dialog_.showSave();
+        if (!path)
+            return std::nullopt;
+        const QString target = ExistingFileName(*path);
+        if (!isOpenPicture(target))
+            return SaveTarget{target, &format};
+        message_({MessageIcon::Information, kErrorTitle,
+                  QFileInfo(target).fileName() + QStringLiteral(" is the picture being worked on"),
+                  QStringLiteral("Choose another name for the texture.")});
+        dialog_.fileName = QFileInfo(target).fileName();
+        dialog_.initialFolder = QFileInfo(target).absolutePath();
+    }
+}
+
+bool FileCommands::isOpenPicture(const QString& path) const
+{
+    struct stat status {};
+    return openFile_ && FileStatus(path, status) && status.st_dev == openFile_->first &&
+           status.st_ino == openFile_->second;
 }
 
 bool FileCommands::save(const QImage& texture, const SaveFormat& format)

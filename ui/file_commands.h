@@ -17,6 +17,9 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include <sys/types.h>
 
 namespace tess {
 
@@ -44,7 +47,8 @@ public:
     std::optional<NewInput> paste();
     // Asks where to save the texture in `format` and starts writing it; false when there
     // is no texture (said so), the format cannot hold it (said so) or the dialog was
-    // cancelled.
+    // cancelled. A name that is the open picture's file (the same file by device and
+    // inode, whatever it is called now) is said to be so, and the dialog asks again.
     // saveFinished() follows once the file is written or the failure told.
     bool save(const QImage& texture, const SaveFormat& format);
     bool saving() const { return saving_.has_value(); }
@@ -63,12 +67,16 @@ private:
     std::optional<SaveTarget> chooseSaveTarget(const QImage& texture, const SaveFormat& format);
     void finishSave();
 
+    bool isOpenPicture(const QString& path) const;
+
     const ProgramState& shared_;
     FileDialog dialog_;
     ShowMessage message_;
     bool firstDialogDone_ = false;
     QFutureWatcher<Done> saveWatcher_;
     std::optional<SaveTarget> saving_;
+    // The file the open picture came from, as the system knows it; none after a paste.
+    std::optional<std::pair<dev_t, ino_t>> openFile_;
 };
 
 } // namespace tess
