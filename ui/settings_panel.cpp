@@ -6,6 +6,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QShortcut>
 
 namespace tess {
@@ -157,10 +158,27 @@ void SettingsPanel::strengthTyped(const Strength& strength)
         strength.slider->setValue(value);
 }
 
-// Enter presses "Create Texture" whatever has the focus (a button just clicked keeps it,
-// and Space presses that one); the focus stays where it is, so a size field is read as
-// typed, before its correction. An open drop-down is a window of its own and keeps Enter.
-void SettingsPanel::pressDefaultButton() { c_.createTexture->click(); }
+// Enter presses the button that has the focus, and "Create Texture" from any other
+// control; the focus stays where it is. A number field with the focus is corrected
+// first, as leaving it would, so that Enter and a click on the button read the same
+// settings. An open drop-down is a window of its own and keeps Enter.
+void SettingsPanel::pressDefaultButton()
+{
+    QWidget* focused = window_->focusWidget();
+    if (auto* button = qobject_cast<QPushButton*>(focused); button && button->isVisible() && button->isEnabled()) {
+        button->click();
+        return;
+    }
+    if (auto* field = qobject_cast<QLineEdit*>(focused); field && isNumberField(field))
+        leave(field);
+    c_.createTexture->click();
+}
+
+bool SettingsPanel::isNumberField(const QLineEdit* field) const
+{
+    return field == strengths_[0].text || field == strengths_[1].text || field == c_.outputWidth.get() ||
+           field == c_.outputHeight.get();
+}
 
 void SettingsPanel::leave(QLineEdit* field)
 {

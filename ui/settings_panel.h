@@ -8,8 +8,9 @@
 // "0"; a strength is held to 1..100 as it is typed and when the field is left, and its
 // slider reaches no further; an output size is raised to at least 6 when its field is
 // left. The ranges and the first values are the settings' table's (texture_rules.h). Leaving means the focus
-// moving inside the window, not the window losing it. Enter presses "Create
-// Texture" from any control, and leaves the focus where it is. "Method:" picks
+// moving inside the window, not the window losing it. Enter presses the focused
+// button, or "Create Texture" from any other control, a number field corrected first,
+// and leaves the focus where it is. "Method:" picks
 // how the edges are made to meet; the edge and strength fields are enabled only for a
 // method that works in bands.
 #include "engine/texture_run.h"
@@ -49,6 +50,7 @@ private:
     void strengthTyped(const Strength& strength);
     void pressDefaultButton();
     void leave(QLineEdit* field);
+    bool isNumberField(const QLineEdit* field) const;
     void methodChosen();
 
     MainControls& c_;
