@@ -1,6 +1,7 @@
 #include "ui/pane_view.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -9,8 +10,10 @@
 namespace tess {
 namespace {
 
-constexpr int kWheelStepPixels = 48; // one notch of the wheel
+constexpr int kWheelStepPixels = forms::ScrollBar::kSmallStep; // one notch of the wheel
 constexpr double kZoomSteps[] = {1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.0 / 3, 1, 1.5, 2, 3, 4, 6, 8};
+
+constexpr double kLargestShown = QWIDGETSIZE_MAX;
 
 // A box's picture as laid out at 100 %: the picture times its tiles, in picture pixels.
 QSizeF shownSize(const forms::PictureBox& box) { return QSizeF(box.Picture().size()) * box.Tiles(); }
@@ -80,8 +83,9 @@ void PaneView::zoomTo(double zoom, std::optional<QPointF> anchor)
     const QSizeF visible = visibleSize();
     zoom = std::clamp(zoom, std::min(kZoomSteps[0], fitZoom()), kZoomSteps[std::size(kZoomSteps) - 1]);
     if (const QSizeF shown = shownSize(first); !shown.isEmpty()) {
-        // No further in than the scroll bars can reach across.
-        zoom = std::min({zoom, (32767 + visible.width()) / shown.width(), (32767 + visible.height()) / shown.height()});
+        // No further in than a widget can be wide or tall on screen (Qt's limit, far
+        // beyond what the scroll bars can reach).
+        zoom = std::min({zoom, kLargestShown / shown.width(), kLargestShown / shown.height()});
     }
     const QPointF at = anchor.value_or(QPointF(visible.width() / 2, visible.height() / 2));
     const double before = first.Zoom();
@@ -96,9 +100,12 @@ void PaneView::zoomTo(double zoom, std::optional<QPointF> anchor)
 }
 
 // The number of pixels by which the picture overhangs the part of the pane left free by
-// the scroll bars, or 0; a maximum a bar cannot take is not set.
+// the scroll bars, or 0; a page is what shows of it.
 void PaneView::updateScrollRange()
 {
+    const QSizeF visible = visibleSize();
+    horizontal_.SetPage(visible.width());
+    vertical_.SetPage(visible.height());
     const forms::PictureBox& picture = *pictures_.front();
     const auto overhang = [](double paneSize, double pictureSize) {
         const double visible = paneSize - kScrollBarTwips;

@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(c.verticalScroll[0].Max(), 0);
     }
 
-    void scrollMaximumTooLargeIsNotSet()
+    void scrollMaximumBeyondSixteenBitsIsSet()
     {
         Fixture f;
         MainControls& c = f.c();
@@ -319,8 +319,8 @@ private slots:
         QCOMPARE(c.horizontalScroll[0].Max(), 817);
         c.inputPicture.SetPicture(picture(40000, 400));
         f.form->updateScrollRanges();
-        QCOMPARE(c.horizontalScroll[0].Max(), 817); // a maximum above 32767 keeps the old one
-        QCOMPARE(c.verticalScroll[0].Max(), 217); // the other bars are still set
+        QCOMPARE(c.horizontalScroll[0].Max(), 39817);
+        QCOMPARE(c.verticalScroll[0].Max(), 217);
     }
 
     void scrollPositionMovesThePicture()
