@@ -82,25 +82,36 @@ ResampleShape resampleShapeOf(PixelLayout layout)
 void CaptureSelection(ConstPictureView input, const CapturePlan& plan, PictureView work)
 {
     CheckCaptureArguments(input, plan, work);
+    CaptureRows(input, plan, work, 0, plan.workHeight);
+}
+
+void CaptureRows(ConstPictureView input, const CapturePlan& plan, PictureView work, int first, int count)
+{
+    CheckCaptureArguments(input, plan, work);
+    if (first < 0 || count < 0 || std::int64_t(first) + count > plan.workHeight)
+        throw EngineError::invalidArgument("The rows lie outside the work picture");
+    if (count == 0)
+        return;
 
     const std::ptrdiff_t pixelBytes = input.pixelBytes();
     const std::uint8_t* region = input.row(plan.top) + plan.left * pixelBytes;
     if (!plan.resample()) {
-        for (int y = 0; y < plan.height; ++y)
+        for (int y = first; y < first + count; ++y)
             std::memcpy(work.row(y), region + y * input.bytesPerLine, std::size_t(plan.width * pixelBytes));
         return;
     }
+    // The resampler's own scale for the whole picture ((float)out / in, as it works it
+    // out), and the rows' place as its shift in output rows: every row gets the filter
+    // taps and weights it gets in one call over the whole picture, the same bytes.
     const ResampleShape shape = resampleShapeOf(input.layout);
-    const int done = shape.wide
-        ? stbir_resize_uint16_generic(reinterpret_cast<const stbir_uint16*>(region), plan.width, plan.height,
-                                      int(input.bytesPerLine), reinterpret_cast<stbir_uint16*>(work.data),
-                                      work.width, work.height, int(work.bytesPerLine), shape.channels,
-                                      shape.alphaChannel, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM,
-                                      STBIR_COLORSPACE_LINEAR, nullptr)
-        : stbir_resize_uint8_generic(region, plan.width, plan.height, int(input.bytesPerLine), work.data,
-                                     work.width, work.height, int(work.bytesPerLine), shape.channels,
-                                     shape.alphaChannel, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM,
-                                     STBIR_COLORSPACE_LINEAR, nullptr);
+    const float across = float(plan.workWidth) / float(plan.width);
+    const float down = float(plan.workHeight) / float(plan.height);
+    const int done = stbir_resize_subpixel(region, plan.width, plan.height, int(input.bytesPerLine), work.row(first),
+                                           work.width, count, int(work.bytesPerLine),
+                                           shape.wide ? STBIR_TYPE_UINT16 : STBIR_TYPE_UINT8, shape.channels,
+                                           shape.alphaChannel, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
+                                           STBIR_FILTER_CATMULLROM, STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR,
+                                           nullptr, across, down, 0, float(first));
     if (!done)
         throw EngineError::outOfMemory();
 }

@@ -1,6 +1,7 @@
 #include "engine/cut_texture.h"
 
 #include "engine/engine_error.h"
+#include "engine/loop_pool.h"
 #include "engine/pixel_samples.h"
 
 #include <algorithm>
@@ -123,6 +124,8 @@ std::vector<int> leastPath(int steps, int positions, LineCosts lineCosts)
     lineCosts(0, total.data());
     const auto from = std::make_unique_for_overwrite<std::int8_t[]>(std::size_t(steps) * std::size_t(positions));
     for (int i = 1; i < steps; ++i) {
+        if (!RunGoesOn())
+            return path; // stopped: the caller does not use it
         lineCosts(i, cost.data());
         std::int8_t* moves = from.get() + std::size_t(i) * std::size_t(positions);
         for (int p = 0; p < positions; ++p) {
@@ -177,10 +180,12 @@ void cutBand(const Band& band)
         }
     };
     const std::vector<int> path = leastPath(band.lines, positions, lineCosts);
+    if (!RunGoesOn())
+        return;
     const bool linesOuter = std::abs(band.dStep) < std::abs(band.alongStep);
     // Only d < b + h changes.
     const int reach = std::min(band.width, first + positions - 1 + h);
-    for (int outer = 0; outer < (linesOuter ? band.lines : reach); ++outer)
+    for (int outer = 0; outer < (linesOuter ? band.lines : reach) && RunGoesOn(); ++outer)
         for (int inner = 0; inner < (linesOuter ? reach : band.lines); ++inner) {
             const int along = linesOuter ? outer : inner, d = linesOuter ? inner : outer;
             const int k = std::clamp(d - (first + path[std::size_t(along)]) + h + 1, 0, span);

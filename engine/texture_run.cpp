@@ -1,10 +1,14 @@
 #include "engine/texture_run.h"
 
 #include "engine/engine_error.h"
+#include "engine/loop_pool.h"
 
 #include <algorithm>
 #include <cstring>
+#include <atomic>
 #include <functional>
+#include <new>
+#include <thread>
 
 namespace tess {
 namespace {
@@ -29,6 +33,41 @@ bool shareMemory(ConstPictureView a, ConstPictureView b)
     const ByteSpan sa = spanOf(a), sb = spanOf(b);
     return std::less<>()(sa.first, sb.end) && std::less<>()(sb.first, sa.end);
 }
+
+// The stop check of a method's loops: on the run's own thread it reports the stage's
+// share through `progress`, which may stop the run; the helpers of the method's loops
+// learn only that it stopped. A progress that finds no memory stops the run, which then
+// fails as out of memory: no exception crosses a loop's threads.
+class RunCheck final : public StopCheck {
+public:
+    RunCheck(const RunProgress& progress, int percent) : progress_(progress), percent_(percent) {}
+
+    bool goOn() override
+    {
+        if (stopped_.load(std::memory_order_relaxed))
+            return false;
+        if (std::this_thread::get_id() != owner_)
+            return true;
+        bool on = false;
+        try {
+            on = progress_(percent_);
+        } catch (const std::bad_alloc&) {
+            outOfMemory_ = true;
+        }
+        if (!on)
+            stopped_.store(true, std::memory_order_relaxed);
+        return on;
+    }
+    bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
+    bool outOfMemory() const { return outOfMemory_; }
+
+private:
+    const RunProgress& progress_;
+    const int percent_;
+    const std::thread::id owner_ = std::this_thread::get_id();
+    std::atomic<bool> stopped_{false};
+    bool outOfMemory_ = false; // the run's own thread alone writes and reads it
+};
 
 // Rows copied between two reports: a few megabytes, so a stop is quick and the reports
 // cost nothing against the copying.
@@ -55,19 +94,12 @@ bool makeTexture(ConstPictureView input, const CapturePlan& plan, const TextureS
     const std::size_t rowBytes = std::size_t(plan.workWidth) * std::size_t(work.pixelBytes());
     const int slice = std::max(1, int(kSliceBytes / std::max<std::size_t>(rowBytes, 1)));
 
-    // The capture, a slice of rows at a time when it copies one to one.
+    // The capture, copied or resampled, a slice of rows at a time.
     CheckCaptureArguments(input, plan, work);
-    if (plan.resample()) {
-        CaptureSelection(input, plan, work);
-    } else {
-        for (int y = 0; y < plan.workHeight; y += slice) {
-            if (!goOn(y, plan.workHeight, 0, 45))
-                return false;
-            CapturePlan rows = plan;
-            rows.top += y;
-            rows.height = rows.workHeight = std::min(slice, plan.workHeight - y);
-            CaptureSelection(input, rows, {work.row(y), work.width, rows.height, work.bytesPerLine, work.layout});
-        }
+    for (int y = 0; y < plan.workHeight; y += slice) {
+        if (!goOn(y, plan.workHeight, 0, 45))
+            return false;
+        CaptureRows(input, plan, work, y, std::min(slice, plan.workHeight - y));
     }
     for (int y = 0; y < plan.workHeight; ++y) {
         if (y % slice == 0 && !goOn(y, plan.workHeight, 45, 90))
@@ -76,7 +108,15 @@ bool makeTexture(ConstPictureView input, const CapturePlan& plan, const TextureS
     }
     if (!goOn(0, 1, 90, 90))
         return false;
-    MethodOf(settings.method).apply(texture, settings, set, threads);
+    RunCheck check(progress, 90);
+    {
+        const ScopedStopCheck scope(progress ? &check : nullptr);
+        MethodOf(settings.method).apply(texture, settings, set, threads);
+    }
+    if (check.outOfMemory())
+        throw std::bad_alloc();
+    if (check.stopped())
+        return false;
     if (progress)
         progress(100);
     return true;

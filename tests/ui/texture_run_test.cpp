@@ -347,10 +347,15 @@ private slots:
         QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton);
         QVERIFY(f.form->busy()); // still resampling: the stop comes after that slice
         QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        QCOMPARE(f.panel(2), QStringLiteral("Stopping, please wait..."));
+        QTest::keyClick(f.form.get(), Qt::Key_Escape); // said once
+        QCOMPARE(f.panel(2), QStringLiteral("Stopping, please wait..."));
         f.settle();
         QCOMPARE(f.texture(), before);
         QCOMPARE(f.panel(2), QStringLiteral("Texture not created"));
         QVERIFY(f.messages.empty()); // the user stopped it: nothing to tell
+        QTest::keyClick(f.form.get(), Qt::Key_Escape); // nothing to stop: nothing said
+        QCOMPARE(f.panel(2), QStringLiteral("Texture not created"));
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
     }
 
