@@ -4,7 +4,8 @@
 // output width and height - turned into one TextureSettings.
 //
 // The number fields take only digits and Backspace (Tab and Shift+Tab still move the
-// focus on, as from any control); an emptied field shows a selected
+// focus on, as from any control); copy, cut, paste (of digits), select all, undo and
+// redo act on their text; an emptied field shows a selected
 // "0"; a strength is held to 1..100 as it is typed and when the field is left, and its
 // slider reaches no further; an output size is raised to at least 6 when its field is
 // left. The ranges and the first values are the settings' table's (texture_rules.h). Leaving means the focus

@@ -1,6 +1,8 @@
 // The settings fields under real typing.
 #include "form_fixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -299,15 +301,51 @@ private slots:
         QCOMPARE(resize->checkState(), Qt::Unchecked);
     }
 
+    // In a number field Ctrl+C, Ctrl+X and Ctrl+V act on its text (a paste takes digits
+    // only); the window's other command keys still reach the window, and away from the
+    // fields Ctrl+C and Ctrl+V act on pictures.
+    void editKeysInAFieldActOnItsText_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("text");           // the field's, after the key
+        QTest::addColumn<QString>("clipboardAfter");
+        QTest::newRow("copy") << int(Qt::Key_C) << "words" << "256" << "256";
+        QTest::newRow("cut") << int(Qt::Key_X) << "words" << "0" << "256";
+        QTest::newRow("paste digits") << int(Qt::Key_V) << "1024" << "1024" << "1024";
+        QTest::newRow("paste words") << int(Qt::Key_V) << "12 px" << "256" << "12 px";
+    }
+    void editKeysInAFieldActOnItsText()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, text);
+        QFETCH(QString, clipboardAfter);
+        SettingsFixture f;
+        QSignalSpy executed(&f.form->commandBars(), &CommandBars::Execute);
+        QLineEdit* height = f.c().outputHeight.get();
+        QGuiApplication::clipboard()->setText(clipboard);
+        f.focus(height);
+        QTRY_VERIFY(height->hasSelectedText()); // as the focus leaves it
+        QTest::keyClick(height, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(executed.size(), 0);
+        QCOMPARE(height->text(), text);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboardAfter);
+    }
+
     void commandKeysInAFieldReachTheWindow()
     {
         SettingsFixture f;
         QSignalSpy executed(&f.form->commandBars(), &CommandBars::Execute);
         f.focus(f.c().outputHeight.get());
-        QTest::keyClick(f.c().outputHeight.get(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(f.c().outputHeight.get(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(executed.size(), 1);
-        QCOMPARE(executed[0][0].value<Command>(), Command::PasteFromClipboard);
+        QCOMPARE(executed[0][0].value<Command>(), Command::Open);
         QCOMPARE(f.c().outputHeight->text(), QStringLiteral("256"));
+        f.c().selectAll->setFocus();
+        QTest::keyClick(f.c().selectAll.get(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(executed.size(), 2);
+        QCOMPARE(executed[1][0].value<Command>(), Command::PasteFromClipboard);
     }
 };
 
