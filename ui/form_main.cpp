@@ -162,10 +162,14 @@ void FormMain::connectParts()
             [this] { showPreview(controls_->showSeamless->isChecked()); });
     connect(c.halfOffset.get(), &QCheckBox::toggled, tiled_, &TiledView::setHalfOffset);
     connect(c.tileLines.get(), &QCheckBox::toggled, tiled_, &TiledView::setBoundaryLines);
-    // Ctrl+E, Ctrl+H and Ctrl+L tick and untick the tiling's switches, as a click does.
+    // Ctrl+E, Ctrl+H and Ctrl+L tick and untick the tiling's switches, as a click does,
+    // on the "Preview" tab where they show; a switch that is grey stays as it is.
     for (const auto& [key, box] : {std::pair{Qt::Key_E, c.endlessTiling.get()}, std::pair{Qt::Key_H, c.halfOffset.get()},
                                    std::pair{Qt::Key_L, c.tileLines.get()}})
-        connect(new QShortcut(QKeySequence(Qt::CTRL | key), this), &QShortcut::activated, box, &QCheckBox::click);
+        connect(new QShortcut(QKeySequence(Qt::CTRL | key), this), &QShortcut::activated, box, [this, box] {
+            if (shownPane() == Pane::Preview)
+                box->click();
+        });
 
     // Qt seeks the ticked one of a set of radio buttons among every radio button inside
     // the panel, the edge buttons of the groups below too, finds one of those and lets a
@@ -389,6 +393,7 @@ void FormMain::showTab()
     }
     (pane == Pane::Preview ? c.previewPanel : c.settingsPanel).SetVisible(true);
     showZoom();
+    showSelectionSize();
     // Hiding the panes passes the focus on (to the tab strip); a control shown again
     // gets it back, so "Create Texture" keeps it when the run brings "Output" forward.
     if (focused && focused != focusWidget() && focused->isVisible() && focused->isEnabled())
@@ -400,6 +405,9 @@ void FormMain::showPreview(bool seamless)
 {
     MainControls& c = *controls_;
     const bool endless = c.endlessTiling->isChecked();
+    // The half offset and the tile lines are the endless tiling's; the 3 x 3 view has neither.
+    c.halfOffset->setEnabled(endless);
+    c.tileLines->setEnabled(endless);
     c.originalTiles.SetVisible(!endless && !seamless);
     c.seamlessTiles.SetVisible(!endless && seamless);
     c.verticalScrollOf(Pane::Preview).SetVisible(!endless);
@@ -582,23 +590,36 @@ void FormMain::showRunResult(const TexturePictures& made, const TextureSeams& se
     updateScrollRanges();
     if (made && shownPane() == Pane::Input)
         c.tabs.select(int(Pane::Output));
+    showSelectionSize();
     emit runFinished();
     afterWork();
 }
 
-// Beside the size, what the picture keeps that an ordinary photo has not: "16-bit",
-// "alpha". The texture made from it keeps them too.
-void FormMain::showSelectionSize()
+// What a picture keeps that an ordinary photo has not: "16-bit", "alpha".
+static QString depthText(const QImage& picture)
 {
-    QString text = SelectionTool::sizeText(selection_->selection());
-    if (const std::optional<PixelLayout> layout = LayoutOf(controls_->inputPicture.Picture().format())) {
+    QString text;
+    if (const std::optional<PixelLayout> layout = LayoutOf(picture.format())) {
         const LayoutFacts facts = FactsOf(*layout);
         if (facts.type == SampleType::Unsigned16)
             text += QStringLiteral(", 16-bit");
         if (facts.hasAlpha())
             text += QStringLiteral(", alpha");
     }
-    controls_->statusBar.SetPanelText(1, text);
+    return text;
+}
+
+// The size of what the tab shows and what it keeps: on the "Output" tab the texture's,
+// elsewhere the selection's beside what the input keeps (the texture made from it
+// keeps it too).
+void FormMain::showSelectionSize()
+{
+    MainControls& c = *controls_;
+    const QImage& texture = c.texturePicture.Picture();
+    const QString text = shownPane() == Pane::Output && !texture.isNull()
+                             ? QStringLiteral("Size: %1 x %2").arg(texture.width()).arg(texture.height()) + depthText(texture)
+                             : SelectionTool::sizeText(selection_->selection()) + depthText(c.inputPicture.Picture());
+    c.statusBar.SetPanelText(1, text);
 }
 
 // The file is written on a worker, the window live meanwhile.

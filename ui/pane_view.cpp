@@ -29,6 +29,9 @@ PaneView::PaneView(forms::PictureBox& pane, std::vector<forms::PictureBox*> pict
     // The pictures too: a wheel event the program makes itself does not pass from a
     // picture to its pane.
     pane_.widget()->installEventFilter(this);
+    // A click on the pane takes the focus from a number field, so that Ctrl+C and Ctrl+V
+    // act on the pictures again.
+    pane_.widget()->setFocusPolicy(Qt::ClickFocus);
     for (forms::PictureBox* picture : pictures_)
         picture->widget()->installEventFilter(this);
     // And the bars, which would otherwise scroll themselves by their own small step.

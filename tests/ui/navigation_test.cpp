@@ -254,6 +254,32 @@ private slots:
         QCOMPARE(f.c().seamlessTiles.Zoom(), 1.0 / 16);
     }
 
+    // "Half offset" and "Tile boundaries" act on the endless tiling alone, so they are
+    // grey beside the 3 x 3 view; Ctrl+E, Ctrl+H and Ctrl+L act where the Preview shows.
+    void tilingSwitchesActWhereTheyShow()
+    {
+        NavigationFixture f;
+        f.create();
+        MainControls& c = f.c();
+        QCOMPARE(c.tabs.selectedIndex(), int(Pane::Output));
+        for (const Qt::Key key : {Qt::Key_E, Qt::Key_H, Qt::Key_L})
+            QTest::keyClick(f.form.get(), key, Qt::ControlModifier);
+        QVERIFY(!c.endlessTiling->isChecked() && !c.halfOffset->isChecked() && !c.tileLines->isChecked());
+        c.tabs.select(int(Pane::Preview));
+        QVERIFY(!c.halfOffset->isEnabled() && !c.tileLines->isEnabled());
+        QTest::keyClick(f.form.get(), Qt::Key_H, Qt::ControlModifier); // grey: nothing changes
+        QVERIFY(!c.halfOffset->isChecked());
+        QTest::keyClick(f.form.get(), Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(c.endlessTiling->isChecked());
+        QVERIFY(c.halfOffset->isEnabled() && c.tileLines->isEnabled());
+        QTest::keyClick(f.form.get(), Qt::Key_H, Qt::ControlModifier);
+        QTest::keyClick(f.form.get(), Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(c.halfOffset->isChecked() && c.tileLines->isChecked());
+        QTest::mouseClick(c.endlessTiling.get(), Qt::LeftButton);
+        QVERIFY(!c.halfOffset->isEnabled() && !c.tileLines->isEnabled());
+        QVERIFY(c.halfOffset->isChecked()); // kept for the next endless view
+    }
+
     // The endless tiling on the Preview tab: every painted pixel is the texture's at the
     // pan plus half a tile each way, wherever a drag has taken it, past many tiles.
     void endlessTilingPansWithoutEndAndShiftsByHalf()

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 
 using namespace tess;
@@ -346,6 +347,16 @@ private slots:
         QTest::keyClick(f.c().selectAll.get(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(executed.size(), 2);
         QCOMPARE(executed[1][0].value<Command>(), Command::PasteFromClipboard);
+
+        // A click on a tab or on a pane takes the focus from the field.
+        QTabBar* tabs = f.c().tabs.widget()->findChild<QTabBar*>();
+        for (QWidget* clicked : {static_cast<QWidget*>(tabs), f.c().inputPane.widget()}) {
+            f.focus(f.c().outputHeight.get());
+            QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked == tabs ? tabs->tabRect(0).center() : QPoint(5, 5));
+            QCOMPARE(QApplication::focusWidget(), clicked);
+            QTest::keyClick(clicked, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(executed.back()[0].value<Command>(), Command::CopyTextureToClipboard);
+        }
     }
 };
 
