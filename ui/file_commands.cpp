@@ -41,24 +41,58 @@ std::optional<QString> FileCommands::chooseFile()
     return name;
 }
 
-std::optional<NewInput> FileCommands::open(const QString& name)
+// What the worker hands back: the picture or why not, and the file's identity.
+struct FileCommands::Decoded {
+    QString name;
+    PictureResult picture;
+    std::optional<FileIdentity> identity;
+};
+
+bool FileCommands::open(const QString& name)
 {
-    if (name.isEmpty())
-        return std::nullopt;
+    if (name.isEmpty() || opening_)
+        return false;
+    auto* watcher = new QFutureWatcher<Decoded>(this);
+    opening_ = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (opening_ == watcher) // not left by stopOpening()
+            finishOpen(watcher->result());
+    });
     // Qt's dialog, its command line and its URLs turn a byte that is not UTF-8 into
     // U+FFFD; the file meant is found again where it can be told apart.
-    PictureResult decoded = LoadPicture(ExistingFileName(name));
-    if (!decoded) {
-        const QString fileName = QFileInfo(name).fileName();
+    watcher->setFuture(QtConcurrent::run([name] {
+        const QString existing = ExistingFileName(name);
+        Decoded decoded{name, LoadPicture(existing), std::nullopt};
+        struct stat status {};
+        if (decoded.picture && FileStatus(existing, status))
+            decoded.identity.emplace(status.st_dev, status.st_ino);
+        return decoded;
+    }));
+    return true;
+}
+
+void FileCommands::stopOpening()
+{
+    if (!opening_)
+        return;
+    opening_ = nullptr;
+    emit openFinished();
+}
+
+void FileCommands::finishOpen(const Decoded& decoded)
+{
+    opening_ = nullptr;
+    if (!decoded.picture) {
+        const QString fileName = QFileInfo(decoded.name).fileName();
         message_({MessageIcon::Critical, kErrorTitle,
-                  QStringLiteral("Unable to open ") + (fileName.isEmpty() ? name : fileName), decoded.error});
-        return std::nullopt;
+                  QStringLiteral("Unable to open ") + (fileName.isEmpty() ? decoded.name : fileName),
+                  decoded.picture.error});
+    } else {
+        openFile_ = decoded.identity;
+        opened_ = NewInput{decoded.picture.value, decoded.name.toStdString()};
     }
-    struct stat status {};
-    openFile_.reset();
-    if (FileStatus(ExistingFileName(name), status))
-        openFile_.emplace(status.st_dev, status.st_ino);
-    return NewInput{std::move(decoded.value), name.toStdString()};
+    emit openFinished();
 }
 
 std::optional<NewInput> FileCommands::paste()

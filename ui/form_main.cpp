@@ -193,7 +193,8 @@ void FormMain::connectParts()
     connect(runner_, &TextureRunner::status, this,
             [this](const QString& text) { controls_->statusBar.SetPanelText(2, text); });
     connect(runner_, &TextureRunner::finished, this, &FormMain::showRunResult);
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, runner_, &TextureRunner::cancel);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &FormMain::stopWork);
+    connect(files_, &FileCommands::openFinished, this, &FormMain::finishOpen);
     connect(files_, &FileCommands::saveFinished, this, [this] {
         forms::SetMousePointer(this, forms::MousePointer::Default);
         controls_->statusBar.HideProgress();
@@ -249,7 +250,7 @@ void FormMain::showEvent(QShowEvent* event)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-bool FormMain::busy() const { return runner_->running() || files_->saving(); }
+bool FormMain::busy() const { return runner_->running() || files_->saving() || files_->opening(); }
 
 // A command given while a run or a save is under way waits for it, so it works on the
 // result: the texture being made is the one saved or copied.
@@ -425,13 +426,37 @@ void FormMain::open()
         openFile(*name);
 }
 
+// The picture is decoded on a worker, the window live meanwhile; Esc leaves it. One
+// given while other work is under way waits for it.
 void FormMain::openFile(const QString& name)
 {
+    if (busy()) {
+        waiting_.push_back([this, name] { openFile(name); });
+        return;
+    }
+    if (!files_->open(name))
+        return;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
-    std::optional<NewInput> input = files_->open(name);
+    controls_->statusBar.ShowProgress(-1);
+}
+
+void FormMain::finishOpen()
+{
     forms::SetMousePointer(this, forms::MousePointer::Default);
-    if (input)
+    controls_->statusBar.HideProgress();
+    if (std::optional<NewInput> input = files_->takeOpened())
         showNewInput(std::move(*input));
+    afterWork();
+}
+
+// Esc stops the run, or leaves the open under way; the status says so.
+void FormMain::stopWork()
+{
+    runner_->cancel();
+    if (files_->opening()) {
+        controls_->statusBar.SetPanelText(2, QStringLiteral("Picture not opened"));
+        files_->stopOpening();
+    }
 }
 
 void FormMain::openFiles(const QStringList& names)
@@ -557,8 +582,8 @@ void FormMain::createClicked()
         open();
         return; // even when a picture was opened: the user presses the button again
     }
-    if (files_->saving()) {
-        waiting_.push_back([this] { createClicked(); }); // the save under way ends first
+    if (files_->saving() || files_->opening()) {
+        waiting_.push_back([this] { createClicked(); }); // the save or the open under way ends first
         return;
     }
     runner_->start(controls_->inputPicture.Picture(), selection_->selection(), settings_->settings());
@@ -649,6 +674,7 @@ void FormMain::afterWork()
 void FormMain::closeEvent(QCloseEvent* event)
 {
     waiting_.clear();
+    files_->stopOpening();
     runner_->cancel();
     runner_->waitForStop();
     files_->waitForSave();

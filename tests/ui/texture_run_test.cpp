@@ -255,6 +255,7 @@ private slots:
         QCOMPARE(f.messages[0].title, QStringLiteral("Tessellary"));
         QCOMPARE(f.messages[0].text, QStringLiteral("Please select a input file"));
         QCOMPARE(f.dialogs.size(), std::size_t(1));
+        f.settle();
         QCOMPARE(f.shared.inputName, path.toStdString());
         QVERIFY(f.c().texturePicture.Picture().isNull()); // no texture, even though a picture was opened
         QCOMPARE(f.c().tabs.selectedIndex(), 0);
