@@ -5,6 +5,8 @@
 //
 //   expected_texture photo <out.jpg>                   a detailed 640 x 480 photo-like JPEG
 //   expected_texture pattern <out.png> <w> <h>         a picture to paste through the clipboard
+//   expected_texture columns <out> <w> <h>             every column of its own colour (PNG or JPEG by name)
+//   expected_texture crop <in> <x> <y> <w> <h> <out>   a rectangle of a picture, as PNG
 //   expected_texture locate <screenshot> <picture>     prints "X Y" where the picture's top-left
 //                                                      corner shows on the screenshot
 //   expected_texture texture <input> <x> <y> <w> <h> <strengthV> <strengthH> <out.png>
@@ -66,6 +68,22 @@ int Pattern(const char* out, int width, int height)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (y * 5) & 0xFF, ((x ^ y) * 3) & 0xFF));
     return image.save(QString::fromLocal8Bit(out), "PNG") ? 0 : Fail("cannot write the pattern");
+}
+
+// No two columns (below 65536) alike, so a patch of it is found in one place only.
+int Columns(const char* out, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x & 0xFF, (x >> 8) & 0xFF, (y * 4) & 0xFF));
+    return image.save(QString::fromLocal8Bit(out)) ? 0 : Fail("cannot write the columns");
+}
+
+int Crop(char** argv)
+{
+    const QImage part = Load(argv[2]).copy(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    return part.save(QString::fromLocal8Bit(argv[7]), "PNG") ? 0 : Fail("cannot write the part");
 }
 
 // A 24 x 24 patch of the picture is looked for exactly: the screen has 24-bit colour and
@@ -148,6 +166,10 @@ int main(int argc, char** argv)
             return Photo(argv[2]);
         if (mode == "pattern" && argc == 5)
             return Pattern(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        if (mode == "columns" && argc == 5)
+            return Columns(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        if (mode == "crop" && argc == 8)
+            return Crop(argv);
         if (mode == "locate" && argc == 4)
             return Locate(argv[2], argv[3]);
         if (mode == "texture" && argc == 10)
