@@ -170,11 +170,11 @@ constexpr SaveFormat kSaveFormats[] = {
      kJpegSide, kAnyBytes, 3, kAnyBytes, "jpg jpeg", 80, nullptr},
     {"BMP", "Save as &BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", kNeither, WriteBmp,
      kAnySide, kBmpDataBytes, 3, kAnyBytes, "bmp", 0, nullptr},
-    {"PNG", "Save as &PNG", ".png", "PNG image, 16-bit and alpha (*.png)|*.png", kAll, WritePng,
+    {"PNG", "Save as &PNG", ".png", "PNG image (*.png)|*.png", kAll, WritePng,
      kAnySide, kAnyBytes, 3, kPngRowBytes, "png", 0, nullptr},
-    {"TGA", "Save as &TGA", ".tga", "TGA image, 8-bit and alpha (*.tga)|*.tga", kAlpha, WriteTgaFile,
+    {"TGA", "Save as &TGA", ".tga", "TGA image (*.tga)|*.tga", kAlpha, WriteTgaFile,
      kSixteenBitSide, kAnyBytes, 3, kAnyBytes, "tga", 0, nullptr},
-    {"TIF", "Save as T&IF", ".tif", "TIF image, 16-bit and alpha (*.tif)|*.tif", kAll, WriteTiff,
+    {"TIF", "Save as T&IF", ".tif", "TIF image (*.tif)|*.tif", kAll, WriteTiff,
      kAnySide, kTiffDataBytes, 4, kAnyBytes, "tif tiff", 0, "deflate none"},
     {"GIF", "Save as &GIF", ".gif", "GIF image (*.gif)|*.gif", kNeither, WriteGifFile,
      kSixteenBitSide, kAnyBytes, 1, kAnyBytes, "gif", 0, nullptr},
@@ -207,6 +207,9 @@ constexpr PictureFormat kFormats[] = {
     {"WBMP", IsWbmp, nullptr, "wbmp", true, "Bitmaps", "wbmp", nullptr, 0, nullptr, nullptr},
     {"DIB", IsPackedDib, nullptr, "dib", true, "Bitmaps", nullptr, nullptr, 0, DecodePackedDib, nullptr},
 };
+
+// The open dialog's first entry lists every suffix of the rows above in this order.
+constexpr const char* kAllSupportedOrder = "bmp dib emf gif jpeg jpg pcd pcx png rle tga targa tif tiff wbmp wmf";
 
 // Columns: the name users give it, the compression.
 constexpr std::pair<const char*, Compression> kCompressions[] = {
@@ -380,12 +383,13 @@ bool Offers(const SaveFormat& format, Compression compression)
     return format.compressions && Listed(QString::fromLatin1(CompressionName(compression)), format.compressions);
 }
 
-// The first entry lists every suffix in alphabetical order; then one entry per kind of
-// file, in alphabetical order of their descriptions, each listing its suffixes shortest
-// first ("*.jpg;*.jpeg"), and naming them in its description as well.
+// The first entry lists every suffix in the order of kAllSupportedOrder; then one entry
+// per kind of file, in alphabetical order of their descriptions, each listing its
+// suffixes shortest first ("*.jpg;*.jpeg"), and naming them in its description as well.
 QString OpenFilter()
 {
     QStringList all;
+    const QStringList order = QString::fromLatin1(kAllSupportedOrder).split(QLatin1Char(' '));
     struct CaseInsensitive {
         bool operator()(const QString& a, const QString& b) const { return a.compare(b, Qt::CaseInsensitive) < 0; }
     };
@@ -396,7 +400,12 @@ QString OpenFilter()
             kinds[QLatin1String(format.kind)] += QStringLiteral("*.") + suffix;
         }
     }
-    all.sort();
+    // A suffix missing from the order would go last rather than be left out.
+    const auto place = [&order](const QString& pattern) {
+        const qsizetype at = order.indexOf(pattern.mid(2));
+        return at < 0 ? order.size() : at;
+    };
+    std::stable_sort(all.begin(), all.end(), [&](const QString& a, const QString& b) { return place(a) < place(b); });
     QString filter = QStringLiteral("All supported formats|") + all.join(QLatin1Char(';')) + QLatin1Char('|');
     for (auto& [kind, patterns] : kinds) {
         std::sort(patterns.begin(), patterns.end(), [](const QString& a, const QString& b) {

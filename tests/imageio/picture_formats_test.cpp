@@ -101,9 +101,9 @@ void PrintTo(const SaveRowCase& c, std::ostream* out) { *out << c.code; }
 const SaveRowCase kSaveRows[] = {
     {"JPG", ".jpg", "JPG image (*.jpg)|*.jpg", Keeps::Neither},
     {"BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", Keeps::Neither},
-    {"PNG", ".png", "PNG image, 16-bit and alpha (*.png)|*.png", Keeps::DepthAndAlpha},
-    {"TGA", ".tga", "TGA image, 8-bit and alpha (*.tga)|*.tga", Keeps::AlphaOnly},
-    {"TIF", ".tif", "TIF image, 16-bit and alpha (*.tif)|*.tif", Keeps::DepthAndAlpha},
+    {"PNG", ".png", "PNG image (*.png)|*.png", Keeps::DepthAndAlpha},
+    {"TGA", ".tga", "TGA image (*.tga)|*.tga", Keeps::AlphaOnly},
+    {"TIF", ".tif", "TIF image (*.tif)|*.tif", Keeps::DepthAndAlpha},
     {"GIF", ".gif", "GIF image (*.gif)|*.gif", Keeps::Neither},
     {"EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", Keeps::Neither},
 };
@@ -135,12 +135,12 @@ INSTANTIATE_TEST_SUITE_P(Codes, UnknownSaveCode,
                          ::testing::Values("jpg", "Png", "JPEG", "TIFF", "PCX", "WBMP", "JPG ", ".jpg", ""));
 
 // The open dialog's text is made from the table's suffixes and kinds: every entry as the
-// program has always shown it, the first listing its patterns in alphabetical order.
+// program has always shown it, the first listing its patterns in the program's order.
 TEST(OpenFilter, IsTheProgramsText)
 {
     EXPECT_EQ(OpenFilter().toStdString(),
               std::string(
-                  "All supported formats|*.bmp;*.dib;*.emf;*.gif;*.jpeg;*.jpg;*.pcd;*.pcx;*.png;*.rle;*.targa;*.tga;"
+                  "All supported formats|*.bmp;*.dib;*.emf;*.gif;*.jpeg;*.jpg;*.pcd;*.pcx;*.png;*.rle;*.tga;*.targa;"
                   "*.tif;*.tiff;*.wbmp;*.wmf|"
                   "Bitmaps (*.bmp;*.dib;*.rle;*.wbmp)|*.bmp;*.dib;*.rle;*.wbmp;|"
                   "GIF images (*.gif)|*.gif;|"

@@ -5,6 +5,7 @@
 #include "ui/file_commands.h"
 #include "picture_compare.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -261,6 +262,36 @@ private slots:
         QCOMPARE(f.dialogs.size(), std::size_t(1));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() != before); // the program's own PNG writer wrote it anew
+    }
+
+    // The save dialog's filter is the format's name as it always read; what the format
+    // keeps of a texture is its menu entry's tooltip.
+    void saveFiltersAndWhatEachFormatKeeps_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("JPG") << "JPG" << "JPG image (*.jpg) (*.jpg)" << "Save as JPG: 8 bits, transparency over white";
+        QTest::newRow("BMP") << "BMP" << "Bitmap (*.bmp) (*.bmp)" << "Save as BMP: 8 bits, transparency over white";
+        QTest::newRow("PNG") << "PNG" << "PNG image (*.png) (*.png)" << "Save as PNG: keeps 16 bits and transparency";
+        QTest::newRow("TGA") << "TGA" << "TGA image (*.tga) (*.tga)" << "Save as TGA: keeps transparency, at 8 bits";
+        QTest::newRow("TIF") << "TIF" << "TIF image (*.tif) (*.tif)" << "Save as TIF: keeps 16 bits and transparency";
+        QTest::newRow("GIF") << "GIF" << "GIF image (*.gif) (*.gif)" << "Save as GIF: 8 bits, transparency over white";
+        QTest::newRow("EMF") << "EMF" << "Enhanced Metafile (*.emf) (*.emf)" << "Save as EMF: 8 bits, transparency over white";
+    }
+    void saveFiltersAndWhatEachFormatKeeps()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, filter);
+        QFETCH(QString, tip);
+        SaveFixture f;
+        f.makeTexture();
+        f.save(code);
+        QCOMPARE(f.dialogs.size(), std::size_t(1));
+        QCOMPARE(f.dialogs[0].nameFilters, QStringList{filter});
+        const QAction* entry = f.form->commandBars().action(Command::SaveTexture, FindSaveFormat(code));
+        QVERIFY(entry);
+        QCOMPARE(entry->toolTip(), tip);
     }
 
     void firstDialogAfterStartIsTheSaveDialog()
