@@ -258,6 +258,9 @@ void FormMain::execute(Command command, const SaveFormat* format)
 {
     if (busy()) {
         waiting_.push_back([this, command, format] { execute(command, format); });
+        // A save waits for the texture being made: said, so that it does not seem lost.
+        if (command == Command::SaveTexture && runner_->running())
+            controls_->statusBar.SetPanelText(2, QStringLiteral("Processing, please wait... then saving"));
         return;
     }
     static constexpr CommandRoute kRoutes[] = {

@@ -57,10 +57,14 @@ void PaneView::zoomOut()
 
 void PaneView::zoomToActualSize() { zoomTo(1); }
 
+// Fitting is kept as a mode: a new picture or a new pane size is fitted again, until
+// another zoom is chosen.
 void PaneView::zoomToFit()
 {
-    if (!shownSize(*pictures_.front()).isEmpty())
-        zoomTo(fitZoom());
+    if (shownSize(*pictures_.front()).isEmpty())
+        return;
+    zoomTo(fitZoom());
+    fitting_ = true;
 }
 
 // The zoom at which the whole picture, every tile of it, fits the visible part; the
@@ -80,16 +84,23 @@ QSizeF PaneView::visibleSize() const
     return QSizeF(pane_.Width() - kScrollBarTwips, pane_.Height() - kScrollBarTwips) / forms::kTwipsPerPixel;
 }
 
+// From the fit (or the first step, if further out) to the last step, and no further in
+// than a widget can be wide or tall on screen (Qt's limit, far beyond what the scroll
+// bars can reach).
+double PaneView::reachable(double zoom) const
+{
+    zoom = std::clamp(zoom, std::min(kZoomSteps[0], fitZoom()), kZoomSteps[std::size(kZoomSteps) - 1]);
+    if (const QSizeF shown = shownSize(*pictures_.front()); !shown.isEmpty())
+        zoom = std::min({zoom, kLargestShown / shown.width(), kLargestShown / shown.height()});
+    return zoom;
+}
+
 void PaneView::zoomTo(double zoom, std::optional<QPointF> anchor)
 {
+    fitting_ = false;
     forms::PictureBox& first = *pictures_.front();
     const QSizeF visible = visibleSize();
-    zoom = std::clamp(zoom, std::min(kZoomSteps[0], fitZoom()), kZoomSteps[std::size(kZoomSteps) - 1]);
-    if (const QSizeF shown = shownSize(first); !shown.isEmpty()) {
-        // No further in than a widget can be wide or tall on screen (Qt's limit, far
-        // beyond what the scroll bars can reach).
-        zoom = std::min({zoom, kLargestShown / shown.width(), kLargestShown / shown.height()});
-    }
+    zoom = reachable(zoom);
     const QPointF at = anchor.value_or(QPointF(visible.width() / 2, visible.height() / 2));
     const double before = first.Zoom();
     const QPointF point((horizontal_.Value() + at.x()) / before, (vertical_.Value() + at.y()) / before);
@@ -106,6 +117,10 @@ void PaneView::zoomTo(double zoom, std::optional<QPointF> anchor)
 // the scroll bars, or 0; a page is what shows of it.
 void PaneView::updateScrollRange()
 {
+    if (fitting_ && !shownSize(*pictures_.front()).isEmpty() && zoom() != reachable(fitZoom())) {
+        zoomToFit(); // which sets the range
+        return;
+    }
     const QSizeF visible = visibleSize();
     horizontal_.SetPage(visible.width());
     vertical_.SetPage(visible.height());

@@ -280,6 +280,35 @@ private slots:
         QVERIFY(c.halfOffset->isChecked()); // kept for the next endless view
     }
 
+    // Ctrl+0 is kept as a mode: a new texture of another size and a larger window are
+    // fitted again, until another zoom is chosen.
+    void fitIsKeptUntilAnotherZoom()
+    {
+        NavigationFixture f;
+        f.create();
+        f.c().tabs.select(int(Pane::Preview));
+        QTest::keyClick(f.form.get(), Qt::Key_0, Qt::ControlModifier);
+        const QWidget* pane = f.c().previewPane.widget();
+        const auto fitted = [&] {
+            const QRect shown = f.c().seamlessTiles.widget()->geometry();
+            return shown.width() <= pane->width() - 16 && shown.height() <= pane->height() - 16 &&
+                   (shown.width() >= pane->width() - 18 || shown.height() >= pane->height() - 18);
+        };
+        QVERIFY(fitted());
+        f.dragSelection({0, 0}, {300, 200}); // a smaller texture
+        f.create();
+        f.c().tabs.select(int(Pane::Preview));
+        QVERIFY(fitted());
+        f.form->resize(f.form->width() + 300, f.form->height() + 200);
+        QCoreApplication::processEvents();
+        QVERIFY(fitted());
+        QTest::keyClick(f.form.get(), Qt::Key_1, Qt::ControlModifier);
+        f.dragSelection({0, 0}, {1200, 900});
+        f.create();
+        f.c().tabs.select(int(Pane::Preview));
+        QCOMPARE(f.c().seamlessTiles.Zoom(), 1.0);
+    }
+
     // The endless tiling on the Preview tab: every painted pixel is the texture's at the
     // pan plus half a tile each way, wherever a drag has taken it, past many tiles.
     void endlessTilingPansWithoutEndAndShiftsByHalf()

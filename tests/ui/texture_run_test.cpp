@@ -338,6 +338,24 @@ private slots:
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
     }
 
+    // A save asked for while the texture is made waits for it, and says so; the file
+    // holds the new texture.
+    void aSaveDuringTheRunWaitsAndSaysSo()
+    {
+        RunFixture f;
+        f.resizeTo(QStringLiteral("2000"), QStringLiteral("1000"));
+        QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton);
+        QVERIFY(f.form->busy());
+        const QString saved = f.files.filePath(QStringLiteral("waited.png"));
+        f.answers << saved;
+        emit f.form->commandBars().Execute(Command::SaveTexture, FindSaveFormat(u"PNG"));
+        QCOMPARE(f.panel(2), QStringLiteral("Processing, please wait... then saving"));
+        f.settle();
+        QVERIFY(f.messages.empty());
+        const QImage read(saved);
+        QCOMPARE(read.size(), QSize(2000, 1000));
+    }
+
     void escapeStopsTheRunAndKeepsTheOldTexture()
     {
         RunFixture f;
