@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QShortcut>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -492,8 +494,15 @@ void FormMain::dropEvent(QDropEvent* event)
     openFile(name);
 }
 
+// A file copied in a file manager is on the clipboard as its name alone: it opens as
+// that file. A picture on the clipboard comes first.
 void FormMain::paste()
 {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (const QString file = droppedFile(data); !file.isEmpty() && !data->hasImage()) {
+        openFile(file);
+        return;
+    }
     if (std::optional<NewInput> input = files_->paste())
         showNewInput(std::move(*input));
 }

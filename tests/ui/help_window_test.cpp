@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -251,6 +253,22 @@ private slots:
                                                [](const auto& a, const auto& b) { return a.second < b.second; });
             QVERIFY(most != characters.end());
             QCOMPARE(most->first, window.pointSizeF()); // the body text
+        }
+    }
+
+    // The help window fits the screen it opens on, and Esc or Ctrl+W closes it.
+    void fitsTheScreenAndClosesOnEscOrCtrlW()
+    {
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+            HelpWindow help(kPages);
+            QVERIFY(help.width() <= room.width() && help.height() <= room.height());
+            QVERIFY(help.width() >= std::min(860, room.width() * 8 / 10));
+            help.show();
+            QApplication::setActiveWindow(&help);
+            QVERIFY(QTest::qWaitForWindowActive(&help));
+            QTest::keySequence(&help, keys);
+            QVERIFY(!help.isVisible());
         }
     }
 

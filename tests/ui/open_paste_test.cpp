@@ -359,6 +359,21 @@ private slots:
         QCOMPARE(f.c().texturePicture.Picture().size(), QSize(300, 200));
     }
 
+    // A file copied in a file manager (its name as a URL on the clipboard) pastes as
+    // that file, opened as Open does.
+    void aCopiedFilePastesAsThatFile()
+    {
+        OpenFixture f;
+        const QString path = f.writePicture(QStringLiteral("copied in a file manager.png"), 33, 22);
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(path)});
+        QGuiApplication::clipboard()->setMimeData(data);
+        emit f.form->commandBars().Execute(Command::PasteFromClipboard);
+        f.settle();
+        QVERIFY(f.messages.empty());
+        f.expectInput(path, 33, 0);
+    }
+
     void openBringsTheInputTabForwardAndLeavesTheTexture()
     {
         OpenFixture f;

@@ -7,6 +7,7 @@
 #include "imageio/run/texture_pictures.h"
 #include "ui/seam_reading.h"
 
+#include <QFontMetrics>
 #include <QTest>
 #include <random>
 
@@ -86,8 +87,18 @@ private slots:
         // The Preview tab's reading: the meter's numbers of both, one decimal each.
         const QString reading = c.seamReading->text();
         QCOMPARE(reading, SeamReadingText(MeasureSeams(viewOf(work)), MeasureSeams(viewOf(texture))));
-        QVERIFY2(reading.startsWith(QStringLiteral("Seam: top\u2013bottom ")), qPrintable(reading));
+        QVERIFY2(reading.startsWith(QStringLiteral("Seam reading:\ntop\u2013bottom ")), qPrintable(reading));
         QVERIFY(c.seamReading->isVisibleTo(c.previewPanel.widget()));
+        // Each axis on a line of its own that the label holds whole, even with the
+        // widest numbers, all lines within its height.
+        SeamMeasure wide;
+        wide.topBottom = wide.leftRight = {13.14, 1.0};
+        const QStringList lines = SeamReadingText(wide, wide).split(QLatin1Char('\n'));
+        const QFontMetrics metrics(c.seamReading->font());
+        for (const QString& line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= c.seamReading->width(),
+                     qPrintable(QStringLiteral("%1: %2 of %3").arg(line).arg(metrics.horizontalAdvance(line)).arg(c.seamReading->width())));
+        QVERIFY(lines.size() * metrics.lineSpacing() <= c.seamReading->height());
     }
 
     void readingRoundsToOneDecimal()
@@ -98,7 +109,7 @@ private slots:
         seamless.topBottom = {1.25, 1.25};
         seamless.leftRight = {0.0, 2.0};
         QCOMPARE(SeamReadingText(original, seamless),
-                 QStringLiteral("Seam: top\u2013bottom 6.9 \u2192 1.0, left\u2013right 13.1 \u2192 0.0"));
+                 QStringLiteral("Seam reading:\ntop\u2013bottom 6.9 \u2192 1.0\nleft\u2013right 13.1 \u2192 0.0"));
     }
 };
 
