@@ -107,7 +107,9 @@ FormMain::FormMain(ProgramState& shared, Services services, QWidget* parent)
     // Menus, dialogs and message boxes are windows of their own; they take the window's
     // typeface too.
     QApplication::setFont(font());
-    setWindowIcon(programIcon());
+    // The program's, and every window's it opens: message boxes, dialogs and the help
+    // take the application's icon, not the window's.
+    QApplication::setWindowIcon(programIcon());
     setAcceptDrops(true);
     controls_ = std::make_unique<MainControls>(*ui_, *this);
     commandBars_ = new CommandBars(this);

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,6 +38,10 @@ private slots:
         QCOMPARE(f.form->width() * 15.0, 11880.0);
         QCOMPARE(f.form->height() * 15.0, 8475.0); // the design's 8130, and the "Method:" row
         QVERIFY(!f.form->windowIcon().isNull());
+        // The windows it opens show it too: a message box (as "Unable to open" is) has it.
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Unable to open x"),
+                        QMessageBox::Ok, f.form.get());
+        QCOMPARE(box.windowIcon().cacheKey(), f.form->windowIcon().cacheKey());
         QVERIFY(!c.selectionOutline.Visible());
         for (forms::PictureBox* box : {&c.inputPicture, &c.texturePicture, &c.workPicture, &c.originalTiles, &c.seamlessTiles}) {
             QCOMPARE(box->scaleMode(), forms::ScaleMode::Pixel);
