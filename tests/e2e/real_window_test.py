@@ -496,7 +496,8 @@ def look_round(photo, scale):
     """Every window and dialog of the program at one scale, pictured; the program and its
     display end afterwards."""
     first_display = ENV["DISPLAY"]
-    xvfb, display = start_xvfb("2600x1900" if scale > 1 else "1280x900")
+    # At 200 % a screen of 1600 x 1200, on which the main window just fits.
+    xvfb, display = start_xvfb("1600x1200" if scale > 1 else "1280x900")
     ENV["DISPLAY"] = display
     ENV["QT_SCALE_FACTOR"] = str(scale)
     app = None
@@ -522,6 +523,29 @@ def look_round(photo, scale):
         picture_of(window, scale, "input")
         key("Return")
         picture_of(window, scale, "output")
+
+        # The Preview tab with the seam reading, one axis a line.
+        x, y = window_origin(window)
+        click(x + 158 * scale, y + 34 * scale)
+        picture_of(window, scale, "preview")
+
+        # A file that is no picture: the "Unable to open" box, with its icon.
+        notes = os.path.join(WORK, "notes.png")
+        with open(notes, "w") as text:
+            text.write("not a picture\n")
+        focus(window)
+        key("ctrl+o")
+        dialog = wait_for_window("^Open", "Open dialog")
+        focus(dialog)
+        type_text(notes)
+        key("Return")
+        wait_window_gone(dialog, "Open")
+        box = wait_for_window("^Error$", "'Unable to open' message")
+        picture_of(box, scale, "open-error")
+        focus(box)
+        key("Return")
+        wait_window_gone(box, "'Unable to open' message")
+        focus(window)
 
         picture_window_opened_by(window, ["alt+f", "p"], "save dialog", scale, "save-dialog", "Escape")
 
