@@ -5,7 +5,9 @@
 //
 //   expected_texture photo <out.jpg>                   a detailed 640 x 480 photo-like JPEG
 //   expected_texture pattern <out.png> <w> <h>         a picture to paste through the clipboard
-//   expected_texture columns <out> <w> <h>             every column of its own colour (PNG or JPEG by name)
+//   expected_texture columns <out> <w> <h>             every column of its own colour (PNG, or progressive
+//                                                      JPEG, by name)
+//   expected_texture grain <out.jpg> <w> <h>           a progressive JPEG slow to decode, as a large photo is
 //   expected_texture crop <in> <x> <y> <w> <h> <out>   a rectangle of a picture, as PNG
 //   expected_texture locate <screenshot> <picture>     prints "X Y" where the picture's top-left
 //                                                      corner shows on the screenshot
@@ -16,7 +18,9 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,7 +81,30 @@ int Columns(const char* out, int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb(x & 0xFF, (x >> 8) & 0xFF, (y * 4) & 0xFF));
-    return image.save(QString::fromLocal8Bit(out)) ? 0 : Fail("cannot write the columns");
+    // A JPEG is written progressive, the kind that takes longest to decode.
+    QImageWriter writer(QString::fromLocal8Bit(out));
+    writer.setProgressiveScanWrite(true);
+    return writer.write(image) ? 0 : Fail("cannot write the columns");
+}
+
+// Fine grain over every column's colour: a JPEG of it is slow to decode, as a large photo is.
+int Grain(const char* out, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::uint32_t seed = 777;
+    for (int y = 0; y < height; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 26) - 32;
+            const auto clamp = [](int v) { return std::min(255, std::max(0, v)); };
+            row[x] = qRgb(clamp((x & 0xFF) + grain), clamp(((x >> 8) & 0xFF) - grain), clamp((y & 0xFF) + grain / 2));
+        }
+    }
+    QImageWriter writer(QString::fromLocal8Bit(out));
+    writer.setProgressiveScanWrite(true);
+    writer.setQuality(92);
+    return writer.write(image) ? 0 : Fail("cannot write the grain");
 }
 
 int Crop(char** argv)
@@ -168,6 +195,8 @@ int main(int argc, char** argv)
             return Pattern(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
         if (mode == "columns" && argc == 5)
             return Columns(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        if (mode == "grain" && argc == 5)
+            return Grain(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
         if (mode == "crop" && argc == 8)
             return Crop(argv);
         if (mode == "locate" && argc == 4)

@@ -393,7 +393,7 @@ def main():
 
     # A big picture opens on a worker; Esc leaves it, and the wide picture stays shown.
     big = os.path.join(WORK, "big.jpg")
-    helper("columns", big, "12000", "8000")
+    helper("grain", big, "12000", "8000")
     open_through_dialog(window, big, "the big picture", wait=False)
     focus(window)
     key("Escape")
