@@ -2,6 +2,7 @@
 
 #include "engine/blend_kernels.h"
 #include "engine/engine_error.h"
+#include "engine/loop_pool.h"
 #include "engine/pixel_samples.h"
 #include "engine/texture_rules.h"
 
@@ -167,7 +168,7 @@ void horizontalPass(PictureView rows, std::int32_t band, HorizontalEdge edge,
     const int maxX = rows.width - 1;
     const int firstX = right ? maxX - band + 1 : 0;
     const std::ptrdiff_t pixelBytes = rows.pixelBytes();
-    for (int y = 0; y < rows.height; ++y) {
+    for (int y = 0; y < rows.height && RunGoesOn(); ++y) {
         std::uint8_t* row = rows.row(y);
         kernels.blend(row + firstX * pixelBytes, row + (maxX - firstX) * pixelBytes, -1, band, weights.data(), 1);
     }
@@ -180,7 +181,7 @@ void verticalPass(PictureView rows, std::int32_t band, VerticalEdge edge,
     if (band <= 0)
         return;
     const int maxY = rows.height - 1;
-    for (std::int32_t d = 0; d < band; ++d) {
+    for (std::int32_t d = 0; d < band && RunGoesOn(); ++d) {
         const int ownY = edge == VerticalEdge::Bottom ? d : maxY - d;
         std::uint8_t* ownRow = rows.row(ownY);
         const std::uint8_t* partnerRow = rows.row(maxY - ownY);

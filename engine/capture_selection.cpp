@@ -80,22 +80,15 @@ ResampleShape resampleShapeOf(PixelLayout layout)
     return {facts.samples, facts.hasAlpha() ? facts.alpha : STBIR_ALPHA_CHANNEL_NONE, facts.type};
 }
 
-// The resampler's entry for each sample type, one call form.
-int resample(const ResampleShape& shape, const std::uint8_t* in, int inWidth, int inHeight, int inStride,
-             std::uint8_t* out, int outWidth, int outHeight, int outStride)
+// The resampler's type for each sample type.
+stbir_datatype resamplerType(SampleType type)
 {
-    const auto run = [&](auto entry, auto sample) {
-        using Sample = decltype(sample);
-        return entry(reinterpret_cast<const Sample*>(in), inWidth, inHeight, inStride, reinterpret_cast<Sample*>(out),
-                     outWidth, outHeight, outStride, shape.channels, shape.alphaChannel, 0, STBIR_EDGE_CLAMP,
-                     STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR, nullptr);
-    };
-    switch (shape.type) {
-    case SampleType::Unsigned8: return run(stbir_resize_uint8_generic, stbir_uint8{});
-    case SampleType::Unsigned16: return run(stbir_resize_uint16_generic, stbir_uint16{});
-    case SampleType::Float32: return run(stbir_resize_float_generic, float{});
+    switch (type) {
+    case SampleType::Unsigned8: return STBIR_TYPE_UINT8;
+    case SampleType::Unsigned16: return STBIR_TYPE_UINT16;
+    case SampleType::Float32: return STBIR_TYPE_FLOAT;
     }
-    return 0;
+    return STBIR_TYPE_UINT8;
 }
 
 } // namespace
@@ -103,17 +96,36 @@ int resample(const ResampleShape& shape, const std::uint8_t* in, int inWidth, in
 void CaptureSelection(ConstPictureView input, const CapturePlan& plan, PictureView work)
 {
     CheckCaptureArguments(input, plan, work);
+    CaptureRows(input, plan, work, 0, plan.workHeight);
+}
+
+void CaptureRows(ConstPictureView input, const CapturePlan& plan, PictureView work, int first, int count)
+{
+    CheckCaptureArguments(input, plan, work);
+    if (first < 0 || count < 0 || std::int64_t(first) + count > plan.workHeight)
+        throw EngineError::invalidArgument("The rows lie outside the work picture");
+    if (count == 0)
+        return;
 
     const std::ptrdiff_t pixelBytes = input.pixelBytes();
     const std::uint8_t* region = input.row(plan.top) + plan.left * pixelBytes;
     if (!plan.resample()) {
-        for (int y = 0; y < plan.height; ++y)
+        for (int y = first; y < first + count; ++y)
             std::memcpy(work.row(y), region + y * input.bytesPerLine, std::size_t(plan.width * pixelBytes));
         return;
     }
+    // The resampler's own scale for the whole picture ((float)out / in, as it works it
+    // out), and the rows' place as its shift in output rows: every row gets the filter
+    // taps and weights it gets in one call over the whole picture, the same bytes.
     const ResampleShape shape = resampleShapeOf(input.layout);
-    const int done = resample(shape, region, plan.width, plan.height, int(input.bytesPerLine), work.data, work.width,
-                              work.height, int(work.bytesPerLine));
+    const float across = float(plan.workWidth) / float(plan.width);
+    const float down = float(plan.workHeight) / float(plan.height);
+    const int done = stbir_resize_subpixel(region, plan.width, plan.height, int(input.bytesPerLine), work.row(first),
+                                           work.width, count, int(work.bytesPerLine),
+                                           resamplerType(shape.type), shape.channels,
+                                           shape.alphaChannel, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
+                                           STBIR_FILTER_CATMULLROM, STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR,
+                                           nullptr, across, down, 0, float(first));
     if (!done)
         throw EngineError::outOfMemory();
 }

@@ -55,6 +55,13 @@ CapturePlan PlanCapture(int inputWidth, int inputHeight, const SelectionRect& se
 
 void CaptureSelection(ConstPictureView input, const CapturePlan& plan, PictureView work);
 
+// Rows `first` to `first + count - 1` of the work picture alone, byte for byte as
+// CaptureSelection writes them, so that a long capture can be done a slice at a time;
+// the rows must lie inside the plan's work picture. Resampled rows read the input rows
+// their filter reaches (a few beyond the slice's share), and each call has the
+// resampler's scratch for its rows.
+void CaptureRows(ConstPictureView input, const CapturePlan& plan, PictureView work, int first, int count);
+
 // CaptureSelection's refusal alone, for callers that must know before they write anything.
 void CheckCaptureArguments(ConstPictureView input, const CapturePlan& plan, PictureView work);
 

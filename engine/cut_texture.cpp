@@ -2,6 +2,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/normal_pixels.h"
+#include "engine/loop_pool.h"
 #include "engine/pixel_samples.h"
 #include "engine/texture_run.h"
 
@@ -154,6 +155,8 @@ std::vector<int> leastPath(int steps, int positions, LineCosts lineCosts)
     lineCosts(0, total.data());
     const auto from = std::make_unique_for_overwrite<std::int8_t[]>(std::size_t(steps) * std::size_t(positions));
     for (int i = 1; i < steps; ++i) {
+        if (!RunGoesOn())
+            return path; // stopped: the caller does not use it
         lineCosts(i, cost.data());
         std::int8_t* moves = from.get() + std::size_t(i) * std::size_t(positions);
         for (int p = 0; p < positions; ++p) {
@@ -323,7 +326,7 @@ void cutAlong(const Band& band, const std::vector<int>& path, const Move& move)
     const bool linesOuter = std::abs(band.dStep) < std::abs(band.alongStep);
     // Only d < b + h changes.
     const int reach = std::min(band.width, f.first + f.positions - 1 + f.h);
-    for (int outer = 0; outer < (linesOuter ? band.lines : reach); ++outer)
+    for (int outer = 0; outer < (linesOuter ? band.lines : reach) && RunGoesOn(); ++outer)
         for (int inner = 0; inner < (linesOuter ? reach : band.lines); ++inner) {
             const int along = linesOuter ? outer : inner, d = linesOuter ? inner : outer;
             const int k = featherStep(f, d, path[std::size_t(along)]);

@@ -3,8 +3,20 @@
 #include <algorithm>
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace tess {
+namespace {
+
+thread_local StopCheck* t_stopCheck = nullptr;
+
+} // namespace
+
+bool RunGoesOn() { return !t_stopCheck || t_stopCheck->goOn(); }
+
+ScopedStopCheck::ScopedStopCheck(StopCheck* check) : before_(std::exchange(t_stopCheck, check)) {}
+
+ScopedStopCheck::~ScopedStopCheck() { t_stopCheck = before_; }
 
 LoopPool::LoopPool(int threads) : threads_(std::max(threads, 1)) {}
 
@@ -45,6 +57,7 @@ void LoopPool::runJobs(int count, Call call, const void* job)
         idle_.wait(lock, [&] { return busy_ == 0; });
         call_ = call;
         job_ = job;
+        check_ = t_stopCheck;
         count_ = count;
         next_.store(0);
         ++generation_;
@@ -75,8 +88,12 @@ void LoopPool::help(std::uint64_t seen)
             return;
         seen = generation_;
         ++busy_;
+        StopCheck* const check = check_;
         lock.unlock();
-        takeJobs();
+        {
+            const ScopedStopCheck scope(check);
+            takeJobs();
+        }
         lock.lock();
         if (--busy_ == 0)
             idle_.notify_all();

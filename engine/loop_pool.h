@@ -12,7 +12,7 @@
 //
 // Which thread runs a job changes nothing it computes, so a loop whose jobs depend
 // only on their index and their own data gives the same bytes for any number of
-// threads. Jobs must not throw.
+// threads. Jobs must not throw. The helpers ask the caller's stop check (RunGoesOn).
 //
 // run() is for the thread that made the pool. A job that calls run() on the same pool
 // (a loop inside a loop) runs the inner jobs itself, one after the other.
@@ -24,6 +24,33 @@
 #include <vector>
 
 namespace tess {
+
+// What the long loops of a piece of work ask between rows: whether it goes on. The
+// thread that does the work names its check (a texture run does, texture_run.h), and a
+// pool's helpers ask the check of the thread whose loop they help with, so any of the
+// work's threads may ask at once. RunGoesOn() asks this thread's check: true when it
+// has none. A loop told false returns at once, leaving its result unspecified.
+class StopCheck {
+public:
+    virtual bool goOn() = 0;
+
+protected:
+    ~StopCheck() = default;
+};
+
+bool RunGoesOn();
+
+// Names `check` (or none) as this thread's for the scope's lifetime.
+class ScopedStopCheck {
+public:
+    explicit ScopedStopCheck(StopCheck* check);
+    ~ScopedStopCheck();
+    ScopedStopCheck(const ScopedStopCheck&) = delete;
+    ScopedStopCheck& operator=(const ScopedStopCheck&) = delete;
+
+private:
+    StopCheck* before_;
+};
 
 class LoopPool {
 public:
@@ -55,6 +82,7 @@ private:
     // helpers are taking jobs now (the loop may change only when none is).
     Call call_ = nullptr;
     const void* job_ = nullptr;
+    StopCheck* check_ = nullptr; // the caller's, for the helpers to ask
     int count_ = 0;
     std::uint64_t generation_ = 0;
     int busy_ = 0;

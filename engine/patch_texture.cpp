@@ -306,7 +306,8 @@ private:
         const bool forward = number % 2 == 0;
         const int step = forward ? 1 : -1;
         const int r = l_.radius;
-        for (int n = 0; n < t.v1 - t.v0; ++n) {
+        // A stopped run leaves the field as it is: every source in it is still a kept one.
+        for (int n = 0; n < t.v1 - t.v0 && RunGoesOn(); ++n) {
             const int v = forward ? t.v0 + n : t.v1 - 1 - n;
             const int end = std::min(t.u1, l_.rowEnd(v));
             for (int m = 0; m < end - t.u0; ++m) {
@@ -577,7 +578,7 @@ void applyPatch(const PatchPlan& plan, PictureView texture, LoopPool& pool)
     constexpr int kVotedBytes = S::facts.samples == 4 && !S::kAlpha ? 3 * S::facts.sampleBytes() : S::kPixelBytes;
     const BandShape band = shapeOf(plan);
     pool.run((plan.height + kTile - 1) / kTile, [&](int block) {
-        for (int v = block * kTile; v < std::min(plan.height, (block + 1) * kTile); ++v) {
+        for (int v = block * kTile; v < std::min(plan.height, (block + 1) * kTile) && RunGoesOn(); ++v) {
             std::uint8_t* row = texture.row((v + plan.height - band.bottom()) % plan.height);
             for (int u = 0; u < band.rowEnd(v); ++u) {
                 Vote<S> vote;

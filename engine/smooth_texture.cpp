@@ -149,7 +149,8 @@ public:
     {
         pool.run((lines_ + kBlockLines - 1) / kBlockLines, [&](int block) {
             const int first = block * kBlockLines;
-            execute((lines_ - first < kBlockLines ? last_ : full_).get(), first);
+            if (RunGoesOn()) // a stopped run leaves the rest
+                execute((lines_ - first < kBlockLines ? last_ : full_).get(), first);
         });
     }
 
@@ -166,7 +167,7 @@ void ForEachRow(LoopPool& pool, int rows, int columns, const Row& row)
     constexpr int kJobSamples = 1 << 15;
     const int perJob = std::max(1, kJobSamples / std::max(columns, 1));
     pool.run((rows + perJob - 1) / perJob, [&](int job) {
-        for (int y = job * perJob, end = std::min(rows, y + perJob); y < end; ++y)
+        for (int y = job * perJob, end = std::min(rows, y + perJob); y < end && RunGoesOn(); ++y)
             row(y);
     });
 }

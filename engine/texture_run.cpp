@@ -12,8 +12,11 @@
 #include <cmath>
 #include <exception>
 #include <cstring>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
+#include <thread>
 #include <vector>
 
 namespace tess {
@@ -39,6 +42,41 @@ bool shareMemory(ConstPictureView a, ConstPictureView b)
     const ByteSpan sa = spanOf(a), sb = spanOf(b);
     return std::less<>()(sa.first, sb.end) && std::less<>()(sb.first, sa.end);
 }
+
+// The stop check of a method's loops: on the run's own thread it reports the stage's
+// share through `progress`, which may stop the run; the helpers of the method's loops
+// learn only that it stopped. A progress that finds no memory stops the run, which then
+// fails as out of memory: no exception crosses a loop's threads.
+class RunCheck final : public StopCheck {
+public:
+    RunCheck(const RunProgress& progress, int percent) : progress_(progress), percent_(percent) {}
+
+    bool goOn() override
+    {
+        if (stopped_.load(std::memory_order_relaxed))
+            return false;
+        if (std::this_thread::get_id() != owner_)
+            return true;
+        bool on = false;
+        try {
+            on = progress_(percent_);
+        } catch (const std::bad_alloc&) {
+            outOfMemory_ = true;
+        }
+        if (!on)
+            stopped_.store(true, std::memory_order_relaxed);
+        return on;
+    }
+    bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
+    bool outOfMemory() const { return outOfMemory_; }
+
+private:
+    const RunProgress& progress_;
+    const int percent_;
+    const std::thread::id owner_ = std::this_thread::get_id();
+    std::atomic<bool> stopped_{false};
+    bool outOfMemory_ = false; // the run's own thread alone writes and reads it
+};
 
 // Rows copied between two reports: a few megabytes, so a stop is quick and the reports
 // cost nothing against the copying.
@@ -172,22 +210,16 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
                            view.layout};
     };
 
-    // The capture, a slice of rows at a time when it copies one to one.
-    if (plan.resample()) {
+    // The capture, copied or resampled, a slice of rows at a time.
+    for (int y = 0; y < plan.workHeight; y += slice) {
+        if (!goOn(y, plan.workHeight, 0, 45))
+            return false;
         eachMap([&](const MaterialMap& map) {
-            CaptureSelection(map.input, plan, map.work);
-            if (FactsOf(map.role).normal)
-                RenormaliseNormals(map.work);
+            const int rows = std::min(slice, plan.workHeight - y);
+            CaptureRows(map.input, plan, map.work, y, rows);
+            if (plan.resample() && FactsOf(map.role).normal)
+                RenormaliseNormals(rowsOf(map.work, y));
         });
-    } else {
-        for (int y = 0; y < plan.workHeight; y += slice) {
-            if (!goOn(y, plan.workHeight, 0, 45))
-                return false;
-            CapturePlan rows = plan;
-            rows.top += y;
-            rows.height = rows.workHeight = std::min(slice, plan.workHeight - y);
-            eachMap([&](const MaterialMap& map) { CaptureSelection(map.input, rows, rowsOf(map.work, y)); });
-        }
     }
     for (int y = 0; y < plan.workHeight; y += slice) {
         if (!goOn(y, plan.workHeight, 45, 90))
@@ -200,40 +232,49 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
     }
     if (!goOn(0, 1, 90, 90))
         return false;
-    const int share = std::max(1, usable / together);
-    if (settings.evenLight) {
-        // Light is a matter of colour, height and masks; a normal map's lanes are vectors.
-        eachMap([&](const MaterialMap& map) {
-            if (!FactsOf(map.role).normal)
-                EvenLight(map.texture, settings.lightRadius, share);
-        });
-        if (!goOn(0, 1, 93, 93))
-            return false;
-    }
+    // Even light, the plan and the method ask between rows whether the run goes on.
+    RunCheck check(progress, 90);
+    {
+        const ScopedStopCheck scope(progress ? &check : nullptr);
+        const int share = std::max(1, usable / together);
+        if (settings.evenLight) {
+            // Light is a matter of colour, height and masks; a normal map's lanes are vectors.
+            eachMap([&](const MaterialMap& map) {
+                if (!FactsOf(map.role).normal)
+                    EvenLight(map.texture, settings.lightRadius, share);
+            });
+            if (!goOn(0, 1, 93, 93))
+                return false;
+        }
 
-    const MethodRow& method = MethodOf(settings.method);
-    std::vector<MapRole> roles;
-    for (const MaterialMap& map : maps)
-        roles.push_back(map.role);
-    const MaterialMap* colour = firstOf(maps, MapRole::Colour);
-    const MaterialMap* height = firstOf(maps, MapRole::Height);
-    std::unique_ptr<std::uint8_t[]> made;
-    // The textures are the work pictures as they are (their light evened out, where asked)
-    // until the method is applied, after the plan.
-    ConstPictureView guide = colour ? colour->texture : height ? height->texture : maps.front().texture;
-    if (GuideIsMade(settings.method, roles)) {
-        const std::size_t bytes = std::size_t(plan.workWidth) * std::size_t(plan.workHeight) * 8;
-        made = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
-        const PictureView view{made.get(), plan.workWidth, plan.workHeight, std::ptrdiff_t(plan.workWidth) * 8,
-                               FactsOf(colour->work.layout).hasAlpha() ? PixelLayout::Rgba16 : PixelLayout::Rgbx16};
-        weighHeightIn(colour->texture, height->texture, view, pool);
-        guide = view;
+        const MethodRow& method = MethodOf(settings.method);
+        std::vector<MapRole> roles;
+        for (const MaterialMap& map : maps)
+            roles.push_back(map.role);
+        const MaterialMap* colour = firstOf(maps, MapRole::Colour);
+        const MaterialMap* height = firstOf(maps, MapRole::Height);
+        std::unique_ptr<std::uint8_t[]> made;
+        // The textures are the work pictures as they are (their light evened out, where asked)
+        // until the method is applied, after the plan.
+        ConstPictureView guide = colour ? colour->texture : height ? height->texture : maps.front().texture;
+        if (GuideIsMade(settings.method, roles)) {
+            const std::size_t bytes = std::size_t(plan.workWidth) * std::size_t(plan.workHeight) * 8;
+            made = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+            const PictureView view{made.get(), plan.workWidth, plan.workHeight, std::ptrdiff_t(plan.workWidth) * 8,
+                                   FactsOf(colour->work.layout).hasAlpha() ? PixelLayout::Rgba16 : PixelLayout::Rgbx16};
+            weighHeightIn(colour->texture, height->texture, view, pool);
+            guide = view;
+        }
+        const MethodPlan decided = method.plan(guide, settings, usable);
+        made.reset();
+        eachMap([&](const MaterialMap& map) {
+            method.apply(map.texture, map.role, decided, settings, set, share);
+        });
     }
-    const MethodPlan decided = method.plan(guide, settings, usable);
-    made.reset();
-    eachMap([&](const MaterialMap& map) {
-        method.apply(map.texture, map.role, decided, settings, set, share);
-    });
+    if (check.outOfMemory())
+        throw std::bad_alloc();
+    if (check.stopped())
+        return false;
     if (progress)
         progress(100);
     return true;

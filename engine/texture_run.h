@@ -27,10 +27,10 @@
 // set the processor lacks, a view that does not match the plan or whose rows overlap,
 // views of different pixel layouts, 16-bit views at odd addresses when resampling, and
 // views that share memory are invalid arguments (EngineError). Of the failures
-// left after the checks, the resampler finding no memory comes before anything is
-// written; a method finding no memory for its scratch (the blend's weights, Smooth's
-// tables, Cut's path, Patch's pyramid and field), after the capture (the texture is
-// then unspecified, as after a stop). Every allocation that fails, `progress`'s own included, is EngineError "Out of
+// left after the checks, the resampler finding no memory for a slice's scratch comes
+// before the texture is written; a method finding no memory for its scratch (the
+// blend's weights, Smooth's tables, Cut's path, Patch's pyramid and field), after the
+// capture (the pictures are then unspecified, as after a stop). Every allocation that fails, `progress`'s own included, is EngineError "Out of
 // memory": no std::bad_alloc leaves the run. Keeping the views alive and apart from other writers is the caller's.
 //
 // Layouts: the input, work and texture share one pixel layout, and every method works
@@ -40,8 +40,10 @@
 // A run may report its progress and be stopped: `progress` (when given) is called on the
 // running thread between slices of the work with the share done so far, 0 to 100, and
 // the run stops at once when it returns false. MakeTexture then returns false, and what
-// the two views hold is unspecified; true means the texture is whole. A resampled
-// capture is one slice: it is not stopped half-way.
+// the two views hold is unspecified; true means the texture is whole. The capture,
+// copied or resampled, and the copy go a few megabytes at a time; inside the method the
+// run's thread calls it between rows (the method asks RunGoesOn, loop_pool.h), so a
+// stop takes effect within a row's work of any stage.
 //
 // `threads` is the most threads the run may use, the calling one included (0: every
 // usable core, ThreadsFor); even light, Smooth and Patch share their work among them,

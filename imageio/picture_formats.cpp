@@ -205,23 +205,23 @@ constexpr SaveFormat kSaveFormats[] = {
      kJpegSide, kAnyBytes, 3, kAnyBytes, "jpg jpeg", 80, nullptr, 1},
     {"BMP", "Save as &BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", kNeither, WriteBmp,
      kAnySide, kBmpDataBytes, 3, kAnyBytes, "bmp", 0, nullptr, 1},
-    {"PNG", "Save as &PNG", ".png", "PNG image, 16-bit and alpha (*.png)|*.png", kAll, WritePng,
+    {"PNG", "Save as &PNG", ".png", "PNG image (*.png)|*.png", kAll, WritePng,
      kAnySide, kAnyBytes, 3, kPngRowBytes, "png", 0, nullptr, 5},
-    {"TGA", "Save as &TGA", ".tga", "TGA image, 8-bit and alpha (*.tga)|*.tga", kAlpha, WriteTgaFile,
+    {"TGA", "Save as &TGA", ".tga", "TGA image (*.tga)|*.tga", kAlpha, WriteTgaFile,
      kSixteenBitSide, kAnyBytes, 3, kAnyBytes, "tga", 0, nullptr, 11},
-    {"TIF", "Save as T&IF", ".tif", "TIF image, 16-bit and alpha (*.tif)|*.tif", kAll, WriteTiff,
+    {"TIF", "Save as T&IF", ".tif", "TIF image (*.tif)|*.tif", kAll, WriteTiff,
      kAnySide, kTiffDataBytes, 4, kAnyBytes, "tif tiff", 0, "deflate none", 4},
     {"GIF", "Save as &GIF", ".gif", "GIF image (*.gif)|*.gif", kNeither, WriteGifFile,
      kSixteenBitSide, kAnyBytes, 1, kAnyBytes, "gif", 0, nullptr, 14},
     {"EMF", "Save as &EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", kNeither, WriteEmfFile,
      kAnySide, kEmfDataBytes, 3, kAnyBytes, "emf", 0, nullptr, 7},
-    {"WEBP", "Save as &WebP", ".webp", "WebP image, lossless, 8-bit and alpha (*.webp)|*.webp", kAlpha, WriteWebpFile,
+    {"WEBP", "Save as &WebP", ".webp", "WebP image (*.webp)|*.webp", kAlpha, WriteWebpFile,
      kWebpSide, kAnyBytes, 4, kAnyBytes, "webp", 0, nullptr, 40},
-    {"EXR", "Save as E&XR", ".exr", "OpenEXR image, floating point and alpha (*.exr)|*.exr", kFloat, WriteExrFile,
+    {"EXR", "Save as E&XR", ".exr", "OpenEXR image (*.exr)|*.exr", kFloat, WriteExrFile,
      kAnySide, kAnyBytes, 12, kAnyBytes, "exr", 0, nullptr, 40},
-    {"JXL", "Save as JX&L", ".jxl", "JPEG XL image, lossless, 16-bit and alpha (*.jxl)|*.jxl", kAll, WriteJxlFile,
+    {"JXL", "Save as JX&L", ".jxl", "JPEG XL image (*.jxl)|*.jxl", kAll, WriteJxlFile,
      kJxlSide, kAnyBytes, 3, kAnyBytes, "jxl", 0, nullptr, 40},
-    {"AVIF", "Save as A&VIF", ".avif", "AVIF image, lossless, 8-bit and alpha (*.avif)|*.avif", kAlpha, WriteAvifFile,
+    {"AVIF", "Save as A&VIF", ".avif", "AVIF image (*.avif)|*.avif", kAlpha, WriteAvifFile,
      kAvifSide, kAnyBytes, 3, kAnyBytes, "avif", 0, nullptr, 40},
 };
 constexpr const SaveFormat* kJpg = &kSaveFormats[0];
@@ -258,6 +258,9 @@ constexpr PictureFormat kFormats[] = {
     {"WBMP", IsWbmp, nullptr, "wbmp", true, "Bitmaps", "wbmp", nullptr, 0, nullptr, nullptr},
     {"DIB", IsPackedDib, nullptr, "dib", true, "Bitmaps", nullptr, nullptr, 0, DecodePackedDib, nullptr},
 };
+
+// The open dialog's first entry lists every suffix of the rows above in this order.
+constexpr const char* kAllSupportedOrder = "bmp dib emf gif jpeg jpg pcd pcx png rle tga targa tif tiff wbmp wmf";
 
 // Columns: the name users give it, the compression.
 constexpr std::pair<const char*, Compression> kCompressions[] = {
@@ -445,12 +448,13 @@ bool Offers(const SaveFormat& format, Compression compression)
     return format.compressions && Listed(QString::fromLatin1(CompressionName(compression)), format.compressions);
 }
 
-// The first entry lists every suffix in alphabetical order; then one entry per kind of
-// file, in alphabetical order of their descriptions, each listing its suffixes shortest
-// first ("*.jpg;*.jpeg"), and naming them in its description as well.
+// The first entry lists every suffix in the order of kAllSupportedOrder; then one entry
+// per kind of file, in alphabetical order of their descriptions, each listing its
+// suffixes shortest first ("*.jpg;*.jpeg"), and naming them in its description as well.
 QString OpenFilter()
 {
     QStringList all;
+    const QStringList order = QString::fromLatin1(kAllSupportedOrder).split(QLatin1Char(' '));
     struct CaseInsensitive {
         bool operator()(const QString& a, const QString& b) const { return a.compare(b, Qt::CaseInsensitive) < 0; }
     };
@@ -461,7 +465,12 @@ QString OpenFilter()
             kinds[QLatin1String(format.kind)] += QStringLiteral("*.") + suffix;
         }
     }
-    all.sort();
+    // A suffix missing from the order would go last rather than be left out.
+    const auto place = [&order](const QString& pattern) {
+        const qsizetype at = order.indexOf(pattern.mid(2));
+        return at < 0 ? order.size() : at;
+    };
+    std::stable_sort(all.begin(), all.end(), [&](const QString& a, const QString& b) { return place(a) < place(b); });
     QString filter = QStringLiteral("All supported formats|") + all.join(QLatin1Char(';')) + QLatin1Char('|');
     for (auto& [kind, patterns] : kinds) {
         std::sort(patterns.begin(), patterns.end(), [](const QString& a, const QString& b) {

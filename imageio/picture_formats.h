@@ -88,7 +88,7 @@ struct SaveFormat {
     const char* code;      // "JPG": what the save commands name the format
     const char* caption;   // "Save as &JPG": the save command's menu entry, & before its access key
     const char* extension; // ".jpg": given to a name typed without one
-    const char* filter;    // the save dialog's filter: "PNG image, 16-bit and alpha (*.png)|*.png"
+    const char* filter;    // the save dialog's filter: "PNG image (*.png)|*.png"
     Keeps keeps;           // what of a picture's depth and alpha the file holds
     PictureWriter write;
     int maxSide;           // the longest side the format's size fields hold

@@ -11,10 +11,26 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <utility>
 
 namespace tess {
 
 CommandBars::CommandBars(QWidget* window) : QObject(window), window_(window) {}
+
+// What a save format keeps of a texture, for its menu entry's tooltip.
+QString CommandBars::keepsText(Keeps keeps)
+{
+    static constexpr std::pair<Keeps, const char*> kTexts[] = {
+        {Keeps::FloatAndAlpha, "keeps floating-point samples and transparency"},
+        {Keeps::DepthAndAlpha, "keeps 16 bits and transparency"},
+        {Keeps::AlphaOnly, "keeps transparency, at 8 bits"},
+        {Keeps::Neither, "8 bits, transparency over white"},
+    };
+    for (const auto& [kept, text] : kTexts)
+        if (kept == keeps)
+            return QLatin1String(text);
+    return {};
+}
 
 QString CommandBars::description(const QString& caption)
 {
@@ -49,8 +65,11 @@ bool CommandBars::loadLayout()
             if (item[QStringLiteral("saveFormats")].toBool()) {
                 for (const SaveFormat& format : SaveFormats()) {
                     const QString caption = QLatin1String(format.caption);
-                    addEntry(menu->addAction(caption), commandOf(item), &format,
+                    QAction* action = menu->addAction(caption);
+                    addEntry(action, commandOf(item), &format,
                              QStringLiteral("ID_SAVEAS") + QLatin1String(format.code), caption);
+                    action->setToolTip(description(caption) + QStringLiteral(": ") + keepsText(format.keeps));
+                    menu->setToolTipsVisible(true);
                 }
                 continue;
             }

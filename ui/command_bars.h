@@ -55,6 +55,8 @@ public:
     // The menu entry of a command; a Save's is the one of its format.
     QAction* action(Command command, const SaveFormat* format = nullptr) const;
     static QString description(const QString& caption);
+    // What a save format keeps of a texture, as its menu entry's tooltip says.
+    static QString keepsText(Keeps keeps);
 
 signals:
     // `format`: the one a Save writes; null for every other command.

@@ -47,20 +47,58 @@ std::optional<QString> FileCommands::chooseFile()
     return name;
 }
 
-std::optional<NewInput> FileCommands::open(const QString& name)
+// What the worker hands back: the picture or why not, and the file's identity.
+struct FileCommands::Decoded {
+    QString name;
+    PictureResult picture;
+    std::optional<FileIdentity> identity;
+};
+
+bool FileCommands::open(const QString& name)
 {
-    if (name.isEmpty())
-        return std::nullopt;
+    if (name.isEmpty() || opening_)
+        return false;
+    auto* watcher = new QFutureWatcher<Decoded>(this);
+    opening_ = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (opening_ == watcher) // not left by stopOpening()
+            finishOpen(watcher->result());
+    });
     // Qt's dialog, its command line and its URLs turn a byte that is not UTF-8 into
     // U+FFFD; the file meant is found again where it can be told apart.
-    PictureResult decoded = LoadPicture(ExistingFileName(name));
-    if (!decoded) {
-        const QString fileName = QFileInfo(name).fileName();
+    watcher->setFuture(QtConcurrent::run([name] {
+        const QString existing = ExistingFileName(name);
+        Decoded decoded{name, LoadPicture(existing), std::nullopt};
+        struct stat status {};
+        if (decoded.picture && FileStatus(existing, status))
+            decoded.identity.emplace(status.st_dev, status.st_ino);
+        return decoded;
+    }));
+    return true;
+}
+
+void FileCommands::stopOpening()
+{
+    if (!opening_)
+        return;
+    opening_ = nullptr;
+    emit openFinished();
+}
+
+void FileCommands::finishOpen(const Decoded& decoded)
+{
+    opening_ = nullptr;
+    if (!decoded.picture) {
+        const QString fileName = QFileInfo(decoded.name).fileName();
         message_({MessageIcon::Critical, kErrorTitle,
-                  QStringLiteral("Unable to open ") + (fileName.isEmpty() ? name : fileName), decoded.error});
-        return std::nullopt;
+                  QStringLiteral("Unable to open ") + (fileName.isEmpty() ? decoded.name : fileName),
+                  decoded.picture.error});
+    } else {
+        openFile_ = decoded.identity;
+        opened_ = NewInput{decoded.picture.value, decoded.name.toStdString()};
     }
-    return NewInput{std::move(decoded.value), name.toStdString()};
+    emit openFinished();
 }
 
 std::optional<NewInput> FileCommands::paste()
@@ -71,6 +109,7 @@ std::optional<NewInput> FileCommands::paste()
                   QStringLiteral("The clipboard holds no picture the program can use"), pasted.error});
         return std::nullopt;
     }
+    openFile_.reset();
     return NewInput{std::move(pasted.value), "Clipboard"};
 }
 
@@ -93,10 +132,27 @@ std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const QIm
     dialog_.initialFolder = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.appFolder));
     dialog_.filter = QLatin1String(format.filter);
     dialog_.defaultSuffix = QLatin1String(format.extension);
-    const std::optional<QString> path = dialog_.showSave();
-    if (!path)
-        return std::nullopt;
-    return SaveTarget{ExistingFileName(*path), &format};
+    // The dialog proposes the open picture's own name; the texture never takes its place.
+    for (;;) {
+        const std::optional<QString> path = dialog_.showSave();
+        if (!path)
+            return std::nullopt;
+        const QString target = ExistingFileName(*path);
+        if (!isOpenPicture(target))
+            return SaveTarget{target, &format};
+        message_({MessageIcon::Information, kErrorTitle,
+                  QFileInfo(target).fileName() + QStringLiteral(" is the picture being worked on"),
+                  QStringLiteral("Choose another name for the texture.")});
+        dialog_.fileName = QFileInfo(target).fileName();
+        dialog_.initialFolder = QFileInfo(target).absolutePath();
+    }
+}
+
+bool FileCommands::isOpenPicture(const QString& path) const
+{
+    struct stat status {};
+    return openFile_ && FileStatus(path, status) && status.st_dev == openFile_->first &&
+           status.st_ino == openFile_->second;
 }
 
 bool FileCommands::save(const QImage& texture, const SaveFormat& format)

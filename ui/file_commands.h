@@ -17,6 +17,9 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include <sys/types.h>
 
 namespace tess {
 
@@ -35,16 +38,24 @@ public:
     // The open dialog; the chosen name, or nothing when it was cancelled or names no
     // ordinary file (a folder, a pipe, a hidden or missing file), without a word.
     std::optional<QString> chooseFile();
-    // Decodes a file, whatever gave its name (the dialog, the command line, a drop). A
-    // name that does not exist, is no file, or cannot be decoded says "Unable to open "
-    // + its name, with the codec's reason as the detail; an empty name says nothing.
-    std::optional<NewInput> open(const QString& name);
+    // Decodes a file on a worker, whatever gave its name (the dialog, the command line,
+    // a drop); false for an empty name, or while another open is under way. A name that
+    // does not exist, is no file, or cannot be decoded says "Unable to open " + its name,
+    // with the codec's reason as the detail. openFinished() follows, and takeOpened()
+    // then gives the picture, if one came in.
+    bool open(const QString& name);
+    bool opening() const { return opening_ != nullptr; }
+    // Leaves the open under way: its picture, when it comes, is dropped, and
+    // openFinished() follows at once.
+    void stopOpening();
+    std::optional<NewInput> takeOpened() { return std::exchange(opened_, std::nullopt); }
     // The picture on the clipboard; when it holds none the program can use, says so,
     // with the codec's reason as the detail, and gives nothing.
     std::optional<NewInput> paste();
     // Asks where to save the texture in `format` and starts writing it; false when there
     // is no texture (said so), the format cannot hold it (said so) or the dialog was
-    // cancelled.
+    // cancelled. A name that is the open picture's file (the same file by device and
+    // inode, whatever it is called now) is said to be so, and the dialog asks again.
     // saveFinished() follows once the file is written or the failure told.
     bool save(const QImage& texture, const SaveFormat& format);
     bool saving() const { return saving_.has_value(); }
@@ -54,6 +65,7 @@ public:
 
 signals:
     void saveFinished();
+    void openFinished();
 
 private:
     struct SaveTarget {
@@ -62,6 +74,10 @@ private:
     };
     std::optional<SaveTarget> chooseSaveTarget(const QImage& texture, const SaveFormat& format);
     void finishSave();
+    struct Decoded;
+    void finishOpen(const Decoded& decoded);
+
+    bool isOpenPicture(const QString& path) const;
 
     const ProgramState& shared_;
     FileDialog dialog_;
@@ -69,6 +85,11 @@ private:
     bool firstDialogDone_ = false;
     QFutureWatcher<Done> saveWatcher_;
     std::optional<SaveTarget> saving_;
+    // The file the open picture came from, as the system knows it; none after a paste.
+    using FileIdentity = std::pair<dev_t, ino_t>;
+    std::optional<FileIdentity> openFile_;
+    QObject* opening_ = nullptr;       // the watcher of the open under way
+    std::optional<NewInput> opened_;   // its picture, until taken
 };
 
 } // namespace tess

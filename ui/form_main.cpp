@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QShortcut>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -107,7 +109,9 @@ FormMain::FormMain(ProgramState& shared, Services services, QWidget* parent)
     // Menus, dialogs and message boxes are windows of their own; they take the window's
     // typeface too.
     QApplication::setFont(font());
-    setWindowIcon(programIcon());
+    // The program's, and every window's it opens: message boxes, dialogs and the help
+    // take the application's icon, not the window's.
+    QApplication::setWindowIcon(programIcon());
     setAcceptDrops(true);
     controls_ = std::make_unique<MainControls>(*ui_, *this);
     commandBars_ = new CommandBars(this);
@@ -164,10 +168,14 @@ void FormMain::connectParts()
             [this] { showPreview(controls_->showSeamless->isChecked()); });
     connect(c.halfOffset.get(), &QCheckBox::toggled, tiled_, &TiledView::setHalfOffset);
     connect(c.tileLines.get(), &QCheckBox::toggled, tiled_, &TiledView::setBoundaryLines);
-    // Ctrl+E, Ctrl+H and Ctrl+L tick and untick the tiling's switches, as a click does.
+    // Ctrl+E, Ctrl+H and Ctrl+L tick and untick the tiling's switches, as a click does,
+    // on the "Preview" tab where they show; a switch that is grey stays as it is.
     for (const auto& [key, box] : {std::pair{Qt::Key_E, c.endlessTiling.get()}, std::pair{Qt::Key_H, c.halfOffset.get()},
                                    std::pair{Qt::Key_L, c.tileLines.get()}})
-        connect(new QShortcut(QKeySequence(Qt::CTRL | key), this), &QShortcut::activated, box, &QCheckBox::click);
+        connect(new QShortcut(QKeySequence(Qt::CTRL | key), this), &QShortcut::activated, box, [this, box] {
+            if (shownPane() == Pane::Preview)
+                box->click();
+        });
 
     // Qt seeks the ticked one of a set of radio buttons among every radio button inside
     // the panel, the edge buttons of the groups below too, finds one of those and lets a
@@ -195,7 +203,8 @@ void FormMain::connectParts()
     connect(runner_, &TextureRunner::status, this,
             [this](const QString& text) { controls_->statusBar.SetPanelText(2, text); });
     connect(runner_, &TextureRunner::finished, this, &FormMain::showRunResult);
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, runner_, &TextureRunner::cancel);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &FormMain::stopWork);
+    connect(files_, &FileCommands::openFinished, this, &FormMain::finishOpen);
     connect(files_, &FileCommands::saveFinished, this, [this] {
         forms::SetMousePointer(this, forms::MousePointer::Default);
         controls_->statusBar.HideProgress();
@@ -251,7 +260,7 @@ void FormMain::showEvent(QShowEvent* event)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-bool FormMain::busy() const { return runner_->running() || files_->saving(); }
+bool FormMain::busy() const { return runner_->running() || files_->saving() || files_->opening(); }
 
 // A command given while a run or a save is under way waits for it, so it works on the
 // result: the texture being made is the one saved or copied.
@@ -259,6 +268,9 @@ void FormMain::execute(Command command, const SaveFormat* format)
 {
     if (busy()) {
         waiting_.push_back([this, command, format] { execute(command, format); });
+        // A save waits for the texture being made: said, so that it does not seem lost.
+        if (command == Command::SaveTexture && runner_->running())
+            controls_->statusBar.SetPanelText(2, QStringLiteral("Processing, please wait... then saving"));
         return;
     }
     static constexpr CommandRoute kRoutes[] = {
@@ -395,6 +407,7 @@ void FormMain::showTab()
     }
     (pane == Pane::Preview ? c.previewPanel : c.settingsPanel).SetVisible(true);
     showZoom();
+    showSelectionSize();
     // Hiding the panes passes the focus on (to the tab strip); a control shown again
     // gets it back, so "Create Texture" keeps it when the run brings "Output" forward.
     if (focused && focused != focusWidget() && focused->isVisible() && focused->isEnabled())
@@ -406,6 +419,9 @@ void FormMain::showPreview(bool seamless)
 {
     MainControls& c = *controls_;
     const bool endless = c.endlessTiling->isChecked();
+    // The half offset and the tile lines are the endless tiling's; the 3 x 3 view has neither.
+    c.halfOffset->setEnabled(endless);
+    c.tileLines->setEnabled(endless);
     c.originalTiles.SetVisible(!endless && !seamless);
     c.seamlessTiles.SetVisible(!endless && seamless);
     c.verticalScrollOf(Pane::Preview).SetVisible(!endless);
@@ -423,13 +439,37 @@ void FormMain::open()
         openFile(*name);
 }
 
+// The picture is decoded on a worker, the window live meanwhile; Esc leaves it. One
+// given while other work is under way waits for it.
 void FormMain::openFile(const QString& name)
 {
+    if (busy()) {
+        waiting_.push_back([this, name] { openFile(name); });
+        return;
+    }
+    if (!files_->open(name))
+        return;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
-    std::optional<NewInput> input = files_->open(name);
+    controls_->statusBar.ShowProgress(-1);
+}
+
+void FormMain::finishOpen()
+{
     forms::SetMousePointer(this, forms::MousePointer::Default);
-    if (input)
+    controls_->statusBar.HideProgress();
+    if (std::optional<NewInput> input = files_->takeOpened())
         showNewInput(std::move(*input));
+    afterWork();
+}
+
+// Esc stops the run, or leaves the open under way; the status says so.
+void FormMain::stopWork()
+{
+    runner_->cancel();
+    if (files_->opening()) {
+        controls_->statusBar.SetPanelText(2, QStringLiteral("Picture not opened"));
+        files_->stopOpening();
+    }
 }
 
 void FormMain::openFiles(const QStringList& names)
@@ -462,8 +502,15 @@ void FormMain::dropEvent(QDropEvent* event)
     openFile(name);
 }
 
+// A file copied in a file manager is on the clipboard as its name alone: it opens as
+// that file. A picture on the clipboard comes first.
 void FormMain::paste()
 {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (const QString file = droppedFile(data); !file.isEmpty() && !data->hasImage()) {
+        openFile(file);
+        return;
+    }
     if (std::optional<NewInput> input = files_->paste())
         showNewInput(std::move(*input));
 }
@@ -555,8 +602,8 @@ void FormMain::createClicked()
         open();
         return; // even when a picture was opened: the user presses the button again
     }
-    if (files_->saving()) {
-        waiting_.push_back([this] { createClicked(); }); // the save under way ends first
+    if (files_->saving() || files_->opening()) {
+        waiting_.push_back([this] { createClicked(); }); // the save or the open under way ends first
         return;
     }
     runner_->start(controls_->inputPicture.Picture(), selection_->selection(), settings_->settings());
@@ -609,23 +656,36 @@ void FormMain::showRunResult(const Result<TexturePictures>& made, const TextureS
     updateScrollRanges();
     if (made && shownPane() == Pane::Input)
         c.tabs.select(int(Pane::Output));
+    showSelectionSize();
     emit runFinished();
     afterWork();
 }
 
-// Beside the size, what the picture keeps that an ordinary photo has not: "16-bit",
-// "alpha". The texture made from it keeps them too.
-void FormMain::showSelectionSize()
+// What a picture keeps that an ordinary photo has not: "16-bit", "alpha".
+static QString depthText(const QImage& picture)
 {
-    QString text = SelectionTool::sizeText(selection_->selection());
-    if (const std::optional<PixelLayout> layout = LayoutOf(controls_->inputPicture.Picture().format())) {
+    QString text;
+    if (const std::optional<PixelLayout> layout = LayoutOf(picture.format())) {
         const LayoutFacts facts = FactsOf(*layout);
         if (facts.type == SampleType::Unsigned16)
             text += QStringLiteral(", 16-bit");
         if (facts.hasAlpha())
             text += QStringLiteral(", alpha");
     }
-    controls_->statusBar.SetPanelText(1, text);
+    return text;
+}
+
+// The size of what the tab shows and what it keeps: on the "Output" tab the texture's,
+// elsewhere the selection's beside what the input keeps (the texture made from it
+// keeps it too).
+void FormMain::showSelectionSize()
+{
+    MainControls& c = *controls_;
+    const QImage& texture = c.texturePicture.Picture();
+    const QString text = shownPane() == Pane::Output && !texture.isNull()
+                             ? QStringLiteral("Size: %1 x %2").arg(texture.width()).arg(texture.height()) + depthText(texture)
+                             : SelectionTool::sizeText(selection_->selection()) + depthText(c.inputPicture.Picture());
+    c.statusBar.SetPanelText(1, text);
 }
 
 // The file is written on a worker, the window live meanwhile.
@@ -655,6 +715,7 @@ void FormMain::afterWork()
 void FormMain::closeEvent(QCloseEvent* event)
 {
     waiting_.clear();
+    files_->stopOpening();
     runner_->cancel();
     runner_->waitForStop();
     files_->waitForSave();

@@ -8,7 +8,8 @@
 // state: a pane view per pane (zoom, scrolling), the selection tool, the settings
 // panel, the texture runner (the run's worker) and the file commands (Open, Paste,
 // Save with its worker, Copy). A command given while a run or a save is under way waits
-// for it, so it works on the result; the window never blocks meanwhile.
+// for it, so it works on the result; the window never blocks meanwhile. A picture is
+// opened on a worker too, and Esc leaves it as it stops a run.
 #include "common/program_state.h"
 #include "imageio/run/texture_pictures.h"
 #include "ui/command_bars.h"
@@ -77,7 +78,7 @@ public:
 
     double unitsPerPixel() const override { return forms::kTwipsPerPixel; }
 
-    // A texture run or a save is under way on a worker.
+    // A texture run, a save or an open is under way on a worker.
     bool busy() const;
 
 signals:
@@ -115,6 +116,8 @@ private:
     void showBands();
 
     void open();
+    void finishOpen();
+    void stopWork();
     void paste();
     void showNewInput(NewInput input);
     void showSelectionSize();

@@ -3,8 +3,11 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -159,7 +162,14 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     : QWidget(parent, Qt::Window), folder_(folder), browser_(new HelpBrowser), contents_(new QTreeWidget)
 {
     setWindowTitle(tr("Tessellary Help"));
-    resize(860, 600);
+    // Its usual size, but never larger than the screen leaves room for (at 200 % the
+    // usual size is more than many screens have).
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() * 0.9 : QSize(860, 600);
+    resize(std::min(860, room.width()), std::min(600, room.height()));
+    // Esc and Ctrl+W close it, as they close other programs' help and document windows.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 
     browser_->setOpenExternalLinks(true);
     contents_->setHeaderHidden(true);

@@ -1,6 +1,7 @@
 #include "ui/pane_view.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -9,8 +10,10 @@
 namespace tess {
 namespace {
 
-constexpr int kWheelStepPixels = 48; // one notch of the wheel
+constexpr int kWheelStepPixels = forms::ScrollBar::kSmallStep; // one notch of the wheel
 constexpr double kZoomSteps[] = {1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.0 / 3, 1, 1.5, 2, 3, 4, 6, 8};
+
+constexpr double kLargestShown = QWIDGETSIZE_MAX;
 
 // A box's picture as laid out at 100 %: the picture times its tiles, in picture pixels.
 QSizeF shownSize(const forms::PictureBox& box) { return QSizeF(box.Picture().size()) * box.Tiles(); }
@@ -26,6 +29,9 @@ PaneView::PaneView(forms::PictureBox& pane, std::vector<forms::PictureBox*> pict
     // The pictures too: a wheel event the program makes itself does not pass from a
     // picture to its pane.
     pane_.widget()->installEventFilter(this);
+    // A click on the pane takes the focus from a number field, so that Ctrl+C and Ctrl+V
+    // act on the pictures again.
+    pane_.widget()->setFocusPolicy(Qt::ClickFocus);
     for (forms::PictureBox* picture : pictures_)
         picture->widget()->installEventFilter(this);
     // And the bars, which would otherwise scroll themselves by their own small step.
@@ -51,10 +57,14 @@ void PaneView::zoomOut()
 
 void PaneView::zoomToActualSize() { zoomTo(1); }
 
+// Fitting is kept as a mode: a new picture or a new pane size is fitted again, until
+// another zoom is chosen.
 void PaneView::zoomToFit()
 {
-    if (!shownSize(*pictures_.front()).isEmpty())
-        zoomTo(fitZoom());
+    if (shownSize(*pictures_.front()).isEmpty())
+        return;
+    zoomTo(fitZoom());
+    fitting_ = true;
 }
 
 // The zoom at which the whole picture, every tile of it, fits the visible part; the
@@ -74,15 +84,23 @@ QSizeF PaneView::visibleSize() const
     return QSizeF(pane_.Width() - kScrollBarTwips, pane_.Height() - kScrollBarTwips) / forms::kTwipsPerPixel;
 }
 
+// From the fit (or the first step, if further out) to the last step, and no further in
+// than a widget can be wide or tall on screen (Qt's limit, far beyond what the scroll
+// bars can reach).
+double PaneView::reachable(double zoom) const
+{
+    zoom = std::clamp(zoom, std::min(kZoomSteps[0], fitZoom()), kZoomSteps[std::size(kZoomSteps) - 1]);
+    if (const QSizeF shown = shownSize(*pictures_.front()); !shown.isEmpty())
+        zoom = std::min({zoom, kLargestShown / shown.width(), kLargestShown / shown.height()});
+    return zoom;
+}
+
 void PaneView::zoomTo(double zoom, std::optional<QPointF> anchor)
 {
+    fitting_ = false;
     forms::PictureBox& first = *pictures_.front();
     const QSizeF visible = visibleSize();
-    zoom = std::clamp(zoom, std::min(kZoomSteps[0], fitZoom()), kZoomSteps[std::size(kZoomSteps) - 1]);
-    if (const QSizeF shown = shownSize(first); !shown.isEmpty()) {
-        // No further in than the scroll bars can reach across.
-        zoom = std::min({zoom, (32767 + visible.width()) / shown.width(), (32767 + visible.height()) / shown.height()});
-    }
+    zoom = reachable(zoom);
     const QPointF at = anchor.value_or(QPointF(visible.width() / 2, visible.height() / 2));
     const double before = first.Zoom();
     const QPointF point((horizontal_.Value() + at.x()) / before, (vertical_.Value() + at.y()) / before);
@@ -96,9 +114,16 @@ void PaneView::zoomTo(double zoom, std::optional<QPointF> anchor)
 }
 
 // The number of pixels by which the picture overhangs the part of the pane left free by
-// the scroll bars, or 0; a maximum a bar cannot take is not set.
+// the scroll bars, or 0; a page is what shows of it.
 void PaneView::updateScrollRange()
 {
+    if (fitting_ && !shownSize(*pictures_.front()).isEmpty() && zoom() != reachable(fitZoom())) {
+        zoomToFit(); // which sets the range
+        return;
+    }
+    const QSizeF visible = visibleSize();
+    horizontal_.SetPage(visible.width());
+    vertical_.SetPage(visible.height());
     const forms::PictureBox& picture = *pictures_.front();
     const auto overhang = [](double paneSize, double pictureSize) {
         const double visible = paneSize - kScrollBarTwips;

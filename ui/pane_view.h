@@ -32,7 +32,7 @@ public:
     double zoom() const { return pictures_.front()->Zoom(); }
     void zoomIn();
     void zoomOut();
-    void zoomToFit();
+    void zoomToFit(); // and keeps the picture fitted until another zoom is chosen
     void zoomToActualSize();
     // The picture point under `anchor` (pane pixels; the middle of the visible part when
     // there is none) stays where it is.
@@ -52,6 +52,7 @@ private:
     void scrollPictures();
     QSizeF visibleSize() const;
     double fitZoom() const;
+    double reachable(double zoom) const;
     void wheel(QWidget* target, const class QWheelEvent& event);
     void followDrag(QEvent* event);
     void scrollTowardsDrag();
@@ -64,6 +65,7 @@ private:
     QTimer dragScroll_;           // scrolls while a drag stays past the edge
     QPointF dragPointer_;         // where that drag's pointer is, on the screen
     Qt::MouseButtons dragButtons_;
+    bool fitting_ = false; // Ctrl+0 was the last zoom chosen: the picture is kept fitted
 };
 
 } // namespace tess

@@ -12,7 +12,8 @@ QString ratioText(double ratio) { return QString::number(std::nearbyint(ratio * 
 
 QString SeamReadingText(const SeamMeasure& original, const SeamMeasure& seamless)
 {
-    return QStringLiteral("Seam: top\u2013bottom %1 \u2192 %2, left\u2013right %3 \u2192 %4 \u00b7 mirror %5, %6 \u00b7 "
+    // One axis a line, so that the narrow panel never breaks a reading in two.
+    return QStringLiteral("Seam reading:\ntop\u2013bottom %1 \u2192 %2\nleft\u2013right %3 \u2192 %4\nmirror %5, %6\n"
                           "repetition %7")
         .arg(ratioText(original.topBottom.reading()), ratioText(seamless.topBottom.reading()),
              ratioText(original.leftRight.reading()), ratioText(seamless.leftRight.reading()),

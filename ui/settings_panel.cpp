@@ -4,9 +4,14 @@
 #include "engine/texture_rules.h"
 #include "ui/forms/refusal.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QShortcut>
+
+#include <algorithm>
 
 namespace tess {
 namespace {
@@ -53,9 +58,29 @@ void makeRoomFor(const forms::Label& caption, forms::Control& field)
         field.Move(start, field.Top(), field.Left() + field.Width() - start, field.Height());
 }
 
+// Copy, cut, paste, select all, undo and redo act on the field's text, as in any field,
+// rather than on the pictures.
+bool editsText(const QKeyEvent* key)
+{
+    for (const QKeySequence::StandardKey edit : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+                                                 QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo})
+        if (key->matches(edit))
+            return true;
+    return false;
+}
+
 bool refusedKey(const QKeyEvent* key)
 {
-    return typesACharacter(key) && !movesTheFocus(key) && !allowedCharacter(key->text().front());
+    return typesACharacter(key) && !movesTheFocus(key) && !editsText(key) && !allowedCharacter(key->text().front());
+}
+
+// A paste puts in digits only: text with anything else is not taken, as a typed
+// character would not be.
+void pasteDigits(QLineEdit* field)
+{
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    if (!text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+        field->insert(text);
 }
 
 } // namespace
@@ -173,10 +198,27 @@ void SettingsPanel::strengthTyped(const Strength& strength)
         strength.slider->setValue(value);
 }
 
-// Enter presses "Create Texture" whatever has the focus (a button just clicked keeps it,
-// and Space presses that one); the focus stays where it is, so a size field is read as
-// typed, before its correction. An open drop-down is a window of its own and keeps Enter.
-void SettingsPanel::pressDefaultButton() { c_.createTexture->click(); }
+// Enter presses the button that has the focus, and "Create Texture" from any other
+// control; the focus stays where it is. A number field with the focus is corrected
+// first, as leaving it would, so that Enter and a click on the button read the same
+// settings. An open drop-down is a window of its own and keeps Enter.
+void SettingsPanel::pressDefaultButton()
+{
+    QWidget* focused = window_->focusWidget();
+    if (auto* button = qobject_cast<QPushButton*>(focused); button && button->isVisible() && button->isEnabled()) {
+        button->click();
+        return;
+    }
+    if (auto* field = qobject_cast<QLineEdit*>(focused); field && isNumberField(field))
+        leave(field);
+    c_.createTexture->click();
+}
+
+bool SettingsPanel::isNumberField(const QLineEdit* field) const
+{
+    return field == strengths_[0].text || field == strengths_[1].text || field == c_.outputWidth.get() ||
+           field == c_.outputHeight.get();
+}
 
 void SettingsPanel::leave(QLineEdit* field)
 {
@@ -195,11 +237,15 @@ bool SettingsPanel::eventFilter(QObject* watched, QEvent* event)
         return false;
     switch (event->type()) {
     case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+            pasteDigits(field);
+            return true;
+        }
         // Of the characters typed, only digits and Backspace reach the field.
         return refusedKey(static_cast<QKeyEvent*>(event));
     case QEvent::ShortcutOverride:
-        // Control characters (Ctrl+V, Ctrl+C) would be dropped by the field anyway;
-        // they go to the window's commands instead.
+        // Other control characters would be dropped by the field anyway; they go to
+        // the window's commands instead.
         if (refusedKey(static_cast<QKeyEvent*>(event))) {
             event->ignore();
             return true;

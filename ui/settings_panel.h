@@ -4,12 +4,14 @@
 // output width and height - turned into one TextureSettings.
 //
 // The number fields take only digits and Backspace (Tab and Shift+Tab still move the
-// focus on, as from any control); an emptied field shows a selected
+// focus on, as from any control); copy, cut, paste (of digits), select all, undo and
+// redo act on their text; an emptied field shows a selected
 // "0"; a strength is held to 1..100 as it is typed and when the field is left, and its
 // slider reaches no further; an output size is raised to at least 6 when its field is
 // left. The ranges and the first values are the settings' table's (texture_rules.h). Leaving means the focus
-// moving inside the window, not the window losing it. Enter presses "Create
-// Texture" from any control, and leaves the focus where it is. "Method:" picks
+// moving inside the window, not the window losing it. Enter presses the focused
+// button, or "Create Texture" from any other control, a number field corrected first,
+// and leaves the focus where it is. "Method:" picks
 // how the edges are made to meet; the edge and strength fields are enabled only for a
 // method that works in bands. "Even out light" evens the light before the method, with
 // its radius field (digits only, held to its range when left) enabled while ticked.
@@ -50,6 +52,7 @@ private:
     void strengthTyped(const Strength& strength);
     void pressDefaultButton();
     void leave(QLineEdit* field);
+    bool isNumberField(const QLineEdit* field) const;
     void methodChosen();
 
     MainControls& c_;

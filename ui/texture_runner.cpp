@@ -93,10 +93,13 @@ bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
     return true;
 }
 
+// The worker stops within a row's work; until it has, the status says it is stopping.
 void TextureRunner::cancel()
 {
-    if (running_)
-        watcher_.cancel();
+    if (!running_ || watcher_.isCanceled())
+        return;
+    watcher_.cancel();
+    emit status(QStringLiteral("Stopping, please wait..."));
 }
 
 void TextureRunner::finish()

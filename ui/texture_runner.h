@@ -30,7 +30,7 @@ public:
     // The worker writes into the runner: it is stopped and waited for first.
     ~TextureRunner() override
     {
-        cancel();
+        watcher_.cancel(); // nothing to tell: the window is going
         waitForStop();
     }
 

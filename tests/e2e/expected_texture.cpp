@@ -5,6 +5,10 @@
 //
 //   expected_texture photo <out.jpg>                   a detailed 640 x 480 photo-like JPEG
 //   expected_texture pattern <out.png> <w> <h>         a picture to paste through the clipboard
+//   expected_texture columns <out> <w> <h>             every column of its own colour (PNG, or progressive
+//                                                      JPEG, by name)
+//   expected_texture grain <out.jpg> <w> <h>           a progressive JPEG slow to decode, as a large photo is
+//   expected_texture crop <in> <x> <y> <w> <h> <out>   a rectangle of a picture, as PNG
 //   expected_texture locate <screenshot> <picture>     prints "X Y" where the picture's top-left
 //                                                      corner shows on the screenshot
 //   expected_texture texture <input> <x> <y> <w> <h> <strengthV> <strengthH> <out.png>
@@ -14,7 +18,9 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +72,45 @@ int Pattern(const char* out, int width, int height)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (y * 5) & 0xFF, ((x ^ y) * 3) & 0xFF));
     return image.save(QString::fromLocal8Bit(out), "PNG") ? 0 : Fail("cannot write the pattern");
+}
+
+// No two columns (below 65536) alike, so a patch of it is found in one place only.
+int Columns(const char* out, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x & 0xFF, (x >> 8) & 0xFF, (y * 4) & 0xFF));
+    // A JPEG is written progressive, the kind that takes longest to decode.
+    QImageWriter writer(QString::fromLocal8Bit(out));
+    writer.setProgressiveScanWrite(true);
+    return writer.write(image) ? 0 : Fail("cannot write the columns");
+}
+
+// Fine grain over every column's colour: a JPEG of it is slow to decode, as a large photo is.
+int Grain(const char* out, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::uint32_t seed = 777;
+    for (int y = 0; y < height; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 26) - 32;
+            const auto clamp = [](int v) { return std::min(255, std::max(0, v)); };
+            row[x] = qRgb(clamp((x & 0xFF) + grain), clamp(((x >> 8) & 0xFF) - grain), clamp((y & 0xFF) + grain / 2));
+        }
+    }
+    QImageWriter writer(QString::fromLocal8Bit(out));
+    writer.setProgressiveScanWrite(true);
+    writer.setQuality(92);
+    return writer.write(image) ? 0 : Fail("cannot write the grain");
+}
+
+int Crop(char** argv)
+{
+    const QImage part = Load(argv[2]).copy(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    return part.save(QString::fromLocal8Bit(argv[7]), "PNG") ? 0 : Fail("cannot write the part");
 }
 
 // A 24 x 24 patch of the picture is looked for exactly: the screen has 24-bit colour and
@@ -148,6 +193,12 @@ int main(int argc, char** argv)
             return Photo(argv[2]);
         if (mode == "pattern" && argc == 5)
             return Pattern(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        if (mode == "columns" && argc == 5)
+            return Columns(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        if (mode == "grain" && argc == 5)
+            return Grain(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        if (mode == "crop" && argc == 8)
+            return Crop(argv);
         if (mode == "locate" && argc == 4)
             return Locate(argv[2], argv[3]);
         if (mode == "texture" && argc == 10)

@@ -247,6 +247,18 @@ def save_through_menu(window, access_key, path, what):
     expect_no_other_window(window, f"saving {path}")
 
 
+def open_through_dialog(window, path, what, wait=True):
+    focus(window)
+    key("ctrl+o")
+    dialog = wait_for_window("^Open", "Open dialog")
+    focus(dialog)
+    type_text(path)
+    key("Return")
+    wait_window_gone(dialog, "Open")
+    if wait:
+        expect_no_other_window(window, f"opening {what}")
+
+
 def expect_no_other_window(window, after):
     """A message box (such as "Unable to save to PNG") is a window of its own."""
     others = [w for w in visible_windows(".") if w != window]
@@ -365,6 +377,66 @@ def main():
     clipboard_png(os.path.join(WORK, "resized.png"), (64, 48))
     log("Resize ticked with one click, Tab moved from width to height: a 64 x 48 texture")
 
+    # A picture far wider than 32767 pixels scrolls to its last column: Shift+wheel
+    # sideways (X's buttons 6 and 7), 48 pixels a notch.
+    wide = os.path.join(WORK, "wide.png")
+    wide_end = os.path.join(WORK, "wide-end.png")
+    helper("columns", wide, "40000", "60")
+    helper("crop", wide, "39936", "0", "64", "60", wide_end)
+    open_through_dialog(window, wide, "the wide picture")
+    wx, wy = locate_picture(wide, "the wide picture")
+    drag(wx + 10, wy + 10, wx + 50, wy + 50)  # the bands shaded inside the selection stay at its left end
+    run("xdotool", "mousemove", "--sync", str(wx + 100), str(wy + 30))
+    run("xdotool", "click", "--repeat", "900", "--delay", "2", "7")
+    ex, ey = locate_picture(wide_end, "the wide picture's last columns")
+    log(f"the wide picture scrolled to its end: column 39936 at {ex - wx} pixels from the pane's left")
+
+    # A big picture opens on a worker; Esc leaves it, and the wide picture stays shown.
+    big = os.path.join(WORK, "big.jpg")
+    helper("grain", big, "12000", "8000")
+    open_through_dialog(window, big, "the big picture", wait=False)
+    focus(window)
+    key("Escape")
+    time.sleep(3)  # longer than the decode takes: its picture is dropped when it comes
+    locate_picture(wide_end, "the wide picture, still shown after Esc")
+    expect_no_other_window(window, "leaving the big picture with Esc")
+    log("Esc left the big picture's opening: the wide picture stayed")
+
+    # The save dialog proposes the open picture's own name; choosing it, even after the
+    # dialog's "Do you want to replace it?", is said to be the picture worked on, and the
+    # dialog asks again.
+    own = os.path.join(WORK, "own.png")
+    shutil.copyfile(pasted, own)
+    with open(own, "rb") as original:
+        own_bytes = original.read()
+    open_through_dialog(window, own, "a PNG picture")
+    locate_picture(own, "the PNG picture")
+    key("Return")
+    focus(window)
+    key("alt+f")
+    key("p")
+    dialog = new_window([window], "save dialog")
+    focus(dialog)
+    key("Return")  # the proposed name: own.png
+    question = new_window([window, dialog], "replace question")
+    focus(question)
+    key("y")
+    box = wait_for_window("^Error$", "'the picture being worked on' message")
+    focus(box)
+    key("Return")
+    wait_window_gone(box, "message")
+    again = new_window([window], "second save dialog")
+    focus(again)
+    other = os.path.join(WORK, "own texture.png")
+    type_text(other)
+    key("Return")
+    wait_until(f"{other} being written", lambda: os.path.exists(other) and os.path.getsize(other) > 0)
+    wait_window_gone(again, "second save dialog")
+    with open(own, "rb") as kept:
+        if kept.read() != own_bytes:
+            raise Failure("the open picture was replaced by its texture")
+    log("saving over the open picture was refused; the texture went to another name")
+
     # F1 opens the program's own help window.
     focus(window)
     key("F1")
@@ -424,7 +496,8 @@ def look_round(photo, scale):
     """Every window and dialog of the program at one scale, pictured; the program and its
     display end afterwards."""
     first_display = ENV["DISPLAY"]
-    xvfb, display = start_xvfb("2600x1900" if scale > 1 else "1280x900")
+    # At 200 % a screen of 1600 x 1200, on which the main window just fits.
+    xvfb, display = start_xvfb("1600x1200" if scale > 1 else "1280x900")
     ENV["DISPLAY"] = display
     ENV["QT_SCALE_FACTOR"] = str(scale)
     app = None
@@ -450,6 +523,29 @@ def look_round(photo, scale):
         picture_of(window, scale, "input")
         key("Return")
         picture_of(window, scale, "output")
+
+        # The Preview tab with the seam reading, one axis a line.
+        x, y = window_origin(window)
+        click(x + 158 * scale, y + 34 * scale)
+        picture_of(window, scale, "preview")
+
+        # A file that is no picture: the "Unable to open" box, with its icon.
+        notes = os.path.join(WORK, "notes.png")
+        with open(notes, "w") as text:
+            text.write("not a picture\n")
+        focus(window)
+        key("ctrl+o")
+        dialog = wait_for_window("^Open", "Open dialog")
+        focus(dialog)
+        type_text(notes)
+        key("Return")
+        wait_window_gone(dialog, "Open")
+        box = wait_for_window("^Error$", "'Unable to open' message")
+        picture_of(box, scale, "open-error")
+        focus(box)
+        key("Return")
+        wait_window_gone(box, "'Unable to open' message")
+        focus(window)
 
         picture_window_opened_by(window, ["alt+f", "p"], "save dialog", scale, "save-dialog", "Escape")
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <stb/stb_image_resize.h>
 
 namespace tess::test {
 namespace {
@@ -202,6 +203,62 @@ TEST(CaptureSelectionTest, EveryPixelLayoutCopiesAndResamplesInAnyPlacement)
             }
         }
     }
+}
+
+// Rows resampled a slice at a time are byte for byte the rows of one resampler call
+// over the whole picture (the oracle: stb_image_resize's own whole-picture call), for
+// growing, shrinking and mixed sizes, every layout and slices of any height.
+TEST(CaptureSelectionTest, RowsInSlicesAreTheWholeResamplesRows)
+{
+    struct Case {
+        int inWidth, inHeight, outWidth, outHeight;
+    };
+    const Case cases[] = {{37, 53, 101, 29}, {60, 40, 120, 80}, {300, 97, 77, 301}, {211, 199, 199, 211},
+                          {17, 400, 33, 61}, {90, 13, 90, 1000}};
+    for (const PixelLayout pixelLayout : kAllLayouts) {
+        const LayoutFacts facts = FactsOf(pixelLayout);
+        for (const Case& c : cases) {
+            PlacedSamples input(randomSamples(c.inWidth, c.inHeight, pixelLayout, 31), Layout::Plain);
+            const CapturePlan plan = PlanCapture(c.inWidth, c.inHeight, {0, 0, double(c.inWidth), double(c.inHeight)},
+                                                 true, c.outWidth, c.outHeight);
+            PlacedSamples whole(SamplePicture(c.outWidth, c.outHeight, pixelLayout), Layout::Plain);
+            const ConstPictureView in = input.view();
+            const PictureView out = whole.view();
+            const int alpha = facts.hasAlpha() ? facts.alpha : STBIR_ALPHA_CHANNEL_NONE;
+            const int done = facts.type == SampleType::Unsigned16
+                ? stbir_resize_uint16_generic(reinterpret_cast<const stbir_uint16*>(in.data), in.width, in.height,
+                                              int(in.bytesPerLine), reinterpret_cast<stbir_uint16*>(out.data),
+                                              out.width, out.height, int(out.bytesPerLine), facts.samples, alpha, 0,
+                                              STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR,
+                                              nullptr)
+                : stbir_resize_uint8_generic(in.data, in.width, in.height, int(in.bytesPerLine), out.data, out.width,
+                                             out.height, int(out.bytesPerLine), facts.samples, alpha, 0,
+                                             STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR,
+                                             nullptr);
+            ASSERT_TRUE(done);
+            const SamplePicture expected = whole.samples();
+            for (const int slice : {1, 7, 64, c.outHeight}) {
+                PlacedSamples rows(SamplePicture(c.outWidth, c.outHeight, pixelLayout), Layout::Padded);
+                for (int y = 0; y < c.outHeight; y += slice)
+                    CaptureRows(input.view(), plan, rows.view(), y, std::min(slice, c.outHeight - y));
+                ASSERT_EQ(rows.samples(), expected) << nameOf(pixelLayout) << ", " << c.inWidth << " x " << c.inHeight
+                                                    << " to " << c.outWidth << " x " << c.outHeight << ", slices of "
+                                                    << slice;
+            }
+            PlacedSamples captured(SamplePicture(c.outWidth, c.outHeight, pixelLayout), Layout::BottomUp);
+            CaptureSelection(input.view(), plan, captured.view());
+            ASSERT_EQ(captured.samples(), expected) << nameOf(pixelLayout);
+        }
+    }
+}
+
+TEST(CaptureSelectionTest, RowsOutsideTheWorkPictureAreRefused)
+{
+    const TestPicture input = randomPicture(20, 10, 3);
+    const CapturePlan plan = PlanCapture(20, 10, {0, 0, 20, 10}, true, 30, 12);
+    TestPicture work(30, 12);
+    for (const auto& [first, count] : {std::pair{-1, 2}, std::pair{11, 2}, std::pair{0, 13}, std::pair{0, -1}})
+        EXPECT_THROW(CaptureRows(input.view(), plan, work.view(), first, count), EngineError) << first << ", " << count;
 }
 
 // A picture of one colour (and one alpha) stays that colour when resampled, at either

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -66,6 +67,59 @@ TEST(LoopPool, NestedLoopRunsOnTheJobsThread)
     });
     EXPECT_EQ(inner.load(), 320);
     EXPECT_EQ(elsewhere.load(), 0);
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+// Counts the questions and says stop from the `stopAt`-th on.
+struct CountingCheck final : StopCheck {
+    explicit CountingCheck(int stopAt) : stopAt(stopAt) {}
+    bool goOn() override { return asked.fetch_add(1) + 1 < stopAt; }
+    const int stopAt;
+    std::atomic<int> asked{0};
+};
+
+// A loop's helpers ask the check of the thread that started the loop; a thread without
+// one always goes on, and a scope gives the one before back.
+TEST(LoopPool, HelpersAskTheCallersStopCheck)
+{
+    LoopPool pool(4);
+    std::atomic<int> onOtherThreads{0}, goingOn{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto loop = [&] {
+        goingOn = 0;
+        pool.run(64, [&](int) {
+            goingOn += RunGoesOn();
+            if (std::this_thread::get_id() != caller)
+                ++onOtherThreads;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // so that the helpers take some
+        });
+    };
+    loop();
+    EXPECT_EQ(goingOn, 64);
+    CountingCheck stop(1);
+    {
+        const ScopedStopCheck scope(&stop);
+        EXPECT_FALSE(RunGoesOn());
+        onOtherThreads = 0;
+        loop();
+        EXPECT_EQ(goingOn, 0);
+        EXPECT_EQ(stop.asked, 65);
+        EXPECT_GT(onOtherThreads, 0);
+        CountingCheck inner(1000);
+        {
+            const ScopedStopCheck nested(&inner);
+            EXPECT_TRUE(RunGoesOn());
+        }
+        EXPECT_FALSE(RunGoesOn());
+    }
+    EXPECT_TRUE(RunGoesOn());
+    loop();
+    EXPECT_EQ(goingOn, 64); // the helpers forgot it too
 }
 
 } // namespace

@@ -170,6 +170,57 @@ TEST(MakeTextureTest, ReportsItsProgressAndStopsWhenAsked)
     }
 }
 
+// Inside every method the run is asked between rows, so a stop takes effect within a
+// row's work: with the bands at full strength each method asks at least once a row of
+// the picture, and a stop asked for there ends the run without another question. A
+// resampled capture is asked between slices too.
+TEST(MakeTextureTest, EveryMethodAndTheResampleStopBetweenRows)
+{
+    const TestPicture input = noisePicture(120, 300, 47);
+    for (const MethodRow& method : TextureMethods()) {
+        TextureSettings settings = settingsOf(100, VerticalEdge::Bottom, 100, HorizontalEdge::Right);
+        settings.method = method.id;
+        const CapturePlan plan = PlanTexture(120, 300, {0, 0, 120, 300}, settings);
+        TestPicture work(120, 300), texture(120, 300), quiet(120, 300);
+        ASSERT_TRUE(MakeTexture(input.view(), plan, settings, work.view(), quiet.view()));
+        int inMethod = 0;
+        ASSERT_TRUE(MakeTexture(input.view(), plan, settings, work.view(), texture.view(), BestInstructionSet(),
+                                [&](int percent) {
+                                    inMethod += percent == 90;
+                                    return true;
+                                }));
+        EXPECT_EQ(texture.bytes, quiet.bytes) << method.name;
+        EXPECT_GE(inMethod, 300) << method.name;
+
+        int asked = 0, afterStop = 0;
+        bool stopped = false;
+        EXPECT_FALSE(MakeTexture(input.view(), plan, settings, work.view(), texture.view(), BestInstructionSet(),
+                                 [&](int percent) {
+                                     afterStop += stopped;
+                                     stopped = stopped || (percent == 90 && ++asked == 20);
+                                     return !stopped;
+                                 }))
+            << method.name;
+        EXPECT_EQ(afterStop, 0) << method.name;
+    }
+
+    const TextureSettings resize = settingsOf(25, VerticalEdge::Bottom, 25, HorizontalEdge::Right, true, 1024, 8192);
+    const CapturePlan plan = PlanTexture(120, 300, {0, 0, 120, 300}, resize);
+    TestPicture work(1024, 8192), texture(1024, 8192);
+    std::vector<int> capture;
+    ASSERT_TRUE(MakeTexture(input.view(), plan, resize, work.view(), texture.view(), BestInstructionSet(),
+                            [&](int percent) {
+                                if (percent < 45)
+                                    capture.push_back(percent);
+                                return true;
+                            }));
+    EXPECT_GE(capture.size(), 4u);
+    int calls = 0;
+    EXPECT_FALSE(MakeTexture(input.view(), plan, resize, work.view(), texture.view(), BestInstructionSet(),
+                             [&](int) { return calls++ < 1; }));
+    EXPECT_EQ(calls, 2); // stopped after the first slice of the resample
+}
+
 // Every refusal comes before the first byte of either picture is written.
 TEST(MakeTextureTest, RefusesBeforeWritingAnything)
 {

@@ -87,8 +87,7 @@ TEST(QtTgaReader, TakesTga2FilesOnly)
 }
 
 // The codes the save commands pass, with the extension, the filter the save
-// dialog shows for each (naming what the format keeps of a 16-bit or transparent
-// texture where it keeps any of it), and what it keeps.
+// dialog shows for each, and what it keeps (the menu's tooltip says it).
 struct SaveRowCase {
     const char* code;
     const char* extension;
@@ -101,15 +100,15 @@ void PrintTo(const SaveRowCase& c, std::ostream* out) { *out << c.code; }
 const SaveRowCase kSaveRows[] = {
     {"JPG", ".jpg", "JPG image (*.jpg)|*.jpg", Keeps::Neither},
     {"BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", Keeps::Neither},
-    {"PNG", ".png", "PNG image, 16-bit and alpha (*.png)|*.png", Keeps::DepthAndAlpha},
-    {"TGA", ".tga", "TGA image, 8-bit and alpha (*.tga)|*.tga", Keeps::AlphaOnly},
-    {"TIF", ".tif", "TIF image, 16-bit and alpha (*.tif)|*.tif", Keeps::DepthAndAlpha},
+    {"PNG", ".png", "PNG image (*.png)|*.png", Keeps::DepthAndAlpha},
+    {"TGA", ".tga", "TGA image (*.tga)|*.tga", Keeps::AlphaOnly},
+    {"TIF", ".tif", "TIF image (*.tif)|*.tif", Keeps::DepthAndAlpha},
     {"GIF", ".gif", "GIF image (*.gif)|*.gif", Keeps::Neither},
     {"EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", Keeps::Neither},
-    {"WEBP", ".webp", "WebP image, lossless, 8-bit and alpha (*.webp)|*.webp", Keeps::AlphaOnly},
-    {"EXR", ".exr", "OpenEXR image, floating point and alpha (*.exr)|*.exr", Keeps::FloatAndAlpha},
-    {"JXL", ".jxl", "JPEG XL image, lossless, 16-bit and alpha (*.jxl)|*.jxl", Keeps::DepthAndAlpha},
-    {"AVIF", ".avif", "AVIF image, lossless, 8-bit and alpha (*.avif)|*.avif", Keeps::AlphaOnly},
+    {"WEBP", ".webp", "WebP image (*.webp)|*.webp", Keeps::AlphaOnly},
+    {"EXR", ".exr", "OpenEXR image (*.exr)|*.exr", Keeps::FloatAndAlpha},
+    {"JXL", ".jxl", "JPEG XL image (*.jxl)|*.jxl", Keeps::DepthAndAlpha},
+    {"AVIF", ".avif", "AVIF image (*.avif)|*.avif", Keeps::AlphaOnly},
 };
 
 class SaveRow : public ::testing::TestWithParam<SaveRowCase> {};
@@ -139,14 +138,14 @@ INSTANTIATE_TEST_SUITE_P(Codes, UnknownSaveCode,
                          ::testing::Values("jpg", "Png", "JPEG", "TIFF", "PCX", "WBMP", "JPG ", ".jpg", ""));
 
 // The open dialog's text is made from the table's suffixes and kinds: every entry as the
-// program has always shown it, the first listing its patterns in alphabetical order.
+// program has always shown it, the first listing its patterns in the program's order.
 TEST(OpenFilter, IsTheProgramsText)
 {
     EXPECT_EQ(OpenFilter().toStdString(),
               std::string(
-                  "All supported formats|*.avif;*.bmp;*.dib;*.emf;*.exr;*.gif;*.jpeg;*.jpg;*.jxl;*.pcd;*.pcx;*.png;"
-                  "*.rle;*.targa;*.tga;*.tif;*.tiff;*.wbmp;*.webp;*.wmf|"
-                  "AVIF images (*.avif)|*.avif;|"
+                   "All supported formats|*.bmp;*.dib;*.emf;*.gif;*.jpeg;*.jpg;*.pcd;*.pcx;*.png;*.rle;*.tga;*.targa;"
+                   "*.tif;*.tiff;*.wbmp;*.wmf;*.webp;*.exr;*.jxl;*.avif|"
+                   "AVIF images (*.avif)|*.avif;|"
                   "Bitmaps (*.bmp;*.dib;*.rle;*.wbmp)|*.bmp;*.dib;*.rle;*.wbmp;|"
                   "GIF images (*.gif)|*.gif;|"
                   "JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg;|"

@@ -56,10 +56,20 @@ private slots:
         QCOMPARE(opened, input);
         QCOMPARE(f.c().statusBar.PanelText(1).value(), QStringLiteral("Size: 40 x 30") + traits);
 
+        f.c().resize->setCheckState(Qt::Checked);
+        f.c().outputWidth->setText(QStringLiteral("50"));
+        f.c().outputHeight->setText(QStringLiteral("20"));
         f.create();
         const QImage texture = f.c().texturePicture.Picture();
         QCOMPARE(texture.format(), format);
-        QCOMPARE(texture.size(), input.size());
+        QCOMPARE(texture.size(), QSize(50, 20));
+        // What was made is shown on the "Output" tab; the other tabs keep the selection's.
+        QCOMPARE(f.c().tabs.selectedIndex(), int(Pane::Output));
+        QCOMPARE(f.c().statusBar.PanelText(1).value(), QStringLiteral("Size: 50 x 20") + traits);
+        f.c().tabs.select(int(Pane::Input));
+        QCOMPARE(f.c().statusBar.PanelText(1).value(), QStringLiteral("Size: 40 x 30") + traits);
+        f.c().tabs.select(int(Pane::Output));
+        QCOMPARE(f.c().statusBar.PanelText(1).value(), QStringLiteral("Size: 50 x 20") + traits);
         QVERIFY(texture != input); // the default strengths blend the edges
 
         // Read back by Qt's own reader, not the program's.

@@ -83,8 +83,14 @@ struct Fixture {
         drop(path);
         QCOMPARE(shared.inputName, path.toStdString());
     }
-    // A file dragged onto the window and dropped there; the drop goes where the drag entered.
+    // A file dragged onto the window and dropped there, and opened; the drop goes where
+    // the drag entered.
     void drop(const QString& path)
+    {
+        dropOnly(path);
+        settle();
+    }
+    void dropOnly(const QString& path)
     {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});

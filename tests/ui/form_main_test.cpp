@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,6 +38,10 @@ private slots:
         QCOMPARE(f.form->width() * 15.0, 11880.0);
         QCOMPARE(f.form->height() * 15.0, 9195.0); // the design's 8130, the "Method:" row, and even light and the fit to a pattern
         QVERIFY(!f.form->windowIcon().isNull());
+        // The windows it opens show it too: a message box (as "Unable to open" is) has it.
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Unable to open x"),
+                        QMessageBox::Ok, f.form.get());
+        QCOMPARE(box.windowIcon().cacheKey(), f.form->windowIcon().cacheKey());
         QVERIFY(!c.selectionOutline.Visible());
         for (forms::PictureBox* box : {&c.inputPicture, &c.texturePicture, &c.workPicture, &c.originalTiles, &c.seamlessTiles}) {
             QCOMPARE(box->scaleMode(), forms::ScaleMode::Pixel);
@@ -313,7 +318,7 @@ private slots:
         QCOMPARE(c.verticalScroll[0].Max(), 0);
     }
 
-    void scrollMaximumTooLargeIsNotSet()
+    void scrollMaximumBeyondSixteenBitsIsSet()
     {
         Fixture f;
         MainControls& c = f.c();
@@ -323,8 +328,8 @@ private slots:
         QCOMPARE(c.horizontalScroll[0].Max(), 817);
         c.inputPicture.SetPicture(picture(40000, 400));
         f.form->updateScrollRanges();
-        QCOMPARE(c.horizontalScroll[0].Max(), 817); // a maximum above 32767 keeps the old one
-        QCOMPARE(c.verticalScroll[0].Max(), 217); // the other bars are still set
+        QCOMPARE(c.horizontalScroll[0].Max(), 39817);
+        QCOMPARE(c.verticalScroll[0].Max(), 217);
     }
 
     void scrollPositionMovesThePicture()

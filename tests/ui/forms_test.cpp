@@ -284,24 +284,27 @@ private slots:
         QCOMPARE(box.ScaleWidth(), 70.0);
     }
 
-    void scrollBarKeepsSixteenBitMaximums()
+    void scrollBarKeepsWholeMaximums()
     {
         TwipsHost host;
         auto* widget = new QScrollBar(Qt::Horizontal, &host);
         ScrollBar bar(widget, host);
-        QCOMPARE(widget->singleStep(), 1);
+        QCOMPARE(widget->singleStep(), ScrollBar::kSmallStep);
+        QCOMPARE(widget->pageStep(), 1);
+        bar.SetPage(300.5); // halves go to the even neighbour
+        QCOMPARE(widget->pageStep(), 300);
+        bar.SetPage(0);
         QCOMPARE(widget->pageStep(), 1);
         QList<int> changes;
         bar.onChange([&](int position) { changes << position; });
 
-        QVERIFY(bar.SetMax(32767));
+        QVERIFY(bar.SetMax(32768));
+        QVERIFY(bar.SetMax(2147483647));
         QVERIFY(bar.SetValue(300));
         QCOMPARE(changes, QList<int>{300});
-        QVERIFY(!bar.SetMax(32768));
+        QVERIFY(!bar.SetMax(2147483648.0));
         QVERIFY(!bar.SetMax(-1));
-        QCOMPARE(bar.Max(), 32767); // a refused maximum keeps the old one
-        QVERIFY(!bar.SetMax(32767.5)); // halves go to the even neighbour, here 32768
-        QCOMPARE(bar.Max(), 32767);
+        QCOMPARE(bar.Max(), 2147483647); // a refused maximum keeps the old one
         QVERIFY(bar.SetMax(2.5));
         QCOMPARE(bar.Max(), 2);
         QCOMPARE(bar.Value(), 2); // the position drops to the new maximum

@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -172,6 +174,37 @@ private slots:
         }
     }
 
+    // What the window does and says is in the help: every status text and message box
+    // the window shows, every key it answers, and a too small selection as it behaves.
+    void theHelpCoversWhatTheWindowDoes_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("status bar") << "tabs.html"
+                                    << QStringList{"Processing, please wait...", "Processing, please wait... then saving",
+                                                   "Stopping, please wait...", "Texture created", "Texture not created",
+                                                   "Saving, please wait...", "Picture not opened", "Width is not enough",
+                                                   "Height is not enough", "Output size is too large", "Unable to open",
+                                                   "is the picture being worked on", "progress bar", "zoom"};
+        QTest::newRow("keys") << "keyboard.html"
+                              << QStringList{"Esc", "Ctrl+plus", "Ctrl+minus", "Ctrl+0", "Ctrl+1", "Ctrl</span>+wheel",
+                                             "Shift</span>+wheel", "Ctrl+E", "Ctrl+H", "Ctrl+L", "endless tiling"};
+        QTest::newRow("selection") << "selection.html"
+                                   << QStringList{"still makes a texture", "Ctrl</span>+wheel", "Ctrl+0", "100 %"};
+    }
+    void theHelpCoversWhatTheWindowDoes()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, texts);
+        QFile file(kPages + page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // Read as its words run, whatever the lines and the HTML's spaces.
+        QString text = QString::fromLatin1(file.readAll()).replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        for (const QString& wanted : texts)
+            QVERIFY2(text.contains(wanted), qPrintable(page + ": " + wanted));
+    }
+
     void missingFiles_data()
     {
         QTest::addColumn<QStringList>("leftOut");
@@ -220,6 +253,22 @@ private slots:
                                                [](const auto& a, const auto& b) { return a.second < b.second; });
             QVERIFY(most != characters.end());
             QCOMPARE(most->first, window.pointSizeF()); // the body text
+        }
+    }
+
+    // The help window fits the screen it opens on, and Esc or Ctrl+W closes it.
+    void fitsTheScreenAndClosesOnEscOrCtrlW()
+    {
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+            HelpWindow help(kPages);
+            QVERIFY(help.width() <= room.width() && help.height() <= room.height());
+            QVERIFY(help.width() >= std::min(860, room.width() * 8 / 10));
+            help.show();
+            QApplication::setActiveWindow(&help);
+            QVERIFY(QTest::qWaitForWindowActive(&help));
+            QTest::keySequence(&help, keys);
+            QVERIFY(!help.isVisible());
         }
     }
 

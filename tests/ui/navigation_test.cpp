@@ -1,8 +1,12 @@
 // Moving about big pictures: the wheel, the zoom of each pane, and selections made at
 // any zoom, under real wheel, key and mouse events.
 #include "form_fixture.h"
+#include "ui/pane_view.h"
 #include "ui/tiled_view.h"
 
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -19,6 +23,9 @@ QImage gradient(int width, int height)
             image.setPixel(x, y, qRgb(x % 256, y % 256, (x * 7 + y * 3) % 256));
     return image;
 }
+
+// What shows of a pane beside its upright scroll bar, in pixels.
+double visibleWidth(const forms::PictureBox& pane) { return (pane.Width() - PaneView::kScrollBarTwips) / 15; }
 
 struct NavigationFixture : Fixture {
     NavigationFixture()
@@ -157,6 +164,63 @@ private slots:
         QVERIFY(f.c().selectionOutline.Left() + f.c().selectionOutline.Width() > visibleWidth + 60);
     }
 
+    // A picture or a tiling far wider than 32767 pixels on screen scrolls to its end, and
+    // zooming in goes on zooming in.
+    void bigPicturesScrollToTheirEnd()
+    {
+        Fixture f;
+        f.showActive();
+        f.openPicture(gradient(40000, 60));
+        forms::ScrollBar& across = f.c().horizontalScroll[0];
+        const double visible = visibleWidth(f.c().inputPane);
+        QCOMPARE(across.Max(), int(std::nearbyint(40000 - visible)));
+        QVERIFY(across.SetValue(across.Max()));
+        const int right = f.c().inputPicture.widget()->geometry().right();
+        QVERIFY2(std::abs(right + 1 - visible) <= 1, qPrintable(QString::number(right))); // its last column shows
+        f.c().resize->setCheckState(Qt::Checked);
+        f.c().outputWidth->setText(QStringLiteral("12000"));
+        f.c().outputHeight->setText(QStringLiteral("100"));
+        f.create();
+        f.c().tabs.select(int(Pane::Preview));
+        QCOMPARE(f.c().seamlessTiles.Zoom(), 1.0);
+        QCOMPARE(f.c().horizontalScroll[2].Max(), int(std::nearbyint(36000 - visible)));
+        QTest::keyClick(f.form.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(f.c().statusBar.PanelText(3).value(), QStringLiteral("150 %"));
+        QCOMPARE(f.c().horizontalScroll[2].Max(), int(std::nearbyint(54000 - visible)));
+        for (int step = 0; step < 6; ++step)
+            QTest::keyClick(f.form.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(f.c().statusBar.PanelText(3).value(), QStringLiteral("800 %"));
+        QCOMPARE(f.c().seamlessTiles.widget()->width(), 288000);
+    }
+
+    // A click in a bar's trough moves by what shows of the pane, and the thumb is as long
+    // beside the bar as that share of the picture.
+    void aClickInTheTroughMovesAPage()
+    {
+        NavigationFixture f;
+        QScrollBar* bar = qobject_cast<QScrollBar*>(f.c().horizontalScroll[0].widget());
+        const int visible = int(std::nearbyint(visibleWidth(f.c().inputPane)));
+        QCOMPARE(bar->pageStep(), visible);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Horizontal;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        option.sliderPosition = option.sliderValue = bar->value();
+        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        const double share = double(visible) / 1200;
+        QVERIFY2(std::abs(thumb.width() - share * groove.width()) <= 2,
+                 qPrintable(QStringLiteral("%1 of %2").arg(thumb.width()).arg(groove.width())));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(groove.right() - 4, bar->height() / 2));
+        QCOMPARE(f.c().horizontalScroll[0].Value(), visible);
+        QCOMPARE(f.c().inputPicture.Left(), -visible * 15.0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(groove.left() + 1, bar->height() / 2));
+        QCOMPARE(f.c().horizontalScroll[0].Value(), 0);
+    }
+
     // "Fit" on the Preview tab shows all nine tiles in the start-size window, however
     // big the texture; zooming out stops there, and zooming in again takes the steps.
     void fitShowsTheWholeTilingOfABigTexture()
@@ -188,6 +252,61 @@ private slots:
         QCOMPARE(f.c().seamlessTiles.Zoom(), fit);
         QTest::keyClick(f.form.get(), Qt::Key_Plus, Qt::ControlModifier);
         QCOMPARE(f.c().seamlessTiles.Zoom(), 1.0 / 16);
+    }
+
+    // "Half offset" and "Tile boundaries" act on the endless tiling alone, so they are
+    // grey beside the 3 x 3 view; Ctrl+E, Ctrl+H and Ctrl+L act where the Preview shows.
+    void tilingSwitchesActWhereTheyShow()
+    {
+        NavigationFixture f;
+        f.create();
+        MainControls& c = f.c();
+        QCOMPARE(c.tabs.selectedIndex(), int(Pane::Output));
+        for (const Qt::Key key : {Qt::Key_E, Qt::Key_H, Qt::Key_L})
+            QTest::keyClick(f.form.get(), key, Qt::ControlModifier);
+        QVERIFY(!c.endlessTiling->isChecked() && !c.halfOffset->isChecked() && !c.tileLines->isChecked());
+        c.tabs.select(int(Pane::Preview));
+        QVERIFY(!c.halfOffset->isEnabled() && !c.tileLines->isEnabled());
+        QTest::keyClick(f.form.get(), Qt::Key_H, Qt::ControlModifier); // grey: nothing changes
+        QVERIFY(!c.halfOffset->isChecked());
+        QTest::keyClick(f.form.get(), Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(c.endlessTiling->isChecked());
+        QVERIFY(c.halfOffset->isEnabled() && c.tileLines->isEnabled());
+        QTest::keyClick(f.form.get(), Qt::Key_H, Qt::ControlModifier);
+        QTest::keyClick(f.form.get(), Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(c.halfOffset->isChecked() && c.tileLines->isChecked());
+        QTest::mouseClick(c.endlessTiling.get(), Qt::LeftButton);
+        QVERIFY(!c.halfOffset->isEnabled() && !c.tileLines->isEnabled());
+        QVERIFY(c.halfOffset->isChecked()); // kept for the next endless view
+    }
+
+    // Ctrl+0 is kept as a mode: a new texture of another size and a larger window are
+    // fitted again, until another zoom is chosen.
+    void fitIsKeptUntilAnotherZoom()
+    {
+        NavigationFixture f;
+        f.create();
+        f.c().tabs.select(int(Pane::Preview));
+        QTest::keyClick(f.form.get(), Qt::Key_0, Qt::ControlModifier);
+        const QWidget* pane = f.c().previewPane.widget();
+        const auto fitted = [&] {
+            const QRect shown = f.c().seamlessTiles.widget()->geometry();
+            return shown.width() <= pane->width() - 16 && shown.height() <= pane->height() - 16 &&
+                   (shown.width() >= pane->width() - 18 || shown.height() >= pane->height() - 18);
+        };
+        QVERIFY(fitted());
+        f.dragSelection({0, 0}, {300, 200}); // a smaller texture
+        f.create();
+        f.c().tabs.select(int(Pane::Preview));
+        QVERIFY(fitted());
+        f.form->resize(f.form->width() + 300, f.form->height() + 200);
+        QCoreApplication::processEvents();
+        QVERIFY(fitted());
+        QTest::keyClick(f.form.get(), Qt::Key_1, Qt::ControlModifier);
+        f.dragSelection({0, 0}, {1200, 900});
+        f.create();
+        f.c().tabs.select(int(Pane::Preview));
+        QCOMPARE(f.c().seamlessTiles.Zoom(), 1.0);
     }
 
     // The endless tiling on the Preview tab: every painted pixel is the texture's at the

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -51,6 +52,7 @@ struct OpenFixture : Fixture {
     {
         answers << answer;
         emit form->commandBars().Execute(Command::Open);
+        settle(); // the picture is decoded on a worker
     }
     // The window's input as it stands, to show that a refusal changed nothing.
     void expectInput(const QString& path, double width, int tab)
@@ -130,7 +132,9 @@ private slots:
         Fixture installed(home.path() + QStringLiteral("/opt/tessellary"));
         Fixture& used = programFolderWritable ? f : installed;
         emit used.form->commandBars().Execute(Command::Open);
+        used.settle();
         emit used.form->commandBars().Execute(Command::Open);
+        used.settle();
         qputenv("HOME", oldHome);
         qputenv("XDG_CONFIG_HOME", oldConfig);
 
@@ -187,6 +191,7 @@ private slots:
         }
 #endif
         emit f.form->commandBars().Execute(Command::Open);
+        f.settle();
         QCOMPARE(f.shared.inputName, before.toStdString());
         QCOMPARE(f.c().inputPicture.ScaleWidth(), 20.0);
         QCOMPARE(f.c().tabs.selectedIndex(), 1);
@@ -242,6 +247,7 @@ private slots:
             f.drop(path);
         else
             f.form->openFile(path); // as main() does with the name it was started with
+        f.settle();
         QCOMPARE(f.messages.size(), std::size_t(1));
         QCOMPARE(f.messages[0].icon, MessageIcon::Critical);
         QCOMPARE(f.messages[0].title, QStringLiteral("Error"));
@@ -287,6 +293,7 @@ private slots:
                 emit f.form->commandBars().Execute(Command::PasteFromClipboard);
             else
                 f.form->openFile(path);
+            f.settle();
         }
         QCOMPARE(f.messages.size(), std::size_t(1));
         QCOMPARE(f.messages[0].text, pasted ? QStringLiteral("The clipboard holds no picture the program can use")
@@ -331,6 +338,52 @@ private slots:
         QCOMPARE(placeOf(f.c().selectionOutline), QRectF(2, 3, 4, 5));
         QCOMPARE(f.c().tabs.selectedIndex(), 2);
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // A picture is decoded on a worker, the window live meanwhile with the busy bar and
+    // the hourglass; Esc leaves it and keeps the picture there was, and a command given
+    // meanwhile waits for the new picture.
+    void openRunsOnAWorkerAndEscLeavesIt()
+    {
+        OpenFixture f;
+        QVERIFY(f.showActive());
+        const QString before = f.writePicture(QStringLiteral("before.png"), 20, 10);
+        f.open(before);
+        const QString big = f.writePicture(QStringLiteral("big.png"), 300, 200);
+        f.form->openFile(big);
+        QVERIFY(f.form->busy());
+        QVERIFY(f.c().statusBar.ProgressShown());
+        QCOMPARE(f.form->cursor().shape(), Qt::WaitCursor);
+        QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        QVERIFY(!f.form->busy());
+        QVERIFY(!f.c().statusBar.ProgressShown());
+        QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(f.c().statusBar.PanelText(2).value(), QStringLiteral("Picture not opened"));
+        QThreadPool::globalInstance()->waitForDone(); // the decode left behind ends...
+        QCoreApplication::processEvents();
+        f.expectInput(before, 20, 0); // ...and changes nothing
+        QVERIFY(f.messages.empty());
+
+        f.form->openFile(big);
+        QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton); // waits for the picture
+        f.settle();
+        f.expectInput(big, 300, 1);
+        QCOMPARE(f.c().texturePicture.Picture().size(), QSize(300, 200));
+    }
+
+    // A file copied in a file manager (its name as a URL on the clipboard) pastes as
+    // that file, opened as Open does.
+    void aCopiedFilePastesAsThatFile()
+    {
+        OpenFixture f;
+        const QString path = f.writePicture(QStringLiteral("copied in a file manager.png"), 33, 22);
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(path)});
+        QGuiApplication::clipboard()->setMimeData(data);
+        emit f.form->commandBars().Execute(Command::PasteFromClipboard);
+        f.settle();
+        QVERIFY(f.messages.empty());
+        f.expectInput(path, 33, 0);
     }
 
     void openBringsTheInputTabForwardAndLeavesTheTexture()
@@ -380,6 +433,7 @@ private slots:
         QCOMPARE(enter.isAccepted(), accepted);
         QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(f.form.get(), &drop);
+        f.settle();
 
         const bool opened = accepted && message.isEmpty();
         QCOMPARE(f.shared.inputName, opened ? picturePath.toStdString() : std::string());
@@ -421,6 +475,7 @@ private slots:
         QString statusWhileRefused;
         f.onMessage = [&] { statusWhileRefused = f.c().statusBar.PanelText(2).value(); };
         f.form->openFiles(paths);
+        f.settle();
 
         const bool opened = message.isEmpty();
         QCOMPARE(f.shared.inputName, opened ? paths[0].toStdString() : std::string());
@@ -455,6 +510,7 @@ private slots:
             f.open(QFile::decodeName(native));
         } else if (way == QLatin1String("command line")) {
             f.form->openFile(FileNameFromNative(native));
+            f.settle();
         } else {
             QMimeData data;
             data.setUrls({QUrl::fromEncoded("file://" + native.toPercentEncoding("/"))});
@@ -463,6 +519,7 @@ private slots:
             QVERIFY(enter.isAccepted());
             QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(f.form.get(), &drop);
+            f.settle();
         }
         ::unlink(native.constData());
         QVERIFY2(f.messages.empty(), f.messages.empty() ? "" : qPrintable(f.messages[0].detail));

@@ -6,6 +6,7 @@
 #include "ui/file_commands.h"
 #include "picture_compare.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -205,6 +206,93 @@ private slots:
         QCOMPARE(request.nameFilters, QStringList{QStringLiteral("JPG image (*.jpg) (*.jpg)")});
         QCOMPARE(request.defaultSuffix, QStringLiteral("jpg"));
         QVERIFY(request.confirmOverwrite); // asks before replacing a file
+    }
+
+    // The dialog proposes the input's own name; choosing the open picture's file, under
+    // that name or another one for it, is said to be so and asks again.
+    void theOpenPictureIsNeverReplaced_data()
+    {
+        QTest::addColumn<bool>("secondName");
+        QTest::newRow("its own name") << false;
+        QTest::newRow("a hard link to it") << true;
+    }
+    void theOpenPictureIsNeverReplaced()
+    {
+        QFETCH(bool, secondName);
+        SaveFixture f;
+        f.makeTexture();
+        const QString input = QString::fromStdString(f.shared.inputName);
+        QFile original(input);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+        QString chosen = input;
+        if (secondName) {
+            chosen = f.path(QStringLiteral("other name.png"));
+            QCOMPARE(::link(QFile::encodeName(input).constData(), QFile::encodeName(chosen).constData()), 0);
+        }
+        const QString other = f.path(QStringLiteral("texture.png"));
+        f.answers << chosen << other;
+        f.save(u"PNG");
+        QCOMPARE(f.dialogs.size(), std::size_t(2));
+        QCOMPARE(f.messages.size(), std::size_t(1));
+        QCOMPARE(f.messages[0].text, QFileInfo(chosen).fileName() + QStringLiteral(" is the picture being worked on"));
+        QCOMPARE(f.dialogs[1].fileName, QFileInfo(chosen).fileName()); // the name stays to be changed
+        QCOMPARE(f.dialogs[1].initialFolder, QFileInfo(chosen).absolutePath());
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), before);
+        QVERIFY(QFileInfo::exists(other));
+    }
+
+    // After a paste there is no open file: any name may be replaced, as before.
+    void afterAPasteAnExistingFileIsReplacedAsAsked()
+    {
+        SaveFixture f;
+        f.makeTexture();
+        QGuiApplication::clipboard()->setImage(blockTexture());
+        f.command(Command::PasteFromClipboard);
+        f.create();
+        const QString input = f.files.filePath(QStringLiteral("brick.jpeg"));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        f.answers << input;
+        f.save(u"PNG");
+        QVERIFY(f.messages.empty());
+        QCOMPARE(f.dialogs.size(), std::size_t(1));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() != before); // the program's own PNG writer wrote it anew
+    }
+
+    // The save dialog's filter is the format's name as it always read; what the format
+    // keeps of a texture is its menu entry's tooltip.
+    void saveFiltersAndWhatEachFormatKeeps_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("JPG") << "JPG" << "JPG image (*.jpg) (*.jpg)" << "Save as JPG: 8 bits, transparency over white";
+        QTest::newRow("BMP") << "BMP" << "Bitmap (*.bmp) (*.bmp)" << "Save as BMP: 8 bits, transparency over white";
+        QTest::newRow("PNG") << "PNG" << "PNG image (*.png) (*.png)" << "Save as PNG: keeps 16 bits and transparency";
+        QTest::newRow("TGA") << "TGA" << "TGA image (*.tga) (*.tga)" << "Save as TGA: keeps transparency, at 8 bits";
+        QTest::newRow("TIF") << "TIF" << "TIF image (*.tif) (*.tif)" << "Save as TIF: keeps 16 bits and transparency";
+        QTest::newRow("GIF") << "GIF" << "GIF image (*.gif) (*.gif)" << "Save as GIF: 8 bits, transparency over white";
+        QTest::newRow("EMF") << "EMF" << "Enhanced Metafile (*.emf) (*.emf)" << "Save as EMF: 8 bits, transparency over white";
+    }
+    void saveFiltersAndWhatEachFormatKeeps()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, filter);
+        QFETCH(QString, tip);
+        SaveFixture f;
+        f.makeTexture();
+        f.save(code);
+        QCOMPARE(f.dialogs.size(), std::size_t(1));
+        QCOMPARE(f.dialogs[0].nameFilters, QStringList{filter});
+        const QAction* entry = f.form->commandBars().action(Command::SaveTexture, FindSaveFormat(code));
+        QVERIFY(entry);
+        QCOMPARE(entry->toolTip(), tip);
     }
 
     void firstDialogAfterStartIsTheSaveDialog()

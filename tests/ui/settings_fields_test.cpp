@@ -1,7 +1,10 @@
 // The settings fields under real typing.
 #include "form_fixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 
 using namespace tess;
@@ -155,6 +158,7 @@ private slots:
         QCOMPARE(strength->text(), QStringLiteral("12"));
     }
 
+    // Enter corrects the field first, as leaving it would, then presses "Create Texture".
     void enterInASizeFieldPressesCreateTexture()
     {
         SettingsFixture f;
@@ -164,17 +168,52 @@ private slots:
         f.focus(width);
         f.type(width, QStringLiteral("3"));
         QTest::keyClick(width, Qt::Key_Return);
-        QCOMPARE(seen, QStringLiteral("3")); // read as typed, before the correction
+        QCOMPARE(seen, QStringLiteral("6"));
         QCOMPARE(QApplication::focusWidget(), width);
-        QCOMPARE(width->text(), QStringLiteral("3"));
+        QCOMPARE(width->text(), QStringLiteral("6"));
 
         seen.clear();
+        width->selectAll(); // the focus never left it
+        f.type(width, QStringLiteral("150"));
         QTest::keyClick(width, Qt::Key_Enter);
-        QCOMPARE(seen, QStringLiteral("3"));
+        QCOMPARE(seen, QStringLiteral("150"));
     }
 
-    // A button clicked, or any other control with the focus, leaves Enter to "Create
-    // Texture", and the focus stays where it was; Space still presses the focused button.
+    // Enter in a number field makes the texture the button makes after the field is left.
+    void enterMakesWhatTheButtonMakes_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("width 3") << int(Field::Width) << "3" << QSize(6, 256);
+        QTest::newRow("width cleared") << int(Field::Width) << "\b" << QSize(6, 256);
+        QTest::newRow("height 2") << int(Field::Height) << "2" << QSize(256, 6);
+        QTest::newRow("width 40") << int(Field::Width) << "40" << QSize(40, 256);
+    }
+    void enterMakesWhatTheButtonMakes()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, keys);
+        QFETCH(QSize, size);
+        for (const bool enter : {true, false}) {
+            SettingsFixture f;
+            f.openPicture(picture(40, 30));
+            QTest::mouseClick(f.c().resize.get(), Qt::LeftButton);
+            QLineEdit* field = f.field(Field(which));
+            f.focus(field);
+            f.type(field, keys);
+            if (enter)
+                QTest::keyClick(field, Qt::Key_Return);
+            else
+                QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton);
+            f.settle();
+            QCOMPARE(f.c().texturePicture.Picture().size(), size);
+            QCOMPARE(f.c().statusBar.PanelText(2).value(), QStringLiteral("Texture created"));
+        }
+    }
+
+    // A button with the focus is pressed by Enter; any other control leaves Enter to
+    // "Create Texture", and the focus stays where it was; Space still presses the focused button.
     void enterAnywherePressesCreateTexture()
     {
         SettingsFixture f;
@@ -184,9 +223,12 @@ private slots:
         f.dragSelection({1, 1}, {2, 2});
         QTest::mouseClick(f.c().selectAll.get(), Qt::LeftButton);
         QCOMPARE(placeOf(f.c().selectionOutline), QRectF(0, 0, 40, 30));
+        f.dragSelection({1, 1}, {2, 2});
         QWidget* focused = QApplication::focusWidget();
-        QTest::keyClick(focused, Qt::Key_Return);
-        QCOMPARE(created, 1);
+        QCOMPARE(focused, f.c().selectAll.get());
+        QTest::keyClick(focused, Qt::Key_Return); // presses "Select All"
+        QCOMPARE(created, 0);
+        QCOMPARE(placeOf(f.c().selectionOutline), QRectF(0, 0, 40, 30));
         QCOMPARE(QApplication::focusWidget(), focused);
         for (QWidget* control : std::initializer_list<QWidget*>{f.c().selectMode.get(), f.c().flashSelection.get(),
                                                                  f.c().verticalStrength.get(), f.c().method.get(),
@@ -195,6 +237,9 @@ private slots:
             QTest::keyClick(control, Qt::Key_Enter);
             QCOMPARE(QApplication::focusWidget(), control);
         }
+        QCOMPARE(created, 5);
+        f.c().createTexture->setFocus();
+        QTest::keyClick(f.c().createTexture.get(), Qt::Key_Return);
         QCOMPARE(created, 6);
 
         f.dragSelection({1, 1}, {2, 2});
@@ -257,15 +302,61 @@ private slots:
         QCOMPARE(resize->checkState(), Qt::Unchecked);
     }
 
+    // In a number field Ctrl+C, Ctrl+X and Ctrl+V act on its text (a paste takes digits
+    // only); the window's other command keys still reach the window, and away from the
+    // fields Ctrl+C and Ctrl+V act on pictures.
+    void editKeysInAFieldActOnItsText_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("text");           // the field's, after the key
+        QTest::addColumn<QString>("clipboardAfter");
+        QTest::newRow("copy") << int(Qt::Key_C) << "words" << "256" << "256";
+        QTest::newRow("cut") << int(Qt::Key_X) << "words" << "0" << "256";
+        QTest::newRow("paste digits") << int(Qt::Key_V) << "1024" << "1024" << "1024";
+        QTest::newRow("paste words") << int(Qt::Key_V) << "12 px" << "256" << "12 px";
+    }
+    void editKeysInAFieldActOnItsText()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, text);
+        QFETCH(QString, clipboardAfter);
+        SettingsFixture f;
+        QSignalSpy executed(&f.form->commandBars(), &CommandBars::Execute);
+        QLineEdit* height = f.c().outputHeight.get();
+        QGuiApplication::clipboard()->setText(clipboard);
+        f.focus(height);
+        QTRY_VERIFY(height->hasSelectedText()); // as the focus leaves it
+        QTest::keyClick(height, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(executed.size(), 0);
+        QCOMPARE(height->text(), text);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboardAfter);
+    }
+
     void commandKeysInAFieldReachTheWindow()
     {
         SettingsFixture f;
         QSignalSpy executed(&f.form->commandBars(), &CommandBars::Execute);
         f.focus(f.c().outputHeight.get());
-        QTest::keyClick(f.c().outputHeight.get(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(f.c().outputHeight.get(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(executed.size(), 1);
-        QCOMPARE(executed[0][0].value<Command>(), Command::PasteFromClipboard);
+        QCOMPARE(executed[0][0].value<Command>(), Command::Open);
         QCOMPARE(f.c().outputHeight->text(), QStringLiteral("256"));
+        f.c().selectAll->setFocus();
+        QTest::keyClick(f.c().selectAll.get(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(executed.size(), 2);
+        QCOMPARE(executed[1][0].value<Command>(), Command::PasteFromClipboard);
+
+        // A click on a tab or on a pane takes the focus from the field.
+        QTabBar* tabs = f.c().tabs.widget()->findChild<QTabBar*>();
+        for (QWidget* clicked : {static_cast<QWidget*>(tabs), f.c().inputPane.widget()}) {
+            f.focus(f.c().outputHeight.get());
+            QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked == tabs ? tabs->tabRect(0).center() : QPoint(5, 5));
+            QCOMPARE(QApplication::focusWidget(), clicked);
+            QTest::keyClick(clicked, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(executed.back()[0].value<Command>(), Command::CopyTextureToClipboard);
+        }
     }
 };
 

@@ -9,6 +9,7 @@
 #include "imageio/run/texture_pictures.h"
 #include "ui/seam_reading.h"
 
+#include <QFontMetrics>
 #include <QTest>
 #include <random>
 
@@ -89,8 +90,18 @@ private slots:
         // The Preview tab's reading: the meter's numbers of both, one decimal each.
         const QString reading = c.seamReading->text();
         QCOMPARE(reading, SeamReadingText(MeasureSeams(viewOf(work)), MeasureSeams(viewOf(texture))));
-        QVERIFY2(reading.startsWith(QStringLiteral("Seam: top\u2013bottom ")), qPrintable(reading));
+        QVERIFY2(reading.startsWith(QStringLiteral("Seam reading:\ntop\u2013bottom ")), qPrintable(reading));
         QVERIFY(c.seamReading->isVisibleTo(c.previewPanel.widget()));
+        // Each axis on a line of its own that the label holds whole, even with the
+        // widest numbers, all lines within its height.
+        SeamMeasure wide;
+        wide.topBottom = wide.leftRight = {13.14, 1.0};
+        const QStringList lines = SeamReadingText(wide, wide).split(QLatin1Char('\n'));
+        const QFontMetrics metrics(c.seamReading->font());
+        for (const QString& line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= c.seamReading->width(),
+                     qPrintable(QStringLiteral("%1: %2 of %3").arg(line).arg(metrics.horizontalAdvance(line)).arg(c.seamReading->width())));
+        QVERIFY(lines.size() * metrics.lineSpacing() <= c.seamReading->height());
     }
 
     // "Even out light" with a typed radius makes the texture the run makes with them; the
@@ -174,14 +185,14 @@ private slots:
         seamless.leftRight = {0.9, 2.0, 0.25};
         seamless.blurredSpread = 3;
         QCOMPARE(SeamReadingText(original, seamless),
-                 QStringLiteral("Seam: top\u2013bottom 6.9 \u2192 1.0, left\u2013right 13.1 \u2192 0.4 \u00b7 mirror "
-                                "0.0, 0.2 \u00b7 repetition 0.4"));
+                 QStringLiteral("Seam reading:\ntop\u2013bottom 6.9 \u2192 1.0\nleft\u2013right 13.1 \u2192 0.4\nmirror "
+                                "0.0, 0.2\nrepetition 0.4"));
         // A doubled row, or a mirror, reads as a seam that shows.
         seamless.topBottom = {0.0, 2.0, 0.3};
         seamless.leftRight = {0.5, 2.0, 0.86};
         QCOMPARE(SeamReadingText(original, seamless),
-                 QStringLiteral("Seam: top\u2013bottom 6.9 \u2192 1.3, left\u2013right 13.1 \u2192 1.9 \u00b7 mirror "
-                                "0.3, 0.9 \u00b7 repetition 0.4"));
+                 QStringLiteral("Seam reading:\ntop\u2013bottom 6.9 \u2192 1.3\nleft\u2013right 13.1 \u2192 1.9\nmirror "
+                                "0.3, 0.9\nrepetition 0.4"));
     }
 };
 

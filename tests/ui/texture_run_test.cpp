@@ -255,6 +255,7 @@ private slots:
         QCOMPARE(f.messages[0].title, QStringLiteral("Tessellary"));
         QCOMPARE(f.messages[0].text, QStringLiteral("Please select a input file"));
         QCOMPARE(f.dialogs.size(), std::size_t(1));
+        f.settle();
         QCOMPARE(f.shared.inputName, path.toStdString());
         QVERIFY(f.c().texturePicture.Picture().isNull()); // no texture, even though a picture was opened
         QCOMPARE(f.c().tabs.selectedIndex(), 0);
@@ -337,6 +338,24 @@ private slots:
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
     }
 
+    // A save asked for while the texture is made waits for it, and says so; the file
+    // holds the new texture.
+    void aSaveDuringTheRunWaitsAndSaysSo()
+    {
+        RunFixture f;
+        f.resizeTo(QStringLiteral("2000"), QStringLiteral("1000"));
+        QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton);
+        QVERIFY(f.form->busy());
+        const QString saved = f.files.filePath(QStringLiteral("waited.png"));
+        f.answers << saved;
+        emit f.form->commandBars().Execute(Command::SaveTexture, FindSaveFormat(u"PNG"));
+        QCOMPARE(f.panel(2), QStringLiteral("Processing, please wait... then saving"));
+        f.settle();
+        QVERIFY(f.messages.empty());
+        const QImage read(saved);
+        QCOMPARE(read.size(), QSize(2000, 1000));
+    }
+
     void escapeStopsTheRunAndKeepsTheOldTexture()
     {
         RunFixture f;
@@ -347,10 +366,15 @@ private slots:
         QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton);
         QVERIFY(f.form->busy()); // still resampling: the stop comes after that slice
         QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        QCOMPARE(f.panel(2), QStringLiteral("Stopping, please wait..."));
+        QTest::keyClick(f.form.get(), Qt::Key_Escape); // said once
+        QCOMPARE(f.panel(2), QStringLiteral("Stopping, please wait..."));
         f.settle();
         QCOMPARE(f.texture(), before);
         QCOMPARE(f.panel(2), QStringLiteral("Texture not created"));
         QVERIFY(f.messages.empty()); // the user stopped it: nothing to tell
+        QTest::keyClick(f.form.get(), Qt::Key_Escape); // nothing to stop: nothing said
+        QCOMPARE(f.panel(2), QStringLiteral("Texture not created"));
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
     }
 

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QSlider>
 #include <QTest>
 #include <QTreeView>
 
@@ -214,6 +215,28 @@ private slots:
         QVERIFY(strongest[0] >= 0 || strongest[1] >= 0);
         for (const int contrast : strongest)
             QVERIFY2(contrast < 0 || contrast >= 100, qPrintable(QString::number(contrast)));
+    }
+
+    // A slider with the focus shows it plainly with the skin: its handle changes in many
+    // pixels, and strongly, not in a faint line only.
+    void focusedSliderShowsItPlainly()
+    {
+        QTemporaryDir dir;
+        Fixture f(programFolder(dir, Skin::Shipped));
+        QVERIFY(f.showActive());
+        QSlider* slider = f.c().verticalStrength.get();
+        f.c().selectAll->setFocus();
+        QCoreApplication::processEvents();
+        const QImage plain = slider->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        slider->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage focused = slider->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(focused.size(), plain.size());
+        int strongly = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                strongly += std::abs(luma(focused.pixel(x, y)) - luma(plain.pixel(x, y))) >= 40;
+        QVERIFY2(strongly >= 100, qPrintable(QString::number(strongly)));
     }
 
     // Eight digits show whole in the output width and height fields: the text does not

@@ -2,19 +2,16 @@
 
 #include "ui/forms/refusal.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tess::forms {
-namespace {
-
-constexpr int kLargest = 32767;
-
-} // namespace
 
 ScrollBar::ScrollBar(QScrollBar* widget, Container& container) : Control(widget, container), bar_(widget)
 {
     bar_->setMinimum(0);
-    bar_->setSingleStep(1);
+    bar_->setSingleStep(kSmallStep);
     bar_->setPageStep(1);
     bar_->setTracking(true); // the picture follows the thumb while it is dragged
 }
@@ -22,10 +19,16 @@ ScrollBar::ScrollBar(QScrollBar* widget, Container& container) : Control(widget,
 bool ScrollBar::SetMax(double max)
 {
     const double whole = std::nearbyint(max);
-    if (!(whole >= 0 && whole <= kLargest))
+    if (!(whole >= 0 && whole <= std::numeric_limits<int>::max()))
         return Refuse("scroll maximum", QString::number(max));
     bar_->setMaximum(int(whole));
     return true;
+}
+
+void ScrollBar::SetPage(double pixels)
+{
+    const double whole = std::nearbyint(pixels);
+    bar_->setPageStep(whole >= 1 ? int(std::min(whole, double(std::numeric_limits<int>::max()))) : 1);
 }
 
 bool ScrollBar::SetValue(int value)

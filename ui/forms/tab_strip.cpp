@@ -12,6 +12,8 @@ TabStripWidget::TabStripWidget(QWidget* parent) : QWidget(parent), bar_(new QTab
 {
     bar_->setDrawBase(false);
     bar_->setExpanding(false);
+    // A click on a tab takes the focus from a number field, as a click on a pane does.
+    bar_->setFocusPolicy(Qt::StrongFocus);
 }
 
 QStringList TabStripWidget::tabs() const
