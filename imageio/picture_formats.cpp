@@ -199,30 +199,31 @@ constexpr Keeps kNeither = Keeps::Neither;
 // names users give it, the window's quality, the compressions offered, the writer's
 // memory a pixel (the most save_memory_bench measured over the held layouts, rounded up:
 // GIF's palette indices and GraphicsMagick's 10-byte pixels, TGA's packed samples and
-// its file grown in one block, EMF's bitmap record).
+// its file grown in one block, EMF's bitmap record, PNG's and TIF's strips deflated on
+// every core, the libraries' own copies for WebP, OpenEXR, JPEG XL and AVIF).
 constexpr SaveFormat kSaveFormats[] = {
     {"JPG", "Save as &JPG", ".jpg", "JPG image (*.jpg)|*.jpg", kNeither, WriteJpeg,
      kJpegSide, kAnyBytes, 3, kAnyBytes, "jpg jpeg", 80, nullptr, 1},
     {"BMP", "Save as &BMP", ".bmp", "Bitmap (*.bmp)|*.bmp", kNeither, WriteBmp,
      kAnySide, kBmpDataBytes, 3, kAnyBytes, "bmp", 0, nullptr, 1},
     {"PNG", "Save as &PNG", ".png", "PNG image (*.png)|*.png", kAll, WritePng,
-     kAnySide, kAnyBytes, 3, kPngRowBytes, "png", 0, nullptr, 5},
+     kAnySide, kAnyBytes, 3, kPngRowBytes, "png", 0, nullptr, 10},
     {"TGA", "Save as &TGA", ".tga", "TGA image (*.tga)|*.tga", kAlpha, WriteTgaFile,
-     kSixteenBitSide, kAnyBytes, 3, kAnyBytes, "tga", 0, nullptr, 11},
+     kSixteenBitSide, kAnyBytes, 3, kAnyBytes, "tga", 0, nullptr, 13},
     {"TIF", "Save as T&IF", ".tif", "TIF image (*.tif)|*.tif", kAll, WriteTiff,
-     kAnySide, kTiffDataBytes, 4, kAnyBytes, "tif tiff", 0, "deflate none", 4},
+     kAnySide, kTiffDataBytes, 4, kAnyBytes, "tif tiff", 0, "deflate none", 7},
     {"GIF", "Save as &GIF", ".gif", "GIF image (*.gif)|*.gif", kNeither, WriteGifFile,
      kSixteenBitSide, kAnyBytes, 1, kAnyBytes, "gif", 0, nullptr, 14},
     {"EMF", "Save as &EMF", ".emf", "Enhanced Metafile (*.emf)|*.emf", kNeither, WriteEmfFile,
      kAnySide, kEmfDataBytes, 3, kAnyBytes, "emf", 0, nullptr, 7},
     {"WEBP", "Save as &WebP", ".webp", "WebP image (*.webp)|*.webp", kAlpha, WriteWebpFile,
-     kWebpSide, kAnyBytes, 4, kAnyBytes, "webp", 0, nullptr, 40},
+     kWebpSide, kAnyBytes, 4, kAnyBytes, "webp", 0, nullptr, 41},
     {"EXR", "Save as E&XR", ".exr", "OpenEXR image (*.exr)|*.exr", kFloat, WriteExrFile,
-     kAnySide, kAnyBytes, 12, kAnyBytes, "exr", 0, nullptr, 40},
+     kAnySide, kAnyBytes, 12, kAnyBytes, "exr", 0, nullptr, 25},
     {"JXL", "Save as JX&L", ".jxl", "JPEG XL image (*.jxl)|*.jxl", kAll, WriteJxlFile,
-     kJxlSide, kAnyBytes, 3, kAnyBytes, "jxl", 0, nullptr, 40},
+     kJxlSide, kAnyBytes, 3, kAnyBytes, "jxl", 0, nullptr, 106},
     {"AVIF", "Save as A&VIF", ".avif", "AVIF image (*.avif)|*.avif", kAlpha, WriteAvifFile,
-     kAvifSide, kAnyBytes, 3, kAnyBytes, "avif", 0, nullptr, 40},
+     kAvifSide, kAnyBytes, 3, kAnyBytes, "avif", 0, nullptr, 52},
 };
 constexpr const SaveFormat* kJpg = &kSaveFormats[0];
 constexpr const SaveFormat* kBmp = &kSaveFormats[1];

@@ -804,10 +804,10 @@ TEST_F(CliFolder, ARunLargerThanTheMemoryIsRefusedWithItsSize)
         ::setrlimit(RLIMIT_AS, &limit);
     };
     // 12000 x 12000 pixels: 8 bytes each for the work picture and the texture in the run,
-    // and at its save the texture's 4 beside the PNG writer's 5: 1236 MiB.
+    // and at its save the texture's 4 beside the PNG writer's 10: 1923 MiB.
     const CliRun run = RunCli({input, "-o", Path("t.png"), "--resize", "12000x12000"}, {{}, {}, limitAddressSpace});
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QLatin1String(": Not enough memory: a 12000 x 12000 texture needs 1236 MiB, ")))
+    EXPECT_TRUE(run.err.contains(QLatin1String(": Not enough memory: a 12000 x 12000 texture needs 1923 MiB, ")))
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("\uFF1A"))) << "the window's full-width colons";
     EXPECT_FALSE(QFile::exists(Path("t.png")));

@@ -23,10 +23,10 @@ struct MemoryCase {
 // counts twice its pixel data at the written depth.
 const MemoryCase kMemoryCases[] = {
     {"GIF", QImage::Format_RGB32, false, 14},      {"GIF", QImage::Format_RGBA64, false, 4 + 14},
-    {"TGA", QImage::Format_ARGB32, false, 11},     {"TGA", QImage::Format_RGBX64, false, 4 + 11},
-    {"PNG", QImage::Format_RGBA64, false, 5},      {"TIF", QImage::Format_Grayscale16, false, 4},
+    {"TGA", QImage::Format_ARGB32, false, 13},     {"TGA", QImage::Format_RGBX64, false, 4 + 13},
+    {"PNG", QImage::Format_RGBA64, false, 10},     {"TIF", QImage::Format_Grayscale16, false, 7},
     {"JPG", QImage::Format_ARGB32, false, 4 + 1},  {"EMF", QImage::Format_RGB32, false, 7},
-    {"PNG", QImage::Format_RGBA64, true, 5 + 16},  {"BMP", QImage::Format_RGB32, true, 1 + 6},
+    {"PNG", QImage::Format_RGBA64, true, 10 + 16},  {"BMP", QImage::Format_RGB32, true, 1 + 6},
 };
 
 class SaveMemory : public ::testing::TestWithParam<MemoryCase> {};
