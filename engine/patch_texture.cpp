@@ -106,6 +106,36 @@ struct BandShape {
             }
         }
     }
+    // The most coherent source of band pixel p = (u, v): of what the patches over it say,
+    // the pixel named most often; the one p's own patch names while no other is named
+    // more often, else the first named more often in the order of forEachVote.
+    template <class SourceOf>
+    PatchSource coherentSource(int u, int v, int radius, const SourceOf& sourceOf) const
+    {
+        struct Named {
+            PatchSource at;
+            int times;
+        };
+        Named named[(2 * kMaxRadius + 1) * (2 * kMaxRadius + 1)];
+        int kinds = 0;
+        forEachVote(u, v, radius, sourceOf, [&](int x, int y) {
+            for (int i = 0; i < kinds; ++i)
+                if (named[i].at.x == x && named[i].at.y == y) {
+                    ++named[i].times;
+                    return;
+                }
+            named[kinds++] = {{x, y}, 1};
+        });
+        const PatchSource own = sourceOf(index(u, v));
+        const Named* best = nullptr;
+        for (int i = 0; i < kinds; ++i)
+            if (named[i].at == own)
+                best = &named[i];
+        for (int i = 0; i < kinds; ++i)
+            if (named[i].times > best->times)
+                best = &named[i];
+        return best->at;
+    }
 };
 
 BandShape shapeOf(int width, int height, const TextureSettings& settings)
@@ -267,11 +297,17 @@ public:
     // Each band pixel becomes the mean of what the patches over it say it is.
     void vote()
     {
+        const auto sourceOf = [&](std::int64_t q) { return l_.field[std::size_t(q)]; };
         forEachRowBlock([&](int v) {
             for (int u = 0; u < l_.rowEnd(v); ++u) {
+                if (number_ == 0) {
+                    const Point s = l_.coherentSource(u, v, l_.radius, sourceOf);
+                    std::memcpy(l_.at(u, v), l_.at(s.x, s.y), kLanes);
+                    continue;
+                }
                 int sum[kLanes] = {}, count = 0;
                 l_.forEachVote(
-                    u, v, l_.radius, [&](std::int64_t q) { return l_.field[std::size_t(q)]; },
+                    u, v, l_.radius, sourceOf,
                     [&](int x, int y) {
                         const std::uint8_t* p = l_.at(x, y);
                         for (int k = 0; k < kLanes; ++k)
@@ -475,35 +511,6 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
     return plan;
 }
 
-// The vote of the patches over a band pixel, from the picture's own kept pixels: each
-// lane the mean of what the patches say, the colours weighted by alpha where the layout
-// has one (plainly where every alpha is 0). Written to `out` (colour and alpha lanes).
-template <class S>
-struct Vote {
-    std::int64_t lanes[4] = {}, weighted[3] = {};
-    std::int64_t count = 0;
-
-    void add(const std::uint8_t* pixel)
-    {
-        const std::int64_t alpha = S::kAlpha ? S::get(pixel, S::facts.alpha) : 0;
-        for (int i = 0; i < S::kColours; ++i) {
-            const std::int64_t c = S::get(pixel, S::kColourLanes[i]);
-            lanes[i] += c;
-            weighted[i] += c * alpha;
-        }
-        lanes[3] += alpha;
-        ++count;
-    }
-    void write(std::uint8_t* out) const
-    {
-        for (int i = 0; i < S::kColours; ++i)
-            S::put(out, S::kColourLanes[i],
-                   S::kAlpha && lanes[3] > 0 ? meanHalfEven(weighted[i], lanes[3]) : meanHalfEven(lanes[i], count));
-        if constexpr (S::kAlpha)
-            S::put(out, S::facts.alpha, meanHalfEven(lanes[3], count));
-    }
-};
-
 // Own mixed with the voted pixel: k of kBlendParts parts the vote's.
 template <class S>
 void mixPixel(std::uint8_t* own, const std::uint8_t* voted, int k)
@@ -545,13 +552,10 @@ void applyPatch(const PatchPlan& plan, PictureView texture, LoopPool& pool)
         for (int v = block * kTile; v < std::min(plan.height, (block + 1) * kTile); ++v) {
             std::uint8_t* row = texture.row((v + plan.height - band.bottom()) % plan.height);
             for (int u = 0; u < band.rowEnd(v); ++u) {
-                Vote<S> vote;
-                band.forEachVote(
-                    u, v, plan.radius, [&](std::int64_t q) { return plan.sources[std::size_t(q)]; },
-                    [&](int x, int y) { vote.add(texture.row(y) + std::ptrdiff_t(x) * S::kPixelBytes); });
+                const PatchSource s = band.coherentSource(
+                    u, v, plan.radius, [&](std::int64_t q) { return plan.sources[std::size_t(q)]; });
                 std::uint8_t* own = row + std::ptrdiff_t((u + plan.width - band.right()) % plan.width) * S::kPixelBytes;
-                std::uint8_t voted[S::kPixelBytes] = {};
-                vote.write(voted);
+                const std::uint8_t* voted = texture.row(s.y) + std::ptrdiff_t(s.x) * S::kPixelBytes;
                 const int ring = band.ring(u, v);
                 if (ring >= kBlendRings)
                     std::memcpy(own, voted, kVotedBytes);

@@ -26,14 +26,16 @@
 // of threads.
 //
 // ApplyPatch makes the band of `texture` from the texture's own kept pixels: each band
-// pixel becomes the vote of the plan's patches over it, each band pixel q within the
-// radius (on the torus) saying "the pixel at source(q) + (p - q)": every lane their mean
-// rounded half to even, and with alpha the colours weighted by alpha (sum c a / sum a,
-// plainly where every alpha is 0). Where the field is coherent every patch names the
-// same pixel, which is then copied whole; where two coherent parts meet the vote
-// softens the joint across the patch's width. The four outermost rings of the band
-// (next to the kept pixels) then blend from the pixel's own value into the vote, k =
-// 1..4 of 5 parts the vote's: (k s + (5 - k) o) / 5 rounded to nearest (an odd divisor
+// pixel p copies the pixel of its most coherent source. Each band pixel q within the
+// radius (on the torus) names the pixel at source(q) + (p - q); the one named most often
+// is taken, p's own source where it is among those, else the first of them in the order
+// of the offsets p - q, row by row from (-radius, -radius). Averaging the named pixels
+// would soften every joint and every patch whose neighbours disagree by a pixel; copying
+// keeps the photo's detail, and where the field is coherent every patch names the same
+// pixel anyway. (The coarser levels of the plan do average, which lets their fields
+// settle; the finest level's picture is made as ApplyPatch makes it.) The four outermost
+// rings of the band (next to the kept pixels) then blend from the pixel's own value into
+// the copy, k = 1..4 of 5 parts the copy's: (k s + (5 - k) o) / 5 rounded to nearest (an odd divisor
 // has no halves); with alpha the colours are mixed premultiplied, (k cs as + (5 - k) co
 // ao) / (k as + (5 - k) ao) rounded half to even, or plainly where the two alphas are
 // equal or both 0. The X sample is never read or written. Every layout, at its own

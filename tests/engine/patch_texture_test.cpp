@@ -1,6 +1,7 @@
 // The patch method against what it promises, each checked from the picture rather than
 // from the method's own code: the kept pixels untouched, the band made of kept pixels
-// (whole in its core, mixed by the blend formula at its rim), a wrap as continuous as
+// (copied whole from the most coherent source in its core, mixed by the blend formula
+// at its rim), a wrap as continuous as
 // any row of the photo and without a mirror image, the same bytes for any number of
 // threads, every layout, tiny and thin pictures, and the refusals.
 #include "engine/patch_texture.h"
@@ -198,9 +199,6 @@ TEST(PatchPlan, TheSameForAnyNumberOfThreadsAndEveryPlacement)
 // ---------------------------------------------------------------------------------------
 // The texture
 
-// The patches' vote over band pixel i as the header writes it, from the picture as it
-// was: the patches of the band pixels q within the radius on the torus, each naming the
-// pixel at source(q) + (p - q). `named` gets the pixels they name.
 // Where in the plan each band pixel is, row by row of the picture (-1 outside the band).
 std::vector<std::int64_t> planIndex(const PatchPlan& plan, const Band& band)
 {
@@ -212,14 +210,15 @@ std::vector<std::int64_t> planIndex(const PatchPlan& plan, const Band& band)
     return index;
 }
 
-Samples4 expectedVote(const SamplePicture& picture, const PatchPlan& plan, const Band& band,
-                      const std::vector<std::int64_t>& index, std::int64_t i,
-                      std::vector<std::pair<int, int>>* named = nullptr)
+// The pixel band pixel i takes as the header says, from the picture as it was: of the
+// pixels source(q) + (p - q) named by the patches of the band pixels q within the
+// radius on the torus (listed row by row of the offsets), the one named most often, the
+// own patch's where it is among those; the X sample stays the pixel's own.
+Samples4 expectedSource(const SamplePicture& picture, const PatchPlan& plan, const Band& band,
+                        const std::vector<std::int64_t>& index, std::int64_t i)
 {
     const auto [x, y] = positionOf(i, band);
-    const LayoutFacts facts = picture.facts();
-    double sum[4] = {}, weighted[3] = {}, alphaSum = 0;
-    int count = 0;
+    std::vector<std::pair<int, int>> named;
     for (int dy = -plan.radius; dy <= plan.radius; ++dy)
         for (int dx = -plan.radius; dx <= plan.radius; ++dx) {
             const int qx = (x - dx + picture.width) % picture.width, qy = (y - dy + picture.height) % picture.height;
@@ -227,25 +226,20 @@ Samples4 expectedVote(const SamplePicture& picture, const PatchPlan& plan, const
                 continue;
             const PatchSource s =
                 plan.sources[std::size_t(index[std::size_t(qy) * std::size_t(picture.width) + std::size_t(qx)])];
-            const Samples4& p = picture.at(s.x + dx, s.y + dy);
-            if (named)
-                named->push_back({s.x + dx, s.y + dy});
-            const double alpha = facts.hasAlpha() ? p[std::size_t(facts.alpha)] : 0;
-            for (int lane = 0; lane < 4; ++lane)
-                sum[lane] += p[std::size_t(lane)];
-            const int lanes[3] = {facts.red, facts.green, facts.blue};
-            for (int c = 0; c < 3; ++c)
-                weighted[c] += double(p[std::size_t(lanes[c])]) * alpha;
-            alphaSum += alpha;
-            ++count;
+            named.push_back({s.x + dx, s.y + dy});
         }
-    Samples4 out = picture.at(x, y);
-    const int lanes[3] = {facts.red, facts.green, facts.blue};
-    for (int c = 0; c < facts.colours(); ++c)
-        out[std::size_t(lanes[c])] = int(std::nearbyint(facts.hasAlpha() && alphaSum > 0 ? weighted[c] / alphaSum
-                                                                                        : sum[lanes[c]] / count));
-    if (facts.hasAlpha())
-        out[std::size_t(facts.alpha)] = int(std::nearbyint(sum[facts.alpha] / count));
+    const PatchSource own = plan.sources[std::size_t(i)];
+    const auto times = [&](std::pair<int, int> p) { return std::count(named.begin(), named.end(), p); };
+    std::ptrdiff_t most = 0;
+    for (const auto& p : named)
+        most = std::max(most, times(p));
+    std::pair<int, int> chosen{own.x, own.y};
+    if (times(chosen) < most)
+        chosen = *std::find_if(named.begin(), named.end(), [&](const auto& p) { return times(p) == most; });
+    const LayoutFacts facts = picture.facts();
+    Samples4 out = picture.at(chosen.first, chosen.second);
+    if (facts.samples == 4 && !facts.hasAlpha())
+        out[3] = picture.at(x, y)[3];
     return out;
 }
 
@@ -273,9 +267,9 @@ Samples4 expectedMix(const Samples4& own, const Samples4& voted, int k, const La
 }
 
 // Every layout, placed every way: outside the band every sample as it was, inside the
-// band the patches' vote (the X sample the picture's own), at its rim the vote mixed
-// with the pixel's own value; nothing outside the view written.
-TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandByTheVote)
+// band the most coherent source's pixel (the X sample the picture's own), at its rim
+// that pixel mixed with the pixel's own value; nothing outside the view written.
+TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandFromTheMostCoherentSource)
 {
     for (const PixelLayout layout : kAllLayouts) {
         const SamplePicture content = texturedSamples(43, 37, layout, 11);
@@ -289,7 +283,7 @@ TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandByTheVote)
         SamplePicture expected = content;
         for (std::size_t i = 0; i < plan.sources.size(); ++i) {
             const auto [x, y] = positionOf(std::int64_t(i), band);
-            const Samples4 voted = expectedVote(content, plan, band, index, std::int64_t(i));
+            const Samples4 voted = expectedSource(content, plan, band, index, std::int64_t(i));
             const int ring = band.ring(x, y);
             expected.at(x, y) = ring >= 4 ? voted : expectedMix(content.at(x, y), voted, ring + 1, facts);
         }
@@ -302,9 +296,8 @@ TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandByTheVote)
 }
 
 // One decision for several pictures of one size: a second picture that is a lookup
-// table of the first gets, wherever every patch over a band pixel names the same pixel
-// (the pixel is copied whole), the table of the first's texture, and every kept pixel
-// as it was.
+// table of the first gets, in the band's core (where a pixel is copied whole), the
+// table of the first's texture, and every kept pixel as it was.
 TEST(PatchTexture, OnePlanServesEveryPictureOfItsSize)
 {
     const TestPicture photo = loadPhoto("pebbles01");
@@ -321,13 +314,10 @@ TEST(PatchTexture, OnePlanServesEveryPictureOfItsSize)
     ApplyPatch(plan, mappedTexture.view());
     const SamplePicture a = texture.samples(), b = mappedTexture.samples();
     const Band band = bandFor(picture.width, picture.height, 25, 40);
-    const std::vector<std::int64_t> index = planIndex(plan, band);
     int copied = 0;
     for (std::size_t i = 0; i < plan.sources.size(); ++i) {
         const auto [x, y] = positionOf(std::int64_t(i), band);
-        std::vector<std::pair<int, int>> named;
-        expectedVote(picture, plan, band, index, std::int64_t(i), &named);
-        if (band.ring(x, y) < 4 || std::count(named.begin(), named.end(), named[0]) != std::ptrdiff_t(named.size()))
+        if (band.ring(x, y) < 4)
             continue;
         ++copied;
         for (int c = 0; c < 3; ++c)
