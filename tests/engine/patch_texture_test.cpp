@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -243,37 +244,36 @@ Samples4 expectedSource(const SamplePicture& picture, const PatchPlan& plan, con
     return out;
 }
 
-// The band's rim mixed as the header says, in double from the samples.
-Samples4 expectedMix(const Samples4& own, const Samples4& voted, int k, const LayoutFacts& facts)
+// The cuts' lines as the header lists them: along the kept rectangle's top, its bottom,
+// its left and its right edge, each from the rectangle's first column (row).
+int cutOf(const PatchPlan& plan, const Band& band, int side, int t)
 {
-    Samples4 out = own;
-    const auto plain = [&](int lane) {
-        return int(std::nearbyint((k * double(voted[std::size_t(lane)]) + (5 - k) * double(own[std::size_t(lane)])) / 5));
-    };
-    const int lanes[3] = {facts.red, facts.green, facts.blue};
-    const double as = facts.hasAlpha() ? voted[std::size_t(facts.alpha)] : 1, ao = facts.hasAlpha() ? own[std::size_t(facts.alpha)] : 1;
-    const double divisor = k * as + (5 - k) * ao;
-    for (int i = 0; i < facts.colours(); ++i) {
-        const int lane = lanes[i];
-        out[std::size_t(lane)] = as == ao || divisor == 0
-                                     ? plain(lane)
-                                     : int(std::nearbyint((k * double(voted[std::size_t(lane)]) * as +
-                                                           (5 - k) * double(own[std::size_t(lane)]) * ao) /
-                                                          divisor));
-    }
-    if (facts.hasAlpha())
-        out[std::size_t(facts.alpha)] = plain(facts.alpha);
-    return out;
+    const int keptWidth = band.width - band.columns, keptHeight = band.height - band.rows;
+    return plan.cuts[std::size_t(side < 2 ? side * keptWidth + t : 2 * keptWidth + (side - 2) * keptHeight + t)];
+}
+
+// The rings band pixel (x, y)'s line keeps; where the bands cross, the fewer of the two
+// lines that end beside it.
+int keptRings(const PatchPlan& plan, const Band& band, int x, int y)
+{
+    const bool top = y < band.top(), bottom = y >= band.height - band.bottom();
+    const bool left = x < band.left(), right = x >= band.width - band.right();
+    const int rowSide = top ? 0 : 1, columnSide = left ? 2 : 3;
+    if (!top && !bottom)
+        return cutOf(plan, band, columnSide, y - band.top());
+    if (!left && !right)
+        return cutOf(plan, band, rowSide, x - band.left());
+    return std::min(cutOf(plan, band, rowSide, left ? 0 : band.width - band.columns - 1),
+                    cutOf(plan, band, columnSide, top ? 0 : band.height - band.rows - 1));
 }
 
 // Every layout, placed every way: outside the band every sample as it was, inside the
-// band the most coherent source's pixel (the X sample the picture's own), at its rim
-// that pixel mixed with the pixel's own value; nothing outside the view written.
+// band the most coherent source's pixel (the X sample the picture's own) but at the rim
+// on the kept side of the cut, which keeps its own; nothing outside the view written.
 TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandFromTheMostCoherentSource)
 {
     for (const PixelLayout layout : kAllLayouts) {
         const SamplePicture content = texturedSamples(43, 37, layout, 11);
-        const LayoutFacts facts = FactsOf(layout);
         const TextureSettings settings = strengths(45, 60);
         PlacedSamples guide(content, Layout::Plain);
         const PatchPlan plan = PlanPatch(guide.view(), settings);
@@ -283,9 +283,9 @@ TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandFromTheMostCoherentSource)
         SamplePicture expected = content;
         for (std::size_t i = 0; i < plan.sources.size(); ++i) {
             const auto [x, y] = positionOf(std::int64_t(i), band);
-            const Samples4 voted = expectedSource(content, plan, band, index, std::int64_t(i));
             const int ring = band.ring(x, y);
-            expected.at(x, y) = ring >= 4 ? voted : expectedMix(content.at(x, y), voted, ring + 1, facts);
+            if (ring >= 4 || ring >= keptRings(plan, band, x, y))
+                expected.at(x, y) = expectedSource(content, plan, band, index, std::int64_t(i));
         }
         for (const Layout placement : {Layout::Plain, Layout::Padded, Layout::Inside, Layout::BottomUp}) {
             PlacedSamples texture(content, placement, 21);
@@ -295,9 +295,72 @@ TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandFromTheMostCoherentSource)
     }
 }
 
+// The cut at the rim against every connected path: on the lines along the kept
+// rectangle's top and bottom (short enough to try all 5^7 paths), the plan's path costs
+// the least any path costs, a line keeping d rings paying the difference between its
+// pixel at ring d and that pixel's copy; on every side neighbouring lines keep within one
+// ring of each other and no line keeps rings up to its band's middle.
+TEST(PatchPlan, CutsAreTheConnectedPathOfLeastError)
+{
+    const SamplePicture content = texturedSamples(14, 44, PixelLayout::Bgrx8, 5);
+    PlacedSamples guide(content, Layout::Plain);
+    const PatchPlan plan = PlanPatch(guide.view(), strengths(50, 100));
+    const Band band = bandFor(14, 44, 50, 100);
+    ASSERT_EQ(band.width - band.columns, 7);
+    ASSERT_EQ(plan.cuts.size(), std::size_t(2 * 7 + 2 * (44 - band.rows)));
+    const std::vector<std::int64_t> index = planIndex(plan, band);
+    const auto error = [&](int x, int y) {
+        const Samples4 copy = expectedSource(content, plan, band, index, index[std::size_t(y * 14 + x)]);
+        int sum = 0;
+        for (int lane = 0; lane < 3; ++lane)
+            sum += std::abs(copy[std::size_t(lane)] - content.at(x, y)[std::size_t(lane)]);
+        return sum;
+    };
+    // The deepest cut: one ring short of the band's middle (rows 0..top-1 and
+    // H-bottom..H-1 at the top and bottom, columns likewise), at most 4.
+    const int deepest[4] = {std::min(4, band.top() - 1), std::min(4, band.bottom() - 1), std::min(4, band.left() - 1),
+                            std::min(4, band.right() - 1)};
+    for (int side = 0; side < 4; ++side) {
+        const int length = side < 2 ? band.width - band.columns : band.height - band.rows;
+        for (int t = 0; t < length; ++t) {
+            const int d = cutOf(plan, band, side, t);
+            EXPECT_LE(d, deepest[side]) << side << ", " << t;
+            if (t > 0) {
+                EXPECT_LE(std::abs(d - cutOf(plan, band, side, t - 1)), 1) << side << ", " << t;
+            }
+        }
+    }
+    for (int side = 0; side < 2; ++side) {
+        ASSERT_EQ(deepest[side], 4);
+        int errors[7][5];
+        for (int t = 0; t < 7; ++t)
+            for (int d = 0; d < 5; ++d)
+                errors[t][d] = side == 0 ? error(band.left() + t, band.top() - 1 - d)
+                                         : error(band.left() + t, 44 - band.bottom() + d);
+        const auto at = [&](int t, int d) { return errors[t][d]; };
+        int planned = 0;
+        for (int t = 0; t < 7; ++t)
+            planned += at(t, cutOf(plan, band, side, t));
+        int least = std::numeric_limits<int>::max();
+        std::vector<int> path(7);
+        for (int code = 0; code < 78125; ++code) { // 5^7
+            int cost = 0, c = code;
+            bool connected = true;
+            for (int t = 0; t < 7; ++t, c /= 5) {
+                path[std::size_t(t)] = c % 5;
+                connected = connected && (t == 0 || std::abs(path[std::size_t(t)] - path[std::size_t(t - 1)]) <= 1);
+                cost += at(t, path[std::size_t(t)]);
+            }
+            if (connected)
+                least = std::min(least, cost);
+        }
+        EXPECT_EQ(planned, least) << side;
+    }
+}
+
 // One decision for several pictures of one size: a second picture that is a lookup
-// table of the first gets, in the band's core (where a pixel is copied whole), the
-// table of the first's texture, and every kept pixel as it was.
+// table of the first gets the table of the first's texture, as every pixel is either
+// kept or copied whole.
 TEST(PatchTexture, OnePlanServesEveryPictureOfItsSize)
 {
     const TestPicture photo = loadPhoto("pebbles01");
@@ -317,9 +380,7 @@ TEST(PatchTexture, OnePlanServesEveryPictureOfItsSize)
     int copied = 0;
     for (std::size_t i = 0; i < plan.sources.size(); ++i) {
         const auto [x, y] = positionOf(std::int64_t(i), band);
-        if (band.ring(x, y) < 4)
-            continue;
-        ++copied;
+        copied += a.at(x, y) != picture.at(x, y);
         for (int c = 0; c < 3; ++c)
             ASSERT_EQ(b.at(x, y)[std::size_t(c)], table(a.at(x, y)[std::size_t(c)])) << x << "," << y;
     }
@@ -466,7 +527,7 @@ TEST_P(PatchPhotos, WrapIsLikeAnyLineAndNotAMirror)
 
 INSTANTIATE_TEST_SUITE_P(Patch, PatchPhotos,
                          testing::Values("grass01", "pebbles01", "rock02", "sand01", "asphalt01", "bark01", "bark02",
-                                         "stonewall01", "tiles01"));
+                                         "stonewall01", "tiles01", "wallbrick01"));
 
 // ---------------------------------------------------------------------------------------
 // Refusals
@@ -493,8 +554,11 @@ TEST(PatchTexture, RefusesBadArgumentsBeforeChangingAnything)
     otherBand.bandRows += 2;
     wide.radius = 4;
     nearBand.sources[3] = {good.bandColumns / 2 + 1, 100}; // its patch reaches into the band
+    PatchPlan deepCut = good, fewCuts = good;
+    deepCut.cuts[5] = 5;
+    fewCuts.cuts.pop_back();
     TestPicture texture = photo;
-    for (const PatchPlan* bad : {&otherSize, &sourceInBand, &short_, &otherBand, &wide, &nearBand}) {
+    for (const PatchPlan* bad : {&otherSize, &sourceInBand, &short_, &otherBand, &wide, &nearBand, &deepCut, &fewCuts}) {
         EXPECT_TRUE(refused([&] { ApplyPatch(*bad, texture.view()); }));
         EXPECT_EQ(texture.bytes, photo.bytes);
     }
