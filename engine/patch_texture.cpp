@@ -492,12 +492,27 @@ void readGuide(ConstPictureView guide, Level& level, LoopPool& pool)
     level.wrapMargin();
 }
 
+// The rim's pixels as they were, before the band is made: kLanes bytes for each ring
+// 0..kRimRings of each line, line by line in the order of the cuts.
+std::vector<std::uint8_t> rimOf(const Level& level)
+{
+    std::vector<std::uint8_t> rim(std::size_t(level.cutIndex(3, level.sideLength(3))) * (kRimRings + 1) * kLanes);
+    for (int side = 0; side < 4; ++side)
+        for (int t = 0; t < level.sideLength(side); ++t)
+            for (int d = 0; d <= level.deepest(side); ++d) {
+                const Point p = level.onSide(side, t, d);
+                std::memcpy(&rim[(std::size_t(level.cutIndex(side, t)) * (kRimRings + 1) + std::size_t(d)) * kLanes],
+                            level.at(p.x, p.y), kLanes);
+            }
+    return rim;
+}
+
 // Where each line across the rim turns from the band pixels' own values to their
 // copies: the cut of least error (Efros and Freeman's image quilting), along each side.
 // A line t keeping d rings pays the difference between the pixel at ring d as it was and
 // its copy, which is the joint the eye would see; neighbouring lines keep within one ring
 // of each other, so the cut is a connected path. Least total, ties to the fewer rings.
-std::vector<std::uint8_t> findCuts(const Level& level, const std::vector<std::uint8_t>& original, LoopPool& pool)
+std::vector<std::uint8_t> findCuts(const Level& level, const std::vector<std::uint8_t>& rim, LoopPool& pool)
 {
     std::vector<std::uint8_t> cuts(std::size_t(level.cutIndex(3, level.sideLength(3))), 0);
     const auto sourceOf = [&](std::int64_t q) { return level.field[std::size_t(q)]; };
@@ -513,7 +528,8 @@ std::vector<std::uint8_t> findCuts(const Level& level, const std::vector<std::ui
                 const Point p = level.onSide(side, t, d);
                 const Point s = level.coherentSource(p.x, p.y, level.radius, sourceOf);
                 const std::uint8_t* copy = level.at(s.x, s.y);
-                const std::uint8_t* was = original.data() + (level.at(p.x, p.y) - level.data.data());
+                const std::uint8_t* was =
+                    &rim[(std::size_t(level.cutIndex(side, t)) * (kRimRings + 1) + std::size_t(d)) * kLanes];
                 std::int64_t error = 0;
                 for (int k = 0; k < kLanes; ++k)
                     error += std::abs(int(copy[k]) - int(was[k]));
@@ -563,7 +579,7 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
     levels.reserve(kMostLevels);
     levels[0].make(shape);
     WithLayout(guide.layout, [&](auto samples) { readGuide<decltype(samples)>(guide, levels[0], pool); });
-    const std::vector<std::uint8_t> original = levels[0].data; // for the cut at the rim
+    const std::vector<std::uint8_t> rim = rimOf(levels[0]); // for the cut, before the band changes
     while (levels.size() < kMostLevels) {
         const Level& last = levels.back();
         const BandShape next{(last.width + 1) / 2, (last.height + 1) / 2, (last.columns + 1) / 2, (last.rows + 1) / 2};
@@ -595,7 +611,7 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
     }
 
     Level& finest = levels[0];
-    plan.cuts = findCuts(finest, original, pool);
+    plan.cuts = findCuts(finest, rim, pool);
     // The field in the picture's coordinates.
     finest.data = {};
     plan.radius = finest.radius;
@@ -658,10 +674,11 @@ void checkPlan(const PatchPlan& plan, ConstPictureView texture)
 std::uint64_t PatchScratchBytes()
 {
     // The level pictures (4 bytes a pixel, a third more for the coarser ones, and their
-    // margins), the finest one as it was, for the cut (4 bytes), the field of the finest
-    // level and of the one above it (8 bytes a band pixel, at most three quarters of the
-    // pixels), and the plan, which takes the finest field over.
-    return 6 + 4 + 6 + 2;
+    // margins), the field of the finest level and of the one above it (8 bytes a band
+    // pixel, at most three quarters of the pixels), and the plan, which takes the finest
+    // field over. The rim as it was and the cuts add 21 bytes a line across the rim,
+    // a small share beside the rest on any picture large enough to matter.
+    return 6 + 6 + 2;
 }
 
 PatchPlan PlanPatch(ConstPictureView guide, const TextureSettings& settings, int threads)
