@@ -500,6 +500,52 @@ double bandEdgeStep(const TestPicture& p, const Band& band, bool columns)
     return std::max(lineStep(p, first - 1, first, columns), lineStep(p, end - 1, end, columns));
 }
 
+// The detail the band keeps, as bench/compare_seamless.py measures it: detail is the
+// mean absolute Laplacian |4 L - the four neighbours| of the luminance (the texture's
+// read across the wrap, the photo's from its own neighbours, its edges repeated). The
+// band's lines across one wrap, in strips of 4, against the kept lines' strips: the
+// least of the k band strips over the kept strips' 1 / (k + 1) quantile, as the least
+// of k kept strips would fall there, since a photo's own strips differ.
+double worstStripDetail(const TestPicture& texture, const TestPicture& photo, const Band& band, bool columns)
+{
+    const int n = columns ? photo.width : photo.height, m = columns ? photo.height : photo.width;
+    const auto laplacian = [&](const TestPicture& p, int line, int i, bool wraps) {
+        const auto at = [&](int a, int b) {
+            a = wraps ? (a + n) % n : std::clamp(a, 0, n - 1);
+            b = wraps ? (b + m) % m : std::clamp(b, 0, m - 1);
+            return columns ? luminance(p, a, b) : luminance(p, b, a);
+        };
+        return std::abs(4 * at(line, i) - at(line - 1, i) - at(line + 1, i) - at(line, i - 1) - at(line, i + 1));
+    };
+    const auto strip = [&](const TestPicture& p, int first, int end, bool wraps) {
+        double sum = 0;
+        for (int line = first; line < end; ++line)
+            for (int i = 0; i < m; ++i)
+                sum += laplacian(p, line, i, wraps);
+        return sum / (double(end - first) * m);
+    };
+    const int before = columns ? band.right() : band.bottom(), after = columns ? band.left() : band.top();
+    // The band from its first line before the wrap, around it.
+    double least = std::numeric_limits<double>::max();
+    int k = 0;
+    for (int i = 0; i < before + after; i += 4, ++k) {
+        double sum = 0;
+        const int end = std::min(before + after, i + 4);
+        for (int j = i; j < end; ++j)
+            sum += strip(texture, (n - before + j) % n, (n - before + j) % n + 1, true);
+        least = std::min(least, sum / (end - i));
+    }
+    std::vector<double> kept;
+    for (int line = after; line < n - before; line += 4)
+        kept.push_back(strip(photo, line, std::min(n - before, line + 4), false));
+    std::sort(kept.begin(), kept.end());
+    // numpy's quantile: linear between the sorted values.
+    const double at = double(kept.size() - 1) / (k + 1);
+    const std::size_t low = std::size_t(at);
+    const double quantile = kept[low] + (at - double(low)) * (kept[std::min(low + 1, kept.size() - 1)] - kept[low]);
+    return least / quantile;
+}
+
 class PatchPhotos : public testing::TestWithParam<const char*> {};
 
 TEST_P(PatchPhotos, WrapIsLikeAnyLineAndNotAMirror)
@@ -513,6 +559,8 @@ TEST_P(PatchPhotos, WrapIsLikeAnyLineAndNotAMirror)
         EXPECT_GE(step, 0.75) << axis;
         EXPECT_LE(step, 1.25) << axis;
         EXPECT_GT(mirrorDistance(texture, columns), 0.6) << axis;
+        // The band as detailed as what was kept, within what the photo's own strips vary.
+        EXPECT_GE(worstStripDetail(texture, photo, bandFor(photo.width, photo.height, 25, 25), columns), 0.88) << axis;
         // No frame line: the band's edges no stronger than the photo's own strongest line.
         EXPECT_LT(bandEdgeStep(texture, bandFor(photo.width, photo.height, 25, 25), columns),
                   std::max(strongestLine(photo, false), strongestLine(photo, true)))
