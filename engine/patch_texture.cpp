@@ -151,8 +151,8 @@ struct BandShape {
         }
     }
     // The most coherent source of band pixel p = (u, v): of what the patches over it say,
-    // the pixel named most often; the one p's own patch names while no other is named
-    // more often, else the first named more often in the order of forEachVote.
+    // the pixel named most often; p's own source where it is among those, else the first
+    // of them in the order of forEachVote.
     template <class SourceOf>
     PatchSource coherentSource(int u, int v, int radius, const SourceOf& sourceOf) const
     {
@@ -338,7 +338,9 @@ public:
             pool_.run(int(tiles.size()), [&](int t) { sweepTile(tiles[std::size_t(t)], number, schedule); });
     }
 
-    // Each band pixel becomes the mean of what the patches over it say it is.
+    // Each band pixel becomes the mean of what the patches over it say it is; at the
+    // finest level, the pixel of its most coherent source, as ApplyPatch will make it, so
+    // that the last sweeps match against the picture that will be made.
     void vote()
     {
         const auto sourceOf = [&](std::int64_t q) { return l_.field[std::size_t(q)]; };
