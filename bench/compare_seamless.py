@@ -9,11 +9,17 @@ tests/engine/photos, then prints per tool the range over the photos of:
   wrap     per axis the mean luminance step across the wrap over the mean step between
            neighbouring rows (columns) inside: 1.0 is a wrap like any row; the worse axis
            (the one farther from 1) counts.
-  detail   the worst strip of the band: the band is the pixels within BandWidth(25, side)
-           / 2 of each wrap (the start strength's band); cut into strips 4 lines wide along
-           the wrap, each strip's mean |dL/dx| + |dL/dy| over the same strip's in the
-           photo (its differences taken inside the photo, not across its seam). The least
-           of the strips counts (1.0: as detailed as the photo was there).
+  detail   the worst strip of the band against the same measure of the kept picture:
+           detail is the mean absolute Laplacian |4 L - the four neighbours| of the
+           luminance (the texture's read across the wrap, as it tiles; the photo's from
+           neighbours inside it). The band is the lines within BandWidth(25, side) / 2 of
+           each wrap (the start strength's band), cut into k strips 4 lines wide along
+           the wrap; the kept picture, the photo's lines outside the band, is cut into
+           strips alike. A photo's own strips differ (a calm board, a busy groove), so
+           the least of the k band strips is set against what the least of k kept strips
+           would be: the kept strips' 1 / (k + 1) quantile. Per axis, the worse counts
+           (1.0: the band's calmest strip as detailed as a kept one; a band blurred by
+           averaging reads lower, as mirror does).
   mirror   how much the lines 1 to 3 either side of the wrap repeat each other mirrored:
            1 - (their mean step over the mean step of lines as far apart inside), clamped
            to 0..1 (1: an exact mirror, 0: no more alike than any two lines).
@@ -24,6 +30,7 @@ and the time each tool takes on a 1024 x 1024 picture (and 4096 x 4096 with --la
 made by resampling one photo. A tool not installed is named as skipped.
 
     bench/compare_seamless.py [--cli build/cli/tessellary-cli] [--photos DIR] [--large]
+                             [--tools patch,smooth]
 """
 import argparse
 import os
@@ -82,25 +89,30 @@ def mirror_share(lum):
     return max(shares)
 
 
-def gradient(a, wraps):
-    """|dL/dx| + |dL/dy| per pixel: across the wrap for a texture (as it tiles), and for
-    the photo as it was from its own neighbours only (backward at its last line)."""
+def laplacian(a, wraps):
+    """|4 L - its four neighbours| per pixel: read across the wrap for a texture (as it
+    tiles), and for the photo as it was from its own neighbours (its edges repeated)."""
     if wraps:
-        return np.abs(np.roll(a, -1, axis=1) - a) + np.abs(np.roll(a, -1, axis=0) - a)
-    dx, dy = np.abs(np.diff(a, axis=1)), np.abs(np.diff(a, axis=0))
-    return np.concatenate([dx, dx[:, -1:]], axis=1) + np.concatenate([dy, dy[-1:]], axis=0)
+        near = np.roll(a, 1, 0) + np.roll(a, -1, 0) + np.roll(a, 1, 1) + np.roll(a, -1, 1)
+        return np.abs(4 * a - near)
+    p = np.pad(a, 1, mode="edge")
+    return np.abs(4 * a - p[:-2, 1:-1] - p[2:, 1:-1] - p[1:-1, :-2] - p[1:-1, 2:])
+
+
+def strips(lines, first, end):
+    """The mean of each 4 lines of `lines` in [first, end)."""
+    return [lines[i:min(i + 4, end)].mean() for i in range(first, end, 4)]
 
 
 def worst_strip(lum, source):
     worst = np.inf
-    for a, s in ((lum, source), (lum.T, source.T)):
-        n = a.shape[0]
+    for made, was in ((laplacian(lum, True), laplacian(source, False)),
+                      (laplacian(lum, True).T, laplacian(source, False).T)):
+        n = made.shape[0]
         c, b = n // 2, band_width(n)  # in the half-shifted tile the former line 0 is line c
-        made, was = np.roll(gradient(a, True), c, axis=0), np.roll(gradient(s, False), c, axis=0)
-        first, end = c - (b - b // 2), c + b // 2
-        for i in range(first, end, 4):
-            j = min(i + 4, end)
-            worst = min(worst, made[i:j].mean() / was[i:j].mean())
+        band = strips(np.roll(made, c, axis=0), c - (b - b // 2), c + b // 2)
+        kept = strips(was, b // 2, n - (b - b // 2))
+        worst = min(worst, min(band) / np.quantile(kept, 1 / (len(band) + 1)))
     return worst
 
 
@@ -146,12 +158,15 @@ def main():
     parser.add_argument("--cli", default=os.path.join(ROOT, "build", "cli", "tessellary-cli"))
     parser.add_argument("--photos", default=os.path.join(ROOT, "tests", "engine", "photos"))
     parser.add_argument("--large", action="store_true", help="time 4096 x 4096 too (the slow tools take minutes)")
+    parser.add_argument("--tools", help="only these tools, by name, comma-separated (e.g. patch,smooth)")
     args = parser.parse_args()
 
     photos = sorted(os.path.join(args.photos, name) for name in os.listdir(args.photos) if name.endswith(".png"))
     available = {"tessellary-cli": os.access(args.cli, os.X_OK), "gegl": bool(shutil.which("gegl")),
                  "gmic": bool(shutil.which("gmic"))}
     tools = [t for t in TOOLS if available[t[1]]]
+    if args.tools:
+        tools = [t for t in tools if t[0] in args.tools.split(",")]
     for name, program, _ in TOOLS:
         if not available[program]:
             print(f"skipped {name}: {program} is not installed", file=sys.stderr)

@@ -32,8 +32,7 @@ template <class S>
 using Sum = std::conditional_t<S::kReal, double, std::int64_t>;
 constexpr int kLanes = 4;      // red, green, blue, alpha: 8 bits each
 constexpr int kTile = 32;      // the fixed blocks of the work, in pixels of a level
-constexpr int kBlendRings = 4; // the band's outer rings that blend into the kept pixels
-constexpr int kBlendParts = kBlendRings + 1;
+constexpr int kRimRings = 4;  // the band's outer rings, where the cut to the kept pixels runs
 
 // The smallest coarse level still worth matching on, and the band there.
 constexpr int kCoarsestSide = 16;
@@ -95,6 +94,51 @@ struct BandShape {
         const auto across = [](int i, int band) { return i < band ? std::min(i + 1, band - i) : 0; };
         return std::max(across(u, columns), across(v, rows)) - 1;
     }
+    // The rim's sides: 0 the band rows next to the kept rows' first (v = rows - 1), 1 those
+    // next to their last across the wrap (v = 0), 2 the band columns next to the kept
+    // columns' first (u = columns - 1), 3 those across the wrap (u = 0). A band pixel of
+    // one band belongs to the side it is nearer (at the middle, to 1 or 3), which is the
+    // side of the picture's own seam its pixel lay on. A side's lines run along it: t
+    // from the kept rectangle's first column (row).
+    int sideLength(int side) const { return side < 2 ? width - columns : height - rows; }
+    int rowSide(int v) const { return v <= rows - 1 - v ? 1 : 0; }
+    int columnSide(int u) const { return u <= columns - 1 - u ? 3 : 2; }
+    // How many rings a side's line may keep: never its whole line, which would reach the
+    // seam.
+    int deepest(int side) const
+    {
+        const int band = side < 2 ? rows : columns, near = (band + 1) / 2;
+        return std::clamp((side == 0 || side == 2 ? band - near : near) - 1, 0, kRimRings);
+    }
+    std::int64_t cutIndex(int side, int t) const
+    {
+        const std::int64_t along = width - columns, across = height - rows;
+        return (side < 2 ? std::int64_t(side) * along : 2 * along + std::int64_t(side - 2) * across) + t;
+    }
+    // The band pixel at ring `ring` of side `side`'s line t.
+    Point onSide(int side, int t, int ring) const
+    {
+        switch (side) {
+        case 0: return {columns + t, rows - 1 - ring};
+        case 1: return {columns + t, ring};
+        case 2: return {columns - 1 - ring, rows + t};
+        default: return {ring, rows + t};
+        }
+    }
+    // The rings of band pixel (u, v)'s line that keep their own pixels; where both bands
+    // cross, the fewer of the two lines that end beside it.
+    template <class Cuts>
+    int keptRings(const Cuts& cuts, int u, int v) const
+    {
+        if (v >= rows)
+            return cuts[std::size_t(cutIndex(columnSide(u), v - rows))];
+        if (u >= columns)
+            return cuts[std::size_t(cutIndex(rowSide(v), u - columns))];
+        const int rs = rowSide(v), cs = columnSide(u);
+        return std::min(cuts[std::size_t(cutIndex(rs, cs == 3 ? width - columns - 1 : 0))],
+                        cuts[std::size_t(cutIndex(cs, rs == 1 ? height - rows - 1 : 0))]);
+    }
+
     // visit(source + (p - q)) for every band pixel q within `radius` of band pixel p =
     // (u, v) on the torus, source = sourceOf(index of q): what the patches over p say.
     template <class SourceOf, class Visit>
@@ -110,6 +154,36 @@ struct BandShape {
                 }
             }
         }
+    }
+    // The most coherent source of band pixel p = (u, v): of what the patches over it say,
+    // the pixel named most often; p's own source where it is among those, else the first
+    // of them in the order of forEachVote.
+    template <class SourceOf>
+    PatchSource coherentSource(int u, int v, int radius, const SourceOf& sourceOf) const
+    {
+        struct Named {
+            PatchSource at;
+            int times;
+        };
+        Named named[(2 * kMaxRadius + 1) * (2 * kMaxRadius + 1)];
+        int kinds = 0;
+        forEachVote(u, v, radius, sourceOf, [&](int x, int y) {
+            for (int i = 0; i < kinds; ++i)
+                if (named[i].at.x == x && named[i].at.y == y) {
+                    ++named[i].times;
+                    return;
+                }
+            named[kinds++] = {{x, y}, 1};
+        });
+        const PatchSource own = sourceOf(index(u, v));
+        const Named* best = nullptr;
+        for (int i = 0; i < kinds; ++i)
+            if (named[i].at == own)
+                best = &named[i];
+        for (int i = 0; i < kinds; ++i)
+            if (named[i].times > best->times)
+                best = &named[i];
+        return best->at;
     }
 };
 
@@ -269,14 +343,22 @@ public:
             pool_.run(int(tiles.size()), [&](int t) { sweepTile(tiles[std::size_t(t)], number, schedule); });
     }
 
-    // Each band pixel becomes the mean of what the patches over it say it is.
+    // Each band pixel becomes the mean of what the patches over it say it is; at the
+    // finest level, the pixel of its most coherent source, as ApplyPatch will make it, so
+    // that the last sweeps match against the picture that will be made.
     void vote()
     {
+        const auto sourceOf = [&](std::int64_t q) { return l_.field[std::size_t(q)]; };
         forEachRowBlock([&](int v) {
             for (int u = 0; u < l_.rowEnd(v); ++u) {
+                if (number_ == 0) {
+                    const Point s = l_.coherentSource(u, v, l_.radius, sourceOf);
+                    std::memcpy(l_.at(u, v), l_.at(s.x, s.y), kLanes);
+                    continue;
+                }
                 int sum[kLanes] = {}, count = 0;
                 l_.forEachVote(
-                    u, v, l_.radius, [&](std::int64_t q) { return l_.field[std::size_t(q)]; },
+                    u, v, l_.radius, sourceOf,
                     [&](int x, int y) {
                         const std::uint8_t* p = l_.at(x, y);
                         for (int k = 0; k < kLanes; ++k)
@@ -423,6 +505,69 @@ void readGuide(ConstPictureView guide, Level& level, LoopPool& pool)
     level.wrapMargin();
 }
 
+// The rim's pixels as they were, before the band is made: kLanes bytes for each ring
+// 0..kRimRings of each line, line by line in the order of the cuts.
+std::vector<std::uint8_t> rimOf(const Level& level)
+{
+    std::vector<std::uint8_t> rim(std::size_t(level.cutIndex(3, level.sideLength(3))) * (kRimRings + 1) * kLanes);
+    for (int side = 0; side < 4; ++side)
+        for (int t = 0; t < level.sideLength(side); ++t)
+            for (int d = 0; d <= level.deepest(side); ++d) {
+                const Point p = level.onSide(side, t, d);
+                std::memcpy(&rim[(std::size_t(level.cutIndex(side, t)) * (kRimRings + 1) + std::size_t(d)) * kLanes],
+                            level.at(p.x, p.y), kLanes);
+            }
+    return rim;
+}
+
+// Where each line across the rim turns from the band pixels' own values to their
+// copies: the cut of least error (Efros and Freeman's image quilting), along each side.
+// A line t keeping d rings pays the difference between the pixel at ring d as it was and
+// its copy, which is the joint the eye would see; neighbouring lines keep within one ring
+// of each other, so the cut is a connected path. Least total, ties to the fewer rings.
+std::vector<std::uint8_t> findCuts(const Level& level, const std::vector<std::uint8_t>& rim, LoopPool& pool)
+{
+    std::vector<std::uint8_t> cuts(std::size_t(level.cutIndex(3, level.sideLength(3))), 0);
+    const auto sourceOf = [&](std::int64_t q) { return level.field[std::size_t(q)]; };
+    pool.run(4, [&](int side) {
+        const int length = level.sideLength(side), deepest = level.deepest(side);
+        if (deepest == 0)
+            return;
+        const int states = deepest + 1;
+        std::vector<std::int64_t> total(static_cast<std::size_t>(states)), next(total);
+        std::vector<std::uint8_t> from(std::size_t(length) * std::size_t(states));
+        for (int t = 0; t < length; ++t) {
+            for (int d = 0; d < states; ++d) {
+                const Point p = level.onSide(side, t, d);
+                const Point s = level.coherentSource(p.x, p.y, level.radius, sourceOf);
+                const std::uint8_t* copy = level.at(s.x, s.y);
+                const std::uint8_t* was =
+                    &rim[(std::size_t(level.cutIndex(side, t)) * (kRimRings + 1) + std::size_t(d)) * kLanes];
+                std::int64_t error = 0;
+                for (int k = 0; k < kLanes; ++k)
+                    error += std::abs(int(copy[k]) - int(was[k]));
+                int best = d;
+                if (t > 0) {
+                    for (int e = std::max(0, d - 1); e <= std::min(deepest, d + 1); ++e)
+                        if (total[std::size_t(e)] < total[std::size_t(best)] ||
+                            (total[std::size_t(e)] == total[std::size_t(best)] && e < best))
+                            best = e;
+                    error += total[std::size_t(best)];
+                }
+                next[std::size_t(d)] = error;
+                from[std::size_t(t) * std::size_t(states) + std::size_t(d)] = std::uint8_t(best);
+            }
+            std::swap(total, next);
+        }
+        int d = int(std::min_element(total.begin(), total.end()) - total.begin());
+        for (int t = length - 1; t >= 0; --t) {
+            cuts[std::size_t(level.cutIndex(side, t))] = std::uint8_t(d);
+            d = from[std::size_t(t) * std::size_t(states) + std::size_t(d)];
+        }
+    });
+    return cuts;
+}
+
 void checkSettings(const TextureSettings& settings)
 {
     // The strengths as the blend takes them; no instruction set is asked for.
@@ -437,7 +582,8 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
     if (!guide.hasPixels())
         return {};
     const BandShape shape = shapeOf(guide.width, guide.height, settings);
-    PatchPlan plan{guide.width, guide.height, shape.columns, shape.rows, 0, {}};
+    PatchPlan plan{guide.width, guide.height, shape.columns, shape.rows, 0, {}, {}};
+    plan.cuts.assign(std::size_t(shape.cutIndex(3, shape.sideLength(3))), 0);
     if (shape.pixels() == 0)
         return plan;
     LoopPool pool(ThreadsFor(threads));
@@ -446,6 +592,7 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
     levels.reserve(kMostLevels);
     levels[0].make(shape);
     WithLayout(guide.layout, [&](auto samples) { readGuide<decltype(samples)>(guide, levels[0], pool); });
+    const std::vector<std::uint8_t> rim = rimOf(levels[0]); // for the cut, before the band changes
     while (levels.size() < kMostLevels) {
         const Level& last = levels.back();
         const BandShape next{(last.width + 1) / 2, (last.height + 1) / 2, (last.columns + 1) / 2, (last.rows + 1) / 2};
@@ -476,8 +623,9 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
         }
     }
 
-    // The field in the picture's coordinates.
     Level& finest = levels[0];
+    plan.cuts = findCuts(finest, rim, pool);
+    // The field in the picture's coordinates.
     finest.data = {};
     plan.radius = finest.radius;
     for (Point& p : finest.field)
@@ -486,113 +634,25 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
     return plan;
 }
 
-// The vote of the patches over a band pixel, from the picture's own kept pixels: each
-// lane the mean of what the patches say, the colours weighted by alpha where the layout
-// has one (plainly where every alpha is 0). Written to `out` (colour and alpha lanes).
-// Float samples are summed and divided in double, unrounded.
-template <class S>
-struct Vote {
-    Sum<S> lanes[4] = {}, weighted[3] = {};
-    std::int64_t count = 0;
-
-    static Sum<S> mean(Sum<S> sum, Sum<S> of)
-    {
-        if constexpr (S::kReal)
-            return sum / of;
-        else
-            return meanHalfEven(sum, of);
-    }
-    void add(const std::uint8_t* pixel)
-    {
-        const Sum<S> alpha = S::kAlpha ? Sum<S>(S::get(pixel, S::facts.alpha)) : Sum<S>(0);
-        for (int i = 0; i < S::kColours; ++i) {
-            const Sum<S> c = S::get(pixel, S::kColourLanes[i]);
-            lanes[i] += c;
-            weighted[i] += c * alpha;
-        }
-        lanes[3] += alpha;
-        ++count;
-    }
-    void write(std::uint8_t* out) const
-    {
-        for (int i = 0; i < S::kColours; ++i)
-            S::put(out, S::kColourLanes[i],
-                   S::kAlpha && lanes[3] > 0 ? mean(weighted[i], lanes[3]) : mean(lanes[i], Sum<S>(count)));
-        if constexpr (S::kAlpha)
-            S::put(out, S::facts.alpha, mean(lanes[3], Sum<S>(count)));
-    }
-};
-
-// Own mixed with the voted pixel: k of kBlendParts parts the vote's. Float samples take
-// the same quotients in double, unrounded.
-template <class S>
-void mixPixel(std::uint8_t* own, const std::uint8_t* voted, int k)
-{
-    if constexpr (S::kReal) {
-        const double vs = double(k), os = double(kBlendParts - k);
-        const double as = S::kAlpha ? double(S::get(voted, S::facts.alpha)) : 1.0;
-        const double ao = S::kAlpha ? double(S::get(own, S::facts.alpha)) : 1.0;
-        const double divisor = vs * as + os * ao;
-        for (int i = 0; i < S::kColours; ++i) {
-            const int lane = S::kColourLanes[i];
-            const double v = S::get(voted, lane), o = S::get(own, lane);
-            // One formula whether or not the layout has alpha (the alphas of an opaque one
-            // are 1), so that opaque alpha gives the same colours as none.
-            S::put(own, lane, divisor == 0 ? (vs * v + os * o) / kBlendParts : (vs * v * as + os * o * ao) / divisor);
-        }
-        if constexpr (S::kAlpha)
-            S::put(own, S::facts.alpha, (vs * as + os * ao) / kBlendParts);
-        return;
-    }
-    const auto plain = [&](int lane) {
-        const std::int64_t value = std::int64_t(k) * S::get(voted, lane) + std::int64_t(kBlendParts - k) * S::get(own, lane);
-        return (2 * value + kBlendParts) / (2 * kBlendParts);
-    };
-    if constexpr (!S::kAlpha) {
-        for (int i = 0; i < S::kColours; ++i)
-            S::put(own, S::kColourLanes[i], plain(S::kColourLanes[i]));
-    } else {
-        const std::int64_t as = S::get(voted, S::facts.alpha), ao = S::get(own, S::facts.alpha);
-        const std::int64_t divisor = k * as + (kBlendParts - k) * ao;
-        for (int i = 0; i < S::kColours; ++i) {
-            const int lane = S::kColourLanes[i];
-            if (as == ao || divisor == 0) {
-                S::put(own, lane, plain(lane));
-            } else {
-                const double mixed = (double(k) * double(S::get(voted, lane)) * double(as) +
-                                      double(kBlendParts - k) * double(S::get(own, lane)) * double(ao)) /
-                                     double(divisor);
-                S::put(own, lane, long(std::min(double(S::kMax), std::nearbyint(mixed))));
-            }
-        }
-        S::put(own, S::facts.alpha, plain(S::facts.alpha));
-    }
-}
-
 BandShape shapeOf(const PatchPlan& plan) { return {plan.width, plan.height, plan.bandColumns, plan.bandRows}; }
 
 template <class S>
 void applyPatch(const PatchPlan& plan, PictureView texture, LoopPool& pool)
 {
     // Every sample but X, which is the last of four where a layout has it.
-    constexpr int kVotedBytes = S::facts.samples == 4 && !S::kAlpha ? 3 * S::facts.sampleBytes() : S::kPixelBytes;
+    constexpr int kCopiedBytes = S::facts.samples == 4 && !S::kAlpha ? 3 * S::facts.sampleBytes() : S::kPixelBytes;
     const BandShape band = shapeOf(plan);
     pool.run((plan.height + kTile - 1) / kTile, [&](int block) {
         for (int v = block * kTile; v < std::min(plan.height, (block + 1) * kTile) && RunGoesOn(); ++v) {
             std::uint8_t* row = texture.row((v + plan.height - band.bottom()) % plan.height);
             for (int u = 0; u < band.rowEnd(v); ++u) {
-                Vote<S> vote;
-                band.forEachVote(
-                    u, v, plan.radius, [&](std::int64_t q) { return plan.sources[std::size_t(q)]; },
-                    [&](int x, int y) { vote.add(texture.row(y) + std::ptrdiff_t(x) * S::kPixelBytes); });
-                std::uint8_t* own = row + std::ptrdiff_t((u + plan.width - band.right()) % plan.width) * S::kPixelBytes;
-                std::uint8_t voted[S::kPixelBytes] = {};
-                vote.write(voted);
                 const int ring = band.ring(u, v);
-                if (ring >= kBlendRings)
-                    std::memcpy(own, voted, kVotedBytes);
-                else
-                    mixPixel<S>(own, voted, ring + 1);
+                if (ring < kRimRings && ring < band.keptRings(plan.cuts, u, v))
+                    continue; // its own value, on the kept side of the cut
+                const PatchSource s = band.coherentSource(
+                    u, v, plan.radius, [&](std::int64_t q) { return plan.sources[std::size_t(q)]; });
+                std::uint8_t* own = row + std::ptrdiff_t((u + plan.width - band.right()) % plan.width) * S::kPixelBytes;
+                std::memcpy(own, texture.row(s.y) + std::ptrdiff_t(s.x) * S::kPixelBytes, kCopiedBytes);
             }
         }
     });
@@ -607,8 +667,13 @@ void checkPlan(const PatchPlan& plan, ConstPictureView texture)
         plan.radius < 0 || plan.radius > kMaxRadius)
         refuse();
     const BandShape band = shapeOf(plan);
-    if (std::int64_t(plan.sources.size()) != band.pixels())
+    if (std::int64_t(plan.sources.size()) != band.pixels() ||
+        std::int64_t(plan.cuts.size()) != band.cutIndex(3, band.sideLength(3)))
         refuse();
+    for (int side = 0; side < 4; ++side)
+        for (int t = 0; t < band.sideLength(side); ++t)
+            if (plan.cuts[std::size_t(band.cutIndex(side, t))] > band.deepest(side))
+                refuse();
     // Every patch wholly in the kept rectangle, so that the vote reads only kept pixels.
     const int left = plan.bandColumns / 2 + plan.radius, top = plan.bandRows / 2 + plan.radius;
     const int right = plan.width - band.right() - plan.radius, bottom = plan.height - band.bottom() - plan.radius;
@@ -624,7 +689,8 @@ std::uint64_t PatchScratchBytes()
     // The level pictures (4 bytes a pixel, a third more for the coarser ones, and their
     // margins), the field of the finest level and of the one above it (8 bytes a band
     // pixel, at most three quarters of the pixels), and the plan, which takes the finest
-    // field over.
+    // field over. The rim as it was and the cuts add 21 bytes a line across the rim,
+    // a small share beside the rest on any picture large enough to matter.
     return 6 + 6 + 2;
 }
 

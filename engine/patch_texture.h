@@ -26,23 +26,34 @@
 // of threads.
 //
 // ApplyPatch makes the band of `texture` from the texture's own kept pixels: each band
-// pixel becomes the vote of the plan's patches over it, each band pixel q within the
-// radius (on the torus) saying "the pixel at source(q) + (p - q)": every lane their mean
-// rounded half to even, and with alpha the colours weighted by alpha (sum c a / sum a,
-// plainly where every alpha is 0). Where the field is coherent every patch names the
-// same pixel, which is then copied whole; where two coherent parts meet the vote
-// softens the joint across the patch's width. The four outermost rings of the band
-// (next to the kept pixels) then blend from the pixel's own value into the vote, k =
-// 1..4 of 5 parts the vote's: (k s + (5 - k) o) / 5 rounded to nearest (an odd divisor
-// has no halves); with alpha the colours are mixed premultiplied, (k cs as + (5 - k) co
-// ao) / (k as + (5 - k) ao) rounded half to even, or plainly where the two alphas are
-// equal or both 0. The X sample is never read or written. Every layout, at its own
-// depth. Besides each band pixel's own value only kept pixels are read, so the band is
-// made in place.
+// pixel p copies the pixel of its most coherent source. Each band pixel q within the
+// radius (on the torus) names the pixel at source(q) + (p - q); the one named most often
+// is taken, p's own source where it is among those, else the first of them in the order
+// of the offsets p - q, row by row from (-radius, -radius). Averaging the named pixels
+// would soften every joint and every patch whose neighbours disagree by a pixel; copying
+// keeps the photo's detail, and where the field is coherent every patch names the same
+// pixel anyway. (The coarser levels of the plan do average, which lets their fields
+// settle; the finest level's picture is made as ApplyPatch makes it.)
+//
+// The rim, the band's four outermost rings, joins the copies to the kept pixels by a
+// cut instead of a blend, which would mix two unrelated textures and lose detail: the
+// band pixels there still hold the picture's own pixels, which continue the kept ones
+// (the picture's own seam lies in the band's middle), and each line across the rim
+// keeps its first plan.cuts rings as they are and copies the rest. PlanPatch chooses the
+// cuts on the guide as the connected path of least error (image quilting, Efros and
+// Freeman, 2001): along each side of the kept rectangle, neighbouring lines keep within
+// one ring of each other, a line keeping d rings costs the sum of absolute differences
+// between the guide's pixel at ring d and its copy (8-bit lanes as above), the least
+// total is taken and ties go to fewer rings. A line never keeps rings up to its band's
+// middle. Where the two bands cross, a rim pixel keeps its own value below the fewer
+// rings of the two lines that end beside it.
+//
+// The X sample is never read or written. Every layout, at its own depth. Besides each
+// band pixel's own value only kept pixels are read, so the band is made in place.
 //
 // Errors (EngineError): a strength outside 0..100, a seed below 0, a plan that does not
 // fit the texture (its size, its band, its radius above 3, a source whose patch leaves
-// the kept rectangle) are invalid arguments, refused before anything changes; memory
+// the kept rectangle, a cut deeper than its line allows) are invalid arguments, refused before anything changes; memory
 // not found is "Out of memory", before anything changes. A view without pixels gives an empty plan, and is left
 // alone. `threads` is the most threads a call may use (0: every usable core).
 #include "engine/picture_view.h"
@@ -70,6 +81,10 @@ struct PatchPlan {
     // from the first band column at the right edge rightwards around the wrap; a row of
     // the band across the top-bottom wrap holds W pixels, any other bandColumns.
     std::vector<PatchSource> sources;
+    // One a line across the band's rim, how many of its rings (0..4) keep their own
+    // pixels: the lines along the kept rectangle's top, its bottom, its left and its
+    // right edge, each from the rectangle's first column (row).
+    std::vector<std::uint8_t> cuts;
 };
 
 // The bytes a pixel of the picture PlanPatch and ApplyPatch may need besides the

@@ -40,8 +40,9 @@ void applySmooth(PictureView map, MapRole role, const NoDecision&, const Texture
         RenormaliseNormals(map);
 }
 
-// Patch decides every band pixel's source once from the guide; each map votes its own
-// pixels from those sources. A vote of normals is a mean of vectors, made unit again.
+// Patch decides every band pixel's source and the rim's cut once from the guide; each
+// map copies its own pixels from those sources, so a normal stays the vector it was; the
+// map is made unit again as a whole, as smooth's is.
 PatchPlan planPatch(ConstPictureView guide, const TextureSettings& s, int threads) { return PlanPatch(guide, s, threads); }
 
 void applyPatch(PictureView map, MapRole role, const PatchPlan& plan, const TextureSettings&, InstructionSet, int threads)

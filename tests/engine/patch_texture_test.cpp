@@ -1,6 +1,7 @@
 // The patch method against what it promises, each checked from the picture rather than
 // from the method's own code: the kept pixels untouched, the band made of kept pixels
-// (whole in its core, mixed by the blend formula at its rim), a wrap as continuous as
+// (copied whole from the most coherent source in its core, mixed by the blend formula
+// at its rim), a wrap as continuous as
 // any row of the photo and without a mirror image, the same bytes for any number of
 // threads, every layout, tiny and thin pictures, and the refusals.
 #include "engine/patch_texture.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -198,9 +200,6 @@ TEST(PatchPlan, TheSameForAnyNumberOfThreadsAndEveryPlacement)
 // ---------------------------------------------------------------------------------------
 // The texture
 
-// The patches' vote over band pixel i as the header writes it, from the picture as it
-// was: the patches of the band pixels q within the radius on the torus, each naming the
-// pixel at source(q) + (p - q). `named` gets the pixels they name.
 // Where in the plan each band pixel is, row by row of the picture (-1 outside the band).
 std::vector<std::int64_t> planIndex(const PatchPlan& plan, const Band& band)
 {
@@ -212,14 +211,15 @@ std::vector<std::int64_t> planIndex(const PatchPlan& plan, const Band& band)
     return index;
 }
 
-Samples4 expectedVote(const SamplePicture& picture, const PatchPlan& plan, const Band& band,
-                      const std::vector<std::int64_t>& index, std::int64_t i,
-                      std::vector<std::pair<int, int>>* named = nullptr)
+// The pixel band pixel i takes as the header says, from the picture as it was: of the
+// pixels source(q) + (p - q) named by the patches of the band pixels q within the
+// radius on the torus (listed row by row of the offsets), the one named most often, the
+// own patch's where it is among those; the X sample stays the pixel's own.
+Samples4 expectedSource(const SamplePicture& picture, const PatchPlan& plan, const Band& band,
+                        const std::vector<std::int64_t>& index, std::int64_t i)
 {
     const auto [x, y] = positionOf(i, band);
-    const LayoutFacts facts = picture.facts();
-    double sum[4] = {}, weighted[3] = {}, alphaSum = 0;
-    int count = 0;
+    std::vector<std::pair<int, int>> named;
     for (int dy = -plan.radius; dy <= plan.radius; ++dy)
         for (int dx = -plan.radius; dx <= plan.radius; ++dx) {
             const int qx = (x - dx + picture.width) % picture.width, qy = (y - dy + picture.height) % picture.height;
@@ -227,59 +227,53 @@ Samples4 expectedVote(const SamplePicture& picture, const PatchPlan& plan, const
                 continue;
             const PatchSource s =
                 plan.sources[std::size_t(index[std::size_t(qy) * std::size_t(picture.width) + std::size_t(qx)])];
-            const Samples4& p = picture.at(s.x + dx, s.y + dy);
-            if (named)
-                named->push_back({s.x + dx, s.y + dy});
-            const double alpha = facts.hasAlpha() ? p[std::size_t(facts.alpha)] : 0;
-            for (int lane = 0; lane < 4; ++lane)
-                sum[lane] += p[std::size_t(lane)];
-            const int lanes[3] = {facts.red, facts.green, facts.blue};
-            for (int c = 0; c < 3; ++c)
-                weighted[c] += double(p[std::size_t(lanes[c])]) * alpha;
-            alphaSum += alpha;
-            ++count;
+            named.push_back({s.x + dx, s.y + dy});
         }
-    Samples4 out = picture.at(x, y);
-    const int lanes[3] = {facts.red, facts.green, facts.blue};
-    for (int c = 0; c < facts.colours(); ++c)
-        out[std::size_t(lanes[c])] = int(std::nearbyint(facts.hasAlpha() && alphaSum > 0 ? weighted[c] / alphaSum
-                                                                                        : sum[lanes[c]] / count));
-    if (facts.hasAlpha())
-        out[std::size_t(facts.alpha)] = int(std::nearbyint(sum[facts.alpha] / count));
+    const PatchSource own = plan.sources[std::size_t(i)];
+    const auto times = [&](std::pair<int, int> p) { return std::count(named.begin(), named.end(), p); };
+    std::ptrdiff_t most = 0;
+    for (const auto& p : named)
+        most = std::max(most, times(p));
+    std::pair<int, int> chosen{own.x, own.y};
+    if (times(chosen) < most)
+        chosen = *std::find_if(named.begin(), named.end(), [&](const auto& p) { return times(p) == most; });
+    const LayoutFacts facts = picture.facts();
+    Samples4 out = picture.at(chosen.first, chosen.second);
+    if (facts.samples == 4 && !facts.hasAlpha())
+        out[3] = picture.at(x, y)[3];
     return out;
 }
 
-// The band's rim mixed as the header says, in double from the samples.
-Samples4 expectedMix(const Samples4& own, const Samples4& voted, int k, const LayoutFacts& facts)
+// The cuts' lines as the header lists them: along the kept rectangle's top, its bottom,
+// its left and its right edge, each from the rectangle's first column (row).
+int cutOf(const PatchPlan& plan, const Band& band, int side, int t)
 {
-    Samples4 out = own;
-    const auto plain = [&](int lane) {
-        return int(std::nearbyint((k * double(voted[std::size_t(lane)]) + (5 - k) * double(own[std::size_t(lane)])) / 5));
-    };
-    const int lanes[3] = {facts.red, facts.green, facts.blue};
-    const double as = facts.hasAlpha() ? voted[std::size_t(facts.alpha)] : 1, ao = facts.hasAlpha() ? own[std::size_t(facts.alpha)] : 1;
-    const double divisor = k * as + (5 - k) * ao;
-    for (int i = 0; i < facts.colours(); ++i) {
-        const int lane = lanes[i];
-        out[std::size_t(lane)] = as == ao || divisor == 0
-                                     ? plain(lane)
-                                     : int(std::nearbyint((k * double(voted[std::size_t(lane)]) * as +
-                                                           (5 - k) * double(own[std::size_t(lane)]) * ao) /
-                                                          divisor));
-    }
-    if (facts.hasAlpha())
-        out[std::size_t(facts.alpha)] = plain(facts.alpha);
-    return out;
+    const int keptWidth = band.width - band.columns, keptHeight = band.height - band.rows;
+    return plan.cuts[std::size_t(side < 2 ? side * keptWidth + t : 2 * keptWidth + (side - 2) * keptHeight + t)];
+}
+
+// The rings band pixel (x, y)'s line keeps; where the bands cross, the fewer of the two
+// lines that end beside it.
+int keptRings(const PatchPlan& plan, const Band& band, int x, int y)
+{
+    const bool top = y < band.top(), bottom = y >= band.height - band.bottom();
+    const bool left = x < band.left(), right = x >= band.width - band.right();
+    const int rowSide = top ? 0 : 1, columnSide = left ? 2 : 3;
+    if (!top && !bottom)
+        return cutOf(plan, band, columnSide, y - band.top());
+    if (!left && !right)
+        return cutOf(plan, band, rowSide, x - band.left());
+    return std::min(cutOf(plan, band, rowSide, left ? 0 : band.width - band.columns - 1),
+                    cutOf(plan, band, columnSide, top ? 0 : band.height - band.rows - 1));
 }
 
 // Every layout, placed every way: outside the band every sample as it was, inside the
-// band the patches' vote (the X sample the picture's own), at its rim the vote mixed
-// with the pixel's own value; nothing outside the view written.
-TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandByTheVote)
+// band the most coherent source's pixel (the X sample the picture's own) but at the rim
+// on the kept side of the cut, which keeps its own; nothing outside the view written.
+TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandFromTheMostCoherentSource)
 {
     for (const PixelLayout layout : kAllLayouts) {
         const SamplePicture content = texturedSamples(43, 37, layout, 11);
-        const LayoutFacts facts = FactsOf(layout);
         const TextureSettings settings = strengths(45, 60);
         PlacedSamples guide(content, Layout::Plain);
         const PatchPlan plan = PlanPatch(guide.view(), settings);
@@ -289,9 +283,9 @@ TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandByTheVote)
         SamplePicture expected = content;
         for (std::size_t i = 0; i < plan.sources.size(); ++i) {
             const auto [x, y] = positionOf(std::int64_t(i), band);
-            const Samples4 voted = expectedVote(content, plan, band, index, std::int64_t(i));
             const int ring = band.ring(x, y);
-            expected.at(x, y) = ring >= 4 ? voted : expectedMix(content.at(x, y), voted, ring + 1, facts);
+            if (ring >= 4 || ring >= keptRings(plan, band, x, y))
+                expected.at(x, y) = expectedSource(content, plan, band, index, std::int64_t(i));
         }
         for (const Layout placement : {Layout::Plain, Layout::Padded, Layout::Inside, Layout::BottomUp}) {
             PlacedSamples texture(content, placement, 21);
@@ -301,10 +295,72 @@ TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandByTheVote)
     }
 }
 
+// The cut at the rim against every connected path: on the lines along the kept
+// rectangle's top and bottom (short enough to try all 5^7 paths), the plan's path costs
+// the least any path costs, a line keeping d rings paying the difference between its
+// pixel at ring d and that pixel's copy; on every side neighbouring lines keep within one
+// ring of each other and no line keeps rings up to its band's middle.
+TEST(PatchPlan, CutsAreTheConnectedPathOfLeastError)
+{
+    const SamplePicture content = texturedSamples(14, 44, PixelLayout::Bgrx8, 5);
+    PlacedSamples guide(content, Layout::Plain);
+    const PatchPlan plan = PlanPatch(guide.view(), strengths(50, 100));
+    const Band band = bandFor(14, 44, 50, 100);
+    ASSERT_EQ(band.width - band.columns, 7);
+    ASSERT_EQ(plan.cuts.size(), std::size_t(2 * 7 + 2 * (44 - band.rows)));
+    const std::vector<std::int64_t> index = planIndex(plan, band);
+    const auto error = [&](int x, int y) {
+        const Samples4 copy = expectedSource(content, plan, band, index, index[std::size_t(y * 14 + x)]);
+        int sum = 0;
+        for (int lane = 0; lane < 3; ++lane)
+            sum += std::abs(copy[std::size_t(lane)] - content.at(x, y)[std::size_t(lane)]);
+        return sum;
+    };
+    // The deepest cut: one ring short of the band's middle (rows 0..top-1 and
+    // H-bottom..H-1 at the top and bottom, columns likewise), at most 4.
+    const int deepest[4] = {std::min(4, band.top() - 1), std::min(4, band.bottom() - 1), std::min(4, band.left() - 1),
+                            std::min(4, band.right() - 1)};
+    for (int side = 0; side < 4; ++side) {
+        const int length = side < 2 ? band.width - band.columns : band.height - band.rows;
+        for (int t = 0; t < length; ++t) {
+            const int d = cutOf(plan, band, side, t);
+            EXPECT_LE(d, deepest[side]) << side << ", " << t;
+            if (t > 0) {
+                EXPECT_LE(std::abs(d - cutOf(plan, band, side, t - 1)), 1) << side << ", " << t;
+            }
+        }
+    }
+    for (int side = 0; side < 2; ++side) {
+        ASSERT_EQ(deepest[side], 4);
+        int errors[7][5];
+        for (int t = 0; t < 7; ++t)
+            for (int d = 0; d < 5; ++d)
+                errors[t][d] = side == 0 ? error(band.left() + t, band.top() - 1 - d)
+                                         : error(band.left() + t, 44 - band.bottom() + d);
+        const auto at = [&](int t, int d) { return errors[t][d]; };
+        int planned = 0;
+        for (int t = 0; t < 7; ++t)
+            planned += at(t, cutOf(plan, band, side, t));
+        int least = std::numeric_limits<int>::max();
+        std::vector<int> path(7);
+        for (int code = 0; code < 78125; ++code) { // 5^7
+            int cost = 0, c = code;
+            bool connected = true;
+            for (int t = 0; t < 7; ++t, c /= 5) {
+                path[std::size_t(t)] = c % 5;
+                connected = connected && (t == 0 || std::abs(path[std::size_t(t)] - path[std::size_t(t - 1)]) <= 1);
+                cost += at(t, path[std::size_t(t)]);
+            }
+            if (connected)
+                least = std::min(least, cost);
+        }
+        EXPECT_EQ(planned, least) << side;
+    }
+}
+
 // One decision for several pictures of one size: a second picture that is a lookup
-// table of the first gets, wherever every patch over a band pixel names the same pixel
-// (the pixel is copied whole), the table of the first's texture, and every kept pixel
-// as it was.
+// table of the first gets the table of the first's texture, as every pixel is either
+// kept or copied whole.
 TEST(PatchTexture, OnePlanServesEveryPictureOfItsSize)
 {
     const TestPicture photo = loadPhoto("pebbles01");
@@ -321,15 +377,10 @@ TEST(PatchTexture, OnePlanServesEveryPictureOfItsSize)
     ApplyPatch(plan, mappedTexture.view());
     const SamplePicture a = texture.samples(), b = mappedTexture.samples();
     const Band band = bandFor(picture.width, picture.height, 25, 40);
-    const std::vector<std::int64_t> index = planIndex(plan, band);
     int copied = 0;
     for (std::size_t i = 0; i < plan.sources.size(); ++i) {
         const auto [x, y] = positionOf(std::int64_t(i), band);
-        std::vector<std::pair<int, int>> named;
-        expectedVote(picture, plan, band, index, std::int64_t(i), &named);
-        if (band.ring(x, y) < 4 || std::count(named.begin(), named.end(), named[0]) != std::ptrdiff_t(named.size()))
-            continue;
-        ++copied;
+        copied += a.at(x, y) != picture.at(x, y);
         for (int c = 0; c < 3; ++c)
             ASSERT_EQ(b.at(x, y)[std::size_t(c)], table(a.at(x, y)[std::size_t(c)])) << x << "," << y;
     }
@@ -449,6 +500,52 @@ double bandEdgeStep(const TestPicture& p, const Band& band, bool columns)
     return std::max(lineStep(p, first - 1, first, columns), lineStep(p, end - 1, end, columns));
 }
 
+// The detail the band keeps, as bench/compare_seamless.py measures it: detail is the
+// mean absolute Laplacian |4 L - the four neighbours| of the luminance (the texture's
+// read across the wrap, the photo's from its own neighbours, its edges repeated). The
+// band's lines across one wrap, in strips of 4, against the kept lines' strips: the
+// least of the k band strips over the kept strips' 1 / (k + 1) quantile, as the least
+// of k kept strips would fall there, since a photo's own strips differ.
+double worstStripDetail(const TestPicture& texture, const TestPicture& photo, const Band& band, bool columns)
+{
+    const int n = columns ? photo.width : photo.height, m = columns ? photo.height : photo.width;
+    const auto laplacian = [&](const TestPicture& p, int line, int i, bool wraps) {
+        const auto at = [&](int a, int b) {
+            a = wraps ? (a + n) % n : std::clamp(a, 0, n - 1);
+            b = wraps ? (b + m) % m : std::clamp(b, 0, m - 1);
+            return columns ? luminance(p, a, b) : luminance(p, b, a);
+        };
+        return std::abs(4 * at(line, i) - at(line - 1, i) - at(line + 1, i) - at(line, i - 1) - at(line, i + 1));
+    };
+    const auto strip = [&](const TestPicture& p, int first, int end, bool wraps) {
+        double sum = 0;
+        for (int line = first; line < end; ++line)
+            for (int i = 0; i < m; ++i)
+                sum += laplacian(p, line, i, wraps);
+        return sum / (double(end - first) * m);
+    };
+    const int before = columns ? band.right() : band.bottom(), after = columns ? band.left() : band.top();
+    // The band from its first line before the wrap, around it.
+    double least = std::numeric_limits<double>::max();
+    int k = 0;
+    for (int i = 0; i < before + after; i += 4, ++k) {
+        double sum = 0;
+        const int end = std::min(before + after, i + 4);
+        for (int j = i; j < end; ++j)
+            sum += strip(texture, (n - before + j) % n, (n - before + j) % n + 1, true);
+        least = std::min(least, sum / (end - i));
+    }
+    std::vector<double> kept;
+    for (int line = after; line < n - before; line += 4)
+        kept.push_back(strip(photo, line, std::min(n - before, line + 4), false));
+    std::sort(kept.begin(), kept.end());
+    // numpy's quantile: linear between the sorted values.
+    const double at = double(kept.size() - 1) / (k + 1);
+    const std::size_t low = std::size_t(at);
+    const double quantile = kept[low] + (at - double(low)) * (kept[std::min(low + 1, kept.size() - 1)] - kept[low]);
+    return least / quantile;
+}
+
 class PatchPhotos : public testing::TestWithParam<const char*> {};
 
 TEST_P(PatchPhotos, WrapIsLikeAnyLineAndNotAMirror)
@@ -462,6 +559,8 @@ TEST_P(PatchPhotos, WrapIsLikeAnyLineAndNotAMirror)
         EXPECT_GE(step, 0.75) << axis;
         EXPECT_LE(step, 1.25) << axis;
         EXPECT_GT(mirrorDistance(texture, columns), 0.6) << axis;
+        // The band as detailed as what was kept, within what the photo's own strips vary.
+        EXPECT_GE(worstStripDetail(texture, photo, bandFor(photo.width, photo.height, 25, 25), columns), 0.88) << axis;
         // No frame line: the band's edges no stronger than the photo's own strongest line.
         EXPECT_LT(bandEdgeStep(texture, bandFor(photo.width, photo.height, 25, 25), columns),
                   std::max(strongestLine(photo, false), strongestLine(photo, true)))
@@ -476,7 +575,7 @@ TEST_P(PatchPhotos, WrapIsLikeAnyLineAndNotAMirror)
 
 INSTANTIATE_TEST_SUITE_P(Patch, PatchPhotos,
                          testing::Values("grass01", "pebbles01", "rock02", "sand01", "asphalt01", "bark01", "bark02",
-                                         "stonewall01", "tiles01"));
+                                         "stonewall01", "tiles01", "wallbrick01"));
 
 // ---------------------------------------------------------------------------------------
 // Refusals
@@ -503,8 +602,11 @@ TEST(PatchTexture, RefusesBadArgumentsBeforeChangingAnything)
     otherBand.bandRows += 2;
     wide.radius = 4;
     nearBand.sources[3] = {good.bandColumns / 2 + 1, 100}; // its patch reaches into the band
+    PatchPlan deepCut = good, fewCuts = good;
+    deepCut.cuts[5] = 5;
+    fewCuts.cuts.pop_back();
     TestPicture texture = photo;
-    for (const PatchPlan* bad : {&otherSize, &sourceInBand, &short_, &otherBand, &wide, &nearBand}) {
+    for (const PatchPlan* bad : {&otherSize, &sourceInBand, &short_, &otherBand, &wide, &nearBand, &deepCut, &fewCuts}) {
         EXPECT_TRUE(refused([&] { ApplyPatch(*bad, texture.view()); }));
         EXPECT_EQ(texture.bytes, photo.bytes);
     }
