@@ -56,13 +56,13 @@ void applyPatch(PictureView map, MapRole role, const PatchPlan& plan, const Text
 
 constexpr MethodRow kMethods[] = {
     {TextureMethod::Mirror, "mirror", "Mirror blend",
-     "Cross-fades a band at each edge with the mirror image of the opposite side", true,
+     "Cross-fades a band at each edge with the mirror image of the opposite side", true, true,
      [](const LayoutFacts&) -> std::uint64_t { return 0; }, // the blend's weights are a band's length
      false, PlanStep<planMirror>, ApplyStep<applyMirror>},
     {TextureMethod::Smooth, "smooth", "Smooth",
      "Removes only the slow change of light and colour that makes opposite edges disagree; no bands, every "
      "detail stays; the strength is not used",
-     false,
+     false, false,
      // Its spectrum, half the columns of complex numbers (floats at 8 bits, doubles at
      // 16: about 4 or 8 bytes a pixel), and with alpha a plane of the new alpha.
      [](const LayoutFacts& facts) -> std::uint64_t {
@@ -72,13 +72,13 @@ constexpr MethodRow kMethods[] = {
     {TextureMethod::Cut, "cut", "Cut",
      "Inside each band, switches to the mirror side along the path where the two differ least, so the content "
      "stays sharp",
-     true,
+     true, true,
      [](const LayoutFacts&) -> std::uint64_t { return 1; }, // its path: one byte a band pixel, at most one a pixel
      true, PlanStep<PlanCut>, ApplyStep<ApplyCut>},
     {TextureMethod::Patch, "patch", "Patch",
      "Rebuilds a band across both wraps from the picture's own patches, so nothing is mirrored or blurred; the "
      "strength sets the band, the edges are not used",
-     true, [](const LayoutFacts&) { return PatchScratchBytes(); }, true, PlanStep<planPatch>, ApplyStep<applyPatch>},
+     true, false, [](const LayoutFacts&) { return PatchScratchBytes(); }, true, PlanStep<planPatch>, ApplyStep<applyPatch>},
 };
 
 // MethodOf looks a row up by position, so each row must sit at its own enumerator.

@@ -29,7 +29,11 @@ struct MethodRow {
     const char* name;  // on the command line, lower case
     const char* label; // in the window's list
     const char* tip;   // the window's tooltip and the command line's help
-    bool bands;        // works in bands along the edges, so reads the strengths and edges
+    bool bands;        // works in bands along the edges, so reads the strengths
+    // Reads the edge of each axis the band lies at (top or bottom, left or right); a
+    // method with bands that does not lays each band across its wrap, its larger half
+    // at the bottom (right) edge, the smaller at the top (left).
+    bool edges;
     // The bytes a pixel of one map the method's scratch adds to the run's peak, with
     // the map's layout; maps are made one after the other, so the most of them counts.
     std::uint64_t (*scratchBytes)(const LayoutFacts& facts);

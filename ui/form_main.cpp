@@ -581,13 +581,24 @@ void FormMain::showBands()
                                                      : std::variant<CapturePlan, PlanRefusal>(PlanRefusal::OffPicture);
     // A selection no texture can come from has no bands, nor a method without them.
     const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
-    if (plan && MethodOf(settings->method).bands) {
-        const double across = double(BandWidth(settings->horizontalStrength, plan->workWidth)) / plan->workWidth;
-        const double down = double(BandWidth(settings->verticalStrength, plan->workHeight)) / plan->workHeight;
-        if (across > 0)
-            bands.emplace_back(settings->horizontalEdge == HorizontalEdge::Left ? 0 : 1 - across, 0, across, 1);
-        if (down > 0)
-            bands.emplace_back(0, settings->verticalEdge == VerticalEdge::Top ? 0 : 1 - down, 1, down);
+    const MethodRow& method = MethodOf(settings ? settings->method : TextureMethod::Mirror);
+    if (plan && method.bands) {
+        const int columns = BandWidth(settings->horizontalStrength, plan->workWidth);
+        const int rows = BandWidth(settings->verticalStrength, plan->workHeight);
+        const double across = double(columns) / plan->workWidth, down = double(rows) / plan->workHeight;
+        if (!method.edges) {
+            // Across the wrap: the smaller half at the left (top), the larger at the right (bottom).
+            const double left = double(columns / 2) / plan->workWidth, top = double(rows / 2) / plan->workHeight;
+            for (const QRectF& band : {QRectF(0, 0, left, 1), QRectF(left - across + 1, 0, across - left, 1),
+                                       QRectF(0, 0, 1, top), QRectF(0, top - down + 1, 1, down - top)})
+                if (band.width() > 0 && band.height() > 0)
+                    bands.push_back(band);
+        } else {
+            if (across > 0)
+                bands.emplace_back(settings->horizontalEdge == HorizontalEdge::Left ? 0 : 1 - across, 0, across, 1);
+            if (down > 0)
+                bands.emplace_back(0, settings->verticalEdge == VerticalEdge::Top ? 0 : 1 - down, 1, down);
+        }
     }
     c.selectionOutline.SetShading(std::move(bands));
 }

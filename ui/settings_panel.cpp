@@ -180,9 +180,12 @@ std::optional<TextureSettings> SettingsPanel::settings() const
 
 void SettingsPanel::methodChosen()
 {
-    const bool bands = MethodOf(TextureMethod(c_.method->currentData().toInt())).bands;
+    const MethodRow& method = MethodOf(TextureMethod(c_.method->currentData().toInt()));
     for (forms::PictureBox* group : {&c_.verticalGroup, &c_.horizontalGroup})
-        group->widget()->setEnabled(bands);
+        group->widget()->setEnabled(method.bands);
+    // A band across the wrap has no side to choose.
+    for (QRadioButton* edge : {c_.topEdge.get(), c_.bottomEdge.get(), c_.leftEdge.get(), c_.rightEdge.get()})
+        edge->setEnabled(method.edges);
     emit changed();
 }
 

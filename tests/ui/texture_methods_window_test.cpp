@@ -44,10 +44,12 @@ private slots:
         QTest::addColumn<int>("method");
         QTest::addColumn<bool>("fieldsEnabled");
         QTest::addColumn<int>("bands");
-        QTest::newRow("mirror") << 0 << int(TextureMethod::Mirror) << true << 2;
-        QTest::newRow("smooth") << 1 << int(TextureMethod::Smooth) << false << 0;
-        QTest::newRow("cut") << 2 << int(TextureMethod::Cut) << true << 2;
-        QTest::newRow("patch") << 3 << int(TextureMethod::Patch) << true << 2;
+        QTest::addColumn<bool>("edgesEnabled");
+        QTest::newRow("mirror") << 0 << int(TextureMethod::Mirror) << true << 2 << true;
+        QTest::newRow("smooth") << 1 << int(TextureMethod::Smooth) << false << 0 << false;
+        QTest::newRow("cut") << 2 << int(TextureMethod::Cut) << true << 2 << true;
+        // Its bands lie across the wraps: a part at each edge, and no edge to choose.
+        QTest::newRow("patch") << 3 << int(TextureMethod::Patch) << true << 4 << false;
     }
 
     void eachMethodMakesItsTexture()
@@ -56,6 +58,7 @@ private slots:
         QFETCH(int, method);
         QFETCH(bool, fieldsEnabled);
         QFETCH(int, bands);
+        QFETCH(bool, edgesEnabled);
         Fixture f;
         QVERIFY(f.showActive());
         const QImage input = slopedPhoto(300, 200);
@@ -72,6 +75,14 @@ private slots:
             QCOMPARE(group->widget()->isEnabled(), fieldsEnabled);
         QCOMPARE(c.verticalStrength->isEnabled(), fieldsEnabled);
         QCOMPARE(int(c.selectionOutline.Shading().size()), bands);
+        for (QRadioButton* edge : {c.topEdge.get(), c.bottomEdge.get(), c.leftEdge.get(), c.rightEdge.get()})
+            QCOMPARE(edge->isEnabled(), edgesEnabled);
+        if (!edgesEnabled && bands > 0) {
+            // Each part of a band touches the selection's edge: x 0 or 1, y 0 or 1.
+            for (const QRectF& band : c.selectionOutline.Shading())
+                QVERIFY(band.left() == 0 || qFuzzyCompare(band.right(), 1.0) || band.top() == 0 ||
+                        qFuzzyCompare(band.bottom(), 1.0));
+        }
 
         f.create();
         const QImage work = c.workPicture.Picture(), texture = c.texturePicture.Picture();
