@@ -174,18 +174,25 @@ void ForEachRow(LoopPool& pool, int rows, int columns, const Row& row)
     });
 }
 
-// 2 cos(2 pi k / n) and e^{2 pi i k / n} for k = 0..n-1, computed in double.
+// 4 sin^2(pi k / n) and 1 - e^{2 pi i k / n} for k = 0..n-1, computed in double.
+// The denominator 2 cos(2 pi q / M) + 2 cos(2 pi r / N) - 4 is written as
+// -(4 sin^2(pi q / M) + 4 sin^2(pi r / N)): a sum of two terms that are never negative
+// cannot cancel, so it keeps the precision of its terms and is 0 only at q = r = 0.
+// Formed from the cosines in single precision it rounds to 0 from a side of about
+// 15,000 (2 cos(2 pi / M) becomes 2), and the inverse transform spreads the infinity.
 template <class Real>
 struct Twiddles {
     using Complex = std::complex<Real>;
-    std::vector<Real> twoCos;
-    std::vector<Complex> oneMinusRoot; // 1 - e^{2 pi i k / n}
-    explicit Twiddles(int n) : twoCos(std::size_t(n)), oneMinusRoot(std::size_t(n))
+    std::vector<Real> fourSinSquared;
+    std::vector<Complex> oneMinusRoot;
+    explicit Twiddles(int n) : fourSinSquared(std::size_t(n)), oneMinusRoot(std::size_t(n))
     {
         for (int k = 0; k < n; ++k) {
-            const double angle = 2 * std::numbers::pi * double(k) / double(n);
-            twoCos[std::size_t(k)] = Real(2 * std::cos(angle));
-            oneMinusRoot[std::size_t(k)] = Complex(Real(1 - std::cos(angle)), Real(-std::sin(angle)));
+            const double half = std::numbers::pi * double(k) / double(n);
+            const double angle = 2 * half;
+            fourSinSquared[std::size_t(k)] = Real(4 * std::sin(half) * std::sin(half));
+            // 1 - cos(angle) = 2 sin^2(angle / 2), without the cancellation near k = 0.
+            oneMinusRoot[std::size_t(k)] = Complex(Real(2 * std::sin(half) * std::sin(half)), Real(-std::sin(angle)));
         }
     }
 };
@@ -242,12 +249,12 @@ public:
             // B(q) of a real line: the conjugate of B(M - q) above M/2.
             const Complex b = qi < halfRows_ ? rowSpectrum_[std::size_t(qi)] : std::conj(rowSpectrum_[std::size_t(rows_ - qi)]);
             const Complex rowTerm = q_.oneMinusRoot[std::size_t(qi)];
-            const Real twoCosQ = q_.twoCos[std::size_t(qi)] - Real(4);
+            const Real fourSinSquaredQ = q_.fourSinSquared[std::size_t(qi)];
             Complex* out = line(qi);
             // Locals, not members: the stores could alias those.
             const Complex* columnSpectrum = columnSpectrum_.get();
             const Complex* columnTerms = r_.oneMinusRoot.data();
-            const Real* twoCosR = r_.twoCos.data();
+            const Real* fourSinSquaredR = r_.fourSinSquared.data();
             const Real scale = scale_;
             // Written out in reals: std::complex's product guards against infinities
             // with a library call per sample.
@@ -257,7 +264,7 @@ public:
                                 (b.real() * columnTerm.real() - b.imag() * columnTerm.imag());
                 const Real im = (a.real() * rowTerm.imag() + a.imag() * rowTerm.real()) +
                                 (b.real() * columnTerm.imag() + b.imag() * columnTerm.real());
-                const Real factor = scale / (twoCosQ + twoCosR[ri]);
+                const Real factor = -scale / (fourSinSquaredQ + fourSinSquaredR[ri]);
                 out[ri] = Complex(re * factor, im * factor);
             }
         });

@@ -10,7 +10,11 @@
 //   v(y, 0)   += u(y, N-1) - u(y, 0),   v(y, N-1) += u(y, 0) - u(y, N-1).
 // The smooth component s has the discrete Fourier transform
 //   S(q, r) = V(q, r) / (2 cos(2 pi q / M) + 2 cos(2 pi r / N) - 4),  S(0, 0) = 0,
-// and the result is u - s. Numeric rules: the sine and cosine tables in double, then
+// and the result is u - s. Numeric rules: the denominator is formed as
+// -(4 sin^2(pi q / M) + 4 sin^2(pi r / N)), each term in double and then held in the
+// transforms' precision, so that it never vanishes but at S(0, 0), however large the
+// picture (from the cosines in float it rounds to 0 from a side of about 15,000); the
+// sine tables in double, then
 // single precision (float) for the transforms (FFTW) and for the division, or double
 // precision throughout for 16-bit samples, whose levels float cannot hold through a
 // large transform (tens of levels off at 1024 x 768); V is formed from the 1-D

@@ -106,6 +106,9 @@ const SmoothCase kSmoothCases[] = {
     {"one column", 1, 37, Layout::Plain, false},
     {"one row", 29, 1, Layout::Padded, false},
     {"one pixel", 1, 1, Layout::Plain, false},
+    // Sides where a denominator formed from single-precision cosines rounds to 0.
+    {"tall", 8, 14859, Layout::Plain, false},
+    {"wide", 25736, 4, Layout::Padded, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SmoothAgainstReference, testing::ValuesIn(kSmoothCases),
