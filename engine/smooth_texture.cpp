@@ -3,17 +3,29 @@
 #include "common/usable_cores.h"
 #include "engine/engine_error.h"
 #include "engine/loop_pool.h"
+#include "engine/picture_blocks.h"
 #include "engine/pixel_samples.h"
 
 #include <fftw3.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <complex>
 #include <memory>
 #include <mutex>
 #include <numbers>
 #include <vector>
+
+// The loops over every sample are compiled twice where the system can choose at load
+// time, for AVX2 and for the baseline, with the same operations in the same order
+// (no fused multiply-add, which AVX2 alone does not bring): the same bytes either way.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#define TESS_SAMPLE_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define TESS_SAMPLE_LOOP
+#endif
 
 namespace tess {
 namespace {
@@ -26,8 +38,6 @@ template <>
 struct Fftw<float> {
     using Plan = fftwf_plan;
     using Complex = fftwf_complex;
-    static void* malloc(std::size_t bytes) { return fftwf_malloc(bytes); }
-    static void free(void* block) { fftwf_free(block); }
     static Plan across(int n, float* in, Complex* out) { return fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE); }
     // `count` complex-to-real transforms of n points in place, rows of `stride` complex
     // numbers (2 * stride reals).
@@ -45,8 +55,6 @@ template <>
 struct Fftw<double> {
     using Plan = fftw_plan;
     using Complex = fftw_complex;
-    static void* malloc(std::size_t bytes) { return fftw_malloc(bytes); }
-    static void free(void* block) { fftw_free(block); }
     static Plan across(int n, double* in, Complex* out) { return fftw_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE); }
     // `count` complex-to-real transforms of n points in place, rows of `stride` complex
     // numbers (2 * stride reals).
@@ -67,17 +75,18 @@ std::mutex& plannerLock()
     return lock;
 }
 
-template <class Real>
-struct FftwFree {
-    void operator()(void* block) const { Fftw<Real>::free(block); }
+// Transform arrays are picture blocks: aligned for FFTW's vectors (64 bytes), and the
+// large ones on huge pages, so that their first touch costs a fault per 2 MiB.
+struct BlockFree {
+    void operator()(void* block) const { FreePictureBlock(block); }
 };
-template <class Real, class T>
-using FftwBlock = std::unique_ptr<T[], FftwFree<Real>>;
+template <class T>
+using TransformBlock = std::unique_ptr<T[], BlockFree>;
 
-template <class Real, class T>
-FftwBlock<Real, T> allocate(std::size_t count)
+template <class T>
+TransformBlock<T> allocate(std::size_t count)
 {
-    FftwBlock<Real, T> block(static_cast<T*>(Fftw<Real>::malloc(count * sizeof(T))));
+    TransformBlock<T> block(static_cast<T*>(AllocatePictureBlock(count * sizeof(T))));
     if (!block)
         throw EngineError::outOfMemory();
     return block;
@@ -240,33 +249,47 @@ struct CubicWeights {
 // One of the two parts: the jumps' transform J(k), k = 0..n/2, in; out, on each
 // computed line at position p of m, the n samples of the inverse transform of
 // J(k) f_k(p) / n.
+//
+// f_k(p) is formed in double along each half of the side, from its end towards the
+// middle at distance d = p or m - 1 - p: e^{-t d} and e^{t (2d - m + 1)} come by
+// products from one computed line to the next (steps of at most kGridStep), so that
+// a lane costs a few products a line and frequency; once e^{-t d} < 1e-20 both of f's
+// terms are below that and f is 0 to the middle.
 template <class Real>
 class EdgePart {
 public:
     using Complex = std::complex<Real>;
 
     EdgePart(int n, int m, LoopPool& pool)
-        : pool_(pool), sampling_(m), n_(n), half_(n / 2 + 1), lines_(int(sampling_.positions().size())),
-          factors_(allocate<Real, Real>(std::size_t(lines_) * std::size_t(half_))),
-          data_(allocate<Real, Complex>(std::size_t(lines_) * std::size_t(half_))),
-          pass_(lines_, [&](int first, int count) { return Fftw<Real>::rows(n, count, asFftw(spectrum(first)), half_); })
+        : pool_(pool), sampling_(m), m_(m), n_(n), half_(n / 2 + 1), lines_(int(sampling_.positions().size())),
+          data_(allocate<Complex>(std::size_t(lines_) * std::size_t(half_))),
+          pass_(lines_, [&](int first, int count) { return Fftw<Real>::rows(n, count, asFftw(spectrum(first)), half_); }),
+          decays_(std::size_t(half_))
     {
+        for (int k = 1; k < half_; ++k) {
+            const double t = 2 * std::asinh(std::sin(std::numbers::pi * double(k) / double(n)));
+            Decay& decay = decays_[std::size_t(k)];
+            decay.scale = 1 / (-(std::exp(t) + 1) * std::expm1(-t * m) * n);
+            decay.far = std::exp(-t * (m - 1));
+            for (int step = 0; step <= kGridStep; ++step) {
+                decay.fall[step] = std::exp(-t * step);
+                decay.rise[step] = std::exp(2 * t * step);
+            }
+        }
+        // Each half's lines in order from its end, with the step from the one before.
         const std::vector<int>& positions = sampling_.positions();
-        ForEachRange(pool_, half_, lines_, [&](int first, int end) {
-            for (int k = first; k < end; ++k)
-                fillFactors(k, m, positions);
-        });
+        const double middle = double(m - 1) / 2;
+        for (int i = 0, d = 0; i < lines_ && positions[std::size_t(i)] <= middle; d = positions[std::size_t(i)], ++i)
+            halves_[0].push_back({i, positions[std::size_t(i)] - d});
+        for (int i = lines_ - 1, d = 0; i >= 0 && positions[std::size_t(i)] > middle; d = m - 1 - positions[std::size_t(i)], --i)
+            halves_[1].push_back({i, m - 1 - positions[std::size_t(i)] - d});
     }
 
     void compute(const Complex* jumps)
     {
-        ForEachRange(pool_, lines_, half_, [&](int first, int end) {
-            for (int i = first; i < end; ++i) {
-                Complex* out = spectrum(i);
-                const Real* f = factors_.get() + std::size_t(i) * std::size_t(half_);
-                for (int k = 0, n = half_; k < n; ++k)
-                    out[k] = Complex(jumps[k].real() * f[k], jumps[k].imag() * f[k]);
-            }
+        ForEachRange(pool_, (half_ + kFrequencies - 1) / kFrequencies, lines_ * kFrequencies, [&](int first, int end) {
+            for (int block = first; block < end; ++block)
+                fillBlock(jumps, block * kFrequencies, std::min(half_, (block + 1) * kFrequencies));
         });
         pass_.run(pool_, [&](typename Fftw<Real>::Plan plan, int first) {
             Fftw<Real>::executeRows(plan, asFftw(spectrum(first)));
@@ -278,70 +301,67 @@ public:
     const Real* line(int i) const { return reinterpret_cast<const Real*>(spectrum(i)); }
 
 private:
+    static constexpr int kFrequencies = 16; // a block of frequencies, along all lines at once
+
+    // What f_k needs besides the distance: 1 / (n times its denominator), e^{-t (m - 1)}
+    // and e^{-t s}, e^{2 t s} for steps s = 0..kGridStep.
+    struct Decay {
+        double scale = 0, far = 0;
+        double fall[kGridStep + 1] = {}, rise[kGridStep + 1] = {};
+    };
+    struct Step {
+        int line, step;
+    };
+
     static typename Fftw<Real>::Complex* asFftw(Complex* c) { return reinterpret_cast<typename Fftw<Real>::Complex*>(c); }
     Complex* spectrum(int i) const { return data_.get() + std::size_t(i) * std::size_t(half_); }
 
-    // f_k(p) / n on every computed line, in double, then Real. Along each half the
-    // powers of e^{-t} come by products from one line to the next (steps of at most
-    // kGridStep); past e^{-t d} < 1e-20 both of f's terms are below that and f is 0.
-    void fillFactors(int k, int m, const std::vector<int>& positions)
+    // J(k) f_k(p) / n for k = first..end-1 on every line.
+    void fillBlock(const Complex* jumps, int first, int end)
     {
-        const auto put = [&](std::size_t i, double value) { factors_[i * std::size_t(half_) + std::size_t(k)] = Real(value / n_); };
-        const double middle = double(m - 1) / 2;
-        if (k == 0) {
-            for (std::size_t i = 0; i < positions.size(); ++i)
-                put(i, (double(positions[i]) - middle) / m);
-            return;
-        }
-        const double t = 2 * std::asinh(std::sin(std::numbers::pi * double(k) / double(n_)));
-        const double denominator = -(std::exp(t) + 1) * std::expm1(-t * m);
-        double fall[kGridStep + 1], rise[kGridStep + 1]; // e^{-t s}, e^{2 t s}
-        for (int step = 0; step <= kGridStep; ++step) {
-            fall[step] = std::exp(-t * step);
-            rise[step] = std::exp(2 * t * step);
-        }
-        // From one end towards the middle: d = 0, 1, ... up to (m - 1) / 2, f's sign
-        // + from the first end, - from the other.
-        const auto half = [&](auto next, std::size_t count, double sign) {
-            double decay = 1, far = std::exp(-t * (m - 1)); // e^{-t d}, e^{t (2d - m + 1)}
-            int d = 0;
-            for (std::size_t j = 0; j < count; ++j) {
-                const auto [i, at] = next(j);
-                if (at > middle)
-                    break;
-                const int step = at - d;
-                decay *= fall[step];
-                far *= rise[step];
-                d = at;
-                if (decay < 1e-20) {
-                    for (std::size_t rest = j; rest < count && next(rest).second <= middle; ++rest)
-                        put(next(rest).first, 0);
-                    return;
-                }
-                put(i, sign * decay * (far - 1) / denominator);
-            }
+        const auto put = [&](int line, int k, double f) {
+            const Complex j = jumps[k];
+            spectrum(line)[k] = Complex(Real(double(j.real()) * f), Real(double(j.imag()) * f));
         };
-        const std::size_t count = positions.size();
-        half([&](std::size_t j) { return std::pair{j, double(positions[j])}; }, count, 1.0);
-        // The second half: d = m - 1 - p, lines from the last one back; the middle line
-        // of an odd side (f = 0 there) was written by the first.
-        half([&](std::size_t j) {
-            const std::size_t i = count - 1 - j;
-            const double d = double(m - 1 - positions[i]);
-            return std::pair{i, d < middle ? d : middle + 1};
-        }, count, -1.0);
+        int from = first;
+        if (first == 0) {
+            // k = 0: the line through the mean, (p - (m - 1) / 2) / m / n.
+            const double middle = double(m_ - 1) / 2;
+            for (int i = 0; i < lines_; ++i)
+                put(i, 0, (double(sampling_.positions()[std::size_t(i)]) - middle) / m_ / n_);
+            from = 1;
+        }
+        for (int side = 0; side < 2; ++side) {
+            const double sign = side == 0 ? 1 : -1;
+            double decay[kFrequencies], far[kFrequencies];
+            for (int k = from; k < end; ++k) {
+                decay[k - first] = 1;
+                far[k - first] = decays_[std::size_t(k)].far;
+            }
+            for (const Step& at : halves_[side])
+                for (int k = from; k < end; ++k) {
+                    const Decay& d = decays_[std::size_t(k)];
+                    double& e = decay[k - first];
+                    e *= d.fall[at.step];
+                    far[k - first] *= d.rise[at.step];
+                    if (e < 1e-20)
+                        e = 0;
+                    put(at.line, k, sign * e * (far[k - first] - 1) * d.scale);
+                }
+        }
     }
 
     LoopPool& pool_;
     LineSampling sampling_;
-    int n_, half_, lines_;
-    FftwBlock<Real, Real> factors_;
-    FftwBlock<Real, Complex> data_;
+    int m_, n_, half_, lines_;
+    TransformBlock<Complex> data_;
     BlockedPass<Real> pass_;
+    std::vector<Decay> decays_;
+    std::vector<Step> halves_[2];
 };
 
-// The smooth component of one lane at a time, in Real precision: the buffers, plans
-// and factors for a picture's size, made once for all its lanes.
+// The smooth component of one lane at a time, in Real precision: the buffers and
+// plans for a picture's size, made once for all its lanes.
 template <class Real>
 class SmoothPart {
 public:
@@ -351,14 +371,22 @@ public:
     SmoothPart(int rows, int columns, LoopPool& pool)
         // The r2c transforms keep r = 0..N/2 and q = 0..M/2.
         : rows_(rows), columns_(columns),
-          columnJumps_(allocate<Real, Real>(std::size_t(columns))),
-          columnSpectrum_(allocate<Real, Complex>(std::size_t(columns / 2 + 1))),
-          rowJumps_(allocate<Real, Real>(std::size_t(rows))),
-          rowSpectrum_(allocate<Real, Complex>(std::size_t(rows / 2 + 1))),
+          columnJumps_(allocate<Real>(std::size_t(columns))),
+          columnSpectrum_(allocate<Complex>(std::size_t(columns / 2 + 1))),
+          rowJumps_(allocate<Real>(std::size_t(rows))),
+          rowSpectrum_(allocate<Complex>(std::size_t(rows / 2 + 1))),
           across_(makePlan<Real>([&] { return Fftw<Real>::across(columns, columnJumps_.get(), asFftw(columnSpectrum_.get())); })),
           down_(makePlan<Real>([&] { return Fftw<Real>::across(rows, rowJumps_.get(), asFftw(rowSpectrum_.get())); })),
           topBottom_(columns, rows, pool), leftRight_(rows, columns, pool)
     {
+    }
+
+    // The bytes a part of this size holds, about: its two parts' computed lines.
+    static std::uint64_t bytes(int rows, int columns)
+    {
+        const auto lines = [](int m) { return std::uint64_t(LineSampling(m).positions().size()); };
+        return (lines(rows) * std::uint64_t(columns / 2 + 1) + lines(columns) * std::uint64_t(rows / 2 + 1)) *
+               sizeof(Complex);
     }
 
     // s of the lane whose value at (x, y) is value(x, y), a double that Real holds
@@ -378,7 +406,7 @@ public:
     }
 
     // Row y of s into out[0..N-1]; scratch holds N more samples.
-    void row(int y, Real* out, Real* scratch) const
+    TESS_SAMPLE_LOOP void row(int y, Real* out, Real* scratch) const
     {
         const int n = columns_;
         // The top-bottom part: its line at y, or the cubic across the grid lines around.
@@ -399,21 +427,28 @@ public:
         // the row between the grid columns.
         const LineSampling& across = leftRight_.sampling();
         const std::vector<int>& computed = across.positions();
-        for (std::size_t i = 0; i < computed.size(); ++i)
-            scratch[computed[i]] = leftRight_.line(int(i))[y];
-        if (across.interpolates()) {
+        if (!across.interpolates()) {
+            for (int x = 0; x < n; ++x)
+                scratch[x] = leftRight_.line(x)[y];
+        } else {
+            for (int x = 0; x < kExactBand; ++x) {
+                scratch[x] = leftRight_.line(x)[y];
+                scratch[n - 1 - x] = leftRight_.line(int(computed.size()) - 1 - x)[y];
+            }
             // Cell by cell of kGridStep columns between the exact bands, the last cell
-            // perhaps short. At a grid column the weights are 0, 1, 0, 0, which give its
-            // own value exactly.
+            // perhaps short, from the grid columns' lines. At a grid column the weights
+            // are 0, 1, 0, 0, which give its own value exactly.
+            const auto grid = [&](int x) { return leftRight_.line(across.line(x))[y]; };
+            Real a0 = grid(kExactBand - kGridStep), a1 = grid(kExactBand), a2 = grid(kExactBand + kGridStep);
             for (int first = kExactBand; first < n - kExactBand; first += kGridStep) {
-                const Real* at = scratch + first - kGridStep;
-                const Real a0 = at[0], a1 = at[kGridStep], a2 = at[2 * kGridStep], a3 = at[3 * kGridStep];
+                const Real a3 = grid(first + 2 * kGridStep);
                 Real cell[kGridStep];
                 for (int o = 0; o < kGridStep; ++o) {
                     const Real* w = weights_.w[o];
                     cell[o] = ((w[0] * a0 + w[1] * a1) + w[2] * a2) + w[3] * a3;
                 }
                 std::copy_n(cell, std::min(kGridStep, n - kExactBand - first), scratch + first);
+                a0 = a1, a1 = a2, a2 = a3;
             }
         }
         for (int x = 0; x < n; ++x)
@@ -424,39 +459,72 @@ private:
     static typename Fftw<Real>::Complex* asFftw(Complex* c) { return reinterpret_cast<typename Fftw<Real>::Complex*>(c); }
 
     int rows_, columns_;
-    FftwBlock<Real, Real> columnJumps_;
-    FftwBlock<Real, Complex> columnSpectrum_;
-    FftwBlock<Real, Real> rowJumps_;
-    FftwBlock<Real, Complex> rowSpectrum_;
+    TransformBlock<Real> columnJumps_;
+    TransformBlock<Complex> columnSpectrum_;
+    TransformBlock<Real> rowJumps_;
+    TransformBlock<Complex> rowSpectrum_;
     Plan<Real> across_, down_;
     EdgePart<Real> topBottom_, leftRight_;
     CubicWeights<Real> weights_;
 };
 
-// row(y, s) for every row on the pool, s the row of the smooth component.
+// row(y, j, s) for every row y on the pool and each part j, s the row of part j's
+// smooth component; a row's pixels are visited for all the parts at once, so the
+// picture passes through memory once.
 template <class Real, class Row>
-void ForEachSmoothRow(LoopPool& pool, const SmoothPart<Real>& part, int rows, int columns, const Row& row)
+void ForEachSmoothRow(LoopPool& pool, const std::vector<const SmoothPart<Real>*>& parts, int rows, int columns,
+                      const Row& row)
 {
-    ForEachRange(pool, rows, columns, [&](int first, int end) {
+    ForEachRange(pool, rows, columns * int(parts.size()), [&](int first, int end) {
         std::vector<Real> s(2 * std::size_t(columns));
-        for (int y = first; y < end; ++y) {
-            part.row(y, s.data(), s.data() + columns);
-            row(y, static_cast<const Real*>(s.data()));
-        }
+        for (int y = first; y < end; ++y)
+            for (std::size_t j = 0; j < parts.size(); ++j) {
+                parts[j]->row(y, s.data(), s.data() + columns);
+                row(y, int(j), static_cast<const Real*>(s.data()));
+            }
     });
 }
 
 // u - s rounded half to even and clamped. The rounding is the sum with 1.5 times the
 // power of two at which Real's last bit is 1, less it again: in the default rounding
-// mode that is rint for any value whose size is below a quarter of that power, which
-// the clamp to -1..max+1 first ensures; it keeps the loop in vectors where a call to
-// lrint would not. (A NaN is clamped to -1, and so to 0.)
+// mode that is rint for any value below a quarter of that power in size (2^21 for
+// float), which u - s is by far: s, a sum of the jumps' parts, stays within a few
+// times the largest jump. It keeps the loop in vectors where a call to lrint would
+// not; so does the clamp on the whole number.
 template <class S, class Real>
 int periodicSample(Real u, Real s)
 {
     constexpr Real kRounder = sizeof(Real) == 4 ? Real(12582912.0f) : Real(6755399441055744.0);
-    const Real v = std::max(Real(-1), std::min(u - s, Real(S::kMax + 1)));
-    return std::clamp(int((v + kRounder) - kRounder), 0, S::kMax);
+    const int rounded = int(((u - s) + kRounder) - kRounder);
+    return std::min(std::max(rounded, 0), S::kMax);
+}
+
+// The unsigned integer as wide as a pixel.
+template <int Bytes>
+using PixelWord = std::conditional_t<Bytes == 2, std::uint16_t, std::conditional_t<Bytes == 4, std::uint32_t, std::uint64_t>>;
+
+// u - s into lane `lane` of the row of `columns` pixels at `pixel`.
+template <class S, class Real>
+TESS_SAMPLE_LOOP void subtractFromLane(std::uint8_t* pixel, int lane, const Real* s, int columns)
+{
+    constexpr std::ptrdiff_t bytes = S::kPixelBytes;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Whole pixels as one unsigned word, the lane a field of it: loads and stores of
+        // whole words keep the loop in vectors.
+        using Word = PixelWord<S::kPixelBytes>;
+        const int shift = lane * 8 * int(sizeof(typename S::Sample));
+        const Word field = Word(S::kMax) << shift;
+        for (int x = 0; x < columns; ++x) {
+            Word w;
+            std::memcpy(&w, pixel + x * bytes, sizeof w);
+            const Word v = Word(periodicSample<S>(Real((w & field) >> shift), s[x]));
+            w = Word((w & ~field) | Word(v << shift));
+            std::memcpy(pixel + x * bytes, &w, sizeof w);
+        }
+    } else {
+        for (int x = 0; x < columns; ++x, pixel += bytes)
+            S::put(pixel, lane, periodicSample<S>(Real(S::get(pixel, lane)), s[x]));
+    }
 }
 
 template <PixelLayout L>
@@ -469,27 +537,40 @@ void smoothLanes(PictureView picture, int threads)
     const std::ptrdiff_t bytes = S::kPixelBytes;
     const auto at = [&](int x, int y) { return picture.row(y) + x * bytes; };
     LoopPool pool(ThreadsFor(threads));
-    SmoothPart<Real> part(rows, columns, pool);
 
     if constexpr (!S::kAlpha) {
-        for (int i = 0; i < S::kColours; ++i) {
-            const int lane = S::kColourLanes[i];
-            part.compute([&](int x, int y) { return double(S::get(at(x, y), lane)); });
-                ForEachSmoothRow(pool, part, rows, columns, [&](int y, const Real* s) {
-                // Locals, not the captures: the byte stores could alias those.
-                std::uint8_t* pixel = picture.row(y);
-                for (int x = 0, l = lane, n = columns; x < n; ++x, pixel += bytes)
-                    S::put(pixel, l, periodicSample<S>(Real(S::get(pixel, l)), s[x]));
+        // Every colour lane's part at once where they fit the scratch the method table
+        // counts (sizeof(Real) bytes a pixel), which pictures of more than a few
+        // hundred pixels a side do; otherwise one lane after the other.
+        const std::uint64_t pixels = std::uint64_t(rows) * std::uint64_t(columns);
+        const int together =
+            S::kColours * SmoothPart<Real>::bytes(rows, columns) <= sizeof(Real) * pixels ? S::kColours : 1;
+        std::vector<std::unique_ptr<SmoothPart<Real>>> parts;
+        std::vector<const SmoothPart<Real>*> shown;
+        for (int j = 0; j < together; ++j) {
+            parts.push_back(std::make_unique<SmoothPart<Real>>(rows, columns, pool));
+            shown.push_back(parts.back().get());
+        }
+        for (int first = 0; first < S::kColours; first += together) {
+            for (int j = 0; j < together; ++j) {
+                const int lane = S::kColourLanes[first + j];
+                parts[std::size_t(j)]->compute([&](int x, int y) { return double(S::get(at(x, y), lane)); });
+            }
+            ForEachSmoothRow(pool, shown, rows, columns, [&](int y, int j, const Real* s) {
+                const int lane = S::kColourLanes[first + j];
+                subtractFromLane<S>(picture.row(y), lane, s, columns);
             });
         }
     } else {
         // Alpha first, kept aside until the colours have read the alpha they were
         // premultiplied by.
         constexpr int alphaLane = S::facts.alpha;
-        auto alpha = allocate<Real, typename S::Sample>(std::size_t(rows) * std::size_t(columns));
+        SmoothPart<Real> part(rows, columns, pool);
+        const std::vector<const SmoothPart<Real>*> shown{&part};
+        auto alpha = allocate<typename S::Sample>(std::size_t(rows) * std::size_t(columns));
         const auto newAlpha = [&](int x, int y) -> auto& { return alpha[std::size_t(y) * std::size_t(columns) + std::size_t(x)]; };
         part.compute([&](int x, int y) { return double(S::get(at(x, y), alphaLane)); });
-        ForEachSmoothRow(pool, part, rows, columns, [&](int y, const Real* s) {
+        ForEachSmoothRow(pool, shown, rows, columns, [&](int y, int, const Real* s) {
             const std::uint8_t* pixel = picture.row(y);
             typename S::Sample* kept = &newAlpha(0, y);
             for (int x = 0, n = columns; x < n; ++x, pixel += bytes)
@@ -503,7 +584,7 @@ void smoothLanes(PictureView picture, int threads)
         for (int i = 0; i < S::kColours; ++i) {
             const int lane = S::kColourLanes[i];
             part.compute([&](int x, int y) { return premultipliedAt(at(x, y), lane); });
-            ForEachSmoothRow(pool, part, rows, columns, [&](int y, const Real* s) {
+            ForEachSmoothRow(pool, shown, rows, columns, [&](int y, int, const Real* s) {
                 std::uint8_t* pixel = picture.row(y);
                 const typename S::Sample* kept = &newAlpha(0, y);
                 for (int x = 0, l = lane, n = columns; x < n; ++x, pixel += bytes) {
