@@ -468,20 +468,50 @@ private:
     CubicWeights<Real> weights_;
 };
 
+// Room for a row of s and its scratch, one a thread, made before any pixel changes (a
+// job may not throw): a job takes one for its rows and gives it back.
+template <class Real>
+class RowRooms {
+public:
+    RowRooms(int threads, int columns) : block_(allocate<Real>(std::size_t(threads) * 2 * std::size_t(columns)))
+    {
+        for (int i = 0; i < threads; ++i)
+            free_.push_back(block_.get() + std::size_t(i) * 2 * std::size_t(columns));
+    }
+    Real* take()
+    {
+        const std::lock_guard lock(mutex_);
+        Real* room = free_.back();
+        free_.pop_back();
+        return room;
+    }
+    void give(Real* room)
+    {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(room);
+    }
+
+private:
+    TransformBlock<Real> block_;
+    std::vector<Real*> free_; // never more taken than the pool has threads, so never empty
+    std::mutex mutex_;
+};
+
 // row(y, j, s) for every row y on the pool and each part j, s the row of part j's
 // smooth component; a row's pixels are visited for all the parts at once, so the
 // picture passes through memory once.
 template <class Real, class Row>
-void ForEachSmoothRow(LoopPool& pool, const std::vector<const SmoothPart<Real>*>& parts, int rows, int columns,
-                      const Row& row)
+void ForEachSmoothRow(LoopPool& pool, RowRooms<Real>& rooms, const std::vector<const SmoothPart<Real>*>& parts,
+                      int rows, int columns, const Row& row)
 {
     ForEachRange(pool, rows, columns * int(parts.size()), [&](int first, int end) {
-        std::vector<Real> s(2 * std::size_t(columns));
+        Real* s = rooms.take();
         for (int y = first; y < end; ++y)
             for (std::size_t j = 0; j < parts.size(); ++j) {
-                parts[j]->row(y, s.data(), s.data() + columns);
-                row(y, int(j), static_cast<const Real*>(s.data()));
+                parts[j]->row(y, s, s + columns);
+                row(y, int(j), static_cast<const Real*>(s));
             }
+        rooms.give(s);
     });
 }
 
@@ -537,6 +567,7 @@ void smoothLanes(PictureView picture, int threads)
     const std::ptrdiff_t bytes = S::kPixelBytes;
     const auto at = [&](int x, int y) { return picture.row(y) + x * bytes; };
     LoopPool pool(ThreadsFor(threads));
+    RowRooms<Real> rooms(pool.threads(), columns);
 
     if constexpr (!S::kAlpha) {
         // Every colour lane's part at once where they fit the scratch the method table
@@ -556,7 +587,7 @@ void smoothLanes(PictureView picture, int threads)
                 const int lane = S::kColourLanes[first + j];
                 parts[std::size_t(j)]->compute([&](int x, int y) { return double(S::get(at(x, y), lane)); });
             }
-            ForEachSmoothRow(pool, shown, rows, columns, [&](int y, int j, const Real* s) {
+            ForEachSmoothRow(pool, rooms, shown, rows, columns, [&](int y, int j, const Real* s) {
                 const int lane = S::kColourLanes[first + j];
                 subtractFromLane<S>(picture.row(y), lane, s, columns);
             });
@@ -570,7 +601,7 @@ void smoothLanes(PictureView picture, int threads)
         auto alpha = allocate<typename S::Sample>(std::size_t(rows) * std::size_t(columns));
         const auto newAlpha = [&](int x, int y) -> auto& { return alpha[std::size_t(y) * std::size_t(columns) + std::size_t(x)]; };
         part.compute([&](int x, int y) { return double(S::get(at(x, y), alphaLane)); });
-        ForEachSmoothRow(pool, shown, rows, columns, [&](int y, int, const Real* s) {
+        ForEachSmoothRow(pool, rooms, shown, rows, columns, [&](int y, int, const Real* s) {
             const std::uint8_t* pixel = picture.row(y);
             typename S::Sample* kept = &newAlpha(0, y);
             for (int x = 0, n = columns; x < n; ++x, pixel += bytes)
@@ -584,7 +615,7 @@ void smoothLanes(PictureView picture, int threads)
         for (int i = 0; i < S::kColours; ++i) {
             const int lane = S::kColourLanes[i];
             part.compute([&](int x, int y) { return premultipliedAt(at(x, y), lane); });
-            ForEachSmoothRow(pool, shown, rows, columns, [&](int y, int, const Real* s) {
+            ForEachSmoothRow(pool, rooms, shown, rows, columns, [&](int y, int, const Real* s) {
                 std::uint8_t* pixel = picture.row(y);
                 const typename S::Sample* kept = &newAlpha(0, y);
                 for (int x = 0, l = lane, n = columns; x < n; ++x, pixel += bytes) {
