@@ -409,22 +409,8 @@ public:
     TESS_SAMPLE_LOOP void row(int y, Real* out, Real* scratch) const
     {
         const int n = columns_;
-        // The top-bottom part: its line at y, or the cubic across the grid lines around.
-        const LineSampling& down = topBottom_.sampling();
-        if (const int i = down.line(y); i >= 0) {
-            std::copy_n(topBottom_.line(i), n, out);
-        } else {
-            const int g = y / kGridStep;
-            const Real* w = weights_.w[y % kGridStep];
-            const Real *l0 = topBottom_.line(down.line((g - 1) * kGridStep)), *l1 = topBottom_.line(down.line(g * kGridStep)),
-                       *l2 = topBottom_.line(down.line((g + 1) * kGridStep)),
-                       *l3 = topBottom_.line(down.line((g + 2) * kGridStep));
-            const Real w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
-            for (int x = 0; x < n; ++x)
-                out[x] = ((w0 * l0[x] + w1 * l1[x]) + w2 * l2[x]) + w3 * l3[x];
-        }
-        // The left-right part: sample y of each computed column, then the cubic along
-        // the row between the grid columns.
+        // The left-right part into scratch: sample y of each computed column, and the
+        // cubic along the row between the grid columns.
         const LineSampling& across = leftRight_.sampling();
         const std::vector<int>& computed = across.positions();
         if (!across.interpolates()) {
@@ -451,8 +437,23 @@ public:
                 a0 = a1, a1 = a2, a2 = a3;
             }
         }
-        for (int x = 0; x < n; ++x)
-            out[x] += scratch[x];
+        // Then the top-bottom part, its line at y or the cubic across the grid lines
+        // around, and the sum of the two.
+        const LineSampling& down = topBottom_.sampling();
+        if (const int i = down.line(y); i >= 0) {
+            const Real* line = topBottom_.line(i);
+            for (int x = 0; x < n; ++x)
+                out[x] = line[x] + scratch[x];
+        } else {
+            const int g = y / kGridStep;
+            const Real* w = weights_.w[y % kGridStep];
+            const Real *l0 = topBottom_.line(down.line((g - 1) * kGridStep)), *l1 = topBottom_.line(down.line(g * kGridStep)),
+                       *l2 = topBottom_.line(down.line((g + 1) * kGridStep)),
+                       *l3 = topBottom_.line(down.line((g + 2) * kGridStep));
+            const Real w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+            for (int x = 0; x < n; ++x)
+                out[x] = (((w0 * l0[x] + w1 * l1[x]) + w2 * l2[x]) + w3 * l3[x]) + scratch[x];
+        }
     }
 
 private:
