@@ -124,12 +124,16 @@ inline __m128i mixFour(__m256d own, __m256d partner, __m256d partnerWeights, Fir
         return _mm256_cvtpd_epi32(plain);
     } else {
         const __m256d ownAlpha = _mm256_permute4x64_pd(own, 0xFF), partnerAlpha = _mm256_permute4x64_pd(partner, 0xFF);
+        const __m256d sameAlpha = _mm256_cmp_pd(ownAlpha, partnerAlpha, _CMP_EQ_OQ);
+        // Equal alphas, as over the opaque or evenly clear parts of most pictures: the
+        // plain mix, without the division.
+        if (_mm256_movemask_pd(sameAlpha) == 0xF)
+            return _mm256_cvtpd_epi32(plain);
         const __m256d divisor = _mm256_permute4x64_pd(plain, 0xFF);
         const __m256d premultiplied = _mm256_add_pd(first(_mm256_mul_pd(own, ownAlpha)),
                                                     _mm256_mul_pd(partnerWeights, _mm256_mul_pd(partner, partnerAlpha)));
         const __m256d divided = _mm256_div_pd(premultiplied, divisor);
-        const __m256d takePlain = _mm256_or_pd(_mm256_cmp_pd(ownAlpha, partnerAlpha, _CMP_EQ_OQ),
-                                               _mm256_cmp_pd(divisor, _mm256_setzero_pd(), _CMP_EQ_OQ));
+        const __m256d takePlain = _mm256_cmp_pd(divisor, _mm256_setzero_pd(), _CMP_EQ_OQ);
         // Alpha itself is the plain mix.
         const __m256d colours = _mm256_blendv_pd(divided, plain, takePlain);
         return _mm256_cvtpd_epi32(_mm256_blend_pd(colours, plain, 0b1000));

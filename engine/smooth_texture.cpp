@@ -233,15 +233,15 @@ private:
 // Lagrange's cubic through the grid lines -1, 0, 1, 2 at o / kGridStep past line 0.
 template <class Real>
 struct CubicWeights {
-    Real w[kGridStep][4];
+    Real w[4][kGridStep]; // w[j][o]: grid line j - 1's weight at offset o
     CubicWeights()
     {
         for (int o = 0; o < kGridStep; ++o) {
             const double t = double(o) / kGridStep;
-            w[o][0] = Real(-t * (t - 1) * (t - 2) / 6);
-            w[o][1] = Real((t + 1) * (t - 1) * (t - 2) / 2);
-            w[o][2] = Real(-(t + 1) * t * (t - 2) / 2);
-            w[o][3] = Real((t + 1) * t * (t - 1) / 6);
+            w[0][o] = Real(-t * (t - 1) * (t - 2) / 6);
+            w[1][o] = Real((t + 1) * (t - 1) * (t - 2) / 2);
+            w[2][o] = Real(-(t + 1) * t * (t - 2) / 2);
+            w[3][o] = Real((t + 1) * t * (t - 1) / 6);
         }
     }
 };
@@ -426,14 +426,12 @@ public:
             // are 0, 1, 0, 0, which give its own value exactly.
             const auto grid = [&](int x) { return leftRight_.line(across.line(x))[y]; };
             Real a0 = grid(kExactBand - kGridStep), a1 = grid(kExactBand), a2 = grid(kExactBand + kGridStep);
-            for (int first = kExactBand; first < n - kExactBand; first += kGridStep) {
+            const Real *w0 = weights_.w[0], *w1 = weights_.w[1], *w2 = weights_.w[2], *w3 = weights_.w[3];
+            for (int first = kExactBand, end = n - kExactBand; first < end; first += kGridStep) {
                 const Real a3 = grid(first + 2 * kGridStep);
-                Real cell[kGridStep];
-                for (int o = 0; o < kGridStep; ++o) {
-                    const Real* w = weights_.w[o];
-                    cell[o] = ((w[0] * a0 + w[1] * a1) + w[2] * a2) + w[3] * a3;
-                }
-                std::copy_n(cell, std::min(kGridStep, n - kExactBand - first), scratch + first);
+                Real* to = scratch + first;
+                for (int o = 0, count = std::min(kGridStep, end - first); o < count; ++o)
+                    to[o] = ((w0[o] * a0 + w1[o] * a1) + w2[o] * a2) + w3[o] * a3;
                 a0 = a1, a1 = a2, a2 = a3;
             }
         }
@@ -446,11 +444,11 @@ public:
                 out[x] = line[x] + scratch[x];
         } else {
             const int g = y / kGridStep;
-            const Real* w = weights_.w[y % kGridStep];
+            const int o = y % kGridStep;
             const Real *l0 = topBottom_.line(down.line((g - 1) * kGridStep)), *l1 = topBottom_.line(down.line(g * kGridStep)),
                        *l2 = topBottom_.line(down.line((g + 1) * kGridStep)),
                        *l3 = topBottom_.line(down.line((g + 2) * kGridStep));
-            const Real w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+            const Real w0 = weights_.w[0][o], w1 = weights_.w[1][o], w2 = weights_.w[2][o], w3 = weights_.w[3][o];
             for (int x = 0; x < n; ++x)
                 out[x] = (((w0 * l0[x] + w1 * l1[x]) + w2 * l2[x]) + w3 * l3[x]) + scratch[x];
         }
