@@ -21,7 +21,8 @@
 // The loops over every sample are compiled twice where the system can choose at load
 // time, for AVX2 and for the baseline, with the same operations in the same order
 // (no fused multiply-add, which AVX2 alone does not bring): the same bytes either way.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+// GCC only: clang does not yet clone function templates (the fuzzing build uses it).
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
 #define TESS_SAMPLE_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define TESS_SAMPLE_LOOP
