@@ -339,7 +339,10 @@ private:
                 decay[k - first] = 1;
                 far[k - first] = decays_[std::size_t(k)].far;
             }
-            for (const Step& at : halves_[side])
+            const std::vector<Step>& half = halves_[side];
+            for (std::size_t j = 0; j < half.size(); ++j) {
+                const Step& at = half[j];
+                bool left = false;
                 for (int k = from; k < end; ++k) {
                     const Decay& d = decays_[std::size_t(k)];
                     double& e = decay[k - first];
@@ -347,8 +350,16 @@ private:
                     far[k - first] *= d.rise[at.step];
                     if (e < 1e-20)
                         e = 0;
+                    left = left || e != 0;
                     put(at.line, k, sign * e * (far[k - first] - 1) * d.scale);
                 }
+                if (!left) {
+                    // Every frequency of the block has died out: 0 to the middle.
+                    for (std::size_t rest = j + 1; rest < half.size(); ++rest)
+                        std::fill(spectrum(half[rest].line) + from, spectrum(half[rest].line) + end, Complex(0, 0));
+                    break;
+                }
+            }
         }
     }
 
