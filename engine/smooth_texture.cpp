@@ -201,12 +201,13 @@ void ForEachRow(LoopPool& pool, int rows, int columns, const Row& row)
 // it is interpolated across the lines by Lagrange's cubic through the four grid lines
 // around. The lines the cubic reads lie at least kExactBand - kGridStep from the
 // edges, where a frequency left is damped by e^{-t (kExactBand - kGridStep)} while the
-// cubic's error grows as (t kGridStep)^4: the error stays below 1e-4 of the jumps'
-// size at every frequency (a 16-bit picture of noise against the 2-D formula in double
-// shows no sample off by more than its rounding). A side of at most
-// 2 kExactBand + 4 kGridStep is computed exactly on every line.
-constexpr int kExactBand = 64;
-constexpr int kGridStep = 8;
+// cubic's error grows as (t kGridStep)^4: the error stays below 2e-4 of the jumps'
+// size at any one frequency. On a 16-bit picture of noise against the 2-D formula in
+// double, 0.2 % of the samples round to the next level, none further (with 64 and 8,
+// 0.06 %, for a fifth more time; with 128 and 32, 1.4 %, for little less). A side of
+// at most 2 kExactBand + 4 kGridStep is computed exactly on every line.
+constexpr int kExactBand = 96;
+constexpr int kGridStep = 16;
 
 // Which of the m lines along a side are computed, and each one's place among them.
 class LineSampling {

@@ -25,12 +25,13 @@
 // rounded to 0 from a side of about 15,000 and made the texture black). f is formed in
 // double, then held in the transforms' precision: single (float) at 8 bits, double at
 // 16 bits, whose levels float cannot hold through a large transform. Each part is
-// computed exactly on the 64 lines nearest to each of its edges and on every 8th line
+// computed exactly on the 96 lines nearest to each of its edges and on every 16th line
 // between, and interpolated by Lagrange's cubic through the four grid lines around in
-// between (a side of at most 160 is computed on every line): its terms fall as
+// between (a side of at most 256 is computed on every line): its terms fall as
 // e^{-t d} with the distance d to the edge, so only slow ones are left there, and the
-// cubic's error stays below 1e-4 of the jumps' size (on 16-bit noise against the 2-D
-// formula in double, no sample is off by more than its rounding). Each sample u - s is
+// cubic's error stays below 2e-4 of the jumps' size at any one frequency (on 16-bit
+// noise against the 2-D formula in double, 0.2 % of the samples round to the next
+// level, none further). Each sample u - s is
 // rounded half to even and clamped to 0..255, or to 0..65535 at 16 bits. The mean of
 // every lane is kept (S(0, 0) = 0). The X sample keeps its value (pixels are loaded
 // and stored whole, X as it was). The result is within a level of the exact formula.

@@ -223,7 +223,7 @@ const SmoothLayoutCase kSmoothLayoutCases[] = {
     {PixelLayout::Grey16, 96, 70, Layout::Padded},   {PixelLayout::Grey16, 1, 37, Layout::Inside},
     {PixelLayout::Rgba16, 64, 64, Layout::Inside},   {PixelLayout::Rgba16, 29, 40, Layout::BottomUp},
     {PixelLayout::Bgra8, 50, 33, Layout::Padded},    {PixelLayout::Grey16, 512, 384, Layout::Padded},
-    // Sides past 160, where the smooth part is interpolated between computed lines.
+    // Sides past 256, where the smooth part is interpolated between computed lines.
     {PixelLayout::Rgbx16, 611, 397, Layout::BottomUp}, {PixelLayout::Bgra8, 420, 305, Layout::Inside},
 };
 
