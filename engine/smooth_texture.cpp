@@ -5,6 +5,7 @@
 #include "engine/loop_pool.h"
 #include "engine/picture_blocks.h"
 #include "engine/pixel_samples.h"
+#include "engine/sample_loops.h"
 
 #include <fftw3.h>
 
@@ -18,15 +19,6 @@
 #include <numbers>
 #include <vector>
 
-// The loops over every sample are compiled twice where the system can choose at load
-// time, for AVX2 and for the baseline, with the same operations in the same order
-// (no fused multiply-add, which AVX2 alone does not bring): the same bytes either way.
-// GCC only: clang does not yet clone function templates (the fuzzing build uses it).
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
-#define TESS_SAMPLE_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define TESS_SAMPLE_LOOP
-#endif
 
 namespace tess {
 namespace {

@@ -1,5 +1,6 @@
 #include "imageio/formats/png_encoder.h"
 
+#include "engine/sample_loops.h"
 #include "imageio/atomic_save.h"
 #include "imageio/formats/deflate_blocks.h"
 #include "imageio/formats/file_samples.h"
@@ -96,8 +97,9 @@ std::uint8_t FilteredFirst(const std::uint8_t* row, const std::uint8_t* above, s
 // libpng's measure of a filtered row: the sum of the bytes read as signed, made positive.
 inline unsigned Weight(std::uint8_t v) { return v < 128 ? v : 256 - v; }
 
+// The filters run over every byte of the picture: compiled for AVX2 beside the baseline.
 template <Filter F, std::size_t Bpp>
-std::uint64_t RowWeight(const std::uint8_t* row, const std::uint8_t* above, std::size_t size)
+TESS_SAMPLE_LOOP std::uint64_t RowWeight(const std::uint8_t* row, const std::uint8_t* above, std::size_t size)
 {
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < Bpp; ++i)
@@ -115,7 +117,7 @@ std::uint64_t RowWeight(const std::uint8_t* row, const std::uint8_t* above, std:
 }
 
 template <Filter F, std::size_t Bpp>
-void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t size, std::uint8_t* out)
+TESS_SAMPLE_LOOP void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t size, std::uint8_t* out)
 {
     for (std::size_t i = 0; i < Bpp; ++i)
         out[i] = FilteredFirst<F>(row, above, i);
