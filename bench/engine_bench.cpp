@@ -44,6 +44,7 @@
 #include <malloc.h>
 #endif
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -243,7 +244,7 @@ void resample(benchmark::State& state, int outputSide)
 }
 
 struct Case {
-    const char* name;
+    std::string name;
     int iterations; // fixed, so that the whole suite stays within a minute or two
     std::function<void(benchmark::State&)> run;
 };
@@ -259,7 +260,7 @@ std::vector<Case> cases()
         return [=](benchmark::State& state) { blendEdges(state, strength, v, h, set, layout); };
     };
     using tess::PixelLayout;
-    return {
+    std::vector<Case> all{
         {"MakeTexture/4096", 20, [](benchmark::State& state) { makeTexture(state, true); }},
         {"MakeTexture/4096/PictureBlocks", 20, [](benchmark::State& state) { makeTexture(state, true, true); }},
         {"MakeTexture/4096/Written", 20, [](benchmark::State& state) { makeTexture(state, false); }},
@@ -268,19 +269,26 @@ std::vector<Case> cases()
         {"BlendEdges/4096/s100/TopLeft", 20, blend(100, VerticalEdge::Top, HorizontalEdge::Left, best)},
         {"BlendEdges/4096/s100/BottomRight/Portable", 20,
          blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, InstructionSet::Portable)},
-        {"BlendEdges/4096/s100/BottomRight/Bgra8", 10,
-         blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, best, PixelLayout::Bgra8)},
-        {"BlendEdges/4096/s100/BottomRight/Rgbx16", 10,
-         blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, best, PixelLayout::Rgbx16)},
-        {"BlendEdges/4096/s100/BottomRight/Rgba16", 10,
-         blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, best, PixelLayout::Rgba16)},
-        {"BlendEdges/4096/s100/TopLeft/Rgba16", 10,
-         blend(100, VerticalEdge::Top, HorizontalEdge::Left, best, PixelLayout::Rgba16)},
-        {"BlendEdges/4096/s100/BottomRight/Grey16", 10,
-         blend(100, VerticalEdge::Bottom, HorizontalEdge::Right, best, PixelLayout::Grey16)},
         {"Resample/4096to1024", 10, [](benchmark::State& state) { resample(state, 1024); }},
         {"Resample/4096to8192", 3, [](benchmark::State& state) { resample(state, 8192); }},
     };
+    // The other layouts on each instruction set, side by side; Top and Left too where
+    // the Top pass's form of the mix is dearest.
+    struct LayoutRow {
+        const char* name;
+        PixelLayout layout;
+        bool topLeft;
+    };
+    for (const LayoutRow row : {LayoutRow{"Bgra8", PixelLayout::Bgra8, false}, LayoutRow{"Rgbx16", PixelLayout::Rgbx16, false},
+                                LayoutRow{"Rgba16", PixelLayout::Rgba16, false}, LayoutRow{"Rgba16", PixelLayout::Rgba16, true},
+                                LayoutRow{"Grey16", PixelLayout::Grey16, false}})
+        for (const auto& [setName, set] : {std::pair{"", best}, std::pair{"/Portable", InstructionSet::Portable}}) {
+            const VerticalEdge v = row.topLeft ? VerticalEdge::Top : VerticalEdge::Bottom;
+            const HorizontalEdge h = row.topLeft ? HorizontalEdge::Left : HorizontalEdge::Right;
+            all.push_back({std::string("BlendEdges/4096/s100/") + (row.topLeft ? "TopLeft/" : "BottomRight/") + row.name + setName,
+                           10, blend(100, v, h, set, row.layout)});
+        }
+    return all;
 }
 
 } // namespace
@@ -294,7 +302,7 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
     for (const Case& c : cases())
-        benchmark::RegisterBenchmark(c.name, c.run)
+        benchmark::RegisterBenchmark(c.name.c_str(), c.run)
             ->Iterations(c.iterations)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);

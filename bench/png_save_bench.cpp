@@ -9,7 +9,9 @@
 // core (Save/6000x4000) and on one (Save/6000x4000/OneThread). Reported time: ours
 // (manual time); counters: pillow_ms, x_pillow (our time over Pillow's), mb and
 // pillow_mb (file sizes), x_size (our size over Pillow's).
-// Goal: at most 1 s on 2 cores at x_size <= 1.05.
+// PNG_BENCH_PHOTO=FILE takes that picture (any size the codec opens) for the
+// synthetic one. Goal: at most 1 s on 2 cores for 6000 x 4000 at x_size <= 1.03 on
+// real photos.
 //
 // Run (Release build): build/bench/png_save_bench
 #include "imageio/picture_codec.h"
@@ -42,19 +44,26 @@ struct Fixture {
     QTemporaryDir folder;
     QImage texture;
     QString raw;
+    int width = kWidth, height = kHeight;
 
     Fixture()
     {
-        const QString jpeg = folder.filePath(QStringLiteral("photo.jpg"));
-        QImageWriter writer(jpeg, "jpeg");
-        writer.setQuality(90);
-        if (!writer.write(SyntheticPhoto(kWidth, kHeight, 5)))
-            fail("cannot write the JPEG");
+        // A photo of one's own (PNG_BENCH_PHOTO=file), or the synthetic one.
+        QString jpeg = qEnvironmentVariable("PNG_BENCH_PHOTO");
+        if (jpeg.isEmpty()) {
+            jpeg = folder.filePath(QStringLiteral("photo.jpg"));
+            QImageWriter writer(jpeg, "jpeg");
+            writer.setQuality(90);
+            if (!writer.write(SyntheticPhoto(kWidth, kHeight, 5)))
+                fail("cannot write the JPEG");
+        }
         const tess::PictureResult opened = tess::LoadPicture(jpeg);
         if (!opened)
-            fail("cannot open the JPEG");
+            fail("cannot open the photo");
+        width = opened.value.width();
+        height = opened.value.height();
         const tess::TextureSettings settings;
-        const tess::CapturePlan plan = tess::PlanTexture(kWidth, kHeight, {0, 0, kWidth, kHeight}, settings);
+        const tess::CapturePlan plan = tess::PlanTexture(width, height, {0, 0, double(width), double(height)}, settings);
         texture = tess::MakeTexturePictures(opened.value, plan, settings).value.texture;
         raw = folder.filePath(QStringLiteral("texture.rgb"));
         QFile file(raw);
@@ -79,7 +88,7 @@ Fixture& fixture()
 }
 
 // Pillow's save of the raw pixels at its defaults: seconds and bytes.
-std::pair<double, qint64> SaveWithPillow(const QString& raw, const QString& target)
+std::pair<double, qint64> SaveWithPillow(const QString& raw, int width, int height, const QString& target)
 {
     const char* script = "import sys, time, os\n"
                          "from PIL import Image\n"
@@ -89,7 +98,7 @@ std::pair<double, qint64> SaveWithPillow(const QString& raw, const QString& targ
                          "print(t, os.path.getsize(sys.argv[4]))\n";
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), raw,
-                                                      QString::number(kWidth), QString::number(kHeight), target});
+                                                      QString::number(width), QString::number(height), target});
     if (!python.waitForFinished(600000) || python.exitCode() != 0)
         Fixture::fail("Pillow failed");
     const QList<QByteArray> out = python.readAllStandardOutput().trimmed().split(' ');
@@ -111,7 +120,7 @@ void savePng(benchmark::State& state, int threads)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         oursSum += seconds;
         oursBytes = QFileInfo(ours).size();
-        const auto [pillowSeconds, bytes] = SaveWithPillow(f.raw, theirs);
+        const auto [pillowSeconds, bytes] = SaveWithPillow(f.raw, f.width, f.height, theirs);
         pillowSum += pillowSeconds;
         pillowBytes = bytes;
         state.SetIterationTime(seconds);

@@ -123,19 +123,24 @@ const RowKernels kPortableKernels{blendPortable, blendTopPortable};
 
 namespace {
 
-// Bgrx8 has a kernel set per instruction set; the other layouts have portable ones.
+// A layout's kernels on an instruction set: its row of that set's table, or the
+// portable set where the table has none.
 const blend::RowKernels& kernelsFor(InstructionSet set, PixelLayout layout)
 {
-    if (layout != PixelLayout::Bgrx8)
-        return WithLayout(layout, [](auto samples) -> const blend::RowKernels& {
-            return blend::kLayoutKernels<decltype(samples)::kLayout>;
-        });
 #if defined(__x86_64__) || defined(__i386__)
     if (set == InstructionSet::Avx2)
-        return blend::kAvx2Kernels;
+        for (std::size_t i = 0; i < blend::kAvx2KernelCount; ++i)
+            if (blend::kAvx2Kernels[i].layout == layout)
+                return blend::kAvx2Kernels[i].kernels;
 #endif
     (void)set;
-    return blend::kPortableKernels;
+    return WithLayout(layout, [](auto samples) -> const blend::RowKernels& {
+        constexpr PixelLayout L = decltype(samples)::kLayout;
+        if constexpr (L == PixelLayout::Bgrx8)
+            return blend::kPortableKernels;
+        else
+            return blend::kLayoutKernels<L>;
+    });
 }
 
 // The weights of distance d in a band: d/band for the pixel itself, (band-d)/band for

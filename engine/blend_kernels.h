@@ -1,18 +1,20 @@
 #pragma once
-// Row kernels of BlendEdges: for Bgrx8 one set per instruction set, for each other
-// layout one portable set. Each blends the lanes of a run of pixels with their
+// Row kernels of BlendEdges: for each layout a portable set, and an AVX2 set where the
+// table below has one. Each blends the lanes of a run of pixels with their
 // partners' by the blending formula and leaves the reserved sample alone; all sets of
 // a layout give the same bytes. The pass drivers in blend_edges.cpp choose the runs,
 // partners and weights; pixels lie the layout's pixel bytes apart.
+#include "engine/picture_view.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace tess::blend {
 
-// The weights of one pixel, one lane per byte of a Bgrx8 pixel: d/band for its own
-// value and (band-d)/band for its partner's in blue, green and red, and 1 and 0 in the
-// reserved lane, so that lane comes out as it went in. The other layouts' kernels read
-// lane 0 alone.
+// The weights of one pixel, one lane per sample of a four-sample pixel: d/band for its
+// own value and (band-d)/band for its partner's in the colour lanes, and 1 and 0 in
+// lane 3, so that an X sample there comes out as it went in. Kernels of a layout with
+// alpha or with one sample read lane 0 alone.
 struct alignas(32) PixelWeights {
     double own[4];
     double partner[4];
@@ -32,8 +34,17 @@ struct RowKernels {
 };
 
 extern const RowKernels kPortableKernels;
+
+// One layout's kernel set of an instruction set.
+struct LayoutKernels {
+    PixelLayout layout;
+    RowKernels kernels;
+};
+
 #if defined(__x86_64__) || defined(__i386__)
-extern const RowKernels kAvx2Kernels;
+// The AVX2 sets, one row a layout; a layout without a row blends in portable code.
+extern const LayoutKernels kAvx2Kernels[];
+extern const std::size_t kAvx2KernelCount;
 #endif
 
 } // namespace tess::blend

@@ -10,23 +10,38 @@
 //   v(y, 0)   += u(y, N-1) - u(y, 0),   v(y, N-1) += u(y, 0) - u(y, N-1).
 // The smooth component s has the discrete Fourier transform
 //   S(q, r) = V(q, r) / (2 cos(2 pi q / M) + 2 cos(2 pi r / N) - 4),  S(0, 0) = 0,
-// and the result is u - s. Numeric rules: the sine and cosine tables in double, then
-// single precision (float) for the transforms (FFTW) and for the division, or double
-// precision throughout for 16-bit samples, whose levels float cannot hold through a
-// large transform (tens of levels off at 1024 x 768); V is formed from the 1-D
-// transforms of the two jump lines, A(r) (1 - e^{2 pi i q / M}) + B(q)
-// (1 - e^{2 pi i r / N}), which is the 2-D transform of v written out, and s comes
-// back from V / (...) by 1-D transforms of the columns, then of the rows. Each
-// sample u - s is rounded half to even (nearbyint) and clamped to 0..255, or to
-// 0..65535 at 16 bits. The mean of every lane is kept (S(0, 0) = 0). The X sample is
-// never read or written. The precision keeps the result within a level of the exact
-// formula.
+// and the result is u - s.
+//
+// How, and the numeric rules: s is the sum of two parts, one from the jumps of each
+// pair of opposite edges, each the 2-D formula summed out along one axis in closed
+// form, so that no 2-D transform is made (smooth_texture.cpp writes it out). The
+// top-bottom part's row y is the inverse 1-D transform over r of A(r) f_r(y) / N, A
+// the transform of the jumps u(M-1, x) - u(0, x), with, for t = 2 asinh(sin(pi r / N))
+// and y <= (M-1)/2,
+//   f_r(y) = e^{-t y} expm1(t (2y - M + 1)) / (-(e^t + 1) expm1(-t M)),
+// f_r(M-1-y) = -f_r(y), f_0(y) = (y - (M-1)/2) / M; the left-right part likewise with
+// rows and columns exchanged. The denominator is positive for every r > 0 however large
+// the picture (the 2-D form's 2 cos + 2 cos - 4, formed from single-precision cosines,
+// rounded to 0 from a side of about 15,000 and made the texture black). f is formed in
+// double, then held in the transforms' precision: single (float) at 8 bits, double at
+// 16 bits, whose levels float cannot hold through a large transform. Each part is
+// computed exactly on the 96 lines nearest to each of its edges and on every 16th line
+// between, and interpolated by Lagrange's cubic through the four grid lines around in
+// between (a side of at most 256 is computed on every line): its terms fall as
+// e^{-t d} with the distance d to the edge, so only slow ones are left there, and the
+// cubic's error stays below 2e-4 of the jumps' size at any one frequency (on 16-bit
+// noise against the 2-D formula in double, 0.2 % of the samples round to the next
+// level, none further). Each sample u - s is
+// rounded half to even and clamped to 0..255, or to 0..65535 at 16 bits. The mean of
+// every lane is kept (S(0, 0) = 0). The X sample keeps its value (pixels are loaded
+// and stored whole, X as it was). The result is within a level of the exact formula.
 //
 // Threads: `threads` is the most threads the call may use, the calling one included
 // (0: every usable core, ThreadsFor); the rows and the transforms are shared among
 // them, and none is left when it returns. The bytes are the same for any number of
 // threads and any number of cores: the transforms are cut into blocks by the
-// picture's size alone (smooth_texture.cpp says how).
+// picture's size alone (smooth_texture.cpp says how), and the loops over every sample,
+// compiled for AVX2 and for the baseline, do the same operations either way.
 //
 // Layouts: the lanes are blue, green and red, or the one grey lane, at the view's
 // sample size. With alpha, alpha is decomposed as a lane, a' = clamp(rint(a - s_a)),

@@ -1,6 +1,8 @@
 #include "imageio/formats/png_encoder.h"
 
+#include "engine/sample_loops.h"
 #include "imageio/atomic_save.h"
+#include "imageio/formats/deflate_blocks.h"
 #include "imageio/formats/file_samples.h"
 #include "imageio/formats/ordered_strips.h"
 
@@ -19,10 +21,15 @@
 namespace tess {
 namespace {
 
-// libdeflate's level 3, measured on a 6000 x 4000 photo against zlib: 0.9 s of one core
-// for a file 1.02 x Pillow's (zlib level 6, 5.7 s); zlib needs level 5 and 2.6 s to come
-// within 1.06 x. libdeflate keeps no history between calls, so strips share none.
-constexpr int kDeflateLevel = 3;
+// libdeflate's levels, by sample size. 8 bits: level 6; on three 6000 x 4000 mosaics
+// of real photos the file comes to 0.998-1.015 x Pillow's, where level 5 gives
+// 1.005-1.026 and level 3 1.024-1.047, for 1.4 s of one core against 1.1 and 0.9 s
+// (zlib's level 6 took 5.7 s on a photo-like picture). 16 bits: level 1, whose fast
+// matcher copes best with the low bytes' noise: on a 4096 x 4096 picture of 16-bit
+// RGBA its file is 1 % smaller than level 6's, in 0.58 x the time. libdeflate keeps no
+// history between calls, so strips share none.
+constexpr int kDeflateLevel8 = 6;
+constexpr int kDeflateLevel16 = 1;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -90,8 +97,9 @@ std::uint8_t FilteredFirst(const std::uint8_t* row, const std::uint8_t* above, s
 // libpng's measure of a filtered row: the sum of the bytes read as signed, made positive.
 inline unsigned Weight(std::uint8_t v) { return v < 128 ? v : 256 - v; }
 
+// The filters run over every byte of the picture: compiled for AVX2 beside the baseline.
 template <Filter F, std::size_t Bpp>
-std::uint64_t RowWeight(const std::uint8_t* row, const std::uint8_t* above, std::size_t size)
+TESS_SAMPLE_LOOP std::uint64_t RowWeight(const std::uint8_t* row, const std::uint8_t* above, std::size_t size)
 {
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < Bpp; ++i)
@@ -109,7 +117,7 @@ std::uint64_t RowWeight(const std::uint8_t* row, const std::uint8_t* above, std:
 }
 
 template <Filter F, std::size_t Bpp>
-void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t size, std::uint8_t* out)
+TESS_SAMPLE_LOOP void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t size, std::uint8_t* out)
 {
     for (std::size_t i = 0; i < Bpp; ++i)
         out[i] = FilteredFirst<F>(row, above, i);
@@ -139,6 +147,7 @@ struct PngForm {
     PixelLayout layout;
     std::uint8_t bitDepth;
     std::uint8_t colourType; // 0 grey, 2 RGB, 6 RGBA
+    int deflateLevel;
     std::size_t pixelBytes;
     void (*toFile)(const std::uint8_t*, int, std::uint8_t*);
     const Filters* filters;
@@ -148,7 +157,9 @@ template <PixelLayout L, std::uint8_t ColourType>
 constexpr PngForm FormOf()
 {
     constexpr std::size_t bytes = kFileSamples<L> * std::size_t(FactsOf(L).sampleBytes());
-    return {L, std::uint8_t(8 * FactsOf(L).sampleBytes()), ColourType, bytes, ToFileRow<L>, &kFiltersOf<bytes>};
+    constexpr int sampleBytes = FactsOf(L).sampleBytes();
+    return {L,     std::uint8_t(8 * sampleBytes), ColourType, sampleBytes == 1 ? kDeflateLevel8 : kDeflateLevel16,
+            bytes, ToFileRow<L>,                 &kFiltersOf<bytes>};
 }
 
 constexpr PngForm kForms[] = {
@@ -168,50 +179,13 @@ const PngForm& FormFor(PixelLayout layout)
 // final. To continue it with the next strip, that block's BFINAL bit is cleared and an
 // empty stored block appended, which ends on a byte (the bytes of a zlib sync flush).
 // libdeflate does not say where its last block starts or at which bit the stream ends,
-// so zlib's inflate walks the stream block by block to find out; the walk also proves
-// the strip inflates to exactly its bytes' count.
-
-struct StreamBounds {
-    std::uint64_t lastBlock = 0; // bit at which the final block's header starts
-    std::uint64_t end = 0;       // bit just past its end-of-block code
-};
-
-std::optional<StreamBounds> WalkBlocks(const std::uint8_t* stream, std::size_t size, std::size_t rawSize,
-                                       std::uint8_t* scratch, std::size_t scratchSize)
-{
-    z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK)
-        return std::nullopt;
-    z.next_in = const_cast<std::uint8_t*>(stream);
-    z.avail_in = uInt(size);
-    StreamBounds bounds;
-    const auto bitsRead = [&z] { return std::uint64_t(z.total_in) * 8 - unsigned(z.data_type & 7); };
-    // Z_BLOCK stops after each end-of-block code (data_type has 128) and says whether
-    // the block ended was the final one (64).
-    for (;;) {
-        z.next_out = scratch;
-        z.avail_out = uInt(scratchSize);
-        const int status = inflate(&z, Z_BLOCK);
-        if (status != Z_OK) {
-            inflateEnd(&z);
-            return std::nullopt;
-        }
-        if (!(z.data_type & 128))
-            continue;
-        if (z.data_type & 64) {
-            bounds.end = bitsRead();
-            break;
-        }
-        bounds.lastBlock = bitsRead();
-    }
-    const bool whole = z.total_out == rawSize && z.avail_in == 0;
-    inflateEnd(&z);
-    return whole ? std::optional(bounds) : std::nullopt;
-}
+// so the stream's block headers and codes are read to find out (deflate_blocks.h,
+// without inflating); the reading also proves the strip stands for exactly its bytes'
+// count.
 
 // Makes the stream at `stream` a non-final part as above; returns its new size in
 // bytes: at most one more than libdeflate wrote, and the stored block's four.
-std::size_t EndAsPart(std::uint8_t* stream, StreamBounds bounds)
+std::size_t EndAsPart(std::uint8_t* stream, DeflateBounds bounds)
 {
     stream[bounds.lastBlock / 8] &= std::uint8_t(~(1u << (bounds.lastBlock % 8)));
     // The stored block's header is three zero bits (not final, type 0) at the end, then
@@ -247,16 +221,15 @@ struct Strip {
 class StripEncoder {
 public:
     explicit StripEncoder(const Layout& layout)
-        : layout_(layout), compressor_(libdeflate_alloc_compressor(kDeflateLevel), libdeflate_free_compressor),
+        : layout_(layout), compressor_(libdeflate_alloc_compressor(layout.form.deflateLevel), libdeflate_free_compressor),
           above_(layout.rowBytes - 1), row_(layout.rowBytes - 1),
-          filtered_(layout.rowBytes * std::size_t(layout.stripRows)),
-          scratch_(std::min(filtered_.size(), kPngStripBytes)) // inflate keeps its own window
+          filtered_(layout.rowBytes * std::size_t(layout.stripRows))
     {
         if (!compressor_)
             throw std::bad_alloc();
     }
 
-    // False only when the stream fails its walk, which would be a fault of the libraries.
+    // False only when the stream fails its reading, which would be a fault of the library.
     bool encode(int index, Strip& strip)
     {
         const int top = index * layout_.stripRows;
@@ -295,16 +268,19 @@ public:
         if (size == 0)
             return false;
         if (!last) {
-            const std::optional<StreamBounds> bounds =
-                WalkBlocks(part, size, strip.rawBytes, scratch_.data(), scratch_.size());
+            const std::optional<DeflateBounds> bounds = FindDeflateBounds(part, size, strip.rawBytes);
             if (!bounds)
                 return false;
             size = EndAsPart(part, *bounds);
         }
         if (first) {
-            // Deflate with a 32 KiB window; FLEVEL 1 (a fast level) with the check bits.
+            // Deflate with a 32 KiB window; FLEVEL as zlib names its levels (0 fastest:
+            // 1, 1 fast: 2-5, 2 default: 6, 3 best: 7-9, here also 10-12), with the
+            // check bits.
+            static constexpr std::uint8_t kFlags[4] = {0x01, 0x5E, 0x9C, 0xDA};
+            const int level = layout_.form.deflateLevel;
             strip.chunk[8] = 0x78;
-            strip.chunk[9] = 0x5E;
+            strip.chunk[9] = kFlags[level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3];
         }
         // A strip holds one row at most when a row passes kPngStripBytes, and such a
         // row is at most kPngRowBytes, so its chunk fits the 31-bit length.
@@ -319,7 +295,7 @@ public:
 private:
     const Layout& layout_;
     std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor_;
-    Bytes above_, row_, filtered_, scratch_;
+    Bytes above_, row_, filtered_;
 };
 
 const QString kNoMemory = QStringLiteral("There is not enough memory to encode the PNG file.");

@@ -275,8 +275,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BlendEdgesLayouts,
                                           testing::Values(HorizontalEdge::Left, HorizontalEdge::Right)));
 
 // Every layout against the formula written out at its sample size, with the colours
-// premultiplied where there is alpha, on pictures placed every way: only the colour and
-// alpha samples of the bands change, X samples and everything around the view stay.
+// premultiplied where there is alpha, on pictures placed every way and on every
+// instruction set: only the colour and alpha samples of the bands change, X samples and
+// everything around the view stay.
 class BlendEdgesPixelLayouts
     : public testing::TestWithParam<std::tuple<PixelLayout, Layout, VerticalEdge, HorizontalEdge>> {};
 
@@ -289,9 +290,12 @@ TEST_P(BlendEdgesPixelLayouts, MatchTheFormulaAtTheirSampleSize)
                 randomSamples(width, height, pixelLayout, std::uint32_t(width * 31 + height + strength));
             SamplePicture expected = original;
             referenceLayoutBlend(expected, strength - 10, strength, v, h);
-            PlacedSamples picture(original, placement);
-            BlendEdges(picture.view(), strength - 10, strength, v, h);
-            ASSERT_EQ(picture.bytes(), picture.holding(expected)) << width << 'x' << height << " at " << strength;
+            for (const InstructionSet set : availableSets()) {
+                PlacedSamples picture(original, placement);
+                BlendEdges(picture.view(), strength - 10, strength, v, h, set);
+                ASSERT_EQ(picture.bytes(), picture.holding(expected))
+                    << width << 'x' << height << " at " << strength << ", instruction set " << int(set);
+            }
         }
     }
 }

@@ -107,6 +107,10 @@ const SmoothCase kSmoothCases[] = {
     {"one column", 1, 37, Layout::Plain, false},
     {"one row", 29, 1, Layout::Padded, false},
     {"one pixel", 1, 1, Layout::Plain, false},
+    {"interpolated between computed lines", 700, 460, Layout::Padded, false},
+    // Sides where a denominator formed from single-precision cosines rounds to 0.
+    {"tall", 8, 14859, Layout::Plain, false},
+    {"wide", 25736, 4, Layout::Padded, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SmoothAgainstReference, testing::ValuesIn(kSmoothCases),
@@ -220,6 +224,8 @@ const SmoothLayoutCase kSmoothLayoutCases[] = {
     {PixelLayout::Grey16, 96, 70, Layout::Padded},   {PixelLayout::Grey16, 1, 37, Layout::Inside},
     {PixelLayout::Rgba16, 64, 64, Layout::Inside},   {PixelLayout::Rgba16, 29, 40, Layout::BottomUp},
     {PixelLayout::Bgra8, 50, 33, Layout::Padded},    {PixelLayout::Grey16, 512, 384, Layout::Padded},
+    // Sides past 256, where the smooth part is interpolated between computed lines.
+    {PixelLayout::Rgbx16, 611, 397, Layout::BottomUp}, {PixelLayout::Bgra8, 420, 305, Layout::Inside},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SmoothLayoutsAgainstReference, testing::ValuesIn(kSmoothLayoutCases),

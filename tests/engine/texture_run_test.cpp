@@ -173,7 +173,8 @@ TEST(MakeTextureTest, ReportsItsProgressAndStopsWhenAsked)
 // Inside every method the run is asked between rows, so a stop takes effect within a
 // row's work: with the bands at full strength each method asks at least once a row of
 // the picture, and a stop asked for there ends the run without another question. A
-// resampled capture is asked between slices too.
+// resampled capture is asked between slices too. On one thread, so that every row is
+// the run's own thread's (the helpers of a loop learn of a stop but do not ask).
 TEST(MakeTextureTest, EveryMethodAndTheResampleStopBetweenRows)
 {
     const TestPicture input = noisePicture(120, 300, 47);
@@ -188,7 +189,8 @@ TEST(MakeTextureTest, EveryMethodAndTheResampleStopBetweenRows)
                                 [&](int percent) {
                                     inMethod += percent == 90;
                                     return true;
-                                }));
+                                },
+                                1));
         EXPECT_EQ(texture.bytes, quiet.bytes) << method.name;
         EXPECT_GE(inMethod, 300) << method.name;
 
@@ -199,7 +201,8 @@ TEST(MakeTextureTest, EveryMethodAndTheResampleStopBetweenRows)
                                      afterStop += stopped;
                                      stopped = stopped || (percent == 90 && ++asked == 20);
                                      return !stopped;
-                                 }))
+                                 },
+                                 1))
             << method.name;
         EXPECT_EQ(afterStop, 0) << method.name;
     }
