@@ -1,5 +1,6 @@
 #include "engine/cut_texture.h"
 
+#include "engine/cut_kernels.h"
 #include "engine/engine_error.h"
 #include "engine/normal_pixels.h"
 #include "engine/pixel_samples.h"
@@ -113,10 +114,22 @@ void takePartner(std::uint8_t* own, const std::uint8_t* partner)
         S::put(own, S::facts.alpha, S::get(partner, S::facts.alpha));
 }
 
+// Bgrx8 has a kernel set per instruction set; the other layouts' errors are the
+// generic code's, their steps the portable kernel's.
+const cut::PathKernels& pathKernelsFor(InstructionSet set)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (set == InstructionSet::Avx2)
+        return cut::kAvx2PathKernels;
+#endif
+    (void)set;
+    return cut::kPortablePathKernels;
+}
+
 // The path of MinimumErrorPath, the costs of each step handed over by lineCosts(step,
 // out) in turn, so that only the moves are kept for every cell.
 template <class LineCosts>
-std::vector<int> leastPath(int steps, int positions, LineCosts lineCosts)
+std::vector<int> leastPath(const cut::PathKernels& kernels, int steps, int positions, LineCosts lineCosts)
 {
     std::vector<int> path(std::size_t(std::max(steps, 0)));
     if (steps <= 0 || positions <= 0)
@@ -129,21 +142,8 @@ std::vector<int> leastPath(int steps, int positions, LineCosts lineCosts)
     const auto from = std::make_unique_for_overwrite<std::int8_t[]>(std::size_t(steps) * std::size_t(positions));
     for (int i = 1; i < steps; ++i) {
         lineCosts(i, cost.data());
-        std::int8_t* moves = from.get() + std::size_t(i) * std::size_t(positions);
-        for (int p = 0; p < positions; ++p) {
-            std::int64_t best = total[std::size_t(p)];
-            std::int8_t move = 0;
-            if (p > 0 && total[std::size_t(p - 1)] < best) {
-                best = total[std::size_t(p - 1)];
-                move = -1;
-            }
-            if (p + 1 < positions && total[std::size_t(p + 1)] < best) {
-                best = total[std::size_t(p + 1)];
-                move = 1;
-            }
-            next[std::size_t(p)] = best + cost[std::size_t(p)];
-            moves[p] = move;
-        }
+        kernels.step(total.data(), cost.data(), next.data(), from.get() + std::size_t(i) * std::size_t(positions),
+                     positions);
         total.swap(next);
     }
     int p = int(std::min_element(total.begin(), total.end()) - total.begin());
@@ -171,21 +171,37 @@ Feather featherOf(int width)
 // position p: span for its own pixel, 0 for the partner whole.
 int featherStep(const Feather& f, int d, int p) { return std::clamp(d - (f.first + p) + f.h + 1, 0, f.span); }
 
-// The path through a band of `lines` lines `width` pixels deep, whose pixels and
-// partners read(along, d, partner) gives. The costs of one line at a time, from its
-// errors e(0..band): only the path's moves are kept for every pixel (a byte each).
+// The bits the errors of a band of `lines` lines `width` pixels deep drop.
+template <class S>
+int bandShift(int lines, int width)
+{
+    const int lanes = S::kColours + (S::kAlpha ? 1 : 0);
+    return errorShift(std::int64_t(lanes) * S::kMax * S::kMax, lines, 2 * featherOf(width).h + 2);
+}
+
+// The errors e(0..width) of a line whose pixels and partners read(along, d, partner)
+// gives, one pixel at a time.
 template <class S, class Read>
-std::vector<int> bandPath(int lines, int width, Read read)
+auto pixelErrors(int width, int shift, Read read)
+{
+    return [=](int along, std::int64_t* error) {
+        for (int d = 0; d <= width; ++d)
+            error[d] = squaredDifference<S>(read(along, d, false), read(along, d, true)) >> shift;
+    };
+}
+
+// The path through a band of `lines` lines `width` pixels deep, the errors e(0..width)
+// of a line filled in by fillErrors(along, e). The costs of one line at a time: only
+// the path's moves are kept for every pixel (a byte each).
+template <class FillErrors>
+std::vector<int> bandPath(const cut::PathKernels& kernels, int lines, int width, FillErrors fillErrors)
 {
     if (width <= 0)
         return {};
     const Feather f = featherOf(width);
-    const int lanes = S::kColours + (S::kAlpha ? 1 : 0);
-    const int shift = errorShift(std::int64_t(lanes) * S::kMax * S::kMax, lines, 2 * f.h + 2);
     std::vector<std::int64_t> error(std::size_t(width) + 1);
     const auto lineCosts = [&](int along, std::int64_t* cost) {
-        for (int d = 0; d <= width; ++d)
-            error[std::size_t(d)] = squaredDifference<S>(read(along, d, false), read(along, d, true)) >> shift;
+        fillErrors(along, error.data());
         std::int64_t window = 0; // e(b-h-1) .. e(b+h), slid along b
         for (int d = 0; d < 2 * f.h + 2; ++d)
             window += error[std::size_t(d)];
@@ -195,7 +211,7 @@ std::vector<int> bandPath(int lines, int width, Read read)
             cost[p] = window;
         }
     };
-    return leastPath(lines, f.positions, lineCosts);
+    return leastPath(kernels, lines, f.positions, lineCosts);
 }
 
 // The two bands of a picture of this layout: the columns at the left or right edge (a
@@ -221,26 +237,43 @@ BasicBand<Byte> rowBand(const BasicPictureView<Byte>& picture, int width, Vertic
             bottom ? -picture.bytesPerLine : picture.bytesPerLine, picture.width, width};
 }
 
-// The paths of the guide; nothing of it is written.
+// Columns of the band of rows whose errors are found together, a row of the band at a
+// time, so that the guide is read along its rows: kRowBlock * (band + 1) errors aside.
+constexpr int kRowBlock = 32;
+
+// The paths of the guide; nothing of it is written. Bgrx8 errors come from the path
+// kernels, a run of pixels at a time (whole numbers as the generic code's, and at 8
+// bits no bits dropped, so the same); the other layouts' from the generic code.
 template <class S>
-CutPlan planCut(ConstPictureView guide, const TextureSettings& settings)
+CutPlan planCut(ConstPictureView guide, const TextureSettings& settings, const cut::PathKernels& kernels)
 {
     CutPlan plan{guide.width, guide.height, settings.verticalEdge, settings.horizontalEdge,
                  BandWidth(settings.horizontalStrength, guide.width), BandWidth(settings.verticalStrength, guide.height),
                  {}, {}};
+    constexpr bool runs = S::kLayout == PixelLayout::Bgrx8;
     const auto columns = columnBand<S>(guide, plan.columns, plan.horizontalEdge);
-    plan.columnPath = bandPath<S>(columns.lines, columns.width, [&](int along, int d, bool partner) {
+    const int columnShift = bandShift<S>(columns.lines, columns.width);
+    const auto columnPixels = pixelErrors<S>(columns.width, columnShift, [&](int along, int d, bool partner) {
         return partner ? columns.partnerAt(along, d) : columns.ownAt(along, d);
+    });
+    plan.columnPath = bandPath(kernels, columns.lines, columns.width, [&](int along, std::int64_t* error) {
+        if (!runs || columnShift != 0)
+            return columnPixels(along, error);
+        // Own and partner run apart from the edge: the one at the lower address forwards.
+        const std::uint8_t *own = columns.ownAt(along, 0), *partner = columns.partnerAt(along, 0);
+        const bool ownForwards = columns.dStep > 0;
+        kernels.errors(ownForwards ? own : partner, ownForwards ? partner : own, true, columns.width + 1, error);
     });
     // The band of rows reads the guide as the cut of the columns leaves it: a pixel
     // there is its own, its partner whole or the two feathered, made here aside.
     const std::ptrdiff_t bytes = S::kPixelBytes;
     const int maxX = guide.width - 1, maxY = guide.height - 1;
     const Feather f = featherOf(plan.columns);
+    const bool right = plan.horizontalEdge == HorizontalEdge::Right;
     std::uint8_t cutOwn[8], cutPartner[8];
     const auto afterColumns = [&](int x, int y, std::uint8_t* aside) -> const std::uint8_t* {
         const std::uint8_t* pixel = guide.row(y) + x * bytes;
-        const int d = plan.horizontalEdge == HorizontalEdge::Right ? maxX - x : x;
+        const int d = right ? maxX - x : x;
         if (d >= plan.columns)
             return pixel;
         const int k = featherStep(f, d, plan.columnPath[std::size_t(y)]);
@@ -252,9 +285,39 @@ CutPlan planCut(ConstPictureView guide, const TextureSettings& settings)
         return aside;
     };
     const bool bottom = plan.verticalEdge == VerticalEdge::Bottom;
-    plan.rowPath = bandPath<S>(guide.width, plan.rows, [&](int x, int d, bool partner) {
+    const int rowShift = bandShift<S>(guide.width, plan.rows);
+    const auto rowPixels = pixelErrors<S>(plan.rows, rowShift, [&](int x, int d, bool partner) {
         const int y = bottom ? maxY - d : d;
         return partner ? afterColumns(x, maxY - y, cutPartner) : afterColumns(x, y, cutOwn);
+    });
+    // The errors of the block of columns from blockStart on, row d of the band at
+    // block[d * kRowBlock]; a block that meets the band of columns is read pixel by pixel.
+    std::vector<std::int64_t> block;
+    int blockStart = -1;
+    const auto fillBlock = [&](int start) {
+        const int count = std::min(kRowBlock, guide.width - start);
+        const bool meetsColumns = right ? start + count > maxX - plan.columns + 1 : start < plan.columns;
+        block.resize(std::size_t(kRowBlock) * std::size_t(plan.rows + 1));
+        std::vector<std::int64_t> line(std::size_t(plan.rows) + 1);
+        for (int j = 0; j < count && meetsColumns; ++j) {
+            rowPixels(start + j, line.data());
+            for (int d = 0; d <= plan.rows; ++d)
+                block[std::size_t(d) * kRowBlock + std::size_t(j)] = line[std::size_t(d)];
+        }
+        for (int d = 0; d <= plan.rows && !meetsColumns; ++d) {
+            const int y = bottom ? maxY - d : d;
+            kernels.errors(guide.row(y) + start * bytes, guide.row(maxY - y) + start * bytes, false, count,
+                           block.data() + std::size_t(d) * kRowBlock);
+        }
+        blockStart = start;
+    };
+    plan.rowPath = bandPath(kernels, guide.width, plan.rows, [&](int x, std::int64_t* error) {
+        if (!runs || rowShift != 0)
+            return rowPixels(x, error);
+        if (blockStart < 0 || x < blockStart || x >= blockStart + kRowBlock)
+            fillBlock(x - x % kRowBlock);
+        for (int d = 0; d <= plan.rows; ++d)
+            error[d] = block[std::size_t(d) * kRowBlock + std::size_t(x - blockStart)];
     });
     return plan;
 }
@@ -309,19 +372,19 @@ void cutAlong(const Band& band, const std::vector<int>& path, const Move& move)
 std::vector<int> MinimumErrorPath(std::span<const std::int64_t> cost, int steps, int positions)
 {
     return OutOfMemoryAsError([&] {
-        return leastPath(steps, positions, [&](int step, std::int64_t* out) {
+        return leastPath(pathKernelsFor(BestInstructionSet()), steps, positions, [&](int step, std::int64_t* out) {
             std::copy_n(cost.begin() + std::ptrdiff_t(step) * positions, positions, out);
         });
     });
 }
 
-CutPlan PlanCut(ConstPictureView guide, const TextureSettings& settings, int)
+CutPlan PlanCut(ConstPictureView guide, const TextureSettings& settings, int, InstructionSet set)
 {
-    CheckBlendArguments(settings.verticalStrength, settings.horizontalStrength, InstructionSet::Portable);
+    CheckBlendArguments(settings.verticalStrength, settings.horizontalStrength, set);
     if (!guide.hasPixels())
         return {guide.width, guide.height, settings.verticalEdge, settings.horizontalEdge, 0, 0, {}, {}};
     return OutOfMemoryAsError(
-        [&] { return WithLayout(guide.layout, [&](auto samples) { return planCut<decltype(samples)>(guide, settings); }); });
+        [&] { return WithLayout(guide.layout, [&](auto samples) { return planCut<decltype(samples)>(guide, settings, pathKernelsFor(set)); }); });
 }
 
 void ApplyCut(PictureView map, MapRole role, const CutPlan& plan, const TextureSettings&, InstructionSet, int)

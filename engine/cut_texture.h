@@ -63,7 +63,8 @@ struct CutPlan {
     std::vector<int> rowPath;    // per column, in the band of rows
 };
 
-CutPlan PlanCut(ConstPictureView guide, const TextureSettings& settings, int threads = 1);
+CutPlan PlanCut(ConstPictureView guide, const TextureSettings& settings, int threads = 1,
+                InstructionSet set = BestInstructionSet());
 void ApplyCut(PictureView map, MapRole role, const CutPlan& plan, const TextureSettings& settings,
               InstructionSet set = InstructionSet::Portable, int threads = 1);
 

@@ -34,6 +34,9 @@ void applySmooth(PictureView map, MapRole role, const NoDecision&, const Texture
         RenormaliseNormals(map);
 }
 
+// Cut searches its paths on the processor's best instruction set (the same paths on any).
+CutPlan planCut(ConstPictureView guide, const TextureSettings& s, int threads) { return PlanCut(guide, s, threads); }
+
 // Patch decides every band pixel's source once from the guide; each map votes its own
 // pixels from those sources. A vote of normals is a mean of vectors, made unit again.
 PatchPlan planPatch(ConstPictureView guide, const TextureSettings& s, int threads) { return PlanPatch(guide, s, threads); }
@@ -67,7 +70,7 @@ constexpr MethodRow kMethods[] = {
      "stays sharp",
      true,
      [](const LayoutFacts&) -> std::uint64_t { return 1; }, // its path: one byte a band pixel, at most one a pixel
-     true, PlanStep<PlanCut>, ApplyStep<ApplyCut>},
+     true, PlanStep<planCut>, ApplyStep<ApplyCut>},
     {TextureMethod::Patch, "patch", "Patch",
      "Rebuilds a band across both wraps from the picture's own patches, so nothing is mirrored or blurred; the "
      "strength sets the band, the edges are not used",

@@ -1,0 +1,46 @@
+#include "engine/cut_kernels.h"
+
+#include <limits>
+
+namespace tess::cut {
+namespace {
+
+void errorsPortable(const std::uint8_t* a, const std::uint8_t* b, bool mirrored, int count, std::int64_t* out)
+{
+    const std::ptrdiff_t bStep = mirrored ? -4 : 4;
+    for (int i = 0; i < count; ++i, a += 4, b += bStep) {
+        std::int64_t sum = 0;
+        for (int lane = 0; lane < 3; ++lane) {
+            const std::int64_t difference = std::int64_t(a[lane]) - b[lane];
+            sum += difference * difference;
+        }
+        out[i] = sum;
+    }
+}
+
+void stepPortable(const std::int64_t* total, const std::int64_t* cost, std::int64_t* next, std::int8_t* moves,
+                  int positions)
+{
+    constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
+    for (int p = 0; p < positions; ++p) {
+        std::int64_t best = total[p];
+        std::int8_t move = 0;
+        const std::int64_t before = p > 0 ? total[p - 1] : none, after = p + 1 < positions ? total[p + 1] : none;
+        if (before < best) {
+            best = before;
+            move = -1;
+        }
+        if (after < best) {
+            best = after;
+            move = 1;
+        }
+        next[p] = best + cost[p];
+        moves[p] = move;
+    }
+}
+
+} // namespace
+
+const PathKernels kPortablePathKernels{errorsPortable, stepPortable};
+
+} // namespace tess::cut
