@@ -180,34 +180,36 @@ int bandShift(int lines, int width)
 }
 
 // The errors e(0..width) of a line whose pixels and partners read(along, d, partner)
-// gives, one pixel at a time.
+// gives, one pixel at a time, into `error`.
 template <class S, class Read>
 auto pixelErrors(int width, int shift, Read read)
 {
-    return [=](int along, std::int64_t* error) {
+    return [=](int along, std::int64_t* error) -> const std::int64_t* {
         for (int d = 0; d <= width; ++d)
             error[d] = squaredDifference<S>(read(along, d, false), read(along, d, true)) >> shift;
+        return error;
     };
 }
 
 // The path through a band of `lines` lines `width` pixels deep, the errors e(0..width)
-// of a line filled in by fillErrors(along, e). The costs of one line at a time: only
-// the path's moves are kept for every pixel (a byte each).
-template <class FillErrors>
-std::vector<int> bandPath(const cut::PathKernels& kernels, int lines, int width, FillErrors fillErrors)
+// of a line given by errorsOf(along, scratch): in the scratch of width + 1 it is handed,
+// or where it keeps them. The costs of one line at a time: only the path's moves are
+// kept for every pixel (a byte each).
+template <class ErrorsOf>
+std::vector<int> bandPath(const cut::PathKernels& kernels, int lines, int width, ErrorsOf errorsOf)
 {
     if (width <= 0)
         return {};
     const Feather f = featherOf(width);
-    std::vector<std::int64_t> error(std::size_t(width) + 1);
+    std::vector<std::int64_t> scratch(std::size_t(width) + 1);
     const auto lineCosts = [&](int along, std::int64_t* cost) {
-        fillErrors(along, error.data());
+        const std::int64_t* error = errorsOf(along, scratch.data());
         std::int64_t window = 0; // e(b-h-1) .. e(b+h), slid along b
         for (int d = 0; d < 2 * f.h + 2; ++d)
-            window += error[std::size_t(d)];
+            window += error[d];
         for (int p = 0; p < f.positions; ++p) {
             if (p > 0)
-                window += error[std::size_t(p + 2 * f.h + 1)] - error[std::size_t(p - 1)];
+                window += error[p + 2 * f.h + 1] - error[p - 1];
             cost[p] = window;
         }
     };
@@ -238,8 +240,10 @@ BasicBand<Byte> rowBand(const BasicPictureView<Byte>& picture, int width, Vertic
 }
 
 // Columns of the band of rows whose errors are found together, a row of the band at a
-// time, so that the guide is read along its rows: kRowBlock * (band + 1) errors aside.
-constexpr int kRowBlock = 32;
+// time, so that the guide is read along its rows, half a KiB of each row at once; their
+// errors, about 1 KiB a row of the band (0.5 MiB for a band of 512), stay in a core's
+// second-level cache until the path search has taken them.
+constexpr int kRowBlock = 128;
 
 // The paths of the guide; nothing of it is written. Bgrx8 errors come from the path
 // kernels, a run of pixels at a time (whole numbers as the generic code's, and at 8
@@ -263,6 +267,7 @@ CutPlan planCut(ConstPictureView guide, const TextureSettings& settings, const c
         const std::uint8_t *own = columns.ownAt(along, 0), *partner = columns.partnerAt(along, 0);
         const bool ownForwards = columns.dStep > 0;
         kernels.errors(ownForwards ? own : partner, ownForwards ? partner : own, true, columns.width + 1, error);
+        return static_cast<const std::int64_t*>(error);
     });
     // The band of rows reads the guide as the cut of the columns leaves it: a pixel
     // there is its own, its partner whole or the two feathered, made here aside.
@@ -290,24 +295,25 @@ CutPlan planCut(ConstPictureView guide, const TextureSettings& settings, const c
         const int y = bottom ? maxY - d : d;
         return partner ? afterColumns(x, maxY - y, cutPartner) : afterColumns(x, y, cutOwn);
     });
-    // The errors of the block of columns from blockStart on, row d of the band at
-    // block[d * kRowBlock]; a block that meets the band of columns is read pixel by pixel.
-    std::vector<std::int64_t> block;
+    // The errors of the block of columns from blockStart on, those of its column j at
+    // block[j * stride]: found a row of the band at a time, each row's put in place while
+    // it is at hand. The stride is a cache line more than the band's whole lines, so
+    // that the columns' errors of one row fall into different cache sets. A block that
+    // meets the band of columns is read pixel by pixel.
+    const std::size_t stride = (std::size_t(plan.rows) + 1 + 7) / 8 * 8 + 8;
+    std::vector<std::int64_t> block, row(kRowBlock);
     int blockStart = -1;
     const auto fillBlock = [&](int start) {
         const int count = std::min(kRowBlock, guide.width - start);
         const bool meetsColumns = right ? start + count > maxX - plan.columns + 1 : start < plan.columns;
-        block.resize(std::size_t(kRowBlock) * std::size_t(plan.rows + 1));
-        std::vector<std::int64_t> line(std::size_t(plan.rows) + 1);
-        for (int j = 0; j < count && meetsColumns; ++j) {
-            rowPixels(start + j, line.data());
-            for (int d = 0; d <= plan.rows; ++d)
-                block[std::size_t(d) * kRowBlock + std::size_t(j)] = line[std::size_t(d)];
-        }
+        block.resize(std::size_t(kRowBlock) * stride);
+        for (int j = 0; j < count && meetsColumns; ++j)
+            rowPixels(start + j, block.data() + std::size_t(j) * stride);
         for (int d = 0; d <= plan.rows && !meetsColumns; ++d) {
             const int y = bottom ? maxY - d : d;
-            kernels.errors(guide.row(y) + start * bytes, guide.row(maxY - y) + start * bytes, false, count,
-                           block.data() + std::size_t(d) * kRowBlock);
+            kernels.errors(guide.row(y) + start * bytes, guide.row(maxY - y) + start * bytes, false, count, row.data());
+            for (int j = 0; j < count; ++j)
+                block[std::size_t(j) * stride + std::size_t(d)] = row[std::size_t(j)];
         }
         blockStart = start;
     };
@@ -316,8 +322,7 @@ CutPlan planCut(ConstPictureView guide, const TextureSettings& settings, const c
             return rowPixels(x, error);
         if (blockStart < 0 || x < blockStart || x >= blockStart + kRowBlock)
             fillBlock(x - x % kRowBlock);
-        for (int d = 0; d <= plan.rows; ++d)
-            error[d] = block[std::size_t(d) * kRowBlock + std::size_t(x - blockStart)];
+        return static_cast<const std::int64_t*>(block.data() + std::size_t(x - blockStart) * stride);
     });
     return plan;
 }
