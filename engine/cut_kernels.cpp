@@ -39,8 +39,24 @@ void stepPortable(const std::int64_t* total, const std::int64_t* cost, std::int6
     }
 }
 
+void takePortable(std::uint8_t* own, const std::uint8_t* b, bool mirrored, int count)
+{
+    const std::ptrdiff_t bStep = mirrored ? -4 : 4;
+    for (int i = 0; i < count; ++i, own += 4, b += bStep)
+        for (int lane = 0; lane < 3; ++lane)
+            own[lane] = b[lane];
+}
+
+void takeWherePortable(std::uint8_t* own, const std::uint8_t* b, const int* path, int d, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (path[i] >= d)
+            for (int lane = 0; lane < 3; ++lane)
+                own[4 * i + lane] = b[4 * i + lane];
+}
+
 } // namespace
 
-const PathKernels kPortablePathKernels{errorsPortable, stepPortable};
+const CutKernels kPortableCutKernels{errorsPortable, stepPortable, takePortable, takeWherePortable};
 
 } // namespace tess::cut

@@ -1,13 +1,14 @@
 #pragma once
-// Kernels of the cut's path search: the errors of a run of Bgrx8 pixel pairs and one
-// step of the least path, one set per instruction set. Both are whole-number work, so
-// every set gives the same numbers; cut_texture.cpp picks the set.
+// Kernels of the cut: the errors of a run of Bgrx8 pixel pairs, one step of the least
+// path, and the partners' colours taken over runs of Bgrx8 pixels; one set per
+// instruction set. All are whole-number work or copies, so every set gives the same
+// numbers and bytes; cut_texture.cpp picks the set.
 #include <cstddef>
 #include <cstdint>
 
 namespace tess::cut {
 
-struct PathKernels {
+struct CutKernels {
     // out[i] = the sum over blue, green and red of (a_i - b_i)^2 for i in 0..count-1,
     // a_i = a + 4i and b_i = b + 4i (b - 4i where `mirrored`); the X bytes are not read
     // into the sum.
@@ -17,11 +18,15 @@ struct PathKernels {
     // 0 where total[p] is least, else -1 where total[p - 1] is, else +1.
     void (*step)(const std::int64_t* total, const std::int64_t* cost, std::int64_t* next, std::int8_t* moves,
                  int positions);
+    // own_i takes the blue, green and red of b_i (as in errors) for i in 0..count-1; X stays.
+    void (*take)(std::uint8_t* own, const std::uint8_t* b, bool mirrored, int count);
+    // The same over consecutive pixels, only where path[i] >= d.
+    void (*takeWhere)(std::uint8_t* own, const std::uint8_t* b, const int* path, int d, int count);
 };
 
-extern const PathKernels kPortablePathKernels;
+extern const CutKernels kPortableCutKernels;
 #if defined(__x86_64__) || defined(__i386__)
-extern const PathKernels kAvx2PathKernels;
+extern const CutKernels kAvx2CutKernels;
 #endif
 
 } // namespace tess::cut

@@ -1,5 +1,5 @@
-// The cut's path kernels in AVX2: eight pixel pairs, four path positions at a time,
-// the rest as the portable kernels do it.
+// The cut's kernels in AVX2: eight pixels or pixel pairs, four path positions at a
+// time, the rest as the portable kernels do it.
 #include "engine/cut_kernels.h"
 
 #include <immintrin.h>
@@ -10,20 +10,22 @@
 namespace tess::cut {
 namespace {
 
+// Eight pixels of b from b + 4i on, or (mirrored) from b - 4i back.
+__m256i eightOf(const std::uint8_t* b, bool mirrored, int i)
+{
+    if (!mirrored)
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * i));
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b - 4 * std::ptrdiff_t(i) - 28)),
+                                       _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+}
+
 void errorsAvx2(const std::uint8_t* a, const std::uint8_t* b, bool mirrored, int count, std::int64_t* out)
 {
     const __m256i colours = _mm256_set1_epi32(0x00FFFFFF), zero = _mm256_setzero_si256();
-    const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i own = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * i)), colours);
-        __m256i other;
-        if (mirrored)
-            other = _mm256_permutevar8x32_epi32(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b - 4 * std::ptrdiff_t(i) - 28)), reversed);
-        else
-            other = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * i));
-        other = _mm256_and_si256(other, colours);
+        const __m256i other = _mm256_and_si256(eightOf(b, mirrored, i), colours);
         // Per 128-bit half: pixels 0, 1 in the low unpack, 2, 3 in the high one; the
         // pair sums and their horizontal add put each half's four pixels in order.
         const __m256i low = _mm256_sub_epi16(_mm256_unpacklo_epi8(own, zero), _mm256_unpacklo_epi8(other, zero));
@@ -87,8 +89,38 @@ void stepAvx2(const std::int64_t* total, const std::int64_t* cost, std::int64_t*
         one(p);
 }
 
+void takeAvx2(std::uint8_t* own, const std::uint8_t* b, bool mirrored, int count)
+{
+    const __m256i colours = _mm256_set1_epi32(0x00FFFFFF);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        auto* at = reinterpret_cast<__m256i*>(own + 4 * i);
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), eightOf(b, mirrored, i), colours));
+    }
+    const std::ptrdiff_t bStep = mirrored ? -4 : 4;
+    for (; i < count; ++i)
+        for (int lane = 0; lane < 3; ++lane)
+            own[4 * i + lane] = b[bStep * i + lane];
+}
+
+void takeWhereAvx2(std::uint8_t* own, const std::uint8_t* b, const int* path, int d, int count)
+{
+    const __m256i colours = _mm256_set1_epi32(0x00FFFFFF), before = _mm256_set1_epi32(d - 1);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i taken = _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(path + i)), before);
+        auto* at = reinterpret_cast<__m256i*>(own + 4 * i);
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), eightOf(b, false, i),
+                                                   _mm256_and_si256(taken, colours)));
+    }
+    for (; i < count; ++i)
+        if (path[i] >= d)
+            for (int lane = 0; lane < 3; ++lane)
+                own[4 * i + lane] = b[4 * i + lane];
+}
+
 } // namespace
 
-const PathKernels kAvx2PathKernels{errorsAvx2, stepAvx2};
+const CutKernels kAvx2CutKernels{errorsAvx2, stepAvx2, takeAvx2, takeWhereAvx2};
 
 } // namespace tess::cut

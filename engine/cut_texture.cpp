@@ -116,20 +116,20 @@ void takePartner(std::uint8_t* own, const std::uint8_t* partner)
 
 // Bgrx8 has a kernel set per instruction set; the other layouts' errors are the
 // generic code's, their steps the portable kernel's.
-const cut::PathKernels& pathKernelsFor(InstructionSet set)
+const cut::CutKernels& cutKernelsFor(InstructionSet set)
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (set == InstructionSet::Avx2)
-        return cut::kAvx2PathKernels;
+        return cut::kAvx2CutKernels;
 #endif
     (void)set;
-    return cut::kPortablePathKernels;
+    return cut::kPortableCutKernels;
 }
 
 // The path of MinimumErrorPath, the costs of each step handed over by lineCosts(step,
 // out) in turn, so that only the moves are kept for every cell.
 template <class LineCosts>
-std::vector<int> leastPath(const cut::PathKernels& kernels, int steps, int positions, LineCosts lineCosts)
+std::vector<int> leastPath(const cut::CutKernels& kernels, int steps, int positions, LineCosts lineCosts)
 {
     std::vector<int> path(std::size_t(std::max(steps, 0)));
     if (steps <= 0 || positions <= 0)
@@ -196,7 +196,7 @@ auto pixelErrors(int width, int shift, Read read)
 // or where it keeps them. The costs of one line at a time: only the path's moves are
 // kept for every pixel (a byte each).
 template <class ErrorsOf>
-std::vector<int> bandPath(const cut::PathKernels& kernels, int lines, int width, ErrorsOf errorsOf)
+std::vector<int> bandPath(const cut::CutKernels& kernels, int lines, int width, ErrorsOf errorsOf)
 {
     if (width <= 0)
         return {};
@@ -249,7 +249,7 @@ constexpr int kRowBlock = 128;
 // kernels, a run of pixels at a time (whole numbers as the generic code's, and at 8
 // bits no bits dropped, so the same); the other layouts' from the generic code.
 template <class S>
-CutPlan planCut(ConstPictureView guide, const TextureSettings& settings, const cut::PathKernels& kernels)
+CutPlan planCut(ConstPictureView guide, const TextureSettings& settings, const cut::CutKernels& kernels)
 {
     CutPlan plan{guide.width, guide.height, settings.verticalEdge, settings.horizontalEdge,
                  BandWidth(settings.horizontalStrength, guide.width), BandWidth(settings.verticalStrength, guide.height),
@@ -372,12 +372,50 @@ void cutAlong(const Band& band, const std::vector<int>& path, const Move& move)
         }
 }
 
+// A Bgrx8 colour map's bands, cut as cutAlong does: a line takes its partner whole
+// up to its boundary's position p (d = 0 .. p, k = 0) and mixes the 2h pixels after it
+// (k = d - p); the whole partners by the kernels, in runs, the mixed pixel by pixel.
+// Every pixel is changed at most once and no partner is changed, so the order is free.
+void featherAfter(const Band& band, int along, int p, const Feather& f)
+{
+    for (int d = p + 1; d <= p + 2 * f.h; ++d)
+        featherPixel<Samples<PixelLayout::Bgrx8>>(band.ownAt(along, d), band.partnerAt(along, d), d - p, f.span);
+}
+
+// The band of columns: a row's own pixels run from the edge inwards, its partners the
+// other way; the run is handed over from its lower address.
+void cutColumnRuns(const Band& band, const std::vector<int>& path, const cut::CutKernels& kernels)
+{
+    if (band.width <= 0)
+        return;
+    const Feather f = featherOf(band.width);
+    for (int along = 0; along < band.lines; ++along) {
+        const int p = path[std::size_t(along)], from = band.dStep > 0 ? 0 : p;
+        kernels.take(band.ownAt(along, from), band.partnerAt(along, from), true, p + 1);
+        featherAfter(band, along, p, f);
+    }
+}
+
+// The band of rows: row d of the band takes its partner row's pixels where the path
+// lies at d or deeper.
+void cutRowRuns(const Band& band, const std::vector<int>& path, const cut::CutKernels& kernels)
+{
+    if (band.width <= 0)
+        return;
+    const Feather f = featherOf(band.width);
+    const int deepest = *std::max_element(path.begin(), path.end());
+    for (int d = 0; d <= deepest; ++d)
+        kernels.takeWhere(band.ownAt(0, d), band.partnerAt(0, d), path.data(), d, band.lines);
+    for (int along = 0; along < band.lines; ++along)
+        featherAfter(band, along, path[std::size_t(along)], f);
+}
+
 } // namespace
 
 std::vector<int> MinimumErrorPath(std::span<const std::int64_t> cost, int steps, int positions)
 {
     return OutOfMemoryAsError([&] {
-        return leastPath(pathKernelsFor(BestInstructionSet()), steps, positions, [&](int step, std::int64_t* out) {
+        return leastPath(cutKernelsFor(BestInstructionSet()), steps, positions, [&](int step, std::int64_t* out) {
             std::copy_n(cost.begin() + std::ptrdiff_t(step) * positions, positions, out);
         });
     });
@@ -389,11 +427,13 @@ CutPlan PlanCut(ConstPictureView guide, const TextureSettings& settings, int, In
     if (!guide.hasPixels())
         return {guide.width, guide.height, settings.verticalEdge, settings.horizontalEdge, 0, 0, {}, {}};
     return OutOfMemoryAsError(
-        [&] { return WithLayout(guide.layout, [&](auto samples) { return planCut<decltype(samples)>(guide, settings, pathKernelsFor(set)); }); });
+        [&] { return WithLayout(guide.layout, [&](auto samples) { return planCut<decltype(samples)>(guide, settings, cutKernelsFor(set)); }); });
 }
 
-void ApplyCut(PictureView map, MapRole role, const CutPlan& plan, const TextureSettings&, InstructionSet, int)
+void ApplyCut(PictureView map, MapRole role, const CutPlan& plan, const TextureSettings& settings, InstructionSet set,
+              int)
 {
+    CheckBlendArguments(settings.verticalStrength, settings.horizontalStrength, set);
     if (!map.hasPixels())
         return;
     if (map.width != plan.width || map.height != plan.height)
@@ -405,6 +445,14 @@ void ApplyCut(PictureView map, MapRole role, const CutPlan& plan, const TextureS
         using S = decltype(samples);
         const Band columns = columnBand<S>(map, plan.columns, plan.horizontalEdge);
         const Band rows = rowBand<S>(map, plan.rows, plan.verticalEdge);
+        if constexpr (S::kLayout == PixelLayout::Bgrx8) {
+            if (!normal) {
+                const cut::CutKernels& kernels = cutKernelsFor(set);
+                cutColumnRuns(columns, plan.columnPath, kernels);
+                cutRowRuns(rows, plan.rowPath, kernels);
+                return;
+            }
+        }
         if (normal) {
             cutAlong(columns, plan.columnPath, NormalMove<S>{MirrorAxis::X});
             cutAlong(rows, plan.rowPath, NormalMove<S>{MirrorAxis::Y});
