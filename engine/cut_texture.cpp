@@ -297,10 +297,10 @@ CutPlan planCut(ConstPictureView guide, const TextureSettings& settings, const c
     });
     // The errors of the block of columns from blockStart on, those of its column j at
     // block[j * stride]: found a row of the band at a time, each row's put in place while
-    // it is at hand. The stride is a cache line more than the band's whole lines, so
-    // that the columns' errors of one row fall into different cache sets. A block that
-    // meets the band of columns is read pixel by pixel.
-    const std::size_t stride = (std::size_t(plan.rows) + 1 + 7) / 8 * 8 + 8;
+    // it is at hand. The stride is an odd number of cache lines (of 8 errors), so that
+    // the columns' errors of one row fall into different cache sets. A block that meets
+    // the band of columns is read pixel by pixel.
+    const std::size_t stride = ((std::size_t(plan.rows) + 1 + 7) / 8 | 1) * 8;
     std::vector<std::int64_t> block, row(kRowBlock);
     int blockStart = -1;
     const auto fillBlock = [&](int start) {
