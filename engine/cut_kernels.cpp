@@ -18,6 +18,16 @@ void errorsPortable(const std::uint8_t* a, const std::uint8_t* b, bool mirrored,
     }
 }
 
+void windowsPortable(const std::int64_t* error, int window, int positions, std::int64_t* cost)
+{
+    for (int p = 0; p < positions; ++p) {
+        std::int64_t sum = 0;
+        for (int q = 0; q < window; ++q)
+            sum += error[p + q];
+        cost[p] = sum;
+    }
+}
+
 void stepPortable(const std::int64_t* total, const std::int64_t* cost, std::int64_t* next, std::int8_t* moves,
                   int positions)
 {
@@ -57,6 +67,6 @@ void takeWherePortable(std::uint8_t* own, const std::uint8_t* b, const int* path
 
 } // namespace
 
-const CutKernels kPortableCutKernels{errorsPortable, stepPortable, takePortable, takeWherePortable};
+const CutKernels kPortableCutKernels{errorsPortable, windowsPortable, stepPortable, takePortable, takeWherePortable};
 
 } // namespace tess::cut

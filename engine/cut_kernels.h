@@ -1,6 +1,6 @@
 #pragma once
-// Kernels of the cut: the errors of a run of Bgrx8 pixel pairs, one step of the least
-// path, and the partners' colours taken over runs of Bgrx8 pixels; one set per
+// Kernels of the cut: the errors of a run of Bgrx8 pixel pairs, the costs of a line's
+// boundary positions, one step of the least path, and the partners' colours taken over runs of Bgrx8 pixels; one set per
 // instruction set. All are whole-number work or copies, so every set gives the same
 // numbers and bytes; cut_texture.cpp picks the set.
 #include <cstddef>
@@ -13,6 +13,8 @@ struct CutKernels {
     // a_i = a + 4i and b_i = b + 4i (b - 4i where `mirrored`); the X bytes are not read
     // into the sum.
     void (*errors)(const std::uint8_t* a, const std::uint8_t* b, bool mirrored, int count, std::int64_t* out);
+    // cost[p] = error[p] + ... + error[p + window - 1] for p in 0..positions-1.
+    void (*windows)(const std::int64_t* error, int window, int positions, std::int64_t* cost);
     // One step of the least path over `positions` positions: next[p] = the least of
     // total[p - 1 .. p + 1] + cost[p], and moves[p] where it came from (-1, 0 or +1):
     // 0 where total[p] is least, else -1 where total[p - 1] is, else +1.

@@ -45,6 +45,23 @@ void errorsAvx2(const std::uint8_t* a, const std::uint8_t* b, bool mirrored, int
     }
 }
 
+void windowsAvx2(const std::int64_t* error, int window, int positions, std::int64_t* cost)
+{
+    int p = 0;
+    for (; p + 4 <= positions; p += 4) {
+        __m256i sum = _mm256_setzero_si256();
+        for (int q = 0; q < window; ++q)
+            sum = _mm256_add_epi64(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(error + p + q)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cost + p), sum);
+    }
+    for (; p < positions; ++p) {
+        std::int64_t sum = 0;
+        for (int q = 0; q < window; ++q)
+            sum += error[p + q];
+        cost[p] = sum;
+    }
+}
+
 void stepAvx2(const std::int64_t* total, const std::int64_t* cost, std::int64_t* next, std::int8_t* moves,
               int positions)
 {
@@ -121,6 +138,6 @@ void takeWhereAvx2(std::uint8_t* own, const std::uint8_t* b, const int* path, in
 
 } // namespace
 
-const CutKernels kAvx2CutKernels{errorsAvx2, stepAvx2, takeAvx2, takeWhereAvx2};
+const CutKernels kAvx2CutKernels{errorsAvx2, windowsAvx2, stepAvx2, takeAvx2, takeWhereAvx2};
 
 } // namespace tess::cut

@@ -202,16 +202,9 @@ std::vector<int> bandPath(const cut::CutKernels& kernels, int lines, int width, 
         return {};
     const Feather f = featherOf(width);
     std::vector<std::int64_t> scratch(std::size_t(width) + 1);
+    // cost(b) = e(b-h-1) + ... + e(b+h), the window of 2h + 2 errors from position p = b - h - 1 on.
     const auto lineCosts = [&](int along, std::int64_t* cost) {
-        const std::int64_t* error = errorsOf(along, scratch.data());
-        std::int64_t window = 0; // e(b-h-1) .. e(b+h), slid along b
-        for (int d = 0; d < 2 * f.h + 2; ++d)
-            window += error[d];
-        for (int p = 0; p < f.positions; ++p) {
-            if (p > 0)
-                window += error[p + 2 * f.h + 1] - error[p - 1];
-            cost[p] = window;
-        }
+        kernels.windows(errorsOf(along, scratch.data()), 2 * f.h + 2, f.positions, cost);
     };
     return leastPath(kernels, lines, f.positions, lineCosts);
 }
