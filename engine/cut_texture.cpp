@@ -114,8 +114,8 @@ void takePartner(std::uint8_t* own, const std::uint8_t* partner)
         S::put(own, S::facts.alpha, S::get(partner, S::facts.alpha));
 }
 
-// Bgrx8 has a kernel set per instruction set; the other layouts' errors are the
-// generic code's, their steps the portable kernel's.
+// The kernels of an instruction set: every layout's path search, and Bgrx8's errors
+// and whole partners (the other layouts' are the generic code's).
 const cut::CutKernels& cutKernelsFor(InstructionSet set)
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -233,12 +233,13 @@ BasicBand<Byte> rowBand(const BasicPictureView<Byte>& picture, int width, Vertic
 }
 
 // Columns of the band of rows whose errors are found together, a row of the band at a
-// time, so that the guide is read along its rows, half a KiB of each row at once; their
-// errors, about 1 KiB a row of the band (0.5 MiB for a band of 512), stay in a core's
-// second-level cache until the path search has taken them.
-constexpr int kRowBlock = 128;
+// time, so that the guide is read along its rows: up to 128 (half a KiB of each row at
+// once), as many as keep their errors within kBlockBytes, a core's second-level cache,
+// until the path search has taken them; at least one.
+constexpr std::size_t kBlockBytes = std::size_t(1) << 19;
+constexpr int kMostBlockColumns = 128;
 
-// The paths of the guide; nothing of it is written. Bgrx8 errors come from the path
+// The paths of the guide; nothing of it is written. Bgrx8 errors come from the
 // kernels, a run of pixels at a time (whole numbers as the generic code's, and at 8
 // bits no bits dropped, so the same); the other layouts' from the generic code.
 template <class S>
@@ -294,12 +295,15 @@ CutPlan planCut(ConstPictureView guide, const TextureSettings& settings, const c
     // the columns' errors of one row fall into different cache sets. A block that meets
     // the band of columns is read pixel by pixel.
     const std::size_t stride = ((std::size_t(plan.rows) + 1 + 7) / 8 | 1) * 8;
-    std::vector<std::int64_t> block, row(kRowBlock);
+    const int blockColumns =
+        int(std::clamp<std::size_t>(kBlockBytes / (stride * sizeof(std::int64_t)), 1, kMostBlockColumns));
+    std::vector<std::int64_t> block, row;
     int blockStart = -1;
     const auto fillBlock = [&](int start) {
-        const int count = std::min(kRowBlock, guide.width - start);
+        const int count = std::min(blockColumns, guide.width - start);
         const bool meetsColumns = right ? start + count > maxX - plan.columns + 1 : start < plan.columns;
-        block.resize(std::size_t(kRowBlock) * stride);
+        block.resize(std::size_t(blockColumns) * stride);
+        row.resize(std::size_t(blockColumns));
         for (int j = 0; j < count && meetsColumns; ++j)
             rowPixels(start + j, block.data() + std::size_t(j) * stride);
         for (int d = 0; d <= plan.rows && !meetsColumns; ++d) {
@@ -313,8 +317,8 @@ CutPlan planCut(ConstPictureView guide, const TextureSettings& settings, const c
     plan.rowPath = bandPath(kernels, guide.width, plan.rows, [&](int x, std::int64_t* error) {
         if (!runs || rowShift != 0)
             return rowPixels(x, error);
-        if (blockStart < 0 || x < blockStart || x >= blockStart + kRowBlock)
-            fillBlock(x - x % kRowBlock);
+        if (blockStart < 0 || x < blockStart || x >= blockStart + blockColumns)
+            fillBlock(x - x % blockColumns);
         return static_cast<const std::int64_t*>(block.data() + std::size_t(x - blockStart) * stride);
     });
     return plan;
@@ -419,8 +423,11 @@ CutPlan PlanCut(ConstPictureView guide, const TextureSettings& settings, int, In
     CheckBlendArguments(settings.verticalStrength, settings.horizontalStrength, set);
     if (!guide.hasPixels())
         return {guide.width, guide.height, settings.verticalEdge, settings.horizontalEdge, 0, 0, {}, {}};
-    return OutOfMemoryAsError(
-        [&] { return WithLayout(guide.layout, [&](auto samples) { return planCut<decltype(samples)>(guide, settings, cutKernelsFor(set)); }); });
+    return OutOfMemoryAsError([&] {
+        return WithLayout(guide.layout, [&](auto samples) {
+            return planCut<decltype(samples)>(guide, settings, cutKernelsFor(set));
+        });
+    });
 }
 
 void ApplyCut(PictureView map, MapRole role, const CutPlan& plan, const TextureSettings& settings, InstructionSet set,

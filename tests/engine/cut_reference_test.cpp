@@ -104,24 +104,32 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CutEqualsReference,
                                     + (std::get<1>(info.param) == InstructionSet::Avx2 ? "_Avx2" : "_Portable");
                          });
 
-// A long band over structured content, where paths run far and the vector steps of the
-// search meet their scalar ends: the reference's paths on every instruction set.
-TEST(CutPathSearch, FollowsTheReferenceOnAStructuredPicture)
+// Long bands over structured content, where paths run far and the vector steps of the
+// search meet their scalar ends, and a band of rows so deep that fewer columns' errors
+// are found together: the reference's paths and bytes on every instruction set.
+TEST(CutPathSearch, FollowsTheReferenceOnStructuredPictures)
 {
-    const BandShape shape{1000, 300, 30, 30, VerticalEdge::Bottom, HorizontalEdge::Right};
-    SamplePicture source(shape.width, shape.height, PixelLayout::Bgrx8);
-    for (int y = 0; y < shape.height; ++y)
-        for (int x = 0; x < shape.width; ++x)
-            source.at(x, y) = {(x * 7 + y * 3) % 256, (x * y / 17) % 256, (x ^ y) % 256, 255};
-    const TextureSettings settings = settingsOf(shape);
-    const CutPlan reference = ReferencePlanCut(PlacedSamples(source, Layout::Plain).view(), settings);
-    for (const InstructionSet set : {InstructionSet::Portable, InstructionSet::Avx2}) {
-        if (!InstructionSetAvailable(set))
-            continue;
-        PlacedSamples placed(source, Layout::Padded);
-        const CutPlan plan = PlanCut(placed.view(), settings, 1, set);
-        EXPECT_EQ(plan.columnPath, reference.columnPath);
-        EXPECT_EQ(plan.rowPath, reference.rowPath);
+    const BandShape shapes[] = {{1000, 300, 30, 30, VerticalEdge::Bottom, HorizontalEdge::Right},
+                                {300, 4500, 100, 40, VerticalEdge::Top, HorizontalEdge::Left}};
+    for (const BandShape& shape : shapes) {
+        SamplePicture source(shape.width, shape.height, PixelLayout::Bgrx8);
+        for (int y = 0; y < shape.height; ++y)
+            for (int x = 0; x < shape.width; ++x)
+                source.at(x, y) = {(x * 7 + y * 3) % 256, (x * y / 17) % 256, (x ^ y) % 256, 255};
+        const TextureSettings settings = settingsOf(shape);
+        PlacedSamples expected(source, Layout::Plain);
+        const CutPlan reference = ReferencePlanCut(expected.view(), settings);
+        ReferenceApplyCut(expected.view(), MapRole::Colour, reference);
+        for (const InstructionSet set : {InstructionSet::Portable, InstructionSet::Avx2}) {
+            if (!InstructionSetAvailable(set))
+                continue;
+            PlacedSamples placed(source, Layout::Plain);
+            const CutPlan plan = PlanCut(placed.view(), settings, 1, set);
+            EXPECT_EQ(plan.columnPath, reference.columnPath) << shape.width << "x" << shape.height;
+            EXPECT_EQ(plan.rowPath, reference.rowPath) << shape.width << "x" << shape.height;
+            ApplyCut(placed.view(), MapRole::Colour, plan, settings, set);
+            EXPECT_TRUE(placed.bytes() == expected.bytes()) << shape.width << "x" << shape.height;
+        }
     }
 }
 
