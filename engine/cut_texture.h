@@ -40,11 +40,14 @@
 // becomes max - c), and the feather mixes the two as vectors, renormalised
 // (normal_pixels.h). CutEdges is the two on one picture, its own guide.
 //
-// Errors: a strength outside 0..100 is refused (EngineError) before anything changes,
-// and so is a map of another size than the plan's, or a normal map without three
-// colour lanes. The path's moves take a byte per pixel of a band while it is planned;
-// memory not found for them is EngineError "Out of memory", before anything is
-// written. A view without pixels is left alone.
+// Instruction sets: the errors, the path search and the partners taken whole run in
+// kernels of the set asked for (cut_kernels.h), the same paths and bytes on each.
+//
+// Errors: a strength outside 0..100 or an instruction set this processor lacks is
+// refused (EngineError) before anything changes, and so is a map of another size than
+// the plan's, or a normal map without three colour lanes. The path's moves take a byte
+// per pixel of a band while it is planned; memory not found for them is EngineError
+// "Out of memory", before anything is written. A view without pixels is left alone.
 #include "engine/blend_edges.h"
 #include "engine/map_roles.h"
 
@@ -65,7 +68,8 @@ struct CutPlan {
     std::vector<int> rowPath;    // per column, in the band of rows
 };
 
-CutPlan PlanCut(ConstPictureView guide, const TextureSettings& settings, int threads = 1);
+CutPlan PlanCut(ConstPictureView guide, const TextureSettings& settings, int threads = 1,
+                InstructionSet set = BestInstructionSet());
 void ApplyCut(PictureView map, MapRole role, const CutPlan& plan, const TextureSettings& settings,
               InstructionSet set = InstructionSet::Portable, int threads = 1);
 

@@ -40,6 +40,9 @@ void applySmooth(PictureView map, MapRole role, const NoDecision&, const Texture
         RenormaliseNormals(map);
 }
 
+// Cut searches its paths on the processor's best instruction set (the same paths on any).
+CutPlan planCut(ConstPictureView guide, const TextureSettings& s, int threads) { return PlanCut(guide, s, threads); }
+
 // Patch decides every band pixel's source and the rim's cut once from the guide; each
 // map copies its own pixels from those sources, so a normal stays the vector it was; the
 // map is made unit again as a whole, as smooth's is.
@@ -74,7 +77,7 @@ constexpr MethodRow kMethods[] = {
      "stays sharp",
      true, true,
      [](const LayoutFacts&) -> std::uint64_t { return 1; }, // its path: one byte a band pixel, at most one a pixel
-     true, PlanStep<PlanCut>, ApplyStep<ApplyCut>},
+     true, PlanStep<planCut>, ApplyStep<ApplyCut>},
     {TextureMethod::Patch, "patch", "Patch",
      "Rebuilds a band across both wraps from the picture's own patches, so nothing is mirrored or blurred; the "
      "strength sets the band, the edges are not used",
