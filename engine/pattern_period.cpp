@@ -25,25 +25,6 @@ constexpr double kFractionShare = 0.9;
 constexpr double kWeakest = 0.1;
 constexpr int kLargestMeasured = 2048; // pixels a side
 
-struct PlanFree {
-    void operator()(fftw_plan plan) const
-    {
-        const std::lock_guard lock(FftwPlannerLock());
-        fftw_destroy_plan(plan);
-    }
-};
-using Plan = std::unique_ptr<std::remove_pointer_t<fftw_plan>, PlanFree>;
-
-template <class Make>
-Plan makePlan(Make make)
-{
-    const std::lock_guard lock(FftwPlannerLock());
-    Plan plan(make());
-    if (!plan)
-        throw EngineError::outOfMemory();
-    return plan;
-}
-
 // Luminance on the 0..255 scale, premultiplied by alpha.
 template <class S>
 std::vector<double> luminances(ConstPictureView picture)
@@ -73,10 +54,10 @@ std::vector<double> autocorrelation(int lines, int length, const Value& value)
     std::vector<double> line(static_cast<std::size_t>(padded)), sum(static_cast<std::size_t>(length));
     std::vector<std::complex<double>> spectrum(static_cast<std::size_t>(padded / 2 + 1));
     auto* complexSpectrum = reinterpret_cast<fftw_complex*>(spectrum.data());
-    const Plan forward =
-        makePlan([&] { return fftw_plan_dft_r2c_1d(padded, line.data(), complexSpectrum, FFTW_ESTIMATE); });
-    const Plan backward =
-        makePlan([&] { return fftw_plan_dft_c2r_1d(padded, complexSpectrum, line.data(), FFTW_ESTIMATE); });
+    const FftwPlan forward =
+        MakeFftwPlan([&] { return fftw_plan_dft_r2c_1d(padded, line.data(), complexSpectrum, FFTW_ESTIMATE); });
+    const FftwPlan backward =
+        MakeFftwPlan([&] { return fftw_plan_dft_c2r_1d(padded, complexSpectrum, line.data(), FFTW_ESTIMATE); });
     const int stride = std::max(1, lines / kSampledLines);
     for (int l = 0; l < lines; l += stride) {
         std::fill(line.begin(), line.end(), 0.0);

@@ -14,25 +14,6 @@
 namespace tess {
 namespace {
 
-struct PlanFree {
-    void operator()(fftw_plan plan) const
-    {
-        const std::lock_guard lock(FftwPlannerLock());
-        fftw_destroy_plan(plan);
-    }
-};
-using Plan = std::unique_ptr<std::remove_pointer_t<fftw_plan>, PlanFree>;
-
-template <class Make>
-Plan makePlan(Make make)
-{
-    const std::lock_guard lock(FftwPlannerLock());
-    Plan plan(make());
-    if (!plan)
-        throw EngineError::outOfMemory();
-    return plan;
-}
-
 // G(f) / n for f = 0..n/2: the kernel's transform with the inverse transform's 1 / n.
 std::vector<double> kernelSpectrum(int n, double sigma)
 {
@@ -63,7 +44,7 @@ constexpr int kBlockLines = 16;
 struct WrappedBlur::Axis {
     int n;
     std::vector<double> spectrum;
-    Plan forward, backward;
+    FftwPlan forward, backward;
 
     Axis(int n, double sigma) : n(n), spectrum(kernelSpectrum(n, sigma))
     {
@@ -73,8 +54,8 @@ struct WrappedBlur::Axis {
         std::vector<std::complex<double>> half(static_cast<std::size_t>(n / 2 + 1));
         auto* complexHalf = reinterpret_cast<fftw_complex*>(half.data());
         const unsigned flags = FFTW_ESTIMATE | FFTW_UNALIGNED;
-        forward = makePlan([&] { return fftw_plan_dft_r2c_1d(n, line.data(), complexHalf, flags); });
-        backward = makePlan([&] { return fftw_plan_dft_c2r_1d(n, complexHalf, line.data(), flags); });
+        forward = MakeFftwPlan([&] { return fftw_plan_dft_r2c_1d(n, line.data(), complexHalf, flags); });
+        backward = MakeFftwPlan([&] { return fftw_plan_dft_c2r_1d(n, complexHalf, line.data(), flags); });
     }
 
     // Blurs the n values at `line` in place; `half` is scratch of n / 2 + 1 numbers.

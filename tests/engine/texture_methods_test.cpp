@@ -7,6 +7,7 @@
 #include "engine/texture_run.h"
 
 #include "layout_pictures.h"
+#include "reference_script.h"
 #include "test_pictures.h"
 
 #include <gtest/gtest.h>
@@ -141,40 +142,10 @@ SamplePicture slopedSamples(int width, int height, PixelLayout layout, std::uint
     return picture;
 }
 
-std::string lowerName(PixelLayout layout)
-{
-    std::string name = nameOf(layout);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-    return name;
-}
-
 // The decomposition of each lane by tests/engine/scripts/moisan_reference.py, in double.
 SamplePicture referenceSmooth(const SamplePicture& picture)
 {
-    const std::string stem = testing::TempDir() + "moisan_" + std::to_string(getpid());
-    const std::string in = stem + "_in.raw", out = stem + "_out.raw";
-    const LayoutFacts facts = picture.facts();
-    {
-        std::ofstream file(in, std::ios::binary);
-        std::vector<std::uint8_t> pixel(std::size_t(facts.pixelBytes()));
-        for (const Samples4& samples : picture.pixels) {
-            for (int lane = 0; lane < facts.samples; ++lane)
-                setSample(pixel.data(), picture.layout, lane, samples[std::size_t(lane)]);
-            file.write(reinterpret_cast<const char*>(pixel.data()), std::streamsize(pixel.size()));
-        }
-    }
-    const std::string command = std::string(PYTHON3) + " " + MOISAN_REFERENCE + " " + in + " " + out + " " +
-                                std::to_string(picture.width) + " " + std::to_string(picture.height) + " " +
-                                lowerName(picture.layout);
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream file(out, std::ios::binary);
-    std::vector<std::uint8_t> bytes(picture.pixels.size() * std::size_t(facts.pixelBytes()));
-    file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    EXPECT_TRUE(file) << "no reference output";
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    return samplesOf(ConstPictureView(bytes.data(), picture.width, picture.height,
-                                      std::ptrdiff_t(picture.width) * facts.pixelBytes(), picture.layout));
+    return RunReferenceScript(MOISAN_REFERENCE, picture, "");
 }
 
 struct SmoothLayoutCase {

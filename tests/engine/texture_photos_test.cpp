@@ -3,13 +3,10 @@
 #include "engine/seam_meter.h"
 #include "engine/texture_run.h"
 
+#include "test_photos.h"
 #include "test_pictures.h"
 
 #include <gtest/gtest.h>
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
 
 #include <cmath>
 #include <memory>
@@ -17,21 +14,6 @@
 
 namespace tess::test {
 namespace {
-
-TestPicture loadPhoto(const std::string& name)
-{
-    int width = 0, height = 0, channels = 0;
-    const std::string path = std::string(PHOTOS_DIR) + "/" + name + ".png";
-    std::unique_ptr<stbi_uc, void (*)(void*)> rgb(stbi_load(path.c_str(), &width, &height, &channels, 3), stbi_image_free);
-    EXPECT_TRUE(rgb) << path;
-    TestPicture picture(width, height);
-    for (int y = 0; y < height && rgb; ++y)
-        for (int x = 0; x < width; ++x) {
-            const stbi_uc* p = rgb.get() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
-            picture.set(x, y, {p[2], p[1], p[0], 0xFF});
-        }
-    return picture;
-}
 
 double luminance(const TestPicture& picture, int x, int y)
 {
