@@ -195,9 +195,12 @@ Result<TextureSettings> settingsFor(const SelectionRect& region, const CliOption
 
 // Hands back what a run set aside, however the run ends.
 struct ShareHeld {
+    ShareHeld(MemoryShare& share, std::uint64_t taken) : memory(share), bytes(taken) {}
+    ShareHeld(const ShareHeld&) = delete;
+    ShareHeld& operator=(const ShareHeld&) = delete;
+    ~ShareHeld() { memory.giveBack(bytes); }
     MemoryShare& memory;
     std::uint64_t bytes;
-    ~ShareHeld() { memory.giveBack(bytes); }
 };
 
 // A material's maps as the options give them: its stem and each map with its ending.
@@ -324,7 +327,8 @@ JobMemory memoryOf(std::uint64_t decode, const std::vector<MapFacts>& maps, cons
     JobMemory memory{decode, 0, 0, first.width, first.height, 0, 0, maps.size()};
     if (!std::all_of(maps.begin(), maps.end(), [](const MapFacts& map) { return transferable(map.width, map.height); }))
         return memory;
-    const SelectionRect region = options.region.value_or(SelectionRect{0, 0, double(first.width), double(first.height)});
+    const SelectionRect region =
+        options.region.value_or(SelectionRect{0, 0, double(first.width), double(first.height)});
     const Result<TextureSettings> settings = settingsFor(region, options);
     if (!settings)
         return memory; // refused after the decode, with its reason
@@ -534,7 +538,8 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
                            input.error};
         const QImage& first = inputs.empty() ? input.value : inputs.front().picture;
         if (input.value.size() != first.size())
-            return Failure{QStringLiteral("%1 is %2 x %3 pixels, not %4 x %5 as %6; the maps of a material are of one size")
+            return Failure{QStringLiteral("%1 is %2 x %3 pixels, not %4 x %5 as %6; the maps of a material are of "
+                                          "one size")
                                .arg(inputName(map.input))
                                .arg(input.value.width())
                                .arg(input.value.height())
@@ -547,7 +552,8 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
         return claimed;
 
     const QImage& first = inputs.front().picture;
-    SelectionRect region = options.region.value_or(SelectionRect{0, 0, double(first.width()), double(first.height())});
+    SelectionRect region =
+        options.region.value_or(SelectionRect{0, 0, double(first.width()), double(first.height())});
     if (options.fitPeriod) {
         // A region off the picture is left for the plan to refuse in its own words.
         try {
@@ -571,8 +577,9 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
             return Failure{tooLarge(resized ? std::int64_t(settings.outputWidth) : std::int64_t(region.width),
                                     resized ? std::int64_t(settings.outputHeight) : std::int64_t(region.height))};
         }
+        const QString pictures = inputs.size() > 1 ? QStringLiteral("pictures") : QStringLiteral("picture");
         return Failure{QStringLiteral("The region %1 does not lie on the %2 (%3 x %4 pixels)")
-                           .arg(regionText(region), inputs.size() > 1 ? QStringLiteral("pictures") : QStringLiteral("picture"))
+                           .arg(regionText(region), pictures)
                            .arg(first.width())
                            .arg(first.height())};
     }
@@ -594,13 +601,14 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
     for (std::size_t i = 0; i < maps.size(); ++i) {
         if (skip[i])
             continue;
-        const Done saved = IsStandardStream(maps[i].output) ? writeToStandardOutput(made.textures[i], job, save)
-                                                            : SavePicture(made.textures[i], maps[i].output, *job.format, save);
+        const QImage& texture = made.textures[i];
+        const Done saved = IsStandardStream(maps[i].output) ? writeToStandardOutput(texture, job, save)
+                                                            : SavePicture(texture, maps[i].output, *job.format, save);
         if (!saved) {
             const QString code = QString::fromLatin1(job.format->code);
-            return Failure{(maps.size() > 1
-                                ? QStringLiteral("Unable to save %1 to %2: ").arg(QFileInfo(maps[i].output).fileName(), code)
-                                : QStringLiteral("Unable to save to %1: ").arg(code)) +
+            const QString name = QFileInfo(maps[i].output).fileName();
+            return Failure{(maps.size() > 1 ? QStringLiteral("Unable to save %1 to %2: ").arg(name, code)
+                                            : QStringLiteral("Unable to save to %1: ").arg(code)) +
                            saved.error};
         }
         made.textures[i] = QImage();

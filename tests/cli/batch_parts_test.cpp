@@ -131,7 +131,8 @@ BatchJob MaterialJob(const QTemporaryDir& folder, int count, int side)
         const QString name = QStringLiteral("m_%1").arg(i);
         const QString input = folder.filePath(name + QStringLiteral("_in.png"));
         EXPECT_TRUE(picture.save(input));
-        job.maps.push_back({input, folder.filePath(name + QStringLiteral(".png")), i ? MapRole::Mask : MapRole::Colour});
+        const MapRole role = i ? MapRole::Mask : MapRole::Colour;
+        job.maps.push_back({input, folder.filePath(name + QStringLiteral(".png")), role});
     }
     return job;
 }
@@ -143,13 +144,14 @@ TEST(MaterialJobMemory, CountsEveryMapBeforeTheDecode)
 {
     QTemporaryDir folder;
     const BatchJob material = MaterialJob(folder, 2, 1000);
-    for (const auto& [free, refusal] : {std::pair{22, "Not enough memory: 2 maps of 1000 x 1000 need 23 MiB, 22 MiB are free"},
-                                        std::pair{23, ""}}) {
-        MemoryShare memory([free] { return std::uint64_t(free) << 20; });
+    for (const auto& [mebibytes, refusal] :
+         {std::pair{22, "Not enough memory: 2 maps of 1000 x 1000 need 23 MiB, 22 MiB are free"}, std::pair{23, ""}}) {
+        const std::uint64_t free = std::uint64_t(mebibytes) << 20;
+        MemoryShare memory([free] { return free; });
         const JobOutcome outcome = MakeOneTexture(material, CliOptions{}, memory, 1);
-        EXPECT_EQ(outcome.error.toStdString(), refusal) << free;
+        EXPECT_EQ(outcome.error.toStdString(), refusal) << mebibytes;
         for (const MapJob& map : material.maps)
-            EXPECT_EQ(QFile::exists(map.output), !*refusal) << free;
+            EXPECT_EQ(QFile::exists(map.output), !*refusal) << mebibytes;
     }
 }
 
