@@ -195,9 +195,12 @@ Result<TextureSettings> settingsFor(const SelectionRect& region, const CliOption
 
 // Hands back what a run set aside, however the run ends.
 struct ShareHeld {
+    ShareHeld(MemoryShare& share, std::uint64_t taken) : memory(share), bytes(taken) {}
+    ShareHeld(const ShareHeld&) = delete;
+    ShareHeld& operator=(const ShareHeld&) = delete;
+    ~ShareHeld() { memory.giveBack(bytes); }
     MemoryShare& memory;
     std::uint64_t bytes;
-    ~ShareHeld() { memory.giveBack(bytes); }
 };
 
 // A material's maps as the options give them: its stem and each map with its ending.
@@ -282,17 +285,25 @@ BatchPlan planMaterials(const CliOptions& options, const SaveFormat& format)
     return plan;
 }
 
-// What one job holds at each step: decoding (the file's bytes, the decoder's picture and
-// the held one), the run (the input beside the work picture, the texture and the
-// method's scratch), the save (the texture beside the copy and the writer's memory).
-// Its peak is the largest of the three.
+// What one job holds at each step: decoding (the maps decoded so far, the file's bytes,
+// the decoder's picture and the held one), the run (the inputs beside their work
+// pictures, their textures and the method's scratch), the save (the textures beside the
+// copy and the writer's memory of the largest). Its peak is the largest of the three.
 struct JobMemory {
     std::uint64_t decode = 0;
     std::uint64_t run = 0;
     std::uint64_t save = 0;
     qint64 inputWidth = 0, inputHeight = 0;     // 0: not known before the decode
     std::int64_t textureWidth = 0, textureHeight = 0; // 0: no texture can be planned
+    std::size_t maps = 1;
     std::uint64_t peak() const { return std::max({decode, run, save}); }
+};
+
+// A map as far as its header or its picture tells it.
+struct MapFacts {
+    qint64 width = 0, height = 0;
+    QImage::Format held = QImage::Format_RGB32;
+    MapRole role = MapRole::Colour;
 };
 
 // The held format a header's bytes a pixel stand for: the widest of that size.
@@ -303,27 +314,41 @@ QImage::Format heldFormatOf(qint64 bytesPerPixel)
                                 : QImage::Format_RGB32;
 }
 
-JobMemory memoryOf(std::uint64_t decode, qint64 width, qint64 height, QImage::Format held, const BatchJob& job,
+bool transferable(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width <= kMaxTransferPixels && height <= kMaxTransferPixels / width;
+}
+
+// The job's memory with `decode` under way, for its maps; the plan is the first map's.
+JobMemory memoryOf(std::uint64_t decode, const std::vector<MapFacts>& maps, const BatchJob& job,
                    const CliOptions& options)
 {
-    JobMemory memory{decode, 0, 0, width, height};
-    if (width <= 0 || height <= 0 || width > kMaxTransferPixels || height > kMaxTransferPixels / width)
+    const MapFacts& first = maps.front();
+    JobMemory memory{decode, 0, 0, first.width, first.height, 0, 0, maps.size()};
+    if (!std::all_of(maps.begin(), maps.end(), [](const MapFacts& map) { return transferable(map.width, map.height); }))
         return memory;
-    const SelectionRect region = options.region.value_or(SelectionRect{0, 0, double(width), double(height)});
+    const SelectionRect region =
+        options.region.value_or(SelectionRect{0, 0, double(first.width), double(first.height)});
     const Result<TextureSettings> settings = settingsFor(region, options);
     if (!settings)
         return memory; // refused after the decode, with its reason
-    const auto planned = PlanTexturePictures(QSize(int(width), int(height)), region, settings.value);
+    const auto planned = PlanTexturePictures(QSize(int(first.width), int(first.height)), region, settings.value);
     const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
     if (!plan)
         return memory;
-    const PixelLayout layout = LayoutOf(held).value_or(PixelLayout::Bgrx8);
-    const std::uint64_t pixelBytes = std::uint64_t(FactsOf(layout).pixelBytes());
-    const std::uint64_t texture = std::uint64_t(plan->workWidth) * std::uint64_t(plan->workHeight) * pixelBytes;
-    memory.run = std::uint64_t(width) * std::uint64_t(height) * pixelBytes +
-                 PeakBytes(*plan, settings.value.method, layout, settings.value.evenLight);
-    memory.save = texture + SaveMemoryBytes(*job.format, plan->workWidth, plan->workHeight, held,
-                                            IsStandardStream(job.output));
+    std::vector<MapLayout> layouts;
+    std::uint64_t inputs = 0, textures = 0, writer = 0;
+    for (const MapFacts& map : maps) {
+        const PixelLayout layout = LayoutOf(map.held).value_or(PixelLayout::Bgrx8);
+        const std::uint64_t pixelBytes = std::uint64_t(FactsOf(layout).pixelBytes());
+        layouts.push_back({layout, map.role});
+        inputs += std::uint64_t(map.width) * std::uint64_t(map.height) * pixelBytes;
+        textures += std::uint64_t(plan->workWidth) * std::uint64_t(plan->workHeight) * pixelBytes;
+        writer = std::max(writer, SaveMemoryBytes(*job.format, plan->workWidth, plan->workHeight, map.held,
+                                                  IsStandardStream(job.output)));
+    }
+    memory.run = inputs + MaterialPeakBytes(*plan, settings.value.method, layouts, settings.value.evenLight);
+    memory.save = textures + writer;
     memory.textureWidth = plan->workWidth;
     memory.textureHeight = plan->workHeight;
     return memory;
@@ -339,11 +364,11 @@ QString notEnoughMemory(const JobMemory& memory, std::uint64_t free)
                                                            .arg(memory.inputHeight)
                                                      : QStringLiteral("reading the file"),
                                memory.decode, free);
-    return QStringLiteral("Not enough memory: a %1 x %2 texture needs %3 MiB, %4 MiB are free")
-        .arg(memory.textureWidth)
-        .arg(memory.textureHeight)
-        .arg(mebibytesUp(memory.peak()))
-        .arg(mebibytesDown(free));
+    const QString made = memory.maps > 1 ? QStringLiteral("%1 maps of %2 x %3 need").arg(memory.maps)
+                                         : QStringLiteral("a %2 x %3 texture needs");
+    return QStringLiteral("Not enough memory: %1 %2 MiB, %3 MiB are free")
+        .arg(made.arg(memory.textureWidth).arg(memory.textureHeight), mebibytesUp(memory.peak()),
+             mebibytesDown(free));
 }
 
 } // namespace
@@ -419,25 +444,59 @@ void MemoryShare::giveBack(std::uint64_t bytes)
 
 namespace {
 
-// MakeOneTexture's steps: done, or the reason it failed; `outcome` gets the rest.
+// A job's maps: one picture is a material of one colour map.
+std::vector<MapJob> mapsOf(const BatchJob& job)
+{
+    return job.maps.empty() ? std::vector<MapJob>{{job.input, job.output, MapRole::Colour}} : job.maps;
+}
+
+QString inputName(const QString& input)
+{
+    return IsStandardStream(input) ? kStandardInput : QFileInfo(input).fileName();
+}
+
+// The map whose pattern the region is fitted to: the one the plan is guided by (the
+// first colour, else the first height, else the first map).
+const QImage& guideOf(const std::vector<MaterialInput>& maps)
+{
+    for (const MapRole role : {MapRole::Colour, MapRole::Height})
+        for (const MaterialInput& map : maps)
+            if (map.role == role)
+                return map.picture;
+    return maps.front().picture;
+}
+
+// MakeOneTexture's steps: done, or the reason it failed; `outcome` gets the rest. Every
+// map is loaded, of the first's size, made by one plan and written unless
+// --skip-existing leaves its output alone.
 Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int threadsPerPicture,
                  JobOutcome& outcome)
 {
     outcome.size = plannedSize(options, options.region);
-    const OutputCheck output = checkOutput(job, options);
-    if (!output.refusal.isEmpty() || output.skip) {
-        outcome.skipped = output.skip;
-        return output.refusal.isEmpty() ? Done{} : Failure{output.refusal};
+    const std::vector<MapJob> maps = mapsOf(job);
+    std::vector<bool> skip;
+    for (const MapJob& map : maps) {
+        const OutputCheck output = checkOutput({map.input, map.output, job.format, job.refusal}, options);
+        if (!output.refusal.isEmpty())
+            return Failure{output.refusal};
+        skip.push_back(output.skip);
     }
-    const QString name = IsStandardStream(job.input) ? kStandardInput : QFileInfo(job.input).fileName();
+    if (std::all_of(skip.begin(), skip.end(), [](bool s) { return s; })) {
+        outcome.skipped = true;
+        return {};
+    }
 
-    // The job's memory is set aside before its picture is decoded, from what the header
-    // declares, waiting while the runs under way hold what it needs; then again from the
-    // picture itself, should that take more.
+    // The job's memory is set aside before its first picture is decoded, from what the
+    // header declares (the maps still to come taken to be like it), waiting while the
+    // runs under way hold what it needs; then again from a later map's header or from
+    // the pictures themselves, should they take more.
     std::optional<ShareHeld> held;
     std::uint64_t free = 0;
     QString refusal; // the memory's, which is not the picture's fault
     const auto claim = [&](const JobMemory& wanted) -> Done {
+        if (held && wanted.peak() <= held->bytes)
+            return {};
+        held.reset();
         std::uint64_t taken = 0;
         const bool fits = memory.take(
             [&](std::uint64_t freeNow, std::uint64_t& peak) {
@@ -453,27 +512,52 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
         held.emplace(memory, taken);
         return {};
     };
-    PictureResult input = loadInput(job.input, [&](const DecodeNeed& decode) {
-        return claim(memoryOf(decode.peakBytes, decode.width, decode.height, heldFormatOf(decode.heldBytesPerPixel),
-                              job, options));
-    });
-    if (!input && !refusal.isEmpty())
-        return Failure{refusal};
-    if (!input)
-        return Failure{QStringLiteral("Unable to open ") + name + QStringLiteral(": ") + input.error};
-    const QImage& picture = input.value;
-    if (const JobMemory exact = memoryOf(0, picture.width(), picture.height(), picture.format(), job, options);
-        !held || exact.peak() > held->bytes) {
-        held.reset();
-        if (const Done claimed = claim(exact); !claimed)
-            return claimed;
+    std::vector<MaterialInput> inputs;
+    const auto factsWith = [&](const std::optional<MapFacts>& next) {
+        std::vector<MapFacts> facts;
+        for (const MaterialInput& input : inputs)
+            facts.push_back({input.picture.width(), input.picture.height(), input.picture.format(), input.role});
+        for (std::size_t i = facts.size(); next && i < maps.size(); ++i)
+            facts.push_back({next->width, next->height, next->held, maps[i].role});
+        return facts;
+    };
+    for (const MapJob& map : maps) {
+        std::uint64_t decoded = 0;
+        for (const MaterialInput& input : inputs)
+            decoded += std::uint64_t(input.picture.sizeInBytes());
+        PictureResult input = loadInput(map.input, [&](const DecodeNeed& decode) {
+            return claim(memoryOf(decoded + decode.peakBytes,
+                                  factsWith(MapFacts{decode.width, decode.height,
+                                                     heldFormatOf(decode.heldBytesPerPixel)}),
+                                  job, options));
+        });
+        if (!input && !refusal.isEmpty())
+            return Failure{refusal};
+        if (!input)
+            return Failure{QStringLiteral("Unable to open ") + inputName(map.input) + QStringLiteral(": ") +
+                           input.error};
+        const QImage& first = inputs.empty() ? input.value : inputs.front().picture;
+        if (input.value.size() != first.size())
+            return Failure{QStringLiteral("%1 is %2 x %3 pixels, not %4 x %5 as %6; the maps of a material are of "
+                                          "one size")
+                               .arg(inputName(map.input))
+                               .arg(input.value.width())
+                               .arg(input.value.height())
+                               .arg(first.width())
+                               .arg(first.height())
+                               .arg(inputName(maps.front().input))};
+        inputs.push_back({std::move(input.value), map.role});
     }
+    if (const Done claimed = claim(memoryOf(0, factsWith(std::nullopt), job, options)); !claimed)
+        return claimed;
+
+    const QImage& first = inputs.front().picture;
     SelectionRect region =
-        options.region.value_or(SelectionRect{0, 0, double(input.value.width()), double(input.value.height())});
+        options.region.value_or(SelectionRect{0, 0, double(first.width()), double(first.height())});
     if (options.fitPeriod) {
         // A region off the picture is left for the plan to refuse in its own words.
         try {
-            const RegionFit fit = FitRegion(viewOf(std::as_const(input.value)), region, threadsPerPicture);
+            const RegionFit fit = FitRegion(viewOf(guideOf(inputs)), region, threadsPerPicture);
             region = fit.region;
             outcome.period = fit.period;
         } catch (const EngineError& error) {
@@ -486,113 +570,21 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
     if (!chosen)
         return Failure{chosen.error};
     const TextureSettings& settings = chosen.value;
-    const auto planned = PlanTexturePictures(input.value, region, settings);
+    const auto planned = PlanTexturePictures(first, region, settings);
     if (const PlanRefusal* planRefusal = std::get_if<PlanRefusal>(&planned)) {
         if (*planRefusal == PlanRefusal::TooLarge) {
             const bool resized = settings.resize;
             return Failure{tooLarge(resized ? std::int64_t(settings.outputWidth) : std::int64_t(region.width),
                                     resized ? std::int64_t(settings.outputHeight) : std::int64_t(region.height))};
         }
-        return Failure{QStringLiteral("The region %1 does not lie on the picture (%2 x %3 pixels)")
-                           .arg(regionText(region))
-                           .arg(input.value.width())
-                           .arg(input.value.height())};
+        const QString pictures = inputs.size() > 1 ? QStringLiteral("pictures") : QStringLiteral("picture");
+        return Failure{QStringLiteral("The region %1 does not lie on the %2 (%3 x %4 pixels)")
+                           .arg(regionText(region), pictures)
+                           .arg(first.width())
+                           .arg(first.height())};
     }
-    Result<TexturePictures> run = MakeTexturePictures(input.value, std::get<CapturePlan>(planned), settings, {},
-                                                      threadsPerPicture);
-    if (!run)
-        return run.failure();
-    TexturePictures& made = run.value;
-    outcome.size = std::pair<std::int64_t, std::int64_t>{made.texture.width(), made.texture.height()};
-    if (options.report != SeamReport::None) {
-        const Result<TextureSeams> seams = MeasureTextureSeams(made);
-        if (!seams)
-            return seams.failure();
-        outcome.seams = seams.value;
-    }
-    made.work = QImage(); // not saved; its memory goes back before the encoder's is taken
-    input.value = QImage();
-    const SaveOptions save{options.quality, threadsPerPicture, options.compression};
-    const Done saved = IsStandardStream(job.output) ? writeToStandardOutput(made.texture, job, save)
-                                                    : SavePicture(made.texture, job.output, *job.format, save);
-    if (!saved)
-        return Failure{QStringLiteral("Unable to save to ") + QString::fromLatin1(job.format->code) +
-                       QStringLiteral(": ") + saved.error};
-    return {};
-}
-
-// makeTexture for a material: every map loaded, of the first's size, made by one plan
-// and written unless --skip-existing leaves its output alone.
-Done makeMaterial(const BatchJob& job, const CliOptions& options, MemoryShare& memory, int threadsPerPicture,
-                  JobOutcome& outcome)
-{
-    outcome.size = plannedSize(options, options.region);
-    std::vector<bool> skip;
-    for (const MapJob& map : job.maps) {
-        const OutputCheck output = checkOutput({map.input, map.output, job.format, job.refusal}, options);
-        if (!output.refusal.isEmpty())
-            return Failure{output.refusal};
-        skip.push_back(output.skip);
-    }
-    if (std::all_of(skip.begin(), skip.end(), [](bool s) { return s; })) {
-        outcome.skipped = true;
-        return {};
-    }
-    std::vector<MaterialInput> maps;
-    for (const MapJob& map : job.maps) {
-        PictureResult input = LoadPicture(map.input);
-        if (!input)
-            return Failure{QStringLiteral("Unable to open ") + QFileInfo(map.input).fileName() + QStringLiteral(": ") +
-                           input.error};
-        const QImage& first = maps.empty() ? input.value : maps.front().picture;
-        if (input.value.size() != first.size())
-            return Failure{QStringLiteral("%1 is %2 x %3 pixels, not %4 x %5 as %6; the maps of a material are of one size")
-                               .arg(QFileInfo(map.input).fileName())
-                               .arg(input.value.width())
-                               .arg(input.value.height())
-                               .arg(first.width())
-                               .arg(first.height())
-                               .arg(QFileInfo(job.maps.front().input).fileName())};
-        maps.push_back({std::move(input.value), map.role});
-    }
-    const QImage& first = maps.front().picture;
-    const SelectionRect region = options.region.value_or(SelectionRect{0, 0, double(first.width()), double(first.height())});
-    outcome.size = plannedSize(options, region);
-    const Result<TextureSettings> chosen = settingsFor(region, options);
-    if (!chosen)
-        return Failure{chosen.error};
-    const TextureSettings& settings = chosen.value;
-
-    std::variant<CapturePlan, PlanRefusal> planned;
-    std::uint64_t free = 0, taken = 0;
-    const auto fits = [&](std::uint64_t freeNow, std::uint64_t& peak) {
-        free = freeNow;
-        planned = PlanMaterialRun(maps, region, settings, freeNow);
-        if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned))
-            peak = MaterialPeakBytes(*plan, settings.method, maps, settings.evenLight);
-        const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned);
-        return !refusal || *refusal != PlanRefusal::NoMemory;
-    };
-    if (!memory.take(fits, taken)) {
-        const CapturePlan plan = PlanTexture(first.width(), first.height(), region, settings);
-        return Failure{QStringLiteral("Not enough memory: %1 maps of %2 x %3 need %4 MiB, %5 MiB are free")
-                           .arg(maps.size())
-                           .arg(plan.workWidth)
-                           .arg(plan.workHeight)
-                           .arg(mebibytesUp(MaterialPeakBytes(plan, settings.method, maps, settings.evenLight)))
-                           .arg(mebibytesDown(free))};
-    }
-    const ShareHeld held{memory, taken};
-    if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned))
-        return Failure{*refusal == PlanRefusal::TooLarge
-                           ? tooLarge(settings.resize ? settings.outputWidth : std::int64_t(region.width),
-                                      settings.resize ? settings.outputHeight : std::int64_t(region.height))
-                           : QStringLiteral("The region %1 does not lie on the pictures (%2 x %3 pixels)")
-                                 .arg(regionText(region))
-                                 .arg(first.width())
-                                 .arg(first.height())};
     Result<MaterialPictures> run =
-        MakeMaterialPictures(maps, std::get<CapturePlan>(planned), settings, {}, threadsPerPicture);
+        MakeMaterialPictures(inputs, std::get<CapturePlan>(planned), settings, {}, threadsPerPicture);
     if (!run)
         return run.failure();
     MaterialPictures& made = run.value;
@@ -603,16 +595,22 @@ Done makeMaterial(const BatchJob& job, const CliOptions& options, MemoryShare& m
             return seams.failure();
         outcome.seams = seams.value;
     }
-    made.work.clear();
-    maps.clear();
+    made.work.clear(); // not saved; their memory goes back before the encoder's is taken
+    inputs.clear();
     const SaveOptions save{options.quality, threadsPerPicture, options.compression};
-    for (std::size_t i = 0; i < job.maps.size(); ++i) {
+    for (std::size_t i = 0; i < maps.size(); ++i) {
         if (skip[i])
             continue;
-        if (const Done saved = SavePicture(made.textures[i], job.maps[i].output, *job.format, save); !saved)
-            return Failure{QStringLiteral("Unable to save %1 to %2: ")
-                               .arg(QFileInfo(job.maps[i].output).fileName(), QString::fromLatin1(job.format->code)) +
+        const QImage& texture = made.textures[i];
+        const Done saved = IsStandardStream(maps[i].output) ? writeToStandardOutput(texture, job, save)
+                                                            : SavePicture(texture, maps[i].output, *job.format, save);
+        if (!saved) {
+            const QString code = QString::fromLatin1(job.format->code);
+            const QString name = QFileInfo(maps[i].output).fileName();
+            return Failure{(maps.size() > 1 ? QStringLiteral("Unable to save %1 to %2: ").arg(name, code)
+                                            : QStringLiteral("Unable to save to %1: ").arg(code)) +
                            saved.error};
+        }
         made.textures[i] = QImage();
     }
     return {};
@@ -627,7 +625,7 @@ JobOutcome MakeOneTexture(const BatchJob& job, const CliOptions& options, Memory
     JobOutcome outcome;
     try {
         const Done made =
-            (job.maps.empty() ? makeTexture : makeMaterial)(job, options, memory, threadsPerPicture, outcome);
+            makeTexture(job, options, memory, threadsPerPicture, outcome);
         outcome.error = made.kind == FailureKind::OutOfMemory ? notEnough : made.error;
     } catch (const std::bad_alloc&) {
         // The batch's own small allocations (names, texts) have no result to carry a

@@ -13,9 +13,10 @@
 //
 // MakeOneTexture makes and writes one texture (a material: one per map, by one plan,
 // every map of the first's size or refused with its name and size, the memory check
-// counting every map; its outcome's size and seams are its first map's) the way the
-// window does for the same settings: the codec's decoder, the texture run over pictures, the codec's encoder,
-// so the file is byte for byte the one the window would save. It refuses an existing
+// counting every map; its outcome's size and seams are its first map's; one picture is
+// a material of one colour map) the way the window does for the same settings: the
+// codec's decoder, the texture run over pictures, the codec's encoder, so the file is
+// byte for byte the one the window would save. It refuses an existing
 // output unless forced, or leaves it alone, skipped, with --skip-existing; it refuses a
 // folder as output, a region off the picture, an output too large (with the limit) and
 // a run the memory there is cannot hold (with the sizes). An input "-" is read from
@@ -24,7 +25,9 @@
 // window has them, and the texture's size, or the size planned when it was known
 // before the failure; with a seam report, a written texture's meter readings of the
 // region and of the texture. With --fit-period the region's size is first snapped to
-// whole periods of its pattern (FitRegion), and the outcome carries the period found.
+// whole periods of its pattern (FitRegion; a material's pattern is its first colour
+// map's, else its first height's, else its first map's, and the region fitted is every
+// map's), and the outcome carries the period found.
 // Its own work uses at most `threadsPerPicture` threads.
 // Safe to call from several threads at once.
 //
@@ -35,10 +38,11 @@
 // RunBatch makes every job with that budget and tells `progress` as each starts and
 // ends, with its outcome; the reports are serialised. The runs share the memory there
 // is: each job sets aside its peak - the largest of its decode, its run and its save,
-// told from the picture's header before the picture is decoded - and a job whose peak
-// does not fit beside the runs under way waits for them to end; it is refused only when
-// it does not fit on its own. It returns the number of jobs that failed; skipped ones
-// count as done.
+// told from its first picture's header before any picture is decoded (a material's maps
+// still to come taken to be like it, and set aside again from a later header that tells
+// more) - and a job whose peak does not fit beside the runs under way waits for them to
+// end; it is refused only when it does not fit on its own. It returns the number of
+// jobs that failed; skipped ones count as done.
 #include "cli/cli_options.h"
 #include "engine/pattern_period.h"
 #include "imageio/run/texture_pictures.h"

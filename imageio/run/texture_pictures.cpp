@@ -99,18 +99,27 @@ std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method, PixelLayo
 
 // Every map's pictures, each map's scratch at once (the maps are applied side by side),
 // and a made guide's 8 bytes a pixel.
-std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MaterialInput>& maps,
+std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MapLayout>& maps,
                                 bool evenLight)
 {
     std::uint64_t bytes = 0;
     std::vector<MapRole> roles;
-    for (const MaterialInput& map : maps) {
-        bytes += PeakBytes(plan, method, LayoutOf(map.picture.format()).value_or(PixelLayout::Bgrx8), evenLight);
+    for (const MapLayout& map : maps) {
+        bytes += PeakBytes(plan, method, map.layout, evenLight);
         roles.push_back(map.role);
     }
     if (GuideIsMade(method, roles))
         bytes += std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) * 8;
     return bytes;
+}
+
+std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MaterialInput>& maps,
+                                bool evenLight)
+{
+    std::vector<MapLayout> layouts;
+    for (const MaterialInput& map : maps)
+        layouts.push_back({LayoutOf(map.picture.format()).value_or(PixelLayout::Bgrx8), map.role});
+    return MaterialPeakBytes(plan, method, layouts, evenLight);
 }
 
 Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made)

@@ -91,6 +91,16 @@ Result<MaterialPictures> MakeMaterialPictures(const std::vector<MaterialInput>& 
 std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MaterialInput>& maps,
                                 bool evenLight = false);
 
+// The same for maps known by their layouts alone, as a picture's header tells them before
+// it is decoded.
+struct MapLayout {
+    PixelLayout layout = PixelLayout::Bgrx8;
+    MapRole role = MapRole::Colour;
+};
+
+std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MapLayout>& maps,
+                                bool evenLight = false);
+
 // PlanTextureRun for the material, from the first map's size; `maps` holds one at least.
 std::variant<CapturePlan, PlanRefusal> PlanMaterialRun(const std::vector<MaterialInput>& maps,
                                                        const SelectionRect& selection, const TextureSettings& settings,

@@ -120,17 +120,45 @@ std::uint64_t ResidentBytes()
     return statm.readAll().split(' ').value(1).toULongLong() * std::uint64_t(sysconf(_SC_PAGESIZE));
 }
 
-// When the share is first asked, the picture (36 MB held, 3000 x 3000) is not yet in
-// memory: its header alone has told what the job needs.
-TEST(JobMemoryOrder, TheShareIsAskedBeforeThePictureIsDecoded)
+// A material of `count` maps filled with one colour, written as PNG files in `folder`,
+// its textures as PNG files there too.
+BatchJob MaterialJob(const QTemporaryDir& folder, int count, int side)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(qRgb(90, 120, 60));
+    BatchJob job{folder.filePath(QStringLiteral("m")), {}, FindSaveFormat(u"PNG"), {}};
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("m_%1").arg(i);
+        const QString input = folder.filePath(name + QStringLiteral("_in.png"));
+        EXPECT_TRUE(picture.save(input));
+        const MapRole role = i ? MapRole::Mask : MapRole::Colour;
+        job.maps.push_back({input, folder.filePath(name + QStringLiteral(".png")), role});
+    }
+    return job;
+}
+
+// Every map's run and save are counted from the first header: two 1000 x 1000 maps take
+// 2 x 12 bytes a pixel (24,000,000 bytes, 22.9 MiB), twice a picture's, and are refused
+// before anything is decoded or written when that is not free.
+TEST(MaterialJobMemory, CountsEveryMapBeforeTheDecode)
 {
     QTemporaryDir folder;
-    const QString input = folder.filePath(QStringLiteral("in.png"));
-    QImage picture(3000, 3000, QImage::Format_RGB32);
-    picture.fill(qRgb(90, 120, 60));
-    ASSERT_TRUE(picture.save(input));
-    picture = QImage();
-    const BatchJob job{input, folder.filePath(QStringLiteral("out.png")), FindSaveFormat(u"PNG"), {}};
+    const BatchJob material = MaterialJob(folder, 2, 1000);
+    for (const auto& [mebibytes, refusal] :
+         {std::pair{22, "Not enough memory: 2 maps of 1000 x 1000 need 23 MiB, 22 MiB are free"}, std::pair{23, ""}}) {
+        const std::uint64_t free = std::uint64_t(mebibytes) << 20;
+        MemoryShare memory([free] { return free; });
+        const JobOutcome outcome = MakeOneTexture(material, CliOptions{}, memory, 1);
+        EXPECT_EQ(outcome.error.toStdString(), refusal) << mebibytes;
+        for (const MapJob& map : material.maps)
+            EXPECT_EQ(QFile::exists(map.output), !*refusal) << mebibytes;
+    }
+}
+
+// How much the process has grown when `job` first asks for its share of memory; the job
+// must succeed.
+std::uint64_t GrownWhenFirstAsked(const BatchJob& job)
+{
     const std::uint64_t before = ResidentBytes();
     std::uint64_t grown = 0;
     bool asked = false;
@@ -142,8 +170,59 @@ TEST(JobMemoryOrder, TheShareIsAskedBeforeThePictureIsDecoded)
     });
     const JobOutcome outcome = MakeOneTexture(job, CliOptions{}, memory, 1);
     EXPECT_EQ(outcome.error.toStdString(), "");
-    ASSERT_TRUE(asked);
+    EXPECT_TRUE(asked);
+    return grown;
+}
+
+// When the share is first asked, the picture (36 MB held, 3000 x 3000) is not yet in
+// memory: its header alone has told what the job needs.
+TEST(JobMemoryOrder, TheShareIsAskedBeforeThePictureIsDecoded)
+{
+    QTemporaryDir folder;
+    const QString input = folder.filePath(QStringLiteral("in.png"));
+    QImage picture(3000, 3000, QImage::Format_RGB32);
+    picture.fill(qRgb(90, 120, 60));
+    ASSERT_TRUE(picture.save(input));
+    picture = QImage();
+    const BatchJob job{input, folder.filePath(QStringLiteral("out.png")), FindSaveFormat(u"PNG"), {}};
+    const std::uint64_t grown = GrownWhenFirstAsked(job);
     EXPECT_LT(grown, std::uint64_t(16) << 20) << "grown by " << (grown >> 20) << " MiB";
+}
+
+// So it is for a material: none of its maps (36 MB each) is decoded before it asks.
+TEST(JobMemoryOrder, AMaterialAsksBeforeAnyMapIsDecoded)
+{
+    QTemporaryDir folder;
+    const BatchJob material = MaterialJob(folder, 2, 3000);
+    const std::uint64_t grown = GrownWhenFirstAsked(material);
+    EXPECT_LT(grown, std::uint64_t(16) << 20) << "grown by " << (grown >> 20) << " MiB";
+}
+
+// A material that does not fit beside a run under way waits for it with none of its maps
+// decoded, and is made once the run gives its memory back.
+TEST(JobMemoryOrder, AMaterialWaitsForTheRunsUnderWayBeforeDecoding)
+{
+    QTemporaryDir folder;
+    const BatchJob material = MaterialJob(folder, 2, 3000);
+    MemoryShare memory([] { return std::uint64_t(1) << 30; });
+    std::uint64_t other = 0;
+    ASSERT_TRUE(TakeFixed(memory, std::uint64_t(900) << 20, other));
+    const std::uint64_t before = ResidentBytes();
+    std::atomic<bool> done{false};
+    JobOutcome outcome;
+    std::thread job([&] {
+        outcome = MakeOneTexture(material, CliOptions{}, memory, 1);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(done);
+    const std::uint64_t grown = ResidentBytes() - std::min(ResidentBytes(), before);
+    EXPECT_LT(grown, std::uint64_t(16) << 20) << "grown by " << (grown >> 20) << " MiB while waiting";
+    memory.giveBack(other);
+    job.join();
+    EXPECT_EQ(outcome.error.toStdString(), "");
+    for (const MapJob& map : material.maps)
+        EXPECT_TRUE(QFile::exists(map.output)) << map.output.toStdString();
 }
 
 // The pictures made at once and each one's threads: worked out by hand from the rule

@@ -1457,6 +1457,28 @@ TEST_F(MaterialFolder, ExistingOutputsAndInputsAreLeftAlone)
     EXPECT_EQ(Bytes(maps[0]), input);
 }
 
+// --fit-period fits the region to the pattern of the colour and makes every map of it:
+// the colour is the texture its picture makes alone with --fit-period, the mask of the
+// same size, and the report names the period.
+TEST_F(MaterialFolder, FitPeriodFitsEveryMapToTheColoursPattern)
+{
+    const QString brick = QStringLiteral(PHOTOS_DIR "/oa-streetbricks14.png");
+    const QString mask = Path(QStringLiteral("mask.png"));
+    ASSERT_TRUE(QFile::copy(brick, mask));
+    const SelectionRect asked{0, 0, 200, 170};
+    const RegionFit fit = FitRegion(viewOf(LoadPicture(brick).value), asked);
+    ASSERT_NE(fit.region.height, asked.height);
+    const CliRun run = RunCli({"--map", "rough=" + mask, "--map", "albedo=" + brick, "--region", "0,0,200,170",
+                               "--fit-period", "--report=json", "-o", Path("t.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(Bytes(Path("t_albedo.png")) == ExpectedFile(brick, &fit.region, TextureSettings{}, "PNG"));
+    EXPECT_EQ(QImage(Path("t_rough.png")).size(), QSize(int(fit.region.width), int(fit.region.height)));
+    const QJsonObject report = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(report[QStringLiteral("height")].toInt(), int(fit.region.height));
+    EXPECT_DOUBLE_EQ(report[QStringLiteral("period")].toObject()[QStringLiteral("down")].toDouble(),
+                     fit.period.down.period);
+}
+
 #ifdef Q_OS_LINUX
 // The memory check counts every map: three maps that do not fit together are refused
 // with what the three need, though one alone would fit.
