@@ -42,7 +42,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # The targets' temporary files go to a folder of this run's own: an input that aborts a
-# target leaves its files there, and the folder goes when the run ends, however it ends.
+# target leaves its files there, and the folder goes when the run ends - at its time, on
+# an interrupt or a TERM alike (the fuzzer first finishes its input).
 TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/tessellary-fuzz-run.XXXXXX")
 export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
