@@ -7,6 +7,7 @@
 // fuzzer steer between them. The seeds in fuzz/corpus/ carry that first byte.
 // With TESSELLARY_FUZZ_VERBOSE set, each input's outcome is printed (for checking seeds).
 #include "fuzz_application.h"
+#include "held_outcome.h"
 #include "imageio/picture_codec.h"
 
 #include <QByteArray>
@@ -58,16 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     const tess::PictureResult opened = tess::LoadPicture(path);
-    // A success must give a picture in the promised format; a failure must say why.
     if (std::getenv("TESSELLARY_FUZZ_VERBOSE")) {
         const QImage& picture = opened.value;
         const QString outcome =
             opened ? QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height()) : opened.error;
         std::fprintf(stderr, "%s: %s\n", suffix, qPrintable(outcome));
     }
-    if (opened && (opened.value.format() != QImage::Format_RGB32 || !opened.error.isEmpty()))
-        std::abort();
-    if (!opened && opened.error.isEmpty())
-        std::abort();
+    tess::fuzz::CheckOutcome(opened);
     return 0;
 }

@@ -4,8 +4,9 @@
 // formats the program lists, which the codec decodes itself, and types of formats it
 // does not list, which only Qt's plug-ins read and which must be refused from their
 // header. The rest is put on the clipboard under that type and pasted with
-// PastePicture. A success must give a picture in Format_RGB32; a failure must say why.
+// PastePicture, and the outcome held to CheckOutcome (held_outcome.h).
 #include "fuzz_application.h"
+#include "held_outcome.h"
 #include "imageio/picture_codec.h"
 
 #include <QClipboard>
@@ -42,9 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
     QGuiApplication::clipboard()->setMimeData(mime);
     const tess::PictureResult pasted = tess::PastePicture();
-    if (pasted && (pasted.value.format() != QImage::Format_RGB32 || !pasted.error.isEmpty()))
-        std::abort();
-    if (!pasted && pasted.error.isEmpty())
-        std::abort();
+    tess::fuzz::CheckOutcome(pasted);
     return 0;
 }

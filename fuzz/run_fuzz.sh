@@ -6,8 +6,8 @@
 #            target's seeds); new inputs go there, the seeds stay as they are.
 #   TARGET   (environment) decode_fuzzer (default; seeds fuzz/corpus), paste_fuzzer
 #            (seeds fuzz/corpus-paste) or save_fuzzer (no seeds needed).
-# It first installs what fuzzing needs (clang, its sanitizers' runtime, ccache) with
-# scripts/install-packages.sh. Crashes, timeouts and leaks are written to
+# It first installs what fuzzing needs (clang, its sanitizers' runtime, ccache for the
+# build below) with scripts/install-packages.sh fuzz. Crashes, timeouts and leaks are written to
 # build-fuzz/artifacts/. The fuzzer runs in fork mode so that every finding (a crash, a
 # timeout, running out of memory) is recorded and fuzzing goes on; one finding does not
 # hide the next. Where fuzz/instrumented_libs.sh has built instrumented decoder
@@ -41,7 +41,15 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-exec "$build/fuzz/$target" "$corpus" $seeds \
+# The targets' temporary files go to a folder of this run's own: an input that aborts a
+# target leaves its files there, and the folder goes when the run ends - at its time, on
+# an interrupt or a TERM alike (the fuzzer first finishes its input).
+TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/tessellary-fuzz-run.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+"$build/fuzz/$target" "$corpus" $seeds \
     -max_total_time="$seconds" -max_len=1048576 -timeout=10 -rss_limit_mb=4096 \
     -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1

@@ -1,5 +1,6 @@
 #include "imageio/atomic_save.h"
 
+#include "imageio/byte_fields.h"
 #include "imageio/descriptor.h"
 #include "imageio/file_names.h"
 
@@ -156,10 +157,36 @@ bool NameTemporary(int folder, const QByteArray& prefix, Temporary& temporary, i
     return false;
 }
 
+// An access control list as the system stores it in its attribute: a 4-byte version,
+// then entries of a 2-byte tag, 2-byte permissions and a 4-byte id, little-endian. The
+// list names the owning group's rights itself, beside the mode (whose group bits are
+// then the mask), so a list copied to a file of another group would give that group
+// the old one's rights. This one gives the owning group what everyone else gets, as
+// the mode does; the users and groups it names keep theirs.
+constexpr char kAccessList[] = "system.posix_acl_access";
+
+QByteArray OwningGroupAsOthers(QByteArray list)
+{
+    constexpr qsizetype kHeader = 4, kEntry = 8;
+    constexpr std::uint32_t kOwningGroup = 0x04, kOthers = 0x20;
+    if (list.size() < kHeader || (list.size() - kHeader) % kEntry != 0)
+        return list; // not a list the system would take either
+    std::uint32_t others = 0;
+    for (qsizetype at = kHeader; at < list.size(); at += kEntry)
+        if (U16(list, at) == kOthers)
+            others = U16(list, at + 2);
+    for (qsizetype at = kHeader; at < list.size(); at += kEntry)
+        if (U16(list, at) == kOwningGroup) {
+            list[at + 2] = char(others & 0xff);
+            list[at + 3] = char(others >> 8);
+        }
+    return list;
+}
+
 // What the old file had that the system lets the saver give the new one.
 void KeepOwnerAndAttributes(int fd, const QByteArray& old, const struct stat& status)
 {
-    bool groupKept = ::fchown(fd, status.st_uid, status.st_gid) == 0 || ::fchown(fd, uid_t(-1), status.st_gid) == 0;
+    const bool groupKept = ::fchown(fd, status.st_uid, status.st_gid) == 0 || ::fchown(fd, uid_t(-1), status.st_gid) == 0;
     mode_t mode = status.st_mode & 0777;
     if (!groupKept) // another group: it gets what everyone gets, never what the old group had
         mode = (mode & ~mode_t(070)) | ((mode & 07) << 3);
@@ -182,8 +209,12 @@ void KeepOwnerAndAttributes(int fd, const QByteArray& old, const struct stat& st
             continue;
         QByteArray value(length, '\0');
         const ssize_t read = ::getxattr(old.constData(), name.constData(), value.data(), std::size_t(value.size()));
-        if (read >= 0)
-            ::fsetxattr(fd, name.constData(), value.constData(), std::size_t(read), 0);
+        if (read < 0)
+            continue;
+        value.truncate(read);
+        if (!groupKept && name == kAccessList)
+            value = OwningGroupAsOthers(std::move(value));
+        ::fsetxattr(fd, name.constData(), value.constData(), std::size_t(value.size()), 0);
     }
 }
 

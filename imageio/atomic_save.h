@@ -18,7 +18,8 @@
 // and group (root keeps both; a user keeps the group when a member of it), and its
 // extended attributes other than security labels (user attributes, access control
 // lists). When the group cannot be kept, the new file's group gets no more access than
-// everyone else, so no group the old file did not name gains rights.
+// everyone else, in its mode and in the access list it is given alike, so no group the
+// old file did not name gains rights.
 //
 // Refused before anything is written:
 // - an existing target that is not a regular file (a folder, a pipe, a device): replacing

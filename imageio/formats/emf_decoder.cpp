@@ -42,11 +42,12 @@ struct Records {
     std::vector<Record> drawing; // every record but the header, EOF and the neutral ones
 };
 
-// A record's fixed part, copied out; the caller has checked the record is that large.
-template <class T> T Fixed(const Record& record)
+// A record's fixed part, or a structure in it at `at`, copied out; the caller has
+// checked the record is that large.
+template <class T> T Fixed(const Record& record, std::size_t at = 0)
 {
     T value;
-    std::memcpy(&value, record.data, sizeof(T));
+    std::memcpy(&value, record.data + at, sizeof(T));
     return value;
 }
 
@@ -108,29 +109,87 @@ bool BitmapsInside(const Record& record)
     return true;
 }
 
-// Fields libUEMF's own checks compute with in plain int, which a damaged file can make
-// overflow (undefined behaviour, found by fuzzing), or read as UTF-16 at an odd address:
-// a bitmap whose width times height does not fit 32 bits, an end record declaring more
-// palette entries than it holds, a header whose description starts at an odd offset.
-// Checked before those checks run; the record's size is whole (sizeok).
-bool SafeForLibrary(const Record& record)
+// Where a record keeps the size of a region and the region itself.
+struct RegionFields {
+    std::uint32_t type;
+    std::size_t size, at;
+};
+
+constexpr RegionFields kRegionFields[] = {
+    {U_EMR_FILLRGN, offsetof(U_EMRFILLRGN, cbRgnData), offsetof(U_EMRFILLRGN, RgnData)},
+    {U_EMR_FRAMERGN, offsetof(U_EMRFRAMERGN, cbRgnData), offsetof(U_EMRFRAMERGN, RgnData)},
+    {U_EMR_INVERTRGN, offsetof(U_EMRINVERTRGN, cbRgnData), offsetof(U_EMRINVERTRGN, RgnData)},
+    {U_EMR_PAINTRGN, offsetof(U_EMRPAINTRGN, cbRgnData), offsetof(U_EMRPAINTRGN, RgnData)},
+    {U_EMR_EXTSELECTCLIPRGN, offsetof(U_EMREXTSELECTCLIPRGN, cbRgnData), offsetof(U_EMREXTSELECTCLIPRGN, RgnData)},
+};
+
+constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
+
+// A difference of two coordinates that plain int holds, and its absolute value too.
+bool IntSpan(std::int32_t from, std::int32_t to)
+{
+    const std::int64_t span = std::int64_t(to) - from;
+    return span >= -kIntMax && span <= kIntMax;
+}
+
+// A region: its header and the rectangles it counts inside the size the record gives
+// it, and that size inside the record. An empty region only where it means "no clip".
+bool RegionSound(const Record& record, const RegionFields& region)
+{
+    const QByteArrayView r(record.data, qsizetype(record.size));
+    if (region.at > record.size)
+        return true; // too short for the record's fixed part: the library refuses it
+    const std::uint32_t size = U32(r, region.size);
+    if (size == 0 && record.type == U_EMR_EXTSELECTCLIPRGN &&
+        U32(r, offsetof(U_EMREXTSELECTCLIPRGN, iMode)) == U_RGN_COPY)
+        return true;
+    constexpr std::uint32_t kHeader = sizeof(U_RGNDATAHEADER), kRectangle = sizeof(U_RECTL);
+    if (size < kHeader || size > record.size - region.at)
+        return false;
+    const std::uint32_t rectangles = U32(r, region.at + offsetof(U_RGNDATAHEADER, nCount));
+    return rectangles <= (size - kHeader) / kRectangle;
+}
+
+// Fields libUEMF's and libemf2svg's code computes with in plain int, which a damaged
+// file can make overflow (undefined behaviour, found by fuzzing), or reads as a
+// structure at an address it cannot have: a bitmap whose width times height does not
+// fit 32 bits, or whose width or height times 4 does not, or whose header lies at an
+// offset that is no multiple of 4; an end record declaring more palette entries than
+// it holds; a header whose description starts at an odd offset, or whose bounds are
+// wider or taller than int holds; a region counting more rectangles than it holds.
+// Checked before those checks run; the record's size is whole (sizeok), and the file
+// ends at `end`.
+bool SafeForLibrary(const Record& record, const char* end)
 {
     const QByteArrayView r(record.data, qsizetype(record.size));
     if (record.type == U_EMR_EOF)
         return record.size >= sizeof(U_EMREOF) && U32(r, offsetof(U_EMREOF, cbPalEntries)) <= (record.size - 20) / 4;
     if (record.type == U_EMR_HEADER) {
         const std::size_t at = offsetof(U_EMRHEADER, offDescription);
+        if (record.size >= offsetof(U_EMRHEADER, rclFrame)) {
+            const U_RECTL bounds = Fixed<U_RECTL>(record, offsetof(U_EMRHEADER, rclBounds));
+            if (!IntSpan(bounds.left, bounds.right) || !IntSpan(bounds.top, bounds.bottom))
+                return false;
+        }
         return record.size < at + 4 || U32(r, at) % 2 == 0; // read even when nDescription is 0
     }
+    for (const RegionFields& region : kRegionFields)
+        if (region.type == record.type && !RegionSound(record, region))
+            return false;
     for (const DibFields& dib : kDibFields) {
         if (dib.type != record.type)
             continue;
-        const DibPlace place = ReadDibPlace(record, dib); // inside the record: BitmapsInside
-        if (place.cbBmi < 12 || std::uint64_t(place.offBmi) + 12 > record.size)
+        // libemf2svg reads a bitmap header at the offset even where the size says the
+        // record has none, and wherever in the file it lies, so it is checked there.
+        const DibPlace place = ReadDibPlace(record, dib); // the offset is inside the record: BitmapsInside
+        if (place.offBmi % 4 != 0)
+            return false;
+        const QByteArrayView header(record.data + place.offBmi, end - (record.data + place.offBmi));
+        if (header.size() < 12)
             continue;
-        const std::int64_t width = std::int32_t(U32(r, place.offBmi + 4));
-        const std::int64_t height = std::int32_t(U32(r, place.offBmi + 8));
-        if (std::abs(width) * std::abs(height) > std::numeric_limits<std::int32_t>::max())
+        const std::int64_t width = std::abs(std::int64_t(std::int32_t(U32(header, 4))));
+        const std::int64_t height = std::abs(std::int64_t(std::int32_t(U32(header, 8))));
+        if (width > kIntMax / 4 || height > kIntMax / 4 || width * height > kIntMax)
             return false;
     }
     return true;
@@ -148,7 +207,7 @@ Result<Records> ReadRecords(const QByteArray& bytes)
             !U_emf_record_sizeok(at, end, &record.size, &record.type, 1) || record.size < 8 ||
             record.size % 4 != 0)
             return Failure{QStringLiteral("The EMF file is truncated or damaged.")};
-        if (!BitmapsInside(record) || !SafeForLibrary(record) || !U_emf_record_safe(at))
+        if (!BitmapsInside(record) || !SafeForLibrary(record, end) || !U_emf_record_safe(at))
             return Failure{QStringLiteral("The EMF file is damaged.")};
         const bool first = at == bytes.constData();
         if (first != (record.type == U_EMR_HEADER))

@@ -3,8 +3,9 @@
 //
 // Input: a whole EMF file in memory. Before anything is drawn, every record up to
 // EMR_EOF is checked to lie inside the file and to be sound in itself (libUEMF's checks,
-// plus the bitmaps a record carries lying inside it); a damaged file, or one that ends
-// before EMR_EOF, is refused with a reason.
+// plus the bitmaps and regions a record carries lying inside it, and no field that
+// libUEMF or libemf2svg would compute or read with out of their reach); a damaged
+// file, or one that ends before EMR_EOF, is refused with a reason.
 //
 // An EMF that is nothing but one bitmap placed 1:1 over its bounds (one
 // EMR_STRETCHDIBITS or EMR_SETDIBITSTODEVICE of a 24- or 32-bit uncompressed DIB, with

@@ -48,13 +48,20 @@ TEST(Regressions, HugeDrawingsAreRefusedBeforeDrawing)
 }
 
 // Metafiles whose fields make libUEMF's own record checks overflow a signed int (a
-// bitmap of 253572632 x 1348617352 pixels, an end record of 2^30 palette entries) or read
-// UTF-16 text at an odd address: undefined behaviour inside the library, so they are
-// refused as damaged before its checks run.
+// bitmap of 253572632 x 1348617352 pixels, an end record of 2^30 palette entries, a clip
+// region of 1329865020 rectangles) or read past the record (a clip region with no data),
+// or read UTF-16 text at an odd address or a bitmap header at an address no multiple of
+// 4; and metafiles that pass those checks but make libemf2svg's drawing do the same (a
+// bitmap header it reads where the record says there is none: misaligned, or -2147432320
+// pixels wide; bounds from 2097152 down to -2147483633): undefined behaviour inside the libraries, so they
+// are refused as damaged before either library sees them.
 TEST(Regressions, MetafilesThatTripTheLibrarysChecksAreRefusedFirst)
 {
     for (const char* name : {"emf-bitmap-area-overflows-int.emf", "emf-end-palette-count-overflows-int.emf",
-                             "emf-description-at-odd-offset.emf"}) {
+                             "emf-description-at-odd-offset.emf", "emf-clip-region-count-overflows-int.emf",
+                             "emf-clip-region-without-data-read-past-record.emf", "emf-bitmap-header-misaligned.emf",
+                             "emf-unsized-bitmap-header-misaligned.emf", "emf-unsized-bitmap-width-overflows-int.emf",
+                             "emf-bounds-height-overflows-int.emf"}) {
         SCOPED_TRACE(name);
         const PictureResult opened = LoadPicture(RegressionsFolder().filePath(QLatin1String(name)));
         EXPECT_FALSE(opened);

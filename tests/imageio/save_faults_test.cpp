@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -258,6 +259,87 @@ TEST_F(ReplacedFile, KeepsTheGroupAndItsAccessForAMemberOfIt)
     EXPECT_EQ(after.st_gid, kGroup);
     EXPECT_EQ(after.st_mode & 0777, 0664u);
     EXPECT_NE(ReadFile(target), "old");
+}
+
+// An access control list in the system's attribute form (a version, then tag,
+// permissions and id for each entry), and the permissions of its entry with `tag`.
+enum AclTag : quint16 { kAclOwner = 0x01, kAclUser = 0x02, kAclOwningGroup = 0x04, kAclMask = 0x10, kAclOthers = 0x20 };
+struct AclEntry {
+    quint16 tag, permissions;
+    quint32 id;
+};
+
+QByteArray AccessList(std::initializer_list<AclEntry> entries)
+{
+    QByteArray list;
+    const auto put = [&list](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            list.append(char(value >> (8 * i) & 0xff));
+    };
+    put(2, 4);
+    for (const AclEntry& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.permissions, 2);
+        put(entry.id, 4);
+    }
+    return list;
+}
+
+int AclPermissions(const QByteArray& list, quint16 tag)
+{
+    for (qsizetype at = 4; at + 8 <= list.size(); at += 8)
+        if ((quint8(list[at]) | quint8(list[at + 1]) << 8) == tag)
+            return quint8(list[at + 2]);
+    return -1;
+}
+
+// A user whom the file's access list lets write it, and who is no member of its group,
+// saving over it: the new file is the saver's group's, and that group gets what everyone
+// else gets (here nothing, then reading), not the old group's rights; the user named
+// in the list keeps them.
+TEST_F(ReplacedFile, GivesTheSaversGroupNoMoreThanOthersThroughAnAccessList)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as two other users needs root";
+    constexpr uid_t kOwner = 54331, kSaver = 54332;
+    constexpr gid_t kGroup = 54333, kSaversGroup = 54334;
+    ASSERT_EQ(::chmod(Native(Folder()).constData(), 0777), 0); // no setgid: a new file is the saver's group's
+    const QImage texture = Texture();
+    for (const int others : {0, 4}) {
+        SCOPED_TRACE("others may " + std::string(others ? "read" : "do nothing"));
+        const QString target = Path(QStringLiteral("shared-%1.png").arg(others));
+        WriteFile(target, "old");
+        const QByteArray native = Native(target);
+        ASSERT_EQ(::chown(native.constData(), kOwner, kGroup), 0);
+        ASSERT_EQ(::chmod(native.constData(), mode_t(0660 | others)), 0);
+        const QByteArray list = AccessList({{kAclOwner, 6, 0xffffffffu},
+                                            {kAclUser, 6, kSaver},
+                                            {kAclOwningGroup, 6, 0xffffffffu},
+                                            {kAclMask, 6, 0xffffffffu},
+                                            {kAclOthers, quint16(others), 0xffffffffu}});
+        if (::setxattr(native.constData(), "system.posix_acl_access", list.constData(), std::size_t(list.size()), 0) != 0)
+            GTEST_SKIP() << "this file system keeps no access lists: " << std::strerror(errno);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const gid_t groups[] = {kSaversGroup};
+            if (::setgroups(1, groups) != 0 || ::setgid(kSaversGroup) != 0 || ::setuid(kSaver) != 0)
+                ::_exit(2);
+            ::_exit(SavePicture(texture, target, Format("PNG")).error.isEmpty() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
+        EXPECT_NE(ReadFile(target), "old");
+        EXPECT_EQ(Status(target).st_gid, kSaversGroup);
+        QByteArray after(256, '\0');
+        const ssize_t length = ::getxattr(native.constData(), "system.posix_acl_access", after.data(), 256);
+        ASSERT_GT(length, 0) << "the access list was not kept: " << std::strerror(errno);
+        after.truncate(length);
+        EXPECT_EQ(AclPermissions(after, kAclOwningGroup), others);
+        EXPECT_EQ(AclPermissions(after, kAclUser), 6);
+        EXPECT_EQ(AclPermissions(after, kAclOthers), others);
+    }
 }
 
 // A file with a second name is neither split from it nor written over in place.
