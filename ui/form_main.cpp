@@ -170,12 +170,14 @@ void FormMain::connectParts()
     connect(c.tileLines.get(), &QCheckBox::toggled, tiled_, &TiledView::setBoundaryLines);
     // Ctrl+E, Ctrl+H and Ctrl+L tick and untick the tiling's switches, as a click does,
     // on the "Preview" tab where they show; a switch that is grey stays as it is.
-    for (const auto& [key, box] : {std::pair{Qt::Key_E, c.endlessTiling.get()}, std::pair{Qt::Key_H, c.halfOffset.get()},
-                                   std::pair{Qt::Key_L, c.tileLines.get()}})
-        connect(new QShortcut(QKeySequence(Qt::CTRL | key), this), &QShortcut::activated, box, [this, box] {
+    for (const auto& shortcut : {std::pair{Qt::Key_E, c.endlessTiling.get()}, std::pair{Qt::Key_H, c.halfOffset.get()},
+                                 std::pair{Qt::Key_L, c.tileLines.get()}}) {
+        QCheckBox* box = shortcut.second;
+        connect(new QShortcut(QKeySequence(Qt::CTRL | shortcut.first), this), &QShortcut::activated, box, [this, box] {
             if (shownPane() == Pane::Preview)
                 box->click();
         });
+    }
 
     // Qt seeks the ticked one of a set of radio buttons among every radio button inside
     // the panel, the edge buttons of the groups below too, finds one of those and lets a
