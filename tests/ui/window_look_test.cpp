@@ -15,6 +15,8 @@
 #include <QSlider>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
+#include <set>
 
 using namespace tess;
 using namespace tess::test;
@@ -167,6 +169,93 @@ private slots:
             const QRect frame = c.previewFrame.widget()->geometry();
             QVERIFY(frame.bottom() < c.previewPanel.widget()->height());
             QCOMPARE(c.previewFrame.Top() + c.previewFrame.Height(), c.previewPanel.Height() - 30);
+        }
+    }
+
+    // Every group frame of a side panel stands as far from the window's right edge as
+    // from the tab strip on its left, whatever the window's width.
+    void framesKeepTheSameGapOnBothSides_data()
+    {
+        QTest::addColumn<double>("width");
+        for (const double width : {11880.0, 12000.0, 15000.0, 22500.0})
+            QTest::addRow("%g", width) << width;
+    }
+    void framesKeepTheSameGapOnBothSides()
+    {
+        QFETCH(double, width);
+        Fixture f;
+        MainControls& c = f.c();
+        f.form->resize(int(width / forms::kTwipsPerPixel), f.form->height());
+        // Twice, so that the frames see the side panel as this pass leaves it.
+        f.form->layoutWorkspace(0, 300, width, 7455, true);
+        f.form->layoutWorkspace(0, 300, width, 7455, true);
+        const int tabsRight = rectIn(c.tabs.widget(), f.form.get()).right();
+        for (forms::Shape* frame : {&c.selectionFrame, &c.verticalFrame, &c.horizontalFrame, &c.methodFrame,
+                                    &c.outputSizeFrame, &c.previewFrame}) {
+            const QRect place = rectIn(frame->widget(), f.form.get());
+            const int fromTabs = place.left() - tabsRight - 1;
+            const int toEdge = int(width / forms::kTwipsPerPixel) - place.right() - 1;
+            QVERIFY2(fromTabs == toEdge && fromTabs > 0,
+                     qPrintable(QStringLiteral("%1: %2 px on the left, %3 on the right")
+                                    .arg(frame->widget()->objectName())
+                                    .arg(fromTabs)
+                                    .arg(toEdge)));
+        }
+    }
+
+    // The frame round "Method:" has no caption; it keeps the margins of the "Selection
+    // Mode" frame round its controls, and the frames above and below keep their gap to it.
+    void methodFrameKeepsTheGroupsMargins()
+    {
+        Fixture f;
+        f.form->show();
+        MainControls& c = f.c();
+        const auto top = [](const forms::Control& control) { return control.Top(); };
+        const auto bottom = [](const forms::Control& control) { return control.Top() + control.Height(); };
+        const double selectionTop = top(c.selectionFrame), selectionBottom = bottom(c.selectionFrame);
+        const double firstSelection = c.selectMode.Top(), lastSelection = bottom(c.selectAll);
+        QCOMPARE(top(c.method) - top(c.methodFrame), firstSelection - selectionTop);
+        QCOMPARE(bottom(c.methodFrame) - std::max(bottom(c.fitToPattern), bottom(c.period)),
+                 selectionBottom - lastSelection);
+        QCOMPARE(top(c.methodFrame) - bottom(c.horizontalFrame), top(c.horizontalFrame) - bottom(c.verticalFrame));
+        QCOMPARE(top(c.outputSizeFrame) - bottom(c.methodFrame), top(c.horizontalFrame) - bottom(c.verticalFrame));
+        QCOMPARE(c.methodFrame.Left(), c.selectionFrame.Left());
+        QCOMPARE(c.methodFrame.Width(), c.selectionFrame.Width());
+    }
+
+    // Each control of the settings column, but the captions that lie on their frame's
+    // top line and "Create Texture" below the groups, lies wholly inside a group frame.
+    void settingsControlsLieInsideAFrame()
+    {
+        Fixture f;
+        f.form->show();
+        QCoreApplication::processEvents();
+        MainControls& c = f.c();
+        QWidget* panel = c.settingsPanel.widget();
+        std::vector<QRect> frames;
+        for (const forms::Shape* frame :
+             {&c.selectionFrame, &c.verticalFrame, &c.horizontalFrame, &c.methodFrame, &c.outputSizeFrame})
+            frames.push_back(frame->widget()->geometry());
+        const std::set<const QWidget*> outside{c.selectionCaption.widget(), c.verticalCaption.widget(),
+                                               c.horizontalCaption.widget(), c.outputSizeCaption.widget(),
+                                               c.createTexture.get()};
+        const std::set<const QWidget*> groups{c.verticalGroup.widget(), c.horizontalGroup.widget()};
+        std::vector<QWidget*> controls;
+        for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (groups.count(child))
+                for (QWidget* inGroup : child->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    controls.push_back(inGroup);
+            else if (!qobject_cast<ShapeWidget*>(child) && !outside.count(child))
+                controls.push_back(child);
+        }
+        QVERIFY(controls.size() >= 20);
+        for (QWidget* control : controls) {
+            const QRect place = rectIn(control, panel);
+            const bool inside = std::any_of(frames.begin(), frames.end(), [&place](const QRect& frame) {
+                return frame.left() < place.left() && place.right() < frame.right() && frame.top() < place.top() &&
+                       place.bottom() < frame.bottom();
+            });
+            QVERIFY2(inside, qPrintable(control->objectName()));
         }
     }
 
