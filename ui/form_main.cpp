@@ -353,8 +353,8 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
         [&] { return c.selectionFrame.Move(kFrameLeft, 330, frameWidth(), c.selectionFrame.Height()); },
         [&] { return c.verticalFrame.Move(kFrameLeft, 2550, frameWidth(), c.verticalFrame.Height()); },
         [&] { return c.horizontalFrame.Move(kFrameLeft, 4290, frameWidth(), c.horizontalFrame.Height()); },
-        [&] { return c.methodFrame.Move(kFrameLeft, 6015, frameWidth(), c.methodFrame.Height()); },
-        [&] { return c.outputSizeFrame.Move(kFrameLeft, 7770, frameWidth(), c.outputSizeFrame.Height()); },
+        [&] { return c.methodFrame.Move(kFrameLeft, 5925, frameWidth(), c.methodFrame.Height()); },
+        [&] { return c.outputSizeFrame.Move(kFrameLeft, 7635, frameWidth(), c.outputSizeFrame.Height()); },
         [&] { return c.previewFrame.Move(kFrameLeft, 330, frameWidth(), c.settingsPanel.Height() - 360); },
     };
     for (const Pane pane : kPanes) {

@@ -203,24 +203,56 @@ private slots:
         }
     }
 
-    // The frame round "Method:" has no caption; it keeps the margins of the "Selection
-    // Mode" frame round its controls, and the frames above and below keep their gap to it.
+    // The frame round "Method:" has no caption: its controls keep the margin the "Selection
+    // Mode" frame keeps below its own at the top and the bottom too, and their right edge
+    // as far from the frame's right line as their left from its left line; the frame
+    // stands clear of the one above as a caption does, and the frame below keeps the gap
+    // that captioned frames keep. Each control is wide enough for its text, with the
+    // shipped skin's paddings and without.
+    void methodFrameKeepsTheGroupsMargins_data()
+    {
+        QTest::addColumn<Skin>("skin");
+        QTest::newRow("plain") << Skin::None;
+        QTest::newRow("skin") << Skin::Shipped;
+    }
     void methodFrameKeepsTheGroupsMargins()
     {
-        Fixture f;
+        QFETCH(Skin, skin);
+        QTemporaryDir dir;
+        Fixture f(programFolder(dir, skin));
         f.form->show();
+        QCoreApplication::processEvents();
         MainControls& c = f.c();
-        const auto top = [](const forms::Control& control) { return control.Top(); };
         const auto bottom = [](const forms::Control& control) { return control.Top() + control.Height(); };
-        const double selectionTop = top(c.selectionFrame), selectionBottom = bottom(c.selectionFrame);
-        const double firstSelection = c.selectMode.Top(), lastSelection = bottom(c.selectAll);
-        QCOMPARE(top(c.method) - top(c.methodFrame), firstSelection - selectionTop);
-        QCOMPARE(bottom(c.methodFrame) - std::max(bottom(c.fitToPattern), bottom(c.period)),
-                 selectionBottom - lastSelection);
-        QCOMPARE(top(c.methodFrame) - bottom(c.horizontalFrame), top(c.horizontalFrame) - bottom(c.verticalFrame));
-        QCOMPARE(top(c.outputSizeFrame) - bottom(c.methodFrame), top(c.horizontalFrame) - bottom(c.verticalFrame));
+        const double selectionMargin = bottom(c.selectionFrame) - bottom(c.selectAll);
+        QCOMPARE(c.method.Top() - c.methodFrame.Top(), selectionMargin);
+        QCOMPARE(bottom(c.methodFrame) - std::max(bottom(c.fitToPattern), bottom(c.period)), selectionMargin);
+        const double captionedGap = c.horizontalFrame.Top() - bottom(c.verticalFrame);
+        const double clearOfCaption = c.horizontalCaption.Top() - bottom(c.verticalFrame);
+        const double gapAbove = c.methodFrame.Top() - bottom(c.horizontalFrame);
+        QVERIFY(clearOfCaption <= gapAbove && gapAbove < captionedGap);
+        QCOMPARE(c.outputSizeFrame.Top() - bottom(c.methodFrame), captionedGap);
         QCOMPARE(c.methodFrame.Left(), c.selectionFrame.Left());
         QCOMPARE(c.methodFrame.Width(), c.selectionFrame.Width());
+
+        const QRect frame = c.methodFrame.widget()->geometry();
+        int leftmost = frame.right(), rightmost = frame.left();
+        for (QWidget* control : {c.methodCaption.widget(), static_cast<QWidget*>(c.method.get()),
+                                 static_cast<QWidget*>(c.evenLight.get()), static_cast<QWidget*>(c.lightRadius.get()),
+                                 c.lightRadiusCaption.widget(), static_cast<QWidget*>(c.fitToPattern.get()),
+                                 static_cast<QWidget*>(c.period.get())}) {
+            leftmost = std::min(leftmost, control->geometry().left());
+            rightmost = std::max(rightmost, control->geometry().right());
+        }
+        QVERIFY2(frame.right() - rightmost >= leftmost - frame.left(),
+                 qPrintable(QStringLiteral("%1 px on the left, %2 on the right")
+                                .arg(leftmost - frame.left())
+                                .arg(frame.right() - rightmost)));
+        QVERIFY(c.evenLight->width() >= c.evenLight->sizeHint().width());
+        QVERIFY(c.fitToPattern->width() >= c.fitToPattern->sizeHint().width());
+        QVERIFY(c.period->width() >= c.period->fontMetrics().horizontalAdvance(QStringLiteral("none \u00d7 none")));
+        for (int i = 0; i < c.method->count(); ++i)
+            QVERIFY(c.method->width() >= c.method->fontMetrics().horizontalAdvance(c.method->itemText(i)) + 30);
     }
 
     // Each control of the settings column, but the captions that lie on their frame's
