@@ -49,6 +49,9 @@ namespace {
 
 constexpr double kStatusBarHeight = 375;
 constexpr double kSidePanelWidth = 2950;
+constexpr double kBesideTabStrip = 3000; // what the layout leaves right of the tab strip
+constexpr double kPanelGap = 20;         // between the tab strip and the side panel
+constexpr double kFrameLeft = 10;        // the group frames' left edge in their panel
 
 // The commands and what they run; a Save is given the format its menu entry stands
 // for. The menus' own ids, or any other, do nothing.
@@ -146,7 +149,6 @@ void FormMain::setMinimumWindowSize()
 {
     constexpr double kBelowCreate = 30;
     constexpr double kNarrowestTabStrip = 3000;
-    constexpr double kBesideTabStrip = 3000; // what the layout leaves right of the tab strip
     const forms::Control& create = controls_->createTexture;
     const double panelHeight = create.Top() + create.Height() + kBelowCreate;
     const int menuHeight = commandBars_->menuBar() ? commandBars_->menuBar()->sizeHint().height() : 0;
@@ -326,6 +328,13 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
 {
     MainControls& c = *controls_;
     forms::TabStrip& tabs = c.tabs;
+    // A group frame stands as far from the window's right edge as from the tab strip on
+    // its left; the panel leaves what the tab strip's free room holds beyond it unfilled.
+    const auto frameWidth = [&c] {
+        constexpr double kFromTabStrip = kPanelGap + kFrameLeft;
+        constexpr double kBeyondPanel = kBesideTabStrip - kPanelGap - kSidePanelWidth;
+        return c.settingsPanel.Width() + kBeyondPanel - kFromTabStrip - kFrameLeft;
+    };
     const auto samePlaceAsInput = [&c](forms::Control& pane) {
         return pane.Move(c.inputPane.Left(), c.inputPane.Top(), c.inputPane.Width(), c.inputPane.Height());
     };
@@ -333,7 +342,7 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
     // caller that places the side panels, goes on past a refused step; the window's Resize
     // pass ends at it, and the controls not reached keep their places.
     std::vector<std::function<bool()>> steps{
-        [&] { return tabs.Move(left, top, width - 3000, height); },
+        [&] { return tabs.Move(left, top, width - kBesideTabStrip, height); },
         [&] { return c.inputPane.Move(tabs.Left() + 50, tabs.Top() + 450, tabs.Width() - 100, tabs.Height() - 520); },
         [&] { return samePlaceAsInput(c.outputPane); },
         [&] { return samePlaceAsInput(c.previewPane); },
@@ -341,11 +350,12 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
             tiled_->setGeometry(c.previewPane.widget()->rect());
             return true;
         },
-        [&] { return c.selectionFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.selectionFrame.Height()); },
-        [&] { return c.verticalFrame.Move(10, 2550, c.settingsPanel.Width() - 20, c.verticalFrame.Height()); },
-        [&] { return c.horizontalFrame.Move(10, 4290, c.settingsPanel.Width() - 20, c.horizontalFrame.Height()); },
-        [&] { return c.outputSizeFrame.Move(10, 7155, c.settingsPanel.Width() - 20, c.outputSizeFrame.Height()); },
-        [&] { return c.previewFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.settingsPanel.Height() - 360); },
+        [&] { return c.selectionFrame.Move(kFrameLeft, 330, frameWidth(), c.selectionFrame.Height()); },
+        [&] { return c.verticalFrame.Move(kFrameLeft, 2550, frameWidth(), c.verticalFrame.Height()); },
+        [&] { return c.horizontalFrame.Move(kFrameLeft, 4290, frameWidth(), c.horizontalFrame.Height()); },
+        [&] { return c.methodFrame.Move(kFrameLeft, 5925, frameWidth(), c.methodFrame.Height()); },
+        [&] { return c.outputSizeFrame.Move(kFrameLeft, 7635, frameWidth(), c.outputSizeFrame.Height()); },
+        [&] { return c.previewFrame.Move(kFrameLeft, 330, frameWidth(), c.settingsPanel.Height() - 360); },
     };
     for (const Pane pane : kPanes) {
         forms::PictureBox& box = c.pane(pane);
@@ -364,15 +374,14 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
     });
     if (placeSidePanels) {
         steps.push_back([&] {
-            return c.settingsPanel.Move(tabs.Left() + tabs.Width() + 20, top, kSidePanelWidth, tabs.Height());
+            return c.settingsPanel.Move(tabs.Left() + tabs.Width() + kPanelGap, top, kSidePanelWidth, tabs.Height());
         });
         steps.push_back(
             [&] { return c.previewPanel.Move(c.settingsPanel.Left(), top, kSidePanelWidth, tabs.Height()); });
         // The preview options frame was sized from the panel as it stood before this
         // pass; it follows the panel's new height, or its bottom edge falls outside.
-        steps.push_back([&] {
-            return c.previewFrame.Move(10, 330, c.settingsPanel.Width() - 20, c.settingsPanel.Height() - 360);
-        });
+        steps.push_back(
+            [&] { return c.previewFrame.Move(kFrameLeft, 330, frameWidth(), c.settingsPanel.Height() - 360); });
     }
     for (const auto& step : steps)
         if (!step() && !placeSidePanels)

@@ -21,7 +21,7 @@ MainControls::MainControls(Ui::FormMain& ui, forms::Container& form)
                         forms::ScrollBar(ui.HScroll1_2, previewPane)}},
       settingsPanel(ui.PicFrame1, form), selectionFrame(ui.Shape1, settingsPanel),
       verticalFrame(ui.Shape2, settingsPanel), horizontalFrame(ui.Shape4, settingsPanel),
-      outputSizeFrame(ui.Shape5, settingsPanel), selectionCaption(ui.Label1, settingsPanel),
+      methodFrame(ui.ShapeMethod, settingsPanel), outputSizeFrame(ui.Shape5, settingsPanel), selectionCaption(ui.Label1, settingsPanel),
       verticalCaption(ui.Label2, settingsPanel), horizontalCaption(ui.Label5, settingsPanel),
       outputSizeCaption(ui.Label6, settingsPanel), timesCaption(ui.Label7, settingsPanel),
       selectMode(ui.OptionSelection_0, settingsPanel), moveMode(ui.OptionSelection_1, settingsPanel),

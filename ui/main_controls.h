@@ -58,7 +58,7 @@ struct MainControls {
     std::array<forms::ScrollBar, 3> horizontalScroll;
 
     forms::PictureBox settingsPanel;
-    forms::Shape selectionFrame, verticalFrame, horizontalFrame, outputSizeFrame;
+    forms::Shape selectionFrame, verticalFrame, horizontalFrame, methodFrame, outputSizeFrame;
     forms::Label selectionCaption, verticalCaption, horizontalCaption, outputSizeCaption, timesCaption;
     Plain<QRadioButton> selectMode;
     Plain<QRadioButton> moveMode;

@@ -136,10 +136,14 @@ def wait_window_gone(window, what):
     wait_until(f"the {what} window closing", gone)
 
 
-def window_origin(window):
+def window_geometry(window):
     out = run("xdotool", "getwindowgeometry", "--shell", window).stdout.decode()
     values = dict(line.split("=", 1) for line in out.split())
-    return int(values["X"]), int(values["Y"])
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def window_origin(window):
+    return window_geometry(window)[:2]
 
 
 def focus(window):
@@ -186,12 +190,12 @@ def white_fields(window):
 
     A field is a pure white box 25 to 70 pixels wide; the text inside breaks the middle
     rows, so the white rows above and below it are taken together."""
-    left, top = window_origin(window)
+    left, top, window_width, window_height = window_geometry(window)
     width, height, rgb = screenshot()
     boxes = []
-    for y in range(top, min(top + 542, height)):
+    for y in range(top, min(top + window_height, height)):
         x = left + 500  # the settings panel lies in the right part of the window
-        while x < min(left + 792, width):
+        while x < min(left + window_width, width):
             start = x
             while x < width and rgb[(y * width + x) * 3:(y * width + x) * 3 + 3] == b"\xff\xff\xff":
                 x += 1

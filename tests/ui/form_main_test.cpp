@@ -36,7 +36,7 @@ private slots:
         QCOMPARE(f.shared.appFolder, std::string("/opt/tessellary/"));
         QCOMPARE(f.form->windowTitle(), QStringLiteral("Tessellary"));
         QCOMPARE(f.form->width() * 15.0, 11880.0);
-        QCOMPARE(f.form->height() * 15.0, 9195.0); // the design's 8130, the "Method:" row, and even light and the fit to a pattern
+        QCOMPARE(f.form->height() * 15.0, 9675.0); // the design's 8130, and the framed "Method:" group with even light and the fit to a pattern
         QVERIFY(!f.form->windowIcon().isNull());
         // The windows it opens show it too: a message box (as "Unable to open" is) has it.
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Unable to open x"),
@@ -225,11 +225,13 @@ private slots:
         QCOMPARE(placeOf(c.tabs), QRectF(0, 300, 8880, 7455));
         for (forms::PictureBox* pane : {&c.inputPane, &c.outputPane, &c.previewPane})
             QCOMPARE(placeOf(*pane), QRectF(50, 750, 8780, 6935));
-        QCOMPARE(placeOf(c.selectionFrame), QRectF(10, 330, 2930, 1950));
-        QCOMPARE(placeOf(c.verticalFrame), QRectF(10, 2550, 2930, 1500));
-        QCOMPARE(placeOf(c.horizontalFrame), QRectF(10, 4290, 2930, 1485));
-        QCOMPARE(placeOf(c.outputSizeFrame), QRectF(10, 7155, 2930, 750)); // below "Method:" and even light
-        QCOMPARE(placeOf(c.previewFrame), QRectF(10, 330, 2930, 7095));
+        // The frames end 30 twips short of the window's right edge, as they start 30 right of the tab strip.
+        QCOMPARE(placeOf(c.selectionFrame), QRectF(10, 330, 2940, 1950));
+        QCOMPARE(placeOf(c.verticalFrame), QRectF(10, 2550, 2940, 1500));
+        QCOMPARE(placeOf(c.horizontalFrame), QRectF(10, 4290, 2940, 1485));
+        QCOMPARE(placeOf(c.methodFrame), QRectF(10, 5925, 2940, 1470)); // round "Method:" and even light
+        QCOMPARE(placeOf(c.outputSizeFrame), QRectF(10, 7635, 2940, 750));
+        QCOMPARE(placeOf(c.previewFrame), QRectF(10, 330, 2940, 7095));
         for (std::size_t k = 0; k < 3; ++k) {
             QCOMPARE(placeOf(c.verticalScroll[k]), QRectF(8530, 0, 250, 6935));
             QCOMPARE(placeOf(c.horizontalScroll[k]), QRectF(0, 6685, 8530, 250));

@@ -15,6 +15,8 @@
 #include <QSlider>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
+#include <set>
 
 using namespace tess;
 using namespace tess::test;
@@ -167,6 +169,125 @@ private slots:
             const QRect frame = c.previewFrame.widget()->geometry();
             QVERIFY(frame.bottom() < c.previewPanel.widget()->height());
             QCOMPARE(c.previewFrame.Top() + c.previewFrame.Height(), c.previewPanel.Height() - 30);
+        }
+    }
+
+    // Every group frame of a side panel stands as far from the window's right edge as
+    // from the tab strip on its left, whatever the window's width.
+    void framesKeepTheSameGapOnBothSides_data()
+    {
+        QTest::addColumn<double>("width");
+        for (const double width : {11880.0, 12000.0, 15000.0, 22500.0})
+            QTest::addRow("%g", width) << width;
+    }
+    void framesKeepTheSameGapOnBothSides()
+    {
+        QFETCH(double, width);
+        Fixture f;
+        MainControls& c = f.c();
+        f.form->resize(int(width / forms::kTwipsPerPixel), f.form->height());
+        // Twice, so that the frames see the side panel as this pass leaves it.
+        f.form->layoutWorkspace(0, 300, width, 7455, true);
+        f.form->layoutWorkspace(0, 300, width, 7455, true);
+        const int tabsRight = rectIn(c.tabs.widget(), f.form.get()).right();
+        for (forms::Shape* frame : {&c.selectionFrame, &c.verticalFrame, &c.horizontalFrame, &c.methodFrame,
+                                    &c.outputSizeFrame, &c.previewFrame}) {
+            const QRect place = rectIn(frame->widget(), f.form.get());
+            const int fromTabs = place.left() - tabsRight - 1;
+            const int toEdge = int(width / forms::kTwipsPerPixel) - place.right() - 1;
+            QVERIFY2(fromTabs == toEdge && fromTabs > 0,
+                     qPrintable(QStringLiteral("%1: %2 px on the left, %3 on the right")
+                                    .arg(frame->widget()->objectName())
+                                    .arg(fromTabs)
+                                    .arg(toEdge)));
+        }
+    }
+
+    // The frame round "Method:" has no caption: its controls keep the margin the "Selection
+    // Mode" frame keeps below its own at the top and the bottom too, and their right edge
+    // as far from the frame's right line as their left from its left line; the frame
+    // stands clear of the one above as a caption does, and the frame below keeps the gap
+    // that captioned frames keep. Each control is wide enough for its text, with the
+    // shipped skin's paddings and without.
+    void methodFrameKeepsTheGroupsMargins_data()
+    {
+        QTest::addColumn<Skin>("skin");
+        QTest::newRow("plain") << Skin::None;
+        QTest::newRow("skin") << Skin::Shipped;
+    }
+    void methodFrameKeepsTheGroupsMargins()
+    {
+        QFETCH(Skin, skin);
+        QTemporaryDir dir;
+        Fixture f(programFolder(dir, skin));
+        f.form->show();
+        QCoreApplication::processEvents();
+        MainControls& c = f.c();
+        const auto bottom = [](const forms::Control& control) { return control.Top() + control.Height(); };
+        const double selectionMargin = bottom(c.selectionFrame) - bottom(c.selectAll);
+        QCOMPARE(c.method.Top() - c.methodFrame.Top(), selectionMargin);
+        QCOMPARE(bottom(c.methodFrame) - std::max(bottom(c.fitToPattern), bottom(c.period)), selectionMargin);
+        const double captionedGap = c.horizontalFrame.Top() - bottom(c.verticalFrame);
+        const double clearOfCaption = c.horizontalCaption.Top() - bottom(c.verticalFrame);
+        const double gapAbove = c.methodFrame.Top() - bottom(c.horizontalFrame);
+        QVERIFY(clearOfCaption <= gapAbove && gapAbove < captionedGap);
+        QCOMPARE(c.outputSizeFrame.Top() - bottom(c.methodFrame), captionedGap);
+        QCOMPARE(c.methodFrame.Left(), c.selectionFrame.Left());
+        QCOMPARE(c.methodFrame.Width(), c.selectionFrame.Width());
+
+        const QRect frame = c.methodFrame.widget()->geometry();
+        int leftmost = frame.right(), rightmost = frame.left();
+        for (QWidget* control : {c.methodCaption.widget(), static_cast<QWidget*>(c.method.get()),
+                                 static_cast<QWidget*>(c.evenLight.get()), static_cast<QWidget*>(c.lightRadius.get()),
+                                 c.lightRadiusCaption.widget(), static_cast<QWidget*>(c.fitToPattern.get()),
+                                 static_cast<QWidget*>(c.period.get())}) {
+            leftmost = std::min(leftmost, control->geometry().left());
+            rightmost = std::max(rightmost, control->geometry().right());
+        }
+        QVERIFY2(frame.right() - rightmost >= leftmost - frame.left(),
+                 qPrintable(QStringLiteral("%1 px on the left, %2 on the right")
+                                .arg(leftmost - frame.left())
+                                .arg(frame.right() - rightmost)));
+        QVERIFY(c.evenLight->width() >= c.evenLight->sizeHint().width());
+        QVERIFY(c.fitToPattern->width() >= c.fitToPattern->sizeHint().width());
+        QVERIFY(c.period->width() >= c.period->fontMetrics().horizontalAdvance(QStringLiteral("none \u00d7 none")));
+        for (int i = 0; i < c.method->count(); ++i)
+            QVERIFY(c.method->width() >= c.method->fontMetrics().horizontalAdvance(c.method->itemText(i)) + 30);
+    }
+
+    // Each control of the settings column, but the captions that lie on their frame's
+    // top line and "Create Texture" below the groups, lies wholly inside a group frame.
+    void settingsControlsLieInsideAFrame()
+    {
+        Fixture f;
+        f.form->show();
+        QCoreApplication::processEvents();
+        MainControls& c = f.c();
+        QWidget* panel = c.settingsPanel.widget();
+        std::vector<QRect> frames;
+        for (const forms::Shape* frame :
+             {&c.selectionFrame, &c.verticalFrame, &c.horizontalFrame, &c.methodFrame, &c.outputSizeFrame})
+            frames.push_back(frame->widget()->geometry());
+        const std::set<const QWidget*> outside{c.selectionCaption.widget(), c.verticalCaption.widget(),
+                                               c.horizontalCaption.widget(), c.outputSizeCaption.widget(),
+                                               c.createTexture.get()};
+        const std::set<const QWidget*> groups{c.verticalGroup.widget(), c.horizontalGroup.widget()};
+        std::vector<QWidget*> controls;
+        for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (groups.count(child))
+                for (QWidget* inGroup : child->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    controls.push_back(inGroup);
+            else if (!qobject_cast<ShapeWidget*>(child) && !outside.count(child))
+                controls.push_back(child);
+        }
+        QVERIFY(controls.size() >= 20);
+        for (QWidget* control : controls) {
+            const QRect place = rectIn(control, panel);
+            const bool inside = std::any_of(frames.begin(), frames.end(), [&place](const QRect& frame) {
+                return frame.left() < place.left() && place.right() < frame.right() && frame.top() < place.top() &&
+                       place.bottom() < frame.bottom();
+            });
+            QVERIFY2(inside, qPrintable(control->objectName()));
         }
     }
 
