@@ -90,6 +90,8 @@ void firstPress(benchmark::State& state, int width, int height)
         tess::ProgramState shared;
         auto form = std::make_unique<tess::FormMain>(shared, services);
         form->openFile(path);
+        while (form->busy()) // the picture is decoded on a worker
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const QImage input = form->controls().inputPicture.Picture();
         QSignalSpy finished(form.get(), &tess::FormMain::runFinished);
         QSignalSpy read(form.get(), &tess::FormMain::seamsShown);
