@@ -16,7 +16,6 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <cstring>
-#include <memory>
 #include <random>
 
 using namespace tess;
@@ -530,23 +529,24 @@ private slots:
         QCOMPARE(f.texture().size(), QSize(4000, 4000)); // the texture stays
     }
 
-    // A texture whose reading finds no memory (here the meter's rows, 8 bytes a column of
-    // a texture 3000 wide) stays shown; the missing reading is told in the run's words.
+    // A texture whose reading finds no memory (the meter's rows, 16 bytes a column at the
+    // least, where the run's largest allocation is the blend's weights of a band 300 wide)
+    // stays shown; the missing reading is told in the run's words.
     void aFailedReadingIsToldAndTheTextureStays()
     {
-        RunFixture f;
+        RunFixture f(noise(3000, 200, 9));
         QVERIFY(f.showActive());
-        f.resizeTo(QStringLiteral("3000"), QStringLiteral("3000"));
+        f.select(QRectF(0, 0, 3000, 200));
+        f.chooseEdges(true, true, 10, 10);
         QSignalSpy read(f.form.get(), &FormMain::seamsShown);
-        std::unique_ptr<AllocationFault> fault;
-        connect(f.form.get(), &FormMain::runFinished, this,
-                [&] { fault.reset(new AllocationFault(AllocationFault::FromSize(32 << 10))); });
-        f.run();
-        QTRY_COMPARE(f.messages.size(), std::size_t(1));
-        QVERIFY(fault->hit());
-        fault.reset();
+        {
+            const AllocationFault fault = AllocationFault::FromSize(40 << 10);
+            f.run();
+            QTRY_COMPARE(f.messages.size(), std::size_t(1));
+            QVERIFY(fault.hit());
+        }
         QCOMPARE(f.messages[0].text, QStringLiteral("Error\uFF1A7\uFF1AOut of memory"));
-        QCOMPARE(f.texture().size(), QSize(3000, 3000));
+        QCOMPARE(f.texture().size(), QSize(3000, 200));
         QCOMPARE(f.panel(2), QStringLiteral("Texture created"));
         QCOMPARE(read.size(), 0);
         QVERIFY(f.c().seamReading->text().isEmpty());
