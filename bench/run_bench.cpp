@@ -3,11 +3,12 @@
 //
 // "Window" times, in a new main window (offscreen) showing the picture, from the press
 // to the moment the texture and both previews are shown: the run on its worker and the
-// swap. "Engine" times MakeTexturePictures: the two new pictures, capture, copy, blend.
-// "memcpy" copies the texture's bytes into a fresh picture block (huge pages asked for),
-// allocated for it. Counters:
-// x_engine and x_memcpy (the window's time over each) and peak_bytes_per_pixel, the
-// rise of the process's peak resident memory during the press, per work pixel.
+// swap. The seam reading follows on a worker. "Engine" times MakeTexturePictures: the
+// two new pictures, capture, copy, blend. "memcpy" copies the texture's bytes into a
+// fresh picture block (huge pages asked for), allocated for it. Counters: reading_ms
+// (from the press to the reading shown), x_engine and x_memcpy (the window's time over
+// each) and peak_bytes_per_pixel, the rise of the process's peak resident memory during
+// the press, per work pixel.
 // Iterations alternate whether the engine and the memcpy run before or after the press.
 // Regions: 1024 x 1024, 4096 x 4096, 6000 x 4000, each the whole picture, no resize.
 //
@@ -80,7 +81,7 @@ void firstPress(benchmark::State& state, int width, int height)
         std::fprintf(stderr, "run_bench: %s\n", qPrintable(message.text));
         std::abort();
     };
-    double windowSum = 0, engineSum = 0, memcpySum = 0, peakSum = 0;
+    double windowSum = 0, readingSum = 0, engineSum = 0, memcpySum = 0, peakSum = 0;
     const tess::TextureSettings settings;
     const tess::CapturePlan plan = tess::PlanTexture(width, height, {0, 0, double(width), double(height)}, settings);
     const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
@@ -89,8 +90,11 @@ void firstPress(benchmark::State& state, int width, int height)
         tess::ProgramState shared;
         auto form = std::make_unique<tess::FormMain>(shared, services);
         form->openFile(path);
+        while (form->busy()) // the picture is decoded on a worker
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const QImage input = form->controls().inputPicture.Picture();
         QSignalSpy finished(form.get(), &tess::FormMain::runFinished);
+        QSignalSpy read(form.get(), &tess::FormMain::seamsShown);
 
         // The engine's run and the memcpy, before the press in every other iteration, so
         // that neither side always meets memory the other has just given back.
@@ -110,12 +114,16 @@ void firstPress(benchmark::State& state, int width, int height)
             baselines();
         const std::int64_t before = residentBytes("VmRSS:");
         resetPeak();
+        const auto pressed = std::chrono::steady_clock::now();
         const double window = secondsOf([&] {
             form->controls().createTexture->click();
             while (finished.isEmpty())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         });
         peakSum += double(residentBytes("VmHWM:") - before) / (double(width) * height);
+        while (read.isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        readingSum += std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
         if (form->controls().statusBar.PanelText(2) != QStringLiteral("Texture created"))
             state.SkipWithError("the run did not make a texture");
         form.reset();
@@ -126,6 +134,7 @@ void firstPress(benchmark::State& state, int width, int height)
         state.SetIterationTime(window);
     }
     const double n = double(state.iterations());
+    state.counters["reading_ms"] = 1e3 * readingSum / n;
     state.counters["engine_ms"] = 1e3 * engineSum / n;
     state.counters["memcpy_ms"] = 1e3 * memcpySum / n;
     state.counters["x_engine"] = windowSum / engineSum;

@@ -207,6 +207,10 @@ void FormMain::connectParts()
     connect(runner_, &TextureRunner::status, this,
             [this](const QString& text) { controls_->statusBar.SetPanelText(2, text); });
     connect(runner_, &TextureRunner::finished, this, &FormMain::showRunResult);
+    connect(runner_, &TextureRunner::seamsRead, this, [this](const TextureSeams& seams) {
+        ShowSeamReading(controls_->seamReading.get(), seams);
+        emit seamsShown();
+    });
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &FormMain::stopWork);
     connect(files_, &FileCommands::openFinished, this, &FormMain::finishOpen);
     connect(files_, &FileCommands::saveFinished, this, [this] {
@@ -530,6 +534,7 @@ void FormMain::paste()
 void FormMain::showNewInput(NewInput input)
 {
     MainControls& c = *controls_;
+    runner_->dropReading(); // of a texture of the picture before
     shared_.inputName = input.name;
     c.inputPicture.SetPicture(input.picture);
     c.inputPicture.Refresh();
@@ -660,8 +665,9 @@ void FormMain::showRunStarted()
 }
 
 // A whole new texture replaces the old one; a run that failed or was stopped leaves
-// everything as it was.
-void FormMain::showRunResult(const Result<TexturePictures>& made, const TextureSeams& seams)
+// everything as it was. The old texture's seam reading goes with it; the new one's
+// follows when it has been measured.
+void FormMain::showRunResult(const Result<TexturePictures>& made)
 {
     MainControls& c = *controls_;
     if (made) {
@@ -670,7 +676,7 @@ void FormMain::showRunResult(const Result<TexturePictures>& made, const TextureS
         c.texturePicture.Refresh();
         c.originalTiles.SetPictureOf(c.workPicture); // laid 3 x 3 at paint time
         c.seamlessTiles.SetPictureOf(c.texturePicture);
-        ShowSeamReading(c.seamReading.get(), seams);
+        c.seamReading->clear();
         tiled_->setPicture((c.showSeamless->isChecked() ? c.seamlessTiles : c.originalTiles).Shown());
     }
     c.statusBar.HideProgress();

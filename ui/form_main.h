@@ -84,6 +84,8 @@ public:
 signals:
     // A texture run ended (made, failed or stopped), and its result was taken.
     void runFinished();
+    // The seam reading of the texture shown is shown.
+    void seamsShown();
     // Nothing is under way any more and no command waits: every result is shown.
     void idle();
 
@@ -124,7 +126,7 @@ private:
     void createClicked();
     void fitRegionToPattern();
     void showRunStarted();
-    void showRunResult(const Result<TexturePictures>& made, const TextureSeams& seams);
+    void showRunResult(const Result<TexturePictures>& made);
     void save(const SaveFormat& format);
     void afterWork();
     void copy();

@@ -15,12 +15,12 @@ enum class Refusal { NoWidth, NoHeight, OffPicture, TooLarge };
 // A failed run as the old platform worded an error: "Error：" with its number, "：" and
 // its description, the colons U+FF1A FULLWIDTH COLON with no blank on either side.
 // Memory that could not be had is its error 7; a refused request, 5.
-QString FailureText(const Result<TexturePictures>& made)
+QString FailureText(const Failure& failure)
 {
-    const bool memory = made.kind == FailureKind::OutOfMemory;
+    const bool memory = failure.kind == FailureKind::OutOfMemory;
     return QStringLiteral("Error\uFF1A%1\uFF1A%2")
         .arg(memory ? 7 : 5)
-        .arg(memory ? QStringLiteral("Out of memory") : made.error);
+        .arg(memory ? QStringLiteral("Out of memory") : failure.why);
 }
 
 // Whether a run may start, and if so its plan.
@@ -48,6 +48,7 @@ TextureRunner::TextureRunner(ShowMessage message, std::function<std::uint64_t()>
 {
     connect(&watcher_, &QFutureWatcherBase::finished, this, &TextureRunner::finish);
     connect(&watcher_, &QFutureWatcherBase::progressValueChanged, this, &TextureRunner::progress);
+    connect(&reading_, &QFutureWatcherBase::finished, this, &TextureRunner::finishReading);
 }
 
 bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
@@ -75,20 +76,10 @@ bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
     made_.reset();
     watcher_.setFuture(QtConcurrent::run([this, input, plan, settings = *settings](QPromise<void>& promise) {
         promise.setProgressRange(0, 100);
-        Result<TexturePictures> made = MakeTexturePictures(input, plan, settings, [&](int percent) {
+        made_.emplace(MakeTexturePictures(input, plan, settings, [&](int percent) {
             promise.setProgressValue(percent);
             return !promise.isCanceled();
-        });
-        TextureSeams seams;
-        if (made) {
-            // A texture that cannot be measured fails the run as one that cannot be made.
-            Result<TextureSeams> measured = MeasureTextureSeams(made.value);
-            if (measured)
-                seams = measured.value;
-            else
-                made = measured.failure();
-        }
-        made_.emplace(std::move(made), seams);
+        }));
     }));
     return true;
 }
@@ -107,13 +98,51 @@ void TextureRunner::finish()
     running_ = false;
     // Stopped: by Esc, or before the worker began.
     const Failure stopped{QStringLiteral("The run was stopped."), FailureKind::Cancelled};
-    const auto [made, seams] = made_ && !watcher_.isCanceled()
-                                   ? *std::exchange(made_, std::nullopt)
-                                   : std::pair{Result<TexturePictures>(stopped), TextureSeams{}};
+    const Result<TexturePictures> made =
+        made_ && !watcher_.isCanceled() ? *std::exchange(made_, std::nullopt) : Result<TexturePictures>(stopped);
+    // Read before it is handed over: whatever the window does with it (a waiting press
+    // included) comes after, and so can drop this reading.
+    if (made)
+        read(made.value);
     emit status(made ? QStringLiteral("Texture created") : QStringLiteral("Texture not created"));
     if (!made && made.kind != FailureKind::Cancelled)
-        message_({MessageIcon::None, kTitle, FailureText(made), {}});
-    emit finished(made, seams);
+        message_({MessageIcon::None, kTitle, FailureText(made.failure()), {}});
+    emit finished(made);
+}
+
+void TextureRunner::dropReading()
+{
+    readingWanted_ = false;
+    unread_.reset();
+}
+
+void TextureRunner::read(TexturePictures made)
+{
+    readingWanted_ = true;
+    if (readingBusy_) {
+        unread_ = std::move(made);
+        return;
+    }
+    readingBusy_ = true;
+    measured_.reset();
+    reading_.setFuture(QtConcurrent::run([this, made = std::move(made)] { measured_ = MeasureTextureSeams(made); }));
+}
+
+void TextureRunner::finishReading()
+{
+    readingBusy_ = false;
+    std::optional<Result<TextureSeams>> measured = std::exchange(measured_, std::nullopt);
+    if (unread_) {
+        read(*std::exchange(unread_, std::nullopt)); // this reading was of an older texture
+        return;
+    }
+    if (!std::exchange(readingWanted_, false))
+        return;
+    // The texture stays: only its reading is missing, and told as the run's failures are.
+    if (*measured)
+        emit seamsRead(measured->value);
+    else
+        message_({MessageIcon::None, kTitle, FailureText(measured->failure()), {}});
 }
 
 } // namespace tess

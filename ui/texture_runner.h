@@ -11,6 +11,12 @@
 // failed or was stopped, so the window keeps what it had. A failed run (no memory on
 // the way included) is told in a message, in the window's words ("Error：7：Out of
 // memory"); a stopped one is not.
+//
+// The seam meter reads a new texture after it has been handed over, so the texture is
+// shown without waiting for the reading, and a new run may start meanwhile. seamsRead()
+// hands over the reading of the texture finished() handed over last, never of an older
+// one; a texture made while an older one is still read waits for that reading to end
+// and drops it.
 #include "imageio/run/texture_pictures.h"
 #include "ui/messages.h"
 #include "ui/selection_tool.h"
@@ -38,26 +44,44 @@ public:
     bool start(const QImage& input, const SelectionRect& selection, const std::optional<TextureSettings>& settings);
     void cancel();
     bool running() const { return running_; }
-    // Until the worker has stopped, for closing the window.
-    void waitForStop() { watcher_.waitForFinished(); }
+    // Until the workers have stopped, for closing the window.
+    void waitForStop()
+    {
+        watcher_.waitForFinished();
+        reading_.waitForFinished();
+    }
+    // The texture being read is no longer the one to read (a new picture is shown): its
+    // reading is not handed over.
+    void dropReading();
 
 signals:
     void started();
     void progress(int percent);
     void status(const QString& text);
-    // `seams` are the made pictures' meter readings, measured on the worker too.
-    void finished(const Result<TexturePictures>& made, const TextureSeams& seams);
+    void finished(const Result<TexturePictures>& made);
+    // The meter's readings of the texture finished() handed over last.
+    void seamsRead(const TextureSeams& seams);
 
 private:
     void finish();
+    void read(TexturePictures made);
+    void finishReading();
 
     ShowMessage message_;
     std::function<std::uint64_t()> availableMemory_;
     QFutureWatcher<void> watcher_;
     // Written by the worker before its future finishes, read by finish(): kept out of
     // the future's own result store, whose allocation could fail after the run.
-    std::optional<std::pair<Result<TexturePictures>, TextureSeams>> made_;
+    std::optional<Result<TexturePictures>> made_;
     bool running_ = false;
+    // The reading: at most one on a worker, written to measured_ as made_ is; a newer
+    // texture waits in unread_ until it has ended. Only a reading of the texture last
+    // handed over is wanted.
+    QFutureWatcher<void> reading_;
+    std::optional<Result<TextureSeams>> measured_;
+    std::optional<TexturePictures> unread_;
+    bool readingBusy_ = false;
+    bool readingWanted_ = false;
 };
 
 } // namespace tess

@@ -10,6 +10,7 @@
 #include "ui/seam_reading.h"
 
 #include <QFontMetrics>
+#include <QSignalSpy>
 #include <QTest>
 #include <random>
 
@@ -84,9 +85,11 @@ private slots:
                         qFuzzyCompare(band.bottom(), 1.0));
         }
 
+        QSignalSpy read(f.form.get(), &FormMain::seamsShown);
         f.create();
         const QImage work = c.workPicture.Picture(), texture = c.texturePicture.Picture();
         QVERIFY(!texture.isNull());
+        QTRY_COMPARE(read.size(), 1); // the reading follows the texture
         // The same as the texture run over pictures gives for these settings.
         TextureSettings settings;
         settings.method = TextureMethod(method);

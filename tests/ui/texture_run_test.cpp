@@ -7,6 +7,10 @@
 #include "imageio/run/picture_views.h"
 #include "imageio/run/texture_pictures.h"
 
+#include "engine/seam_meter.h"
+#include "ui/seam_reading.h"
+
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
 #include <QSignalSpy>
@@ -56,6 +60,13 @@ struct RunFixture : Fixture {
         c().outputHeight->setText(height);
     }
     void run() { create(); }
+    // A run that makes a texture, and its reading shown: nothing is left on a worker.
+    void runAndRead()
+    {
+        QSignalSpy read(form.get(), &FormMain::seamsShown);
+        create();
+        QTRY_COMPARE(read.size(), 1);
+    }
     void chooseEdges(bool top, bool left, int strengthV, int strengthH)
     {
         (top ? c().topEdge : c().bottomEdge)->click();
@@ -67,6 +78,13 @@ struct RunFixture : Fixture {
     QImage texture() { return c().texturePicture.Picture(); }
     QString panel(int index) { return c().statusBar.PanelText(index).value(); }
 };
+
+// The reading the Preview tab should show for a texture and its work picture, measured
+// here and not through the runner.
+QString readingOf(const QImage& work, const QImage& texture)
+{
+    return SeamReadingText(MeasureSeams(viewOf(work)), MeasureSeams(viewOf(texture)));
+}
 
 bool columnsEqual(const QImage& image, int a, int b)
 {
@@ -405,7 +423,7 @@ private slots:
     {
         RunFixture f;
         QVERIFY(f.showActive());
-        f.run();
+        f.runAndRead();
         const QImage before = f.texture();
         f.chooseEdges(false, false, 25, 100);
         f.resizeTo(QStringLiteral("2000"), QStringLiteral("2000"));
@@ -429,6 +447,111 @@ private slots:
         QCOMPARE(f.messages.size(), std::size_t(1)); // only the failure's
     }
 
+    // The texture is shown as soon as it is made, the old reading gone with the old
+    // texture; the new reading follows, and Esc meanwhile has no run to stop.
+    void textureIsShownBeforeItsReading()
+    {
+        RunFixture f;
+        QVERIFY(f.showActive());
+        f.runAndRead();
+        const QString before = f.c().seamReading->text();
+        QSignalSpy read(f.form.get(), &FormMain::seamsShown);
+        QVERIFY(!before.isEmpty());
+
+        f.resizeTo(QStringLiteral("3000"), QStringLiteral("3000"));
+        bool shown = false;
+        connect(f.form.get(), &FormMain::runFinished, this, [&] {
+            shown = true;
+            QCOMPARE(f.texture().size(), QSize(3000, 3000));
+            QCOMPARE(f.panel(2), QStringLiteral("Texture created"));
+            QCOMPARE(read.size(), 0); // the reading comes after
+            QVERIFY(f.c().seamReading->text().isEmpty());
+            QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        });
+        QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton);
+        f.settle();
+        QVERIFY(shown);
+        QTRY_COMPARE(read.size(), 1);
+        QCOMPARE(f.c().seamReading->text(), readingOf(f.work(), f.texture()));
+        QVERIFY(f.c().seamReading->text() != before);
+        QCOMPARE(f.panel(2), QStringLiteral("Texture created"));
+        QVERIFY(f.messages.empty());
+    }
+
+    // A press as soon as a large texture is shown makes a small one while the large one
+    // is still read: every reading shown is the shown texture's, the last the small one's.
+    void aReadingOfAnOldRunNeverLandsOnANewTexture()
+    {
+        RunFixture f;
+        QVERIFY(f.showActive());
+        f.resizeTo(QStringLiteral("4000"), QStringLiteral("4000"));
+        int runs = 0;
+        connect(f.form.get(), &FormMain::runFinished, this, [&] {
+            if (++runs > 1)
+                return;
+            f.resizeTo(QStringLiteral("64"), QStringLiteral("48"));
+            QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton);
+        });
+        QStringList mismatched;
+        int readings = 0;
+        connect(f.form.get(), &FormMain::seamsShown, this, [&] {
+            ++readings;
+            if (f.c().seamReading->text() != readingOf(f.work(), f.texture()))
+                mismatched << f.c().seamReading->text();
+        });
+        QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton);
+        QTRY_COMPARE(runs, 2);
+        f.settle();
+        QTRY_VERIFY(readings > 0 && f.c().seamReading->text() == readingOf(f.work(), f.texture()));
+        QCOMPARE(f.texture().size(), QSize(64, 48));
+        QTest::qWait(200); // long enough for the large texture's reading to have ended
+        QVERIFY2(mismatched.isEmpty(), qPrintable(mismatched.join(QStringLiteral(" | "))));
+        QCOMPARE(f.c().seamReading->text(), readingOf(f.work(), f.texture()));
+    }
+
+    // A new picture before the reading arrives: the reading is dropped.
+    void aNewPictureDropsTheReadingUnderWay()
+    {
+        RunFixture f;
+        QVERIFY(f.showActive());
+        f.resizeTo(QStringLiteral("4000"), QStringLiteral("4000"));
+        const QImage pasted = noise(50, 40, 3);
+        QSignalSpy read(f.form.get(), &FormMain::seamsShown);
+        connect(f.form.get(), &FormMain::runFinished, this, [&] {
+            QGuiApplication::clipboard()->setImage(pasted);
+            emit f.form->commandBars().Execute(Command::PasteFromClipboard);
+        });
+        f.run();
+        QCOMPARE(f.c().inputPicture.Picture().size(), pasted.size());
+        QTest::qWait(300); // long enough for the reading to have ended
+        QCOMPARE(read.size(), 0);
+        QVERIFY(f.c().seamReading->text().isEmpty());
+        QCOMPARE(f.texture().size(), QSize(4000, 4000)); // the texture stays
+    }
+
+    // A texture whose reading finds no memory (the meter's rows, 16 bytes a column at the
+    // least, where the run's largest allocation is the blend's weights of a band 300 wide)
+    // stays shown; the missing reading is told in the run's words.
+    void aFailedReadingIsToldAndTheTextureStays()
+    {
+        RunFixture f(noise(3000, 200, 9));
+        QVERIFY(f.showActive());
+        f.select(QRectF(0, 0, 3000, 200));
+        f.chooseEdges(true, true, 10, 10);
+        QSignalSpy read(f.form.get(), &FormMain::seamsShown);
+        {
+            const AllocationFault fault = AllocationFault::FromSize(40 << 10);
+            f.run();
+            QTRY_COMPARE(f.messages.size(), std::size_t(1));
+            QVERIFY(fault.hit());
+        }
+        QCOMPARE(f.messages[0].text, QStringLiteral("Error\uFF1A7\uFF1AOut of memory"));
+        QCOMPARE(f.texture().size(), QSize(3000, 200));
+        QCOMPARE(f.panel(2), QStringLiteral("Texture created"));
+        QCOMPARE(read.size(), 0);
+        QVERIFY(f.c().seamReading->text().isEmpty());
+    }
+
 #ifdef Q_OS_LINUX
     // The new pictures cannot be had: the old texture stays and the run says so.
     void failedAllocationKeepsTheOldTexture()
@@ -436,7 +559,7 @@ private slots:
         if (kAddressSanitizer)
             QSKIP("AddressSanitizer reserves more address space than any limit leaves");
         RunFixture f;
-        f.run(); // also starts the worker thread while memory is plentiful
+        f.runAndRead(); // also starts the worker threads while memory is plentiful
         const QImage before = f.texture();
         f.resizeTo(QStringLiteral("8000"), QStringLiteral("8000")); // 2 x 256 MB
         {
