@@ -46,7 +46,7 @@ _tessellary_cli()
     --map) # a role and its "=", the file after it (bash splits at the "=")
         mapfile -t COMPREPLY < <(compgen -S = -W "basecolor basecolour base_color albedo diffuse diff color colour
             col normal normal_gl nor_gl nrm normal_dx nor_dx height displacement disp roughness rough ao occlusion
-            metallic metalness metal specular spec gloss opacity mask" -- "$cur")
+            metallic metalness metal gloss opacity mask" -- "$cur")
         compopt -o nospace 2>/dev/null
         return
         ;;

@@ -32,8 +32,8 @@ inline constexpr RoleWord kRoleWords[] = {
     {"height", MapRole::Height},    {"displacement", MapRole::Height}, {"disp", MapRole::Height},
     {"roughness", MapRole::Mask},   {"rough", MapRole::Mask},        {"ao", MapRole::Mask},
     {"occlusion", MapRole::Mask},   {"metallic", MapRole::Mask},     {"metalness", MapRole::Mask},
-    {"metal", MapRole::Mask},       {"specular", MapRole::Mask},     {"spec", MapRole::Mask},
-    {"gloss", MapRole::Mask},       {"opacity", MapRole::Mask},      {"mask", MapRole::Mask},
+    {"metal", MapRole::Mask},       {"gloss", MapRole::Mask},        {"opacity", MapRole::Mask},
+    {"mask", MapRole::Mask},
 };
 
 struct MapName {
