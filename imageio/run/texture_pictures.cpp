@@ -131,15 +131,11 @@ Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made)
     }
 }
 
+// A picture is a material of one colour map (whose peak, without a guide, is PeakBytes').
 std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,
                                                       const TextureSettings& settings, std::uint64_t availableMemory)
 {
-    auto planned = PlanTexturePictures(input, selection, settings);
-    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
-        plan && PeakBytes(*plan, settings.method, LayoutOf(input.format()).value_or(PixelLayout::Bgrx8),
-                          settings.evenLight) > availableMemory)
-        return PlanRefusal::NoMemory;
-    return planned;
+    return PlanMaterialRun({{input, MapRole::Colour}}, selection, settings, availableMemory);
 }
 
 std::variant<CapturePlan, PlanRefusal> PlanMaterialRun(const std::vector<MaterialInput>& maps,
