@@ -20,6 +20,7 @@
 //
 // Run (Release build):
 //   build/bench/material_bench
+#include "bench_pictures.h"
 #include "engine/texture_run.h"
 
 #include "run_benchmarks.h"
@@ -33,25 +34,7 @@
 
 namespace {
 
-struct Picture {
-    int width, height;
-    tess::PixelLayout layout;
-    std::vector<std::uint8_t> bytes;
-    Picture(int width, int height, tess::PixelLayout layout, std::uint64_t seed)
-        : width(width), height(height), layout(layout),
-          bytes(std::size_t(width) * height * std::size_t(tess::FactsOf(layout).pixelBytes()))
-    {
-        std::mt19937_64 random(seed);
-        for (std::size_t i = 0; i < bytes.size(); i += 8) {
-            const std::uint64_t word = random();
-            std::memcpy(bytes.data() + i, &word, std::min<std::size_t>(8, bytes.size() - i));
-        }
-    }
-    tess::PictureView view()
-    {
-        return {bytes.data(), width, height, std::ptrdiff_t(width) * tess::FactsOf(layout).pixelBytes(), layout};
-    }
-};
+using bench::Picture;
 
 struct Map {
     Picture input, work, texture;

@@ -23,6 +23,7 @@
 // Run (Release build):
 //   build/bench/methods_bench
 //   build/bench/methods_bench --benchmark_filter=Smooth/4096
+#include "bench_pictures.h"
 #include "engine/texture_run.h"
 
 #include "run_benchmarks.h"
@@ -37,33 +38,7 @@
 
 namespace {
 
-struct Picture {
-    int width, height;
-    tess::PixelLayout layout;
-    std::vector<std::uint8_t> bytes;
-    Picture(int width, int height, tess::PixelLayout layout, std::uint64_t seed)
-        : width(width), height(height), layout(layout),
-          bytes(std::size_t(width) * height * std::size_t(tess::FactsOf(layout).pixelBytes()))
-    {
-        std::mt19937_64 random(seed);
-        if (tess::FactsOf(layout).real()) { // samples in 0..1, no bit patterns that are not numbers
-            std::uniform_real_distribution<float> sample(0.0f, 1.0f);
-            for (std::size_t i = 0; i < bytes.size(); i += sizeof(float)) {
-                const float value = sample(random);
-                std::memcpy(bytes.data() + i, &value, sizeof(float));
-            }
-            return;
-        }
-        for (std::size_t i = 0; i < bytes.size(); i += 8) {
-            const std::uint64_t word = random();
-            std::memcpy(bytes.data() + i, &word, std::min<std::size_t>(8, bytes.size() - i));
-        }
-    }
-    tess::PictureView view()
-    {
-        return {bytes.data(), width, height, std::ptrdiff_t(width) * tess::FactsOf(layout).pixelBytes(), layout};
-    }
-};
+using bench::Picture;
 
 // One texture run, timed. Fresh: the work picture and texture are new blocks, as the
 // window and the command line allocate them, so their page faults count.
