@@ -462,6 +462,7 @@ void FormMain::openFile(const QString& name)
         waiting_.push_back([this, name] { openFile(name); });
         return;
     }
+    runner_->dropKept(); // decoding checks the memory there is: given back first
     if (!files_->open(name))
         return;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
@@ -526,6 +527,7 @@ void FormMain::paste()
         openFile(file);
         return;
     }
+    runner_->dropKept();
     if (std::optional<NewInput> input = files_->paste())
         showNewInput(std::move(*input));
 }
@@ -545,6 +547,7 @@ void FormMain::showNewInput(NewInput input)
     updateScrollRanges();
     if (shownPane() != Pane::Input)
         c.tabs.select(int(Pane::Input));
+    runner_->prepare(input.picture, selection_->selection(), settings_->settings());
 }
 
 // The tabs are the panes, in order.

@@ -10,7 +10,7 @@ namespace {
 
 const QString kTitle = QStringLiteral("Tessellary");
 
-enum class Refusal { NoWidth, NoHeight, OffPicture, TooLarge };
+enum class Refusal { NoWidth, NoHeight, OffPicture, TooLarge, NoMemory };
 
 // A failed run as the old platform worded an error: "Error：" with its number, "：" and
 // its description, the colons U+FF1A FULLWIDTH COLON with no blank on either side.
@@ -37,14 +37,17 @@ std::variant<CapturePlan, Refusal> planRun(const QImage& input, const SelectionR
     // The command line's check: the plan, then the run's peak against the memory there is.
     const auto planned = PlanTextureRun(input, selection, *settings, availableMemory);
     if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned))
-        return *refusal == PlanRefusal::OffPicture ? Refusal::OffPicture : Refusal::TooLarge;
+        return *refusal == PlanRefusal::OffPicture ? Refusal::OffPicture
+               : *refusal == PlanRefusal::NoMemory ? Refusal::NoMemory
+                                                   : Refusal::TooLarge;
     return std::get<CapturePlan>(planned);
 }
 
 } // namespace
 
 TextureRunner::TextureRunner(ShowMessage message, std::function<std::uint64_t()> availableMemory, QObject* parent)
-    : QObject(parent), message_(std::move(message)), availableMemory_(std::move(availableMemory))
+    : QObject(parent), message_(std::move(message)), availableMemory_(std::move(availableMemory)),
+      pool_(availableMemory_)
 {
     connect(&watcher_, &QFutureWatcherBase::finished, this, &TextureRunner::finish);
     connect(&watcher_, &QFutureWatcherBase::progressValueChanged, this, &TextureRunner::progress);
@@ -56,7 +59,13 @@ bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
 {
     if (running_)
         return false; // one run at a time
-    const auto planned = planRun(input, selection, settings, availableMemory_());
+    pool_.stopTouching(); // the run takes what has been touched
+    auto planned = planRun(input, selection, settings, availableMemory_());
+    if (const Refusal* refusal = std::get_if<Refusal>(&planned); refusal && *refusal == Refusal::NoMemory) {
+        // The kept blocks are the program's to give back: refused only without them.
+        pool_.drop();
+        planned = planRun(input, selection, settings, availableMemory_());
+    }
     if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
         switch (*refusal) {
         case Refusal::NoWidth: emit status(QStringLiteral("Width is not enough")); break;
@@ -64,6 +73,7 @@ bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
         // A region off the picture: no texture can be made from it.
         case Refusal::OffPicture: emit status(QStringLiteral("Texture not created")); break;
         case Refusal::TooLarge:
+        case Refusal::NoMemory:
             message_({MessageIcon::Information, kTitle, QStringLiteral("Output size is too large"), {}});
             break;
         }
@@ -79,9 +89,17 @@ bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
         made_.emplace(MakeTexturePictures(input, plan, settings, [&](int percent) {
             promise.setProgressValue(percent);
             return !promise.isCanceled();
-        }));
+        }, 0, &pool_));
     }));
     return true;
+}
+
+void TextureRunner::prepare(const QImage& input, const SelectionRect& selection,
+                            const std::optional<TextureSettings>& settings)
+{
+    const auto planned = planRun(input, selection, settings, availableMemory_());
+    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned))
+        pool_.prepare(plan->workWidth, plan->workHeight, input.format(), 2); // the work picture and the texture
 }
 
 // The worker stops within a row's work; until it has, the status says it is stopping.

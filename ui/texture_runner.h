@@ -17,6 +17,13 @@
 // hands over the reading of the texture finished() handed over last, never of an older
 // one; a texture made while an older one is still read waits for that reading to end
 // and drops it.
+//
+// The runner's pictures come from a pool (imageio/run/block_pictures.h): the blocks of
+// the pictures the window no longer shows are kept for the next run, and prepare()
+// touches blocks ahead for the run of a picture just opened, so that a run pays no
+// first touch of new memory it can avoid. A memory check that finds too little drops the
+// kept blocks and asks again before it refuses; dropKept() drops them before work that
+// needs memory of its own (opening a picture), and closing the window frees them.
 #include "imageio/run/texture_pictures.h"
 #include "ui/messages.h"
 #include "ui/selection_tool.h"
@@ -44,12 +51,19 @@ public:
     bool start(const QImage& input, const SelectionRect& selection, const std::optional<TextureSettings>& settings);
     void cancel();
     bool running() const { return running_; }
-    // Until the workers have stopped, for closing the window.
+    // Until the workers have stopped, and the kept blocks freed, for closing the window.
     void waitForStop()
     {
         watcher_.waitForFinished();
         reading_.waitForFinished();
+        pool_.drop();
     }
+    // Blocks for the run this input, selection and settings would start, touched on a
+    // worker of the lowest priority; nothing when that run would be refused.
+    void prepare(const QImage& input, const SelectionRect& selection, const std::optional<TextureSettings>& settings);
+    void dropKept() { pool_.drop(); }
+    const PicturePool& pool() const { return pool_; }
+    PicturePool& pool() { return pool_; }
     // The texture being read is no longer the one to read (a new picture is shown): its
     // reading is not handed over.
     void dropReading();
@@ -69,6 +83,7 @@ private:
 
     ShowMessage message_;
     std::function<std::uint64_t()> availableMemory_;
+    PicturePool pool_;
     QFutureWatcher<void> watcher_;
     // Written by the worker before its future finishes, read by finish(): kept out of
     // the future's own result store, whose allocation could fail after the run.

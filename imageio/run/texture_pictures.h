@@ -23,6 +23,7 @@
 #include "engine/seam_meter.h"
 #include "engine/texture_run.h"
 #include "imageio/result.h"
+#include "imageio/run/block_pictures.h"
 
 #include <QImage>
 #include <QSize>
@@ -64,9 +65,10 @@ Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made);
 // `progress` is MakeTexture's: reports between slices of the work, false to stop.
 // `threads` is MakeTexture's too: the most threads the run may use, the calling one
 // included (0: every usable core, ThreadsFor); the texture is the same for any number.
+// `pool`, where given, holds blocks kept for the new pictures (block_pictures.h).
 Result<TexturePictures> MakeTexturePictures(const QImage& input, const CapturePlan& plan,
                                             const TextureSettings& settings, const RunProgress& progress = {},
-                                            int threads = 0);
+                                            int threads = 0, PicturePool* pool = nullptr);
 
 std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method = TextureMethod::Mirror,
                         PixelLayout layout = PixelLayout::Bgrx8, bool evenLight = false);
@@ -86,7 +88,7 @@ struct MaterialPictures {
 
 Result<MaterialPictures> MakeMaterialPictures(const std::vector<MaterialInput>& maps, const CapturePlan& plan,
                                               const TextureSettings& settings, const RunProgress& progress = {},
-                                              int threads = 0);
+                                              int threads = 0, PicturePool* pool = nullptr);
 
 std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MaterialInput>& maps,
                                 bool evenLight = false);
