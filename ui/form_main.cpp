@@ -681,6 +681,9 @@ void FormMain::showRunResult(const Result<TexturePictures>& made)
         c.seamlessTiles.SetPictureOf(c.texturePicture);
         c.seamReading->clear();
         tiled_->setPicture((c.showSeamless->isChecked() ? c.seamlessTiles : c.originalTiles).Shown());
+        // The pictures replaced are given back by now: blocks for the next press are
+        // touched only where they do not cover it.
+        runner_->prepare(c.inputPicture.Picture(), selection_->selection(), settings_->settings());
     }
     c.statusBar.HideProgress();
     forms::SetMousePointer(this, forms::MousePointer::Default);

@@ -20,8 +20,8 @@
 //
 // The runner's pictures come from a pool (imageio/run/block_pictures.h): the blocks of
 // the pictures the window no longer shows are kept for the next run, and prepare()
-// touches blocks ahead for the run of a picture just opened, so that a run pays no
-// first touch of new memory it can avoid. A memory check that finds too little drops the
+// touches blocks ahead for the next run (of a picture just opened, or after a texture is
+// shown), so that a run pays no first touch of new memory it can avoid. A memory check that finds too little drops the
 // kept blocks and asks again before it refuses; dropKept() drops them before work that
 // needs memory of its own (opening a picture), and closing the window frees them.
 #include "imageio/run/texture_pictures.h"
