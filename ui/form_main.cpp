@@ -530,6 +530,7 @@ void FormMain::paste()
     runner_->dropKept();
     if (std::optional<NewInput> input = files_->paste())
         showNewInput(std::move(*input));
+    touchAhead();
 }
 
 // A new input shows with the selection covering it, on the "Input" tab.
@@ -547,7 +548,6 @@ void FormMain::showNewInput(NewInput input)
     updateScrollRanges();
     if (shownPane() != Pane::Input)
         c.tabs.select(int(Pane::Input));
-    runner_->prepare(input.picture, selection_->selection(), settings_->settings());
 }
 
 // The tabs are the panes, in order.
@@ -681,9 +681,6 @@ void FormMain::showRunResult(const Result<TexturePictures>& made)
         c.seamlessTiles.SetPictureOf(c.texturePicture);
         c.seamReading->clear();
         tiled_->setPicture((c.showSeamless->isChecked() ? c.seamlessTiles : c.originalTiles).Shown());
-        // The pictures replaced are given back by now: blocks for the next press are
-        // touched only where they do not cover it.
-        runner_->prepare(c.inputPicture.Picture(), selection_->selection(), settings_->settings());
     }
     c.statusBar.HideProgress();
     forms::SetMousePointer(this, forms::MousePointer::Default);
@@ -725,6 +722,7 @@ void FormMain::showSelectionSize()
 // The file is written on a worker, the window live meanwhile.
 void FormMain::save(const SaveFormat& format)
 {
+    runner_->dropKept(); // the save checks the memory there is: given back first
     if (!files_->save(controls_->texturePicture.Picture(), format))
         return;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
@@ -741,8 +739,17 @@ void FormMain::afterWork()
         waiting_.pop_front();
         command();
     }
-    if (!busy())
+    if (!busy()) {
+        touchAhead();
         emit idle();
+    }
+}
+
+// Blocks for the press the window would start now, touched while it waits for the user;
+// the pictures a press, an open or a save let go of are given back by now.
+void FormMain::touchAhead()
+{
+    runner_->prepare(controls_->inputPicture.Picture(), selection_->selection(), settings_->settings());
 }
 
 // Closing stops a run and lets a save finish: a file is never left half written.

@@ -129,6 +129,7 @@ private:
     void showRunResult(const Result<TexturePictures>& made);
     void save(const SaveFormat& format);
     void afterWork();
+    void touchAhead();
     void copy();
     void quit();
     void showHelp();

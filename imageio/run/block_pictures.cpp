@@ -164,9 +164,11 @@ PicturePool::PicturePool(std::function<std::uint64_t()> availableMemory)
 
 PicturePool::~PicturePool()
 {
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->closed = true; // a picture given back from now on frees its block
+    }
     drop();
-    const std::lock_guard lock(shared_->mutex);
-    shared_->closed = true; // a picture given back later frees its block
 }
 
 void PicturePool::prepare(int width, int height, QImage::Format format, int count)

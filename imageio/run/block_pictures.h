@@ -57,7 +57,7 @@ public:
     std::uint64_t keptBytes() const;
     int keptBlocks() const;
 
-    struct Shared;
+    struct Shared; // the pool's state, which the pictures it lent hold on to
 
 private:
     friend QImage NewBlockPicture(int, int, QImage::Format, PicturePool*);
