@@ -43,6 +43,16 @@ struct PicturePool::Shared {
         kept.reserve(kMostKept);
     }
 
+    // What is free now; nothing when even asking finds no memory.
+    std::uint64_t freeNow() const noexcept
+    {
+        try {
+            return availableMemory ? availableMemory() : 0;
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    }
+
     // Takes the smallest kept block of at least `bytes`, or allocates one; `reused` says which.
     Block take(std::size_t bytes, bool& reused)
     {
@@ -67,7 +77,7 @@ struct PicturePool::Shared {
     // Keeps the block where the limit and what is free allow; frees it otherwise.
     bool keep(Block block)
     {
-        const std::uint64_t available = availableMemory ? availableMemory() : 0;
+        const std::uint64_t available = freeNow();
         {
             const std::lock_guard lock(mutex);
             const std::uint64_t after = keptBytes + block.bytes;
@@ -111,7 +121,7 @@ struct PicturePool::Shared {
     {
         for (int have = fitting(bytes); have < count && !stop; ++have) {
             // Once this block is touched, what is free must stay at least what is kept.
-            const std::uint64_t available = availableMemory ? availableMemory() : 0;
+            const std::uint64_t available = freeNow();
             {
                 const std::lock_guard lock(mutex);
                 if (available < keptBytes + 2 * std::uint64_t(bytes))
@@ -187,10 +197,14 @@ void PicturePool::prepare(int width, int height, QImage::Format format, int coun
     shared_->freeBelow(bytes);
     shared_->stop = false;
     Shared* shared = shared_.get(); // the thread is waited for before the pool goes
-    shared_->toucher.reset(QThread::create([shared, bytes, count] { shared->touch(bytes, count); }));
-    // The lowest priority there is (the idle class on Linux): it takes only what the
-    // program and everything else leave.
-    shared_->toucher->start(QThread::IdlePriority);
+    try {
+        shared_->toucher.reset(QThread::create([shared, bytes, count] { shared->touch(bytes, count); }));
+        // The lowest priority there is (the idle class on Linux): it takes only what the
+        // program and everything else leave.
+        shared_->toucher->start(QThread::IdlePriority);
+    } catch (const std::bad_alloc&) {
+        shared_->toucher.reset(); // no memory for a thread: nothing is touched ahead
+    }
 }
 
 void PicturePool::stopTouching()
