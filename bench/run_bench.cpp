@@ -11,9 +11,10 @@
 // into two blocks kept and written before, as the window's are. "memcpy" copies the
 // texture's bytes into a fresh picture block (huge pages asked for), allocated for it.
 // Counters: reading_ms (from the press to the reading shown), ahead_ms (the wait for the
-// blocks touched ahead), x_engine, x_engine_kept and x_memcpy (the window's time over
-// each) and peak_bytes_per_pixel, the rise of the process's peak resident memory during
-// the press, per work pixel.
+// blocks touched ahead), first_ms (the first press timed, which in the first benchmark a
+// process runs meets memory the process has never had), x_engine, x_engine_kept and
+// x_memcpy (the window's time over each) and peak_bytes_per_pixel, the rise of the
+// process's peak resident memory during the press, per work pixel.
 // Iterations alternate whether the engine and the memcpy run before or after the press.
 // Regions: 1024 x 1024, 4096 x 4096, 6000 x 4000, each the whole picture, no resize.
 //
@@ -82,6 +83,7 @@ void resetPeak()
 // What one benchmark adds up over its iterations.
 struct Sums {
     double window = 0, reading = 0, engine = 0, engineKept = 0, memcpy = 0, peak = 0, ahead = 0;
+    double first = 0; // the first press timed: in the process's first benchmark, on memory it has never had
 };
 
 struct PressBench {
@@ -161,6 +163,8 @@ struct PressBench {
         sums.reading += std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
         if (form.controls().statusBar.PanelText(2) != QStringLiteral("Texture created"))
             state.SkipWithError("the run did not make a texture");
+        if (sums.window == 0)
+            sums.first = window;
         sums.window += window;
         state.SetIterationTime(window);
         return window;
@@ -173,6 +177,7 @@ struct PressBench {
         state.counters["engine_ms"] = 1e3 * sums.engine / n;
         state.counters["memcpy_ms"] = 1e3 * sums.memcpy / n;
         state.counters["ahead_ms"] = 1e3 * sums.ahead / n;
+        state.counters["first_ms"] = 1e3 * sums.first;
         state.counters["engine_kept_ms"] = 1e3 * sums.engineKept / n;
         state.counters["x_engine"] = sums.window / sums.engine;
         state.counters["x_engine_kept"] = sums.window / sums.engineKept;

@@ -527,7 +527,7 @@ void FormMain::paste()
         openFile(file);
         return;
     }
-    runner_->dropKept();
+    runner_->dropKept(); // as for an open
     if (std::optional<NewInput> input = files_->paste())
         showNewInput(std::move(*input));
     touchAhead();

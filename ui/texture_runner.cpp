@@ -36,10 +36,14 @@ std::variant<CapturePlan, Refusal> planRun(const QImage& input, const SelectionR
         return Refusal::TooLarge;
     // The command line's check: the plan, then the run's peak against the memory there is.
     const auto planned = PlanTextureRun(input, selection, *settings, availableMemory);
-    if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned))
-        return *refusal == PlanRefusal::OffPicture ? Refusal::OffPicture
-               : *refusal == PlanRefusal::NoMemory ? Refusal::NoMemory
-                                                   : Refusal::TooLarge;
+    if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned)) {
+        switch (*refusal) {
+        case PlanRefusal::OffPicture: return Refusal::OffPicture;
+        case PlanRefusal::NoMemory: return Refusal::NoMemory;
+        case PlanRefusal::TooLarge: break;
+        }
+        return Refusal::TooLarge;
+    }
     return std::get<CapturePlan>(planned);
 }
 
