@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace tess {
@@ -74,14 +75,16 @@ struct PicturePool::Shared {
         return {AllocatePictureBlock(bytes), bytes};
     }
 
-    // Keeps the block where the limit and what is free allow; frees it otherwise.
-    bool keep(Block block)
+    // Keeps the block where the limit and what is free allow; frees it otherwise. The
+    // worker's blocks come with the round it was started in: one dropped since is freed.
+    bool keep(Block block, std::optional<std::uint64_t> since = std::nullopt)
     {
         const std::uint64_t available = freeNow();
         {
             const std::lock_guard lock(mutex);
             const std::uint64_t after = keptBytes + block.bytes;
-            if (!closed && after <= limit && available >= after && kept.size() < kMostKept) {
+            if (!closed && (!since || *since == round) && after <= limit && available >= after &&
+                kept.size() < kMostKept) {
                 kept.push_back(block);
                 keptBytes = after;
                 return true;
@@ -91,12 +94,14 @@ struct PicturePool::Shared {
         return false;
     }
 
-    // Frees the kept blocks smaller than `bytes` (all of them for the maximum).
-    void freeBelow(std::size_t bytes)
+    // Frees the kept blocks smaller than `bytes`; all of them, and what the worker is
+    // touching when it stops, for `dropped`.
+    void freeBelow(std::size_t bytes, bool dropped = false)
     {
         std::vector<Block> freed;
         {
             const std::lock_guard lock(mutex);
+            round += dropped;
             freed.reserve(kept.size());
             const auto small = std::stable_partition(kept.begin(), kept.end(),
                                                      [&](const Block& b) { return b.bytes >= bytes; });
@@ -117,7 +122,7 @@ struct PicturePool::Shared {
 
     // The worker's: new blocks written page by page, so that the kernel backs them now
     // rather than during a run. A block stopped half way is kept as it is.
-    void touch(std::size_t bytes, int count)
+    void touch(std::size_t bytes, int count, std::uint64_t since)
     {
         for (int have = fitting(bytes); have < count && !stop; ++have) {
             // Once this block is touched, what is free must stay at least what is kept.
@@ -133,7 +138,7 @@ struct PicturePool::Shared {
             auto* bytesOf = static_cast<volatile unsigned char*>(block.memory);
             for (std::size_t at = 0; at < bytes && !(at % kStopCheck == 0 && stop); at += kPage)
                 bytesOf[at] = 0;
-            if (!keep(block))
+            if (!keep(block, since))
                 return;
         }
     }
@@ -144,6 +149,7 @@ struct PicturePool::Shared {
     std::uint64_t keptBytes = 0;
     std::uint64_t limit = 0;
     bool closed = false;
+    std::uint64_t round = 0; // how often the kept blocks were dropped
     std::atomic<bool> stop{false};
     std::unique_ptr<QThread> toucher;
 };
@@ -178,12 +184,19 @@ PicturePool::~PicturePool()
         const std::lock_guard lock(shared_->mutex);
         shared_->closed = true; // a picture given back from now on frees its block
     }
+    stopTouching();
+    waitForTouching();
     drop();
 }
 
 void PicturePool::prepare(int width, int height, QImage::Format format, int count)
 {
     stopTouching();
+    // A worker told to stop may still wait for a core: it is not waited for, and no
+    // other starts beside it (the next idle point touches ahead instead).
+    const bool touching = shared_->toucher && !shared_->toucher->isFinished();
+    if (!touching)
+        waitForTouching();
     const qsizetype bytesPerLine = BytesPerLine(width, height, format);
     if (bytesPerLine == 0 || count <= 0)
         return;
@@ -195,10 +208,18 @@ void PicturePool::prepare(int width, int height, QImage::Format format, int coun
                              : std::uint64_t(bytes) * std::uint64_t(count);
     }
     shared_->freeBelow(bytes);
+    if (touching)
+        return;
+    std::uint64_t since = 0;
+    {
+        const std::lock_guard lock(shared_->mutex);
+        since = shared_->round;
+    }
     shared_->stop = false;
     Shared* shared = shared_.get(); // the thread is waited for before the pool goes
     try {
-        shared_->toucher.reset(QThread::create([shared, bytes, count] { shared->touch(bytes, count); }));
+        shared_->toucher.reset(
+            QThread::create([shared, bytes, count, since] { shared->touch(bytes, count, since); }));
         // The lowest priority there is (the idle class on Linux): it takes only what the
         // program and everything else leave.
         shared_->toucher->start(QThread::IdlePriority);
@@ -207,11 +228,9 @@ void PicturePool::prepare(int width, int height, QImage::Format format, int coun
     }
 }
 
-void PicturePool::stopTouching()
-{
-    shared_->stop = true;
-    waitForTouching();
-}
+// The worker is not waited for: at the lowest priority it may wait long for a core, and
+// the window must not. It stops within 2 MiB of touching when it next runs.
+void PicturePool::stopTouching() { shared_->stop = true; }
 
 void PicturePool::waitForTouching()
 {
@@ -224,7 +243,7 @@ void PicturePool::waitForTouching()
 void PicturePool::drop()
 {
     stopTouching();
-    shared_->freeBelow(std::numeric_limits<std::size_t>::max());
+    shared_->freeBelow(std::numeric_limits<std::size_t>::max(), true);
 }
 
 std::uint64_t PicturePool::keptBytes() const

@@ -35,11 +35,14 @@ QImage NewBlockPicture(int width, int height, QImage::Format format = QImage::Fo
 // prepare(): the limit becomes `count` pictures of this size and format, kept blocks too
 // small for one are freed, and a worker of the lowest priority allocates and touches page
 // by page new blocks until `count` kept blocks fit such a picture, stopping early where
-// what is free would fall below what is kept. Kept blocks are the program's to drop:
-// drop() stops the worker and frees them all, as a memory check that finds too little
-// does before it refuses. The destructor does the same; a picture that outlives the pool
-// frees its block when it goes. Every member is safe on any thread, prepare() and drop()
-// from one thread at a time.
+// what is free would fall below what is kept. A worker told to stop before is never
+// waited for here: while it has not ended, no other starts. Kept blocks are the
+// program's to drop: drop() tells the worker to stop and frees them all (and the block
+// the worker holds, when it stops), as a memory check that finds too little does before
+// it refuses. The destructor does the same and waits for the worker; a picture that
+// outlives the pool frees its block when it goes. The pictures, stopTouching() and the
+// counts are safe on any thread; prepare(), drop() and waitForTouching() are for one
+// thread at a time.
 class PicturePool {
 public:
     explicit PicturePool(std::function<std::uint64_t()> availableMemory);
@@ -49,9 +52,10 @@ public:
 
     void prepare(int width, int height, QImage::Format format, int count);
     void drop();
-    // Stops the worker where it is; what it has touched stays kept.
+    // Tells the worker to stop, which it does within 2 MiB of touching once it runs again;
+    // what it has touched stays kept. Returns at once.
     void stopTouching();
-    // Until the worker has done what prepare() asked (or stopped), for tests and benchmarks.
+    // Until the worker has ended, for tests, benchmarks and the destructor.
     void waitForTouching();
 
     std::uint64_t keptBytes() const;

@@ -106,10 +106,8 @@ TEST(PicturePool, TouchesAheadAsFarAsMemoryAllows)
     EXPECT_EQ(pool.keptBlocks(), 2);
     EXPECT_EQ(pool.keptBytes(), 2 * picture);
 
+    available = 0; // nothing touched
     pool.prepare(1024, 2048, QImage::Format_RGB32, 2); // both kept ones too small: freed
-    pool.stopTouching();
-    available = 0;
-    pool.prepare(1024, 2048, QImage::Format_RGB32, 2);
     pool.waitForTouching();
     EXPECT_EQ(pool.keptBlocks(), 0);
 
