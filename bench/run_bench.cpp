@@ -144,7 +144,8 @@ struct PressBench {
         });
     }
 
-    // Presses "Create Texture", times it until the texture is shown, and waits for the reading.
+    // Presses "Create Texture", times it until the texture is shown, and waits for the
+    // reading; the time is counted in the sums and returned for the iteration.
     double press(benchmark::State& state, tess::FormMain& form)
     {
         QSignalSpy finished(&form, &tess::FormMain::runFinished);
@@ -166,7 +167,6 @@ struct PressBench {
         if (sums.window == 0)
             sums.first = window;
         sums.window += window;
-        state.SetIterationTime(window);
         return window;
     }
 
@@ -200,7 +200,7 @@ void firstPress(benchmark::State& state, int width, int height)
         const QImage input = form->controls().inputPicture.Picture();
         if (baselinesFirst)
             bench.baselines(input);
-        bench.press(state, *form);
+        state.SetIterationTime(bench.press(state, *form));
         form.reset();
         if (!baselinesFirst)
             bench.baselines(input);
@@ -225,7 +225,7 @@ void laterPress(benchmark::State& state, int width, int height)
         bench.waitForTouching(*form);
         if (baselinesFirst)
             bench.baselines(input);
-        bench.press(state, *form);
+        state.SetIterationTime(bench.press(state, *form));
         if (!baselinesFirst)
             bench.baselines(input);
         baselinesFirst = !baselinesFirst;
