@@ -530,7 +530,7 @@ void FormMain::paste()
     runner_->dropKept(); // as for an open
     if (std::optional<NewInput> input = files_->paste())
         showNewInput(std::move(*input));
-    touchAhead();
+    runner_->prepare(controls_->inputPicture.Picture(), selection_->selection(), settings_->settings());
 }
 
 // A new input shows with the selection covering it, on the "Input" tab.
@@ -740,16 +740,11 @@ void FormMain::afterWork()
         command();
     }
     if (!busy()) {
-        touchAhead();
+        // Blocks for the press the window would start now, touched while it waits for the
+        // user; the pictures a press, an open or a save let go of are given back by now.
+        runner_->prepare(controls_->inputPicture.Picture(), selection_->selection(), settings_->settings());
         emit idle();
     }
-}
-
-// Blocks for the press the window would start now, touched while it waits for the user;
-// the pictures a press, an open or a save let go of are given back by now.
-void FormMain::touchAhead()
-{
-    runner_->prepare(controls_->inputPicture.Picture(), selection_->selection(), settings_->settings());
 }
 
 // Closing stops a run and lets a save finish: a file is never left half written.

@@ -129,7 +129,6 @@ private:
     void showRunResult(const Result<TexturePictures>& made);
     void save(const SaveFormat& format);
     void afterWork();
-    void touchAhead();
     void copy();
     void quit();
     void showHelp();

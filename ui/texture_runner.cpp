@@ -10,7 +10,7 @@ namespace {
 
 const QString kTitle = QStringLiteral("Tessellary");
 
-enum class Refusal { NoWidth, NoHeight, OffPicture, TooLarge, NoMemory };
+enum class Refusal { NoWidth, NoHeight, OffPicture, TooLarge };
 
 // A failed run as the old platform worded an error: "Error：" with its number, "：" and
 // its description, the colons U+FF1A FULLWIDTH COLON with no blank on either side.
@@ -36,14 +36,8 @@ std::variant<CapturePlan, Refusal> planRun(const QImage& input, const SelectionR
         return Refusal::TooLarge;
     // The command line's check: the plan, then the run's peak against the memory there is.
     const auto planned = PlanTextureRun(input, selection, *settings, availableMemory);
-    if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned)) {
-        switch (*refusal) {
-        case PlanRefusal::OffPicture: return Refusal::OffPicture;
-        case PlanRefusal::NoMemory: return Refusal::NoMemory;
-        case PlanRefusal::TooLarge: break;
-        }
-        return Refusal::TooLarge;
-    }
+    if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned))
+        return *refusal == PlanRefusal::OffPicture ? Refusal::OffPicture : Refusal::TooLarge;
     return std::get<CapturePlan>(planned);
 }
 
@@ -65,8 +59,10 @@ bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
         return false; // one run at a time
     pool_.stopTouching(); // the run takes what has been touched
     auto planned = planRun(input, selection, settings, availableMemory_());
-    if (const Refusal* refusal = std::get_if<Refusal>(&planned); refusal && *refusal == Refusal::NoMemory) {
-        // The kept blocks are the program's to give back: refused only without them.
+    if (const Refusal* refusal = std::get_if<Refusal>(&planned);
+        refusal && *refusal == Refusal::TooLarge && pool_.keptBlocks() > 0) {
+        // Perhaps for want of memory: the kept blocks are the program's to give back, and
+        // the run is refused only without them.
         pool_.drop();
         planned = planRun(input, selection, settings, availableMemory_());
     }
@@ -77,7 +73,6 @@ bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
         // A region off the picture: no texture can be made from it.
         case Refusal::OffPicture: emit status(QStringLiteral("Texture not created")); break;
         case Refusal::TooLarge:
-        case Refusal::NoMemory:
             message_({MessageIcon::Information, kTitle, QStringLiteral("Output size is too large"), {}});
             break;
         }
