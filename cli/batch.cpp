@@ -347,7 +347,13 @@ JobMemory memoryOf(std::uint64_t decode, const std::vector<MapFacts>& maps, cons
         writer = std::max(writer, SaveMemoryBytes(*job.format, plan->workWidth, plan->workHeight, map.held,
                                                   IsStandardStream(job.output)));
     }
-    memory.run = inputs + MaterialPeakBytes(*plan, settings.value.method, layouts, settings.value.evenLight);
+    // A region fitted to its pattern may come out smaller than the whole picture, and
+    // then needs its own pictures.
+    const RunPictures pictures = IsWholePicture(*plan, int(first.width), int(first.height)) && !options.fitPeriod
+                                     ? RunPictures::InPlace
+                                     : RunPictures::Apart;
+    memory.run =
+        inputs + MaterialPeakBytes(*plan, settings.value.method, layouts, settings.value.evenLight, pictures);
     memory.save = textures + writer;
     memory.textureWidth = plan->workWidth;
     memory.textureHeight = plan->workHeight;
@@ -583,25 +589,50 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
                            .arg(first.width())
                            .arg(first.height())};
     }
-    Result<MaterialPictures> run =
-        MakeMaterialPictures(inputs, std::get<CapturePlan>(planned), settings, {}, threadsPerPicture);
-    if (!run)
-        return run.failure();
-    MaterialPictures& made = run.value;
-    outcome.size = std::pair<std::int64_t, std::int64_t>{made.textures[0].width(), made.textures[0].height()};
-    if (options.report != SeamReport::None) {
-        const Result<TextureSeams> seams = MeasureTextureSeams({made.work[0], made.textures[0]});
-        if (!seams)
-            return seams.failure();
-        outcome.seams = seams.value;
+    const CapturePlan& plan = std::get<CapturePlan>(planned);
+    const bool report = options.report != SeamReport::None;
+    std::optional<SeamMeasure> original;
+    std::vector<QImage> textures;
+    if (IsWholePicture(plan, first.width(), first.height())) {
+        // The texture is made in the decoded picture's own memory: the region as it was
+        // is read before the run changes it.
+        if (report) {
+            const Result<SeamMeasure> measured = MeasurePictureSeams(first);
+            if (!measured)
+                return measured.failure();
+            original = measured.value;
+        }
+        Result<std::vector<QImage>> run = MakeTexturesInPlace(std::move(inputs), plan, settings, {}, threadsPerPicture);
+        if (!run)
+            return run.failure();
+        textures = std::move(run.value);
+    } else {
+        Result<MaterialPictures> run = MakeMaterialPictures(inputs, plan, settings, {}, threadsPerPicture);
+        if (!run)
+            return run.failure();
+        if (report) {
+            const Result<SeamMeasure> measured = MeasurePictureSeams(run.value.work[0]);
+            if (!measured)
+                return measured.failure();
+            original = measured.value;
+        }
+        textures = std::move(run.value.textures);
+        // The work pictures are not saved; their memory goes back, with the inputs', when
+        // `run` ends here, before the encoder's is taken.
     }
-    made.work.clear(); // not saved; their memory goes back before the encoder's is taken
     inputs.clear();
+    outcome.size = std::pair<std::int64_t, std::int64_t>{textures[0].width(), textures[0].height()};
+    if (report) {
+        const Result<SeamMeasure> seamless = MeasurePictureSeams(textures[0]);
+        if (!seamless)
+            return seamless.failure();
+        outcome.seams = TextureSeams{*original, seamless.value};
+    }
     const SaveOptions save{options.quality, threadsPerPicture, options.compression};
     for (std::size_t i = 0; i < maps.size(); ++i) {
         if (skip[i])
             continue;
-        const QImage& texture = made.textures[i];
+        const QImage& texture = textures[i];
         const Done saved = IsStandardStream(maps[i].output) ? writeToStandardOutput(texture, job, save)
                                                             : SavePicture(texture, maps[i].output, *job.format, save);
         if (!saved) {
@@ -611,7 +642,7 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
                                             : QStringLiteral("Unable to save to %1: ").arg(code)) +
                            saved.error};
         }
-        made.textures[i] = QImage();
+        textures[i] = QImage();
     }
     return {};
 }

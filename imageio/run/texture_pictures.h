@@ -60,6 +60,7 @@ struct TextureSeams {
 
 // Fails as OutOfMemory when the meter finds no memory for its rows.
 Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made);
+Result<SeamMeasure> MeasurePictureSeams(const QImage& picture);
 
 // `progress` is MakeTexture's: reports between slices of the work, false to stop.
 // `threads` is MakeTexture's too: the most threads the run may use, the calling one
@@ -68,8 +69,13 @@ Result<TexturePictures> MakeTexturePictures(const QImage& input, const CapturePl
                                             const TextureSettings& settings, const RunProgress& progress = {},
                                             int threads = 0);
 
+// Whether a run makes its work picture and texture apart from the input, or makes the
+// texture in the input's own memory (MakeTexturesInPlace).
+enum class RunPictures { Apart, InPlace };
+
 std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method = TextureMethod::Mirror,
-                        PixelLayout layout = PixelLayout::Bgrx8, bool evenLight = false);
+                        PixelLayout layout = PixelLayout::Bgrx8, bool evenLight = false,
+                        RunPictures pictures = RunPictures::Apart);
 
 std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,
                                                       const TextureSettings& settings, std::uint64_t availableMemory);
@@ -99,7 +105,19 @@ struct MapLayout {
 };
 
 std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MapLayout>& maps,
-                                bool evenLight = false);
+                                bool evenLight = false, RunPictures pictures = RunPictures::Apart);
+
+// MakeMaterialPictures where the plan takes the maps' pictures whole at 1 : 1
+// (IsWholePicture, engine/texture_run.h): each map's picture, given up by the caller,
+// becomes its texture in its own memory (MakeMaterialInPlace), byte for byte the
+// texture MakeMaterialPictures makes, and no work picture is made; so the run's peak is
+// the pictures and the method's scratch alone (RunPictures::InPlace). A picture the
+// caller still shares is copied first. The textures carry nothing else of their
+// pictures but the OpenEXR samples' type, as a texture made apart. Its failures are
+// MakeMaterialPictures', the pictures then lost.
+Result<std::vector<QImage>> MakeTexturesInPlace(std::vector<MaterialInput> maps, const CapturePlan& plan,
+                                                const TextureSettings& settings, const RunProgress& progress = {},
+                                                int threads = 0);
 
 // PlanTextureRun for the material, from the first map's size; `maps` holds one at least.
 std::variant<CapturePlan, PlanRefusal> PlanMaterialRun(const std::vector<MaterialInput>& maps,
