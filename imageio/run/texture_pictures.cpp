@@ -2,27 +2,58 @@
 
 #include "engine/engine_error.h"
 #include "engine/even_light.h"
+#include "imageio/available_memory.h"
 #include "imageio/formats/exr_codec.h"
 #include "imageio/run/block_pictures.h"
 #include "imageio/run/picture_views.h"
 
+#include <QLocale>
+
+#include <cmath>
 #include <memory>
 
 namespace tess {
 
-std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, const SelectionRect& selection,
-                                                           const TextureSettings& settings)
+QString RegionText(const SelectionRect& region)
+{
+    const auto number = [](double value) { return QString::number(value, 'f', QLocale::FloatingPointShortest); };
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(number(region.left), number(region.top), number(region.width), number(region.height));
+}
+
+QString OutputTooLarge(std::int64_t width, std::int64_t height)
+{
+    return QStringLiteral("Output size is too large: %1 x %2 pixels, more than the %3 a texture may have")
+        .arg(width)
+        .arg(height)
+        .arg(kMaxTransferPixels);
+}
+
+Result<CapturePlan> PlanTexturePictures(const QImage& input, const SelectionRect& selection,
+                                        const TextureSettings& settings)
 {
     return PlanTexturePictures(input.size(), selection, settings);
 }
 
-std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(QSize input, const SelectionRect& selection,
-                                                           const TextureSettings& settings)
+Result<CapturePlan> PlanTexturePictures(QSize input, const SelectionRect& selection, const TextureSettings& settings,
+                                        std::size_t maps)
 {
     try {
         return PlanTexture(input.width(), input.height(), selection, settings);
     } catch (const EngineError& error) {
-        return error.kind() == EngineErrorKind::Overflow ? PlanRefusal::TooLarge : PlanRefusal::OffPicture;
+        if (error.kind() == EngineErrorKind::Overflow) {
+            // Such a region lies on a picture, so its sides are those of one.
+            const bool resized = settings.resize;
+            return Failure{OutputTooLarge(resized ? settings.outputWidth : std::int64_t(std::nearbyint(selection.width)),
+                                          resized ? settings.outputHeight
+                                                  : std::int64_t(std::nearbyint(selection.height))),
+                           FailureKind::TooLarge};
+        }
+        return Failure{QStringLiteral("The region %1 does not lie on the %2 (%3 x %4 pixels)")
+                           .arg(RegionText(selection),
+                                maps > 1 ? QStringLiteral("pictures") : QStringLiteral("picture"))
+                           .arg(input.width())
+                           .arg(input.height())};
     }
 }
 
@@ -195,20 +226,23 @@ Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made)
 }
 
 // A picture is a material of one colour map (whose peak, without a guide, is PeakBytes').
-std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,
-                                                      const TextureSettings& settings, std::uint64_t availableMemory)
+Result<CapturePlan> PlanTextureRun(const QImage& input, const SelectionRect& selection, const TextureSettings& settings,
+                                   std::uint64_t availableMemory)
 {
     return PlanMaterialRun({{input, MapRole::Colour}}, selection, settings, availableMemory);
 }
 
-std::variant<CapturePlan, PlanRefusal> PlanMaterialRun(const std::vector<MaterialInput>& maps,
-                                                       const SelectionRect& selection, const TextureSettings& settings,
-                                                       std::uint64_t availableMemory)
+Result<CapturePlan> PlanMaterialRun(const std::vector<MaterialInput>& maps, const SelectionRect& selection,
+                                    const TextureSettings& settings, std::uint64_t availableMemory)
 {
-    auto planned = PlanTexturePictures(maps.front().picture, selection, settings);
-    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
-        plan && MaterialPeakBytes(*plan, settings.method, maps, settings.evenLight) > availableMemory)
-        return PlanRefusal::NoMemory;
+    Result<CapturePlan> planned = PlanTexturePictures(maps.front().picture.size(), selection, settings, maps.size());
+    if (!planned)
+        return planned;
+    const CapturePlan& plan = planned.value;
+    if (const std::uint64_t peak = MaterialPeakBytes(plan, settings.method, maps, settings.evenLight);
+        peak > availableMemory)
+        return Failure{NotEnoughMemoryForTextures(maps.size(), plan.workWidth, plan.workHeight, peak, availableMemory),
+                       FailureKind::OutOfMemory};
     return planned;
 }
 
