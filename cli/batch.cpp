@@ -263,8 +263,9 @@ BatchPlan planMaterials(const CliOptions& options, const SaveFormat& format)
 
 // What one job holds at each step: decoding (the maps decoded so far, the file's bytes,
 // the decoder's picture and the held one), the run (the inputs beside their work
-// pictures, their textures and the method's scratch), the save (the textures beside the
-// copy and the writer's memory of the largest). Its peak is the largest of the three.
+// pictures, their textures and the method's scratch; made in place, the inputs and the
+// scratch alone), the save (the textures beside the copy and the writer's memory of the
+// largest). Its peak is the largest of the three.
 struct JobMemory {
     std::uint64_t decode = 0;
     std::uint64_t run = 0;
