@@ -581,8 +581,8 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
             original = measured.value;
         }
         textures = std::move(run.value.textures);
-        // The work pictures are not saved; their memory goes back, with the inputs', when
-        // `run` ends here, before the encoder's is taken.
+        // The work pictures are not saved: their memory goes back when `run` ends here,
+        // and the inputs' just after, before the encoder's is taken.
     }
     inputs.clear();
     outcome.size = std::pair<std::int64_t, std::int64_t>{textures[0].width(), textures[0].height()};
