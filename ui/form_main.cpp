@@ -33,7 +33,6 @@
 #include <QScreen>
 #include <QUrl>
 #include <cmath>
-#include <variant>
 #include <vector>
 
 // The resources live in a static library, so the program registers them itself.
@@ -593,10 +592,11 @@ void FormMain::showBands()
     std::vector<QRectF> bands;
     const std::optional<TextureSettings> settings = settings_->settings();
     const QImage& input = c.inputPicture.Picture();
-    const auto planned = settings && !input.isNull() ? PlanTexturePictures(input, selection_->selection(), *settings)
-                                                     : std::variant<CapturePlan, PlanRefusal>(PlanRefusal::OffPicture);
+    std::optional<CapturePlan> plan;
+    if (settings && !input.isNull())
+        if (const Result<CapturePlan> planned = PlanTexturePictures(input, selection_->selection(), *settings); planned)
+            plan = planned.value;
     // A selection no texture can come from has no bands, nor a method without them.
-    const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
     const MethodRow& method = MethodOf(settings ? settings->method : TextureMethod::Mirror);
     if (plan && method.bands) {
         const int columns = BandWidth(settings->horizontalStrength, plan->workWidth);

@@ -35,10 +35,10 @@ std::variant<CapturePlan, Refusal> planRun(const QImage& input, const SelectionR
     if (!settings)
         return Refusal::TooLarge;
     // The command line's check: the plan, then the run's peak against the memory there is.
-    const auto planned = PlanTextureRun(input, selection, *settings, availableMemory);
-    if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned))
-        return *refusal == PlanRefusal::OffPicture ? Refusal::OffPicture : Refusal::TooLarge;
-    return std::get<CapturePlan>(planned);
+    const Result<CapturePlan> planned = PlanTextureRun(input, selection, *settings, availableMemory);
+    if (!planned) // too large for the program or for the memory there is
+        return planned.kind == FailureKind::Refused ? Refusal::OffPicture : Refusal::TooLarge;
+    return planned.value;
 }
 
 } // namespace

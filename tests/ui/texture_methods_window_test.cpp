@@ -93,8 +93,7 @@ private slots:
         // The same as the texture run over pictures gives for these settings.
         TextureSettings settings;
         settings.method = TextureMethod(method);
-        const auto planned = PlanTexturePictures(input, SelectionRect{10, 10, 200, 160}, settings);
-        const CapturePlan plan = std::get<CapturePlan>(planned);
+        const CapturePlan plan = PlanTexturePictures(input, SelectionRect{10, 10, 200, 160}, settings).value;
         QCOMPARE(QSize(plan.workWidth, plan.workHeight), work.size());
         const Result<TexturePictures> made = MakeTexturePictures(work, PlanTexture(work.width(), work.height(),
                                                          {0, 0, double(work.width()), double(work.height())}, settings),
@@ -149,12 +148,12 @@ private slots:
         settings.lightRadius = kLightRadiusRule.largest;
         const SelectionRect whole{0, 0, 240, 180};
         const TexturePictures made =
-            MakeTexturePictures(input, std::get<CapturePlan>(PlanTexturePictures(input, whole, settings)), settings)
+            MakeTexturePictures(input, PlanTexturePictures(input, whole, settings).value, settings)
                 .value;
         QVERIFY(made.texture == c.texturePicture.Picture());
         settings.evenLight = false;
         const TexturePictures plain =
-            MakeTexturePictures(input, std::get<CapturePlan>(PlanTexturePictures(input, whole, settings)), settings)
+            MakeTexturePictures(input, PlanTexturePictures(input, whole, settings).value, settings)
                 .value;
         QVERIFY(plain.texture != c.texturePicture.Picture());
     }
