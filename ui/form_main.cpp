@@ -8,6 +8,7 @@
 #include "imageio/picture_formats.h"
 #include "imageio/run/picture_views.h"
 #include "ui/data_files.h"
+#include "ui/document.h"
 #include "ui/form_flash.h"
 #include "ui/help_window.h"
 #include "ui/pane_view.h"
@@ -117,11 +118,12 @@ FormMain::FormMain(ProgramState& shared, Services services, QWidget* parent)
     QApplication::setWindowIcon(programIcon());
     setAcceptDrops(true);
     controls_ = std::make_unique<MainControls>(*ui_, *this);
+    document_ = new Document(this);
     commandBars_ = new CommandBars(this);
     files_ = new FileCommands(shared_, services_.fileDialog, services_.message, this);
-    selection_ = new SelectionTool(controls_->inputPicture, controls_->selectionOutline, this);
+    selection_ = new SelectionTool(*document_, controls_->inputPicture, controls_->selectionOutline, this);
     settings_ = new SettingsPanel(*controls_, this);
-    runner_ = new TextureRunner(services_.message, services_.availableMemory, this);
+    runner_ = new TextureRunner(*document_, services_.message, services_.availableMemory, this);
     MainControls& c = *controls_;
     for (const Pane pane : kPanes) {
         // Both previews share one offset and zoom.
@@ -191,9 +193,14 @@ void FormMain::connectParts()
     connect(c.moveMode.get(), &QRadioButton::clicked, this, [this] { selection_->setMode(SelectionMode::Move); });
     connect(c.flashSelection.get(), &QCheckBox::toggled, selection_, &SelectionTool::setFlashing);
     connect(c.selectAll.get(), &QPushButton::clicked, selection_, &SelectionTool::selectAll);
-    connect(selection_, &SelectionTool::selectionChanged, this, &FormMain::showSelectionSize);
-    connect(selection_, &SelectionTool::selectionChanged, this, &FormMain::showBands);
-    connect(settings_, &SettingsPanel::changed, this, &FormMain::showBands);
+    connect(settings_, &SettingsPanel::changed, document_, [this] { document_->setSettings(settings_->settings()); });
+    document_->setSettings(settings_->settings());
+    connect(document_, &Document::inputChanged, this, &FormMain::showInput);
+    connect(document_, &Document::selectionChanged, this, &FormMain::showSelectionSize);
+    connect(document_, &Document::selectionChanged, this, &FormMain::showBands);
+    connect(document_, &Document::settingsChanged, this, &FormMain::showBands);
+    connect(document_, &Document::texturesChanged, this, &FormMain::showTextures);
+    connect(document_, &Document::seamsChanged, this, &FormMain::showSeams);
     connect(selection_, &SelectionTool::message, this,
             [this](const QString& text) { controls_->statusBar.SetPanelText(2, text); });
     connect(c.createTexture.get(), &QPushButton::clicked, this, &FormMain::createClicked);
@@ -207,10 +214,6 @@ void FormMain::connectParts()
     connect(runner_, &TextureRunner::status, this,
             [this](const QString& text) { controls_->statusBar.SetPanelText(2, text); });
     connect(runner_, &TextureRunner::finished, this, &FormMain::showRunResult);
-    connect(runner_, &TextureRunner::seamsRead, this, [this](const TextureSeams& seams) {
-        ShowSeamReading(controls_->seamReading.get(), seams);
-        emit seamsShown();
-    });
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &FormMain::stopWork);
     connect(files_, &FileCommands::openFinished, this, &FormMain::finishOpen);
     connect(files_, &FileCommands::saveFinished, this, [this] {
@@ -235,7 +238,7 @@ void FormMain::load()
         box->SetScaleMode(forms::ScaleMode::Pixel);
     for (forms::PictureBox* box : {&c.inputPicture, &c.texturePicture, &c.originalTiles, &c.seamlessTiles})
         box->SetBackColor(Qt::black);
-    c.selectionOutline.Move(0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight());
+    document_->setSelection({0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight()});
     // The previews lay their picture 3 x 3 and take the size that needs.
     for (forms::PictureBox* tiles : {&c.originalTiles, &c.seamlessTiles}) {
         tiles->Move(0, 0, 10, 10);
@@ -441,7 +444,7 @@ void FormMain::showPreview(bool seamless)
     c.seamlessTiles.SetVisible(!endless && seamless);
     c.verticalScrollOf(Pane::Preview).SetVisible(!endless);
     c.horizontalScrollOf(Pane::Preview).SetVisible(!endless);
-    tiled_->setPicture((seamless ? c.seamlessTiles : c.originalTiles).Shown());
+    tiled_->setPicture((seamless ? c.seamlessTiles : c.originalTiles).Picture());
     tiled_->setGeometry(c.previewPane.widget()->rect());
     tiled_->setVisible(endless);
     tiled_->raise();
@@ -530,18 +533,19 @@ void FormMain::paste()
         showNewInput(std::move(*input));
 }
 
-// A new input shows with the selection covering it, on the "Input" tab.
 void FormMain::showNewInput(NewInput input)
 {
-    MainControls& c = *controls_;
-    runner_->dropReading(); // of a texture of the picture before
     shared_.inputName = input.name;
-    c.inputPicture.SetPicture(input.picture);
+    document_->setPicture(QString::fromStdString(input.name), input.picture);
+}
+
+// A new input shows on the "Input" tab; the selection covering it follows.
+void FormMain::showInput()
+{
+    MainControls& c = *controls_;
+    c.inputPicture.SetPicture(document_->shownMap()->input.screen);
     c.inputPicture.Refresh();
-    c.selectionOutline.Move(0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight());
     c.selectionOutline.SetVisible(true);
-    showSelectionSize(); // and what the new picture keeps: 16-bit, alpha
-    showBands();
     updateScrollRanges();
     if (shownPane() != Pane::Input)
         c.tabs.select(int(Pane::Input));
@@ -592,8 +596,8 @@ void FormMain::showBands()
     MainControls& c = *controls_;
     std::vector<QRectF> bands;
     const std::optional<TextureSettings> settings = settings_->settings();
-    const QImage& input = c.inputPicture.Picture();
-    const auto planned = settings && !input.isNull() ? PlanTexturePictures(input, selection_->selection(), *settings)
+    const auto planned = settings && document_->hasInput()
+                             ? PlanTexturePictures(document_->inputSize(), document_->selection(), *settings)
                                                      : std::variant<CapturePlan, PlanRefusal>(PlanRefusal::OffPicture);
     // A selection no texture can come from has no bands, nor a method without them.
     const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
@@ -633,7 +637,7 @@ void FormMain::createClicked()
         waiting_.push_back([this] { createClicked(); }); // the save or the open under way ends first
         return;
     }
-    runner_->start(controls_->inputPicture.Picture(), selection_->selection(), settings_->settings());
+    runner_->start();
 }
 
 // The selection's size snapped to whole periods of the pattern under it; the period
@@ -641,11 +645,10 @@ void FormMain::createClicked()
 void FormMain::fitRegionToPattern()
 {
     MainControls& c = *controls_;
-    const QImage& input = c.inputPicture.Picture();
-    if (input.isNull())
+    if (!document_->hasInput())
         return;
     try {
-        const RegionFit fit = FitRegion(viewOf(input), selection_->selection());
+        const RegionFit fit = FitRegion(viewOf(document_->shownMap()->input.held), document_->selection());
         selection_->setSelection(fit.region);
         c.period->setText(PeriodText(fit.period));
         c.statusBar.SetPanelText(2, fit.period.across.found() || fit.period.down.found()
@@ -664,21 +667,32 @@ void FormMain::showRunStarted()
     showSelectionSize();
 }
 
-// A whole new texture replaces the old one; a run that failed or was stopped leaves
-// everything as it was. The old texture's seam reading goes with it; the new one's
-// follows when it has been measured.
-void FormMain::showRunResult(const Result<TexturePictures>& made)
+// A whole new texture replaces the old one. The old texture's seam reading goes with
+// it; the new one's follows when it has been measured.
+void FormMain::showTextures()
 {
     MainControls& c = *controls_;
-    if (made) {
-        c.workPicture.SetPicture(made.value.work); // each box takes its picture's size
-        c.texturePicture.SetPicture(made.value.texture);
-        c.texturePicture.Refresh();
-        c.originalTiles.SetPictureOf(c.workPicture); // laid 3 x 3 at paint time
-        c.seamlessTiles.SetPictureOf(c.texturePicture);
-        c.seamReading->clear();
-        tiled_->setPicture((c.showSeamless->isChecked() ? c.seamlessTiles : c.originalTiles).Shown());
-    }
+    const DocumentMap& map = *document_->shownMap();
+    c.workPicture.SetPicture(map.work.screen); // each box takes its picture's size
+    c.texturePicture.SetPicture(map.texture.screen);
+    c.texturePicture.Refresh();
+    c.originalTiles.SetPicture(map.work.screen); // laid 3 x 3 at paint time
+    c.seamlessTiles.SetPicture(map.texture.screen);
+    c.seamReading->clear();
+    tiled_->setPicture(c.showSeamless->isChecked() ? map.texture.screen : map.work.screen);
+}
+
+void FormMain::showSeams()
+{
+    if (const DocumentMap* map = document_->shownMap(); map && map->seams)
+        ShowSeamReading(controls_->seamReading.get(), *map->seams);
+    emit seamsShown();
+}
+
+// A run that failed or was stopped leaves everything as it was.
+void FormMain::showRunResult(bool made)
+{
+    MainControls& c = *controls_;
     c.statusBar.HideProgress();
     forms::SetMousePointer(this, forms::MousePointer::Default);
     updateScrollRanges();
@@ -708,18 +722,19 @@ static QString depthText(const QImage& picture)
 // keeps it too).
 void FormMain::showSelectionSize()
 {
-    MainControls& c = *controls_;
-    const QImage& texture = c.texturePicture.Picture();
+    const DocumentMap* map = document_->shownMap();
+    const QImage texture = map ? map->texture.held : QImage();
     const QString text = shownPane() == Pane::Output && !texture.isNull()
                              ? QStringLiteral("Size: %1 x %2").arg(texture.width()).arg(texture.height()) + depthText(texture)
-                             : SelectionTool::sizeText(selection_->selection()) + depthText(c.inputPicture.Picture());
-    c.statusBar.SetPanelText(1, text);
+                             : SelectionTool::sizeText(document_->selection()) + depthText(map ? map->input.held : QImage());
+    controls_->statusBar.SetPanelText(1, text);
 }
 
 // The file is written on a worker, the window live meanwhile.
 void FormMain::save(const SaveFormat& format)
 {
-    if (!files_->save(controls_->texturePicture.Picture(), format))
+    const DocumentMap* map = document_->shownMap();
+    if (!files_->save(map ? map->texture.held : QImage(), format))
         return;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
     controls_->statusBar.ShowProgress(-1);
@@ -750,7 +765,11 @@ void FormMain::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void FormMain::copy() { files_->copy(controls_->texturePicture.Picture()); }
+void FormMain::copy()
+{
+    if (const DocumentMap* map = document_->shownMap())
+        files_->copy(map->texture.held);
+}
 
 void FormMain::quit()
 {

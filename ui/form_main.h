@@ -4,10 +4,12 @@
 // settings panel takes from engine/texture_rules.h; this class wires the window's parts together and keeps
 // what belongs to the window as a whole: the load sequence, the command dispatch, the
 // layout of the work area when the window or its menu bar changes size, the tabs, the
-// bands shaded over the selection, drops, and the Help commands. The parts own their
-// state: a pane view per pane (zoom, scrolling), the selection tool, the settings
-// panel, the texture runner (the run's worker) and the file commands (Open, Paste,
-// Save with its worker, Copy). A command given while a run or a save is under way waits
+// bands shaded over the selection, drops, and the Help commands. What the window works
+// on is its document (document.h): the input, the selection, the settings and the
+// textures with their readings; the parts are views of it. Each part owns its own
+// state: a pane view per pane (zoom, scrolling), the selection tool (its drag), the
+// settings panel, the texture runner (the run's worker) and the file commands (Open,
+// Paste, Save with its worker, Copy). A command given while a run or a save is under way waits
 // for it, so it works on the result; the window never blocks meanwhile. A picture is
 // opened on a worker too, and Esc leaves it as it stops a run.
 #include "common/program_state.h"
@@ -34,6 +36,7 @@ class FormMain;
 
 namespace tess {
 
+class Document;
 class HelpWindow;
 class PaneView;
 class SelectionTool;
@@ -60,6 +63,7 @@ public:
 
     // The controls, for the window tests to reach them as a user would.
     MainControls& controls() { return *controls_; }
+    const Document& document() const { return *document_; }
     CommandBars& commandBars() { return *commandBars_; }
     HelpWindow* helpWindow() const; // the help window once opened
     TiledView& tiledView() { return *tiled_; }
@@ -122,11 +126,14 @@ private:
     void stopWork();
     void paste();
     void showNewInput(NewInput input);
+    void showInput();
     void showSelectionSize();
     void createClicked();
     void fitRegionToPattern();
     void showRunStarted();
-    void showRunResult(const Result<TexturePictures>& made);
+    void showTextures();
+    void showSeams();
+    void showRunResult(bool made);
     void save(const SaveFormat& format);
     void afterWork();
     void copy();
@@ -138,6 +145,7 @@ private:
     Services services_;
     std::unique_ptr<Ui::FormMain> ui_;
     std::unique_ptr<MainControls> controls_;
+    Document* document_;
     CommandBars* commandBars_;
     SkinFramework skin_;
     FileCommands* files_;

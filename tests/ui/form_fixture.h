@@ -1,6 +1,7 @@
 #pragma once
 // A main window with its desktop replaced by recorders, for the window tests, and the
 // user's ways of bringing a picture in and marking a region, done as a user does them.
+#include "ui/document.h"
 #include "ui/form_main.h"
 
 #include <QApplication>
@@ -65,6 +66,16 @@ struct Fixture {
         form = std::make_unique<FormMain>(shared, services);
     }
     MainControls& c() { return form->controls(); }
+    const Document& document() const { return form->document(); }
+    // The shown map's pictures as the document holds them; null when it has none.
+    const DocumentMap& map() const
+    {
+        static const DocumentMap none;
+        return document().shownMap() ? *document().shownMap() : none;
+    }
+    QImage input() const { return map().input.held; }
+    QImage work() const { return map().work.held; }
+    QImage texture() const { return map().texture.held; }
 
     // Shown and active, so that keys and shortcuts reach it as they reach a user's window.
     bool showActive()

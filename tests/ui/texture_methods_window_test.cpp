@@ -87,7 +87,7 @@ private slots:
 
         QSignalSpy read(f.form.get(), &FormMain::seamsShown);
         f.create();
-        const QImage work = c.workPicture.Picture(), texture = c.texturePicture.Picture();
+        const QImage work = f.work(), texture = f.texture();
         QVERIFY(!texture.isNull());
         QTRY_COMPARE(read.size(), 1); // the reading follows the texture
         // The same as the texture run over pictures gives for these settings.
@@ -151,12 +151,12 @@ private slots:
         const TexturePictures made =
             MakeTexturePictures(input, std::get<CapturePlan>(PlanTexturePictures(input, whole, settings)), settings)
                 .value;
-        QVERIFY(made.texture == c.texturePicture.Picture());
+        QVERIFY(made.texture == f.texture());
         settings.evenLight = false;
         const TexturePictures plain =
             MakeTexturePictures(input, std::get<CapturePlan>(PlanTexturePictures(input, whole, settings)), settings)
                 .value;
-        QVERIFY(plain.texture != c.texturePicture.Picture());
+        QVERIFY(plain.texture != f.texture());
     }
 
     // "Fit region to pattern" snaps the selection to whole periods of the bricks under it
