@@ -19,9 +19,23 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace tess {
+
+// The file a picture was opened from, as the system knows it (device and inode), so that
+// no texture is ever saved over it whatever it is called now.
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+// A picture that came in: from a file (with its identity) or the clipboard.
+struct NewInput {
+    QImage picture;
+    QString name; // the file's path, or "Clipboard"
+    std::optional<FileIdentity> file;
+};
 
 // A picture as it is held (16 bits, alpha) and as the screen gets it.
 struct ShownImage {
@@ -35,11 +49,17 @@ struct ShownImage {
 struct DocumentMap {
     QString name; // the file it came from, or "Clipboard"
     MapRole role = MapRole::Colour;
+    std::optional<FileIdentity> file; // none for a pasted picture
     ShownImage input;
     ShownImage work;    // the region the last run captured
     ShownImage texture; // the work picture made to tile
     std::optional<TextureSeams> seams;
 };
+
+// The ending a map's texture is saved with beside the others of its material: its own
+// name's ending while that names the map's role ("_nor_gl"), else the role's
+// (material_names.h).
+QString SavedEnding(const DocumentMap& map);
 
 class Document : public QObject {
     Q_OBJECT
@@ -53,9 +73,18 @@ public:
     int shownIndex() const { return shown_; }
     const DocumentMap* shownMap() const { return maps_.empty() ? nullptr : &maps_[std::size_t(shown_)]; }
     QSize inputSize() const { return maps_.empty() ? QSize() : maps_.front().input.held.size(); }
-    // A new input of one picture, which the selection then covers. The textures made
-    // before stay, with their readings, until the next run.
-    void setPicture(const QString& name, const QImage& picture);
+    bool isMaterial() const { return maps_.size() > 1; }
+    // A new input, which the selection then covers: one picture, or the maps of a
+    // material, each map's role guessed from its name (material_names.h). The textures
+    // made before stay, map by map with their readings, until the next run.
+    void setInput(std::vector<NewInput> maps);
+    // Why `name` of `size` cannot be a map of this input (of another size), or nothing.
+    QString sizeRefusal(const QString& name, QSize size) const;
+    // One map more, of the input's size; it has no texture until the next run. A plain
+    // picture becoming a material has its role guessed from its name too.
+    void addMap(NewInput map);
+    void setRole(int index, MapRole role);
+    void showMap(int index);
 
     const SelectionRect& selection() const { return selection_; }
     void setSelection(const SelectionRect& selection);
@@ -66,7 +95,8 @@ public:
 
     // What a run is given: every map with its role.
     std::vector<MaterialInput> runInputs() const;
-    bool hasTexture() const { return !maps_.empty() && !maps_.front().texture.isNull(); }
+    // Every map has a texture: a map added since the last run has none.
+    bool hasTexture() const;
     // A run's result, one work picture and texture a map in the order of runInputs();
     // the readings of the textures before go with them.
     void setTextures(MaterialPictures made);
@@ -75,6 +105,8 @@ public:
 
 signals:
     void inputChanged();
+    void mapsChanged(); // a map added, a role changed
+    void shownMapChanged();
     void selectionChanged(const SelectionRect& selection);
     void settingsChanged();
     void texturesChanged();

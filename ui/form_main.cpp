@@ -5,12 +5,14 @@
 #include "imageio/picture_codec.h"
 #include "imageio/available_memory.h"
 #include "imageio/file_names.h"
+#include "imageio/material_names.h"
 #include "imageio/picture_formats.h"
 #include "imageio/run/picture_views.h"
 #include "ui/data_files.h"
 #include "ui/document.h"
 #include "ui/form_flash.h"
 #include "ui/help_window.h"
+#include "ui/map_list.h"
 #include "ui/pane_view.h"
 #include "ui/seam_reading.h"
 #include "ui/selection_tool.h"
@@ -53,6 +55,7 @@ constexpr double kSidePanelWidth = 2950;
 constexpr double kBesideTabStrip = 3000; // what the layout leaves right of the tab strip
 constexpr double kPanelGap = 20;         // between the tab strip and the side panel
 constexpr double kFrameLeft = 10;        // the group frames' left edge in their panel
+constexpr double kMapListWidth = 2400;   // the material's maps, left of the tab strip
 
 // The commands and what they run; a Save is given the format its menu entry stands
 // for. The menus' own ids, or any other, do nothing.
@@ -138,6 +141,8 @@ FormMain::FormMain(ProgramState& shared, Services services, QWidget* parent)
     views_[std::size_t(Pane::Input)]->followDragsOn(c.inputPicture);
     tiled_ = new TiledView(c.previewPane.widget());
     tiled_->hide();
+    mapList_ = new MapList(*document_, this);
+    mapListPlace_ = std::make_unique<Plain<MapList>>(mapList_, *this);
     connectParts();
     connectNavigation();
     dockStatusBar();
@@ -200,6 +205,8 @@ void FormMain::connectParts()
     connect(document_, &Document::selectionChanged, this, &FormMain::showBands);
     connect(document_, &Document::settingsChanged, this, &FormMain::showBands);
     connect(document_, &Document::texturesChanged, this, &FormMain::showTextures);
+    connect(document_, &Document::mapsChanged, this, &FormMain::showMaps);
+    connect(document_, &Document::shownMapChanged, this, &FormMain::showShownMap);
     connect(document_, &Document::seamsChanged, this, &FormMain::showSeams);
     connect(selection_, &SelectionTool::message, this,
             [this](const QString& text) { controls_->statusBar.SetPanelText(2, text); });
@@ -286,6 +293,7 @@ void FormMain::execute(Command command, const SaveFormat* format)
     }
     static constexpr CommandRoute kRoutes[] = {
         {Command::Open, [](FormMain& w, const SaveFormat*) { w.open(); }},
+        {Command::AddMap, [](FormMain& w, const SaveFormat*) { w.addMap(); }},
         {Command::PasteFromClipboard, [](FormMain& w, const SaveFormat*) { w.paste(); }},
         {Command::CopyTextureToClipboard, [](FormMain& w, const SaveFormat*) { w.copy(); }},
         {Command::SaveTexture, [](FormMain& w, const SaveFormat* f) { if (f) w.save(*f); }},
@@ -348,6 +356,12 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
     // Each step gives false when its move is refused. The menu bar's notification, the one
     // caller that places the side panels, goes on past a refused step; the window's Resize
     // pass ends at it, and the controls not reached keep their places.
+    // A material's maps stand left of the tab strip, which gives them its room.
+    if (document_->isMaterial()) {
+        mapListPlace_->Move(left, top, kMapListWidth, height);
+        left += kMapListWidth + kPanelGap;
+        width -= kMapListWidth + kPanelGap;
+    }
     std::vector<std::function<bool()>> steps{
         [&] { return tabs.Move(left, top, width - kBesideTabStrip, height); },
         [&] { return c.inputPane.Move(tabs.Left() + 50, tabs.Top() + 450, tabs.Width() - 100, tabs.Height() - 520); },
@@ -451,22 +465,33 @@ void FormMain::showPreview(bool seamless)
     showZoom();
 }
 
+// Several files chosen at once are the maps of one material.
 void FormMain::open()
 {
-    if (const std::optional<QString> name = files_->chooseFile())
-        openFile(*name);
+    if (const QStringList names = files_->chooseFiles(true); !names.isEmpty())
+        openInputs(names, false);
 }
 
-// The picture is decoded on a worker, the window live meanwhile; Esc leaves it. One
-// given while other work is under way waits for it.
-void FormMain::openFile(const QString& name)
+// Without an input, the map added is the input.
+void FormMain::addMap()
+{
+    if (const QStringList names = files_->chooseFiles(false); !names.isEmpty())
+        openInputs(names, document_->hasInput());
+}
+
+void FormMain::openFile(const QString& name) { openInputs({name}, false); }
+
+// The pictures are decoded on a worker, the window live meanwhile; Esc leaves them.
+// An open given while other work is under way waits for it.
+void FormMain::openInputs(const QStringList& names, bool adding)
 {
     if (busy()) {
-        waiting_.push_back([this, name] { openFile(name); });
+        waiting_.push_back([this, names, adding] { openInputs(names, adding); });
         return;
     }
-    if (!files_->open(name))
+    if (!files_->open(names))
         return;
+    adding_ = adding;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
     controls_->statusBar.ShowProgress(-1);
 }
@@ -475,8 +500,8 @@ void FormMain::finishOpen()
 {
     forms::SetMousePointer(this, forms::MousePointer::Default);
     controls_->statusBar.HideProgress();
-    if (std::optional<NewInput> input = files_->takeOpened())
-        showNewInput(std::move(*input));
+    if (std::vector<NewInput> inputs = files_->takeOpened(); !inputs.empty())
+        showNewInputs(std::move(inputs), adding_);
     afterWork();
 }
 
@@ -529,26 +554,64 @@ void FormMain::paste()
         openFile(file);
         return;
     }
-    if (std::optional<NewInput> input = files_->paste())
-        showNewInput(std::move(*input));
+    if (std::optional<NewInput> input = files_->paste()) {
+        std::vector<NewInput> inputs;
+        inputs.push_back(std::move(*input));
+        showNewInputs(std::move(inputs), false);
+    }
 }
 
-void FormMain::showNewInput(NewInput input)
+// The maps of a material are of one size: a picture of another size is refused, named
+// with its size, and nothing changes.
+void FormMain::showNewInputs(std::vector<NewInput> inputs, bool adding)
 {
-    shared_.inputName = input.name;
-    document_->setPicture(QString::fromStdString(input.name), input.picture);
+    const auto refuse = [this](const QString& what, const NewInput& input, const QString& why) {
+        services_.message({MessageIcon::Critical, QStringLiteral("Error"), what + QFileInfo(input.name).fileName(), why});
+    };
+    if (adding) {
+        if (const QString why = document_->sizeRefusal(inputs.front().name, inputs.front().picture.size()); !why.isEmpty())
+            return refuse(QStringLiteral("Unable to add "), inputs.front(), why);
+        document_->addMap(std::move(inputs.front()));
+        return;
+    }
+    for (const NewInput& input : inputs)
+        if (input.picture.size() != inputs.front().picture.size())
+            return refuse(QStringLiteral("Unable to open "), input,
+                          OtherSizeText(QFileInfo(input.name).fileName(), input.picture.size(),
+                                        QFileInfo(inputs.front().name).fileName(), inputs.front().picture.size()));
+    shared_.inputName = inputs.front().name.toStdString();
+    document_->setInput(std::move(inputs));
 }
 
 // A new input shows on the "Input" tab; the selection covering it follows.
 void FormMain::showInput()
 {
     MainControls& c = *controls_;
-    c.inputPicture.SetPicture(document_->shownMap()->input.screen);
-    c.inputPicture.Refresh();
+    showShownMap();
     c.selectionOutline.SetVisible(true);
-    updateScrollRanges();
+    showMaps();
     if (shownPane() != Pane::Input)
         c.tabs.select(int(Pane::Input));
+}
+
+// The chosen map in every pane and the preview, with its reading.
+void FormMain::showShownMap()
+{
+    MainControls& c = *controls_;
+    c.inputPicture.SetPicture(document_->shownMap()->input.screen);
+    c.inputPicture.Refresh();
+    showTextures();
+    updateScrollRanges();
+    showSelectionSize();
+}
+
+// The list of maps shows beside the panes only for a material, and takes its room.
+void FormMain::showMaps()
+{
+    if (mapList_->isVisibleTo(this) == document_->isMaterial())
+        return;
+    mapList_->setVisible(document_->isMaterial());
+    layOutClientArea();
 }
 
 // The tabs are the panes, in order.
@@ -678,7 +741,10 @@ void FormMain::showTextures()
     c.texturePicture.Refresh();
     c.originalTiles.SetPicture(map.work.screen); // laid 3 x 3 at paint time
     c.seamlessTiles.SetPicture(map.texture.screen);
-    c.seamReading->clear();
+    if (map.seams)
+        ShowSeamReading(c.seamReading.get(), *map.seams);
+    else
+        c.seamReading->clear();
     tiled_->setPicture(c.showSeamless->isChecked() ? map.texture.screen : map.work.screen);
 }
 
@@ -733,8 +799,7 @@ void FormMain::showSelectionSize()
 // The file is written on a worker, the window live meanwhile.
 void FormMain::save(const SaveFormat& format)
 {
-    const DocumentMap* map = document_->shownMap();
-    if (!files_->save(map ? map->texture.held : QImage(), format))
+    if (!files_->save(*document_, format))
         return;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
     controls_->statusBar.ShowProgress(-1);

@@ -38,6 +38,7 @@ namespace tess {
 
 class Document;
 class HelpWindow;
+class MapList;
 class PaneView;
 class SelectionTool;
 class SettingsPanel;
@@ -71,6 +72,9 @@ public:
     // Opens a file as Open does once its dialog has given the name: from a drop or
     // from the command line.
     void openFile(const QString& name);
+    // Opens the files as one material, as Open does when several are chosen; with
+    // `adding`, the one file is added to the input as a map, as "Add Map..." does.
+    void openInputs(const QStringList& names, bool adding);
     // The pictures named on the command line: the window holds one, so the first opens
     // and the status bar names the others, which are left unopened.
     void openFiles(const QStringList& names);
@@ -122,11 +126,14 @@ private:
     void showBands();
 
     void open();
+    void addMap();
     void finishOpen();
     void stopWork();
     void paste();
-    void showNewInput(NewInput input);
+    void showNewInputs(std::vector<NewInput> inputs, bool adding);
     void showInput();
+    void showShownMap();
+    void showMaps();
     void showSelectionSize();
     void createClicked();
     void fitRegionToPattern();
@@ -154,6 +161,9 @@ private:
     TextureRunner* runner_;
     std::array<PaneView*, 3> views_; // in the order of kPanes
     TiledView* tiled_;                // the preview's endless tiling, over its pane
+    MapList* mapList_;                // beside the panes, while the input is a material
+    std::unique_ptr<forms::Control> mapListPlace_;
+    bool adding_ = false;             // the open under way adds a map
     QPointer<HelpWindow> help_;
     bool centred_ = false;
     std::deque<std::function<void()>> waiting_; // commands given while busy, in order

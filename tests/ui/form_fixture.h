@@ -50,11 +50,11 @@ struct Fixture {
             folder.isEmpty() ? programFolder.path() : folder,
             helpFolder,
             [this] { ++programEnded; },
-            [this](const FileDialogRequest& request) -> std::optional<QString> {
+            [this](const FileDialogRequest& request) -> QStringList {
                 dialogs.push_back(request);
                 if (answers.isEmpty())
-                    return std::nullopt; // no answer queued: the user cancels
-                return answers.takeFirst();
+                    return {}; // no answer queued: the user cancels
+                return answers.takeFirst().split(QLatin1Char('\n'));
             },
             [this](const Message& message) {
                 messages.push_back(message);
@@ -148,7 +148,7 @@ struct Fixture {
     ProgramState shared;
     QTemporaryDir programFolder;
     QTemporaryDir files;
-    QStringList answers;                    // what the next file dialogs return
+    QStringList answers;                    // what the next file dialogs return; several files a line each
     std::vector<FileDialogRequest> dialogs; // what they were asked
     std::vector<Message> messages;
     std::function<void()> onMessage;

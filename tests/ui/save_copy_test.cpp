@@ -123,7 +123,7 @@ private slots:
         const QImage texture = format == QImage::Format_RGB32 ? blockTexture() : heldTexture(format);
         ProgramState state;
         std::vector<Message> messages;
-        FileCommands commands(state, [](const FileDialogRequest&) { return std::optional<QString>(); },
+        FileCommands commands(state, [](const FileDialogRequest&) { return QStringList(); },
                               [&messages](const Message& m) { messages.push_back(m); });
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         commands.copy(texture);
