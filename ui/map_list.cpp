@@ -51,7 +51,7 @@ MapList::MapList(Document& document, QWidget* parent)
     });
     connect(role_, &QComboBox::activated, this,
             [this](int index) { document_.setRole(document_.shownIndex(), MapRole(role_->itemData(index).toInt())); });
-    setVisible(false);
+    setVisible(false); // the window shows it for a material
 }
 
 void MapList::showMaps()
@@ -64,7 +64,6 @@ void MapList::showMaps()
     }
     filling_ = false;
     showChosen();
-    setVisible(document_.isMaterial());
 }
 
 void MapList::showChosen()

@@ -2,8 +2,8 @@
 // MapList: the maps of a material beside the panes, a view of the document. Each row
 // names a map's file and its role; choosing a row shows that map in the panes and the
 // preview, and "Role:" changes the chosen map's role (a normal map's OpenGL "green up"
-// or DirectX "green down" among them). It is shown only while the document holds more
-// than one map, so a plain picture's window is as it always was.
+// or DirectX "green down" among them). The window shows it only while the document
+// holds more than one map, so a plain picture's window is as it always was.
 #include "ui/document.h"
 
 #include <QWidget>
