@@ -275,6 +275,23 @@ private slots:
         QVERIFY(!QFile::exists(f.files.filePath(QStringLiteral("out/again_basecolor.png"))));
     }
 
+    // Enter presses "Create Texture" from the list of maps and its role too, as from any
+    // control that does not need Enter itself.
+    void enterCreatesFromTheListOfMaps()
+    {
+        MaterialFixture f;
+        QVERIFY(f.showActive());
+        f.openAll(f.writeStone(2));
+        for (QWidget* control : {static_cast<QWidget*>(f.list()->list()), static_cast<QWidget*>(f.list()->role())}) {
+            control->setFocus();
+            QVERIFY(control->hasFocus());
+            QSignalSpy finished(f.form.get(), &FormMain::runFinished);
+            QTest::keyClick(control, Qt::Key_Return);
+            QVERIFY(finished.wait(10000));
+            QVERIFY(f.document().hasTexture());
+        }
+    }
+
     // Copy puts the shown map's texture on the clipboard.
     void copyGivesTheShownMap()
     {
