@@ -145,6 +145,18 @@ std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const Doc
             return std::nullopt;
         }
     }
+    // Two maps of one role in their names would share a file, whatever name is chosen.
+    const std::vector<DocumentMap>& maps = document.maps();
+    for (std::size_t i = 0; document.isMaterial() && i < maps.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (SavedEnding(maps[j]) == SavedEnding(maps[i])) {
+                message_({MessageIcon::Information, kErrorTitle,
+                          QStringLiteral("The maps %1 and %2 would both be saved with the ending %3")
+                              .arg(QFileInfo(maps[j].name).fileName(), QFileInfo(maps[i].name).fileName(),
+                                   SavedEnding(maps[i])),
+                          QStringLiteral("Give one of them another role.")});
+                return std::nullopt;
+            }
     // A material's name is its maps' stem, which each map's ending follows.
     const std::optional<MapName> named = document.isMaterial() ? MapNameOf(document.maps().front().name) : std::nullopt;
     dialog_.fileName = named ? QFileInfo(named->stem).fileName() : QString::fromStdString(GetBaseName(shared_.inputName));
@@ -175,8 +187,8 @@ std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const Doc
     }
 }
 
-// Why the textures cannot go to `files`: one of them is an open picture's file, two maps
-// would share a name, or a material's map would replace a file; empty when they can.
+// Why the textures cannot go to `files`: one of them is an open picture's file, or a
+// material's map would replace a file; empty when they can.
 QString FileCommands::targetRefusal(const Document& document, const std::vector<SavedFile>& files) const
 {
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -186,11 +198,6 @@ QString FileCommands::targetRefusal(const Document& document, const std::vector<
             for (const DocumentMap& map : document.maps())
                 if (map.file && status.st_dev == map.file->first && status.st_ino == map.file->second)
                     return name + QStringLiteral(" is the picture being worked on");
-        for (std::size_t j = 0; j < i; ++j)
-            if (QFileInfo(files[j].path).absoluteFilePath() == QFileInfo(files[i].path).absoluteFilePath())
-                return QStringLiteral("The maps %1 and %2 would both be saved as %3; give one of them another role")
-                    .arg(QFileInfo(document.maps()[j].name).fileName(), QFileInfo(document.maps()[i].name).fileName(),
-                         name);
         if (document.isMaterial() && QFileInfo::exists(files[i].path))
             return name + QStringLiteral(" already exists");
     }

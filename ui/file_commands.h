@@ -51,10 +51,11 @@ public:
     // false when there is no texture (said so), the format cannot hold one (said so) or
     // the dialog was cancelled. A material's maps are written in one step, each named
     // after the chosen name with its ending (SavedEnding): "stone.png" gives
-    // "stone_basecolor.png", "stone_normal.png"; none of them may exist yet. A name that
-    // is an open picture's file (the same file by device and inode, whatever it is
-    // called now), or two maps given one name, is said to be so, and the dialog asks
-    // again. saveFinished() follows once the files are written or the failure told.
+    // "stone_basecolor.png", "stone_normal.png"; two maps with one ending are refused
+    // before the dialog, and none of the files may exist yet. A name that is an open
+    // picture's file (the same file by device and inode, whatever it is called now), or
+    // a map's file that exists, is said to be so, and the dialog asks again.
+    // saveFinished() follows once the files are written or the failure told.
     bool save(const Document& document, const SaveFormat& format);
     bool saving() const { return saving_.has_value(); }
     // Until the save under way has written its file: closing never leaves one half written.

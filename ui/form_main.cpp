@@ -353,15 +353,15 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
     const auto samePlaceAsInput = [&c](forms::Control& pane) {
         return pane.Move(c.inputPane.Left(), c.inputPane.Top(), c.inputPane.Width(), c.inputPane.Height());
     };
-    // Each step gives false when its move is refused. The menu bar's notification, the one
-    // caller that places the side panels, goes on past a refused step; the window's Resize
-    // pass ends at it, and the controls not reached keep their places.
     // A material's maps stand left of the tab strip, which gives them its room.
     if (document_->isMaterial()) {
         mapListPlace_->Move(left, top, kMapListWidth, height);
         left += kMapListWidth + kPanelGap;
         width -= kMapListWidth + kPanelGap;
     }
+    // Each step gives false when its move is refused. The menu bar's notification, the one
+    // caller that places the side panels, goes on past a refused step; the window's Resize
+    // pass ends at it, and the controls not reached keep their places.
     std::vector<std::function<bool()>> steps{
         [&] { return tabs.Move(left, top, width - kBesideTabStrip, height); },
         [&] { return c.inputPane.Move(tabs.Left() + 50, tabs.Top() + 450, tabs.Width() - 100, tabs.Height() - 520); },
@@ -458,7 +458,8 @@ void FormMain::showPreview(bool seamless)
     c.seamlessTiles.SetVisible(!endless && seamless);
     c.verticalScrollOf(Pane::Preview).SetVisible(!endless);
     c.horizontalScrollOf(Pane::Preview).SetVisible(!endless);
-    tiled_->setPicture((seamless ? c.seamlessTiles : c.originalTiles).Picture());
+    if (const DocumentMap* map = document_->shownMap())
+        tiled_->setPicture(seamless ? map->texture.screen : map->work.screen);
     tiled_->setGeometry(c.previewPane.widget()->rect());
     tiled_->setVisible(endless);
     tiled_->raise();
@@ -658,10 +659,10 @@ void FormMain::showBands()
 {
     MainControls& c = *controls_;
     std::vector<QRectF> bands;
-    const std::optional<TextureSettings> settings = settings_->settings();
+    const std::optional<TextureSettings>& settings = document_->settings();
     const auto planned = settings && document_->hasInput()
                              ? PlanTexturePictures(document_->inputSize(), document_->selection(), *settings)
-                                                     : std::variant<CapturePlan, PlanRefusal>(PlanRefusal::OffPicture);
+                             : std::variant<CapturePlan, PlanRefusal>(PlanRefusal::OffPicture);
     // A selection no texture can come from has no bands, nor a method without them.
     const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
     const MethodRow& method = MethodOf(settings ? settings->method : TextureMethod::Mirror);

@@ -49,15 +49,14 @@ Result<std::vector<TextureSeams>> measure(const MaterialPictures& made)
 {
     std::vector<TextureSeams> seams;
     try {
-        seams.reserve(made.textures.size());
-    } catch (const std::bad_alloc&) {
+        for (std::size_t i = 0; i < made.textures.size(); ++i) {
+            const Result<TextureSeams> one = MeasureTextureSeams({made.work[i], made.textures[i]});
+            if (!one)
+                return one.failure();
+            seams.push_back(one.value);
+        }
+    } catch (const std::bad_alloc&) { // the list of readings itself
         return Failure{QStringLiteral("Out of memory"), FailureKind::OutOfMemory};
-    }
-    for (std::size_t i = 0; i < made.textures.size(); ++i) {
-        const Result<TextureSeams> one = MeasureTextureSeams({made.work[i], made.textures[i]});
-        if (!one)
-            return one.failure();
-        seams.push_back(one.value);
     }
     return seams;
 }

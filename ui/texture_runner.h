@@ -9,9 +9,9 @@
 // the rest in a message box through the window's seam.
 //
 // The whole result goes back to the document: every map's new pictures, or none when
-// the run failed or was stopped, so the window keeps what it had; finished() follows. A failed run (no memory on
-// the way included) is told in a message, in the window's words ("Error：7：Out of
-// memory"); a stopped one is not.
+// the run failed or was stopped, so the window keeps what it had; finished() follows.
+// A failed run (no memory on the way included) is told in a message, in the window's
+// words ("Error：7：Out of memory"); a stopped one is not.
 //
 // The seam meter reads the new textures after they have been handed over, so they are
 // shown without waiting for the reading, and a new run may start meanwhile. The
@@ -19,8 +19,8 @@
 // textures made while older ones are still read wait for that reading to end and drop
 // it. A new input in the document drops the reading under way.
 #include "imageio/run/texture_pictures.h"
-#include "ui/messages.h"
 #include "ui/document.h"
+#include "ui/messages.h"
 
 #include <QFutureWatcher>
 #include <QObject>

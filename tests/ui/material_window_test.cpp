@@ -132,7 +132,7 @@ private slots:
     }
 
     // A map of another size is refused with its name and size, and nothing changes:
-    // among the files of an Open, or as the map added.
+    // among the files of an Open, or as the map added; so is a file that is no picture.
     void aMapOfAnotherSizeIsRefused()
     {
         MaterialFixture f;
@@ -162,6 +162,17 @@ private slots:
         QCOMPARE(f.messages.size(), std::size_t(2));
         QCOMPARE(int(f.document().maps().size()), 3);
         QCOMPARE(f.document().maps()[2].role, MapRole::Height);
+
+        // A file among them that is no picture is named, and none of them comes in.
+        const QString notes = f.files.filePath(QStringLiteral("stone_mask.png"));
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a picture") > 0);
+        file.close();
+        f.openAll({paths[1], notes});
+        QCOMPARE(f.messages.size(), std::size_t(3));
+        QCOMPARE(f.messages[2].text, QStringLiteral("Unable to open stone_mask.png"));
+        QCOMPARE(int(f.document().maps().size()), 3);
+        QCOMPARE(f.document().maps()[0].name, paths[0]);
     }
 
     // Choosing a map shows it in the panes; its role is changed with the keyboard as a
@@ -260,19 +271,20 @@ private slots:
         QCOMPARE(f.messages[1].text, QStringLiteral("stone_basecolor.png already exists"));
         QCOMPARE(bytesOf(f.files.filePath(QStringLiteral("out/stone_normal.png"))), saved);
 
-        // Two maps given one role would share a name.
+        // Two maps given one role would share a name, whatever the name: said before the
+        // dialog is shown.
         QVERIFY(f.showActive());
         f.choose(1);
         QComboBox* role = f.list()->role();
         role->setFocus();
         QTest::keyClick(role, Qt::Key_Home);
         QCOMPARE(f.document().maps()[1].role, MapRole::Colour);
-        f.answers << f.files.filePath(QStringLiteral("out/again.png"));
+        const std::size_t dialogs = f.dialogs.size();
         f.save(u"PNG");
         QCOMPARE(f.messages.size(), std::size_t(3));
         QCOMPARE(f.messages[2].text, QStringLiteral("The maps stone_basecolor.png and stone_normal.png would both be "
-                                                    "saved as again_basecolor.png; give one of them another role"));
-        QVERIFY(!QFile::exists(f.files.filePath(QStringLiteral("out/again_basecolor.png"))));
+                                                    "saved with the ending _basecolor"));
+        QCOMPARE(f.dialogs.size(), dialogs);
     }
 
     // Enter presses "Create Texture" from the list of maps and its role too, as from any
