@@ -236,15 +236,10 @@ BatchPlan planMaterials(const CliOptions& options, const SaveFormat& format)
         QStringList outputs;
         for (const MapOption& map : material.maps) {
             const QString extension = QString::fromLatin1(format.extension);
-            QString output;
-            if (options.output.isEmpty()) {
-                output = QDir(options.outDir).filePath(QFileInfo(material.stem).fileName() + map.ending + extension);
-            } else {
-                const QFileInfo named(options.output);
-                output = options.output.left(options.output.size() - named.fileName().size()) +
-                         named.completeBaseName() + map.ending +
-                         (named.suffix().isEmpty() ? extension : QLatin1Char('.') + named.suffix());
-            }
+            const QString output =
+                options.output.isEmpty()
+                    ? QDir(options.outDir).filePath(QFileInfo(material.stem).fileName() + map.ending + extension)
+                    : MapOutputName(options.output, map.ending, extension);
             const QString key = QFileInfo(output).absoluteFilePath();
             if (const auto other = inputByOutput.find(key); other != inputByOutput.end())
                 return {{}, QStringLiteral("%1 and %2 would both be written to %3").arg(*other, map.file, output)};
@@ -518,14 +513,8 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
                            input.error};
         const QImage& first = inputs.empty() ? input.value : inputs.front().picture;
         if (input.value.size() != first.size())
-            return Failure{QStringLiteral("%1 is %2 x %3 pixels, not %4 x %5 as %6; the maps of a material are of "
-                                          "one size")
-                               .arg(inputName(map.input))
-                               .arg(input.value.width())
-                               .arg(input.value.height())
-                               .arg(first.width())
-                               .arg(first.height())
-                               .arg(inputName(maps.front().input))};
+            return Failure{
+                OtherSizeText(inputName(map.input), input.value.size(), inputName(maps.front().input), first.size())};
         inputs.push_back({std::move(input.value), map.role});
     }
     if (const Done claimed = claim(memoryOf(0, factsWith(std::nullopt), job, options)); !claimed)

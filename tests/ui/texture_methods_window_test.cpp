@@ -87,7 +87,7 @@ private slots:
 
         QSignalSpy read(f.form.get(), &FormMain::seamsShown);
         f.create();
-        const QImage work = c.workPicture.Picture(), texture = c.texturePicture.Picture();
+        const QImage work = f.work(), texture = f.texture();
         QVERIFY(!texture.isNull());
         QTRY_COMPARE(read.size(), 1); // the reading follows the texture
         // The same as the texture run over pictures gives for these settings.
@@ -150,12 +150,12 @@ private slots:
         const TexturePictures made =
             MakeTexturePictures(input, PlanTexturePictures(input, whole, settings).value, settings)
                 .value;
-        QVERIFY(made.texture == c.texturePicture.Picture());
+        QVERIFY(made.texture == f.texture());
         settings.evenLight = false;
         const TexturePictures plain =
             MakeTexturePictures(input, PlanTexturePictures(input, whole, settings).value, settings)
                 .value;
-        QVERIFY(plain.texture != c.texturePicture.Picture());
+        QVERIFY(plain.texture != f.texture());
     }
 
     // "Fit region to pattern" snaps the selection to whole periods of the bricks under it
