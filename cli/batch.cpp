@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 
 #include <algorithm>
 #include <atomic>
@@ -25,7 +24,6 @@
 #include <new>
 #include <system_error>
 #include <thread>
-#include <variant>
 
 #include <sys/stat.h>
 
@@ -43,14 +41,6 @@ QString outputInFolder(const QString& folder, const QString& input, const SaveFo
     return QDir(folder).filePath(base + QString::fromLatin1(format.extension));
 }
 
-// As the user wrote it: whole numbers in full, never in scientific notation.
-QString regionText(const SelectionRect& region)
-{
-    const auto number = [](double value) { return QString::number(value, 'f', QLocale::FloatingPointShortest); };
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(number(region.left), number(region.top), number(region.width), number(region.height));
-}
-
 // The absolute, cleaned path of a name, made from the text alone: Qt's file information
 // would turn a byte that is not UTF-8 (held as a lone surrogate, file_names.h) into
 // U+FFFD, and two different names into one.
@@ -58,11 +48,6 @@ QString absoluteName(const QString& name)
 {
     return QDir::cleanPath(QDir::isAbsolutePath(name) ? name : QDir::currentPath() + QLatin1Char('/') + name);
 }
-
-// Whole mebibytes, a need rounded up and what is free rounded down, so that the message
-// never makes the two look closer than they are.
-QString mebibytesUp(std::uint64_t bytes) { return QString::number((bytes + (1u << 20) - 1) >> 20); }
-QString mebibytesDown(std::uint64_t bytes) { return QString::number(bytes >> 20); }
 
 // The inputs by what makes two names one file: the cleaned absolute path, and for a
 // file that exists its device and inode (hard and symbolic links, a redirected standard
@@ -163,15 +148,6 @@ std::optional<std::pair<std::int64_t, std::int64_t>> plannedSize(const CliOption
     return ResizedSize(options.resize, std::int64_t(region->width), std::int64_t(region->height));
 }
 
-// Why a texture of this size is not made.
-QString tooLarge(std::int64_t width, std::int64_t height)
-{
-    return QStringLiteral("Output size is too large: %1 x %2 pixels, more than the %3 a texture may have")
-        .arg(width)
-        .arg(height)
-        .arg(kMaxTransferPixels);
-}
-
 // The settings for this region: a resize by share or by one side becomes a size here.
 Result<TextureSettings> settingsFor(const SelectionRect& region, const CliOptions& options)
 {
@@ -181,13 +157,13 @@ Result<TextureSettings> settingsFor(const SelectionRect& region, const CliOption
     const auto [width, height] = ResizedSize(options.resize, std::int64_t(region.width), std::int64_t(region.height));
     if (width < kOutputSideRule.smallest || height < kOutputSideRule.smallest)
         return Failure{QStringLiteral("--resize makes the region %1 into %2 x %3 %4; a side is at least %5")
-                           .arg(regionText(region))
+                           .arg(RegionText(region))
                            .arg(width)
                            .arg(height)
                            .arg(QLatin1String(kOutputSideRule.unit))
                            .arg(kOutputSideRule.smallest)};
     if (width * height > kMaxTransferPixels)
-        return Failure{tooLarge(width, height)};
+        return Failure{OutputTooLarge(width, height)};
     settings.outputWidth = std::int32_t(width);
     settings.outputHeight = std::int32_t(height);
     return settings;
@@ -260,15 +236,10 @@ BatchPlan planMaterials(const CliOptions& options, const SaveFormat& format)
         QStringList outputs;
         for (const MapOption& map : material.maps) {
             const QString extension = QString::fromLatin1(format.extension);
-            QString output;
-            if (options.output.isEmpty()) {
-                output = QDir(options.outDir).filePath(QFileInfo(material.stem).fileName() + map.ending + extension);
-            } else {
-                const QFileInfo named(options.output);
-                output = options.output.left(options.output.size() - named.fileName().size()) +
-                         named.completeBaseName() + map.ending +
-                         (named.suffix().isEmpty() ? extension : QLatin1Char('.') + named.suffix());
-            }
+            const QString output =
+                options.output.isEmpty()
+                    ? QDir(options.outDir).filePath(QFileInfo(material.stem).fileName() + map.ending + extension)
+                    : MapOutputName(options.output, map.ending, extension);
             const QString key = QFileInfo(output).absoluteFilePath();
             if (const auto other = inputByOutput.find(key); other != inputByOutput.end())
                 return {{}, QStringLiteral("%1 and %2 would both be written to %3").arg(*other, map.file, output)};
@@ -287,8 +258,9 @@ BatchPlan planMaterials(const CliOptions& options, const SaveFormat& format)
 
 // What one job holds at each step: decoding (the maps decoded so far, the file's bytes,
 // the decoder's picture and the held one), the run (the inputs beside their work
-// pictures, their textures and the method's scratch), the save (the textures beside the
-// copy and the writer's memory of the largest). Its peak is the largest of the three.
+// pictures, their textures and the method's scratch; made in place, the inputs and the
+// scratch alone), the save (the textures beside the copy and the writer's memory of the
+// largest). Its peak is the largest of the three.
 struct JobMemory {
     std::uint64_t decode = 0;
     std::uint64_t run = 0;
@@ -332,10 +304,11 @@ JobMemory memoryOf(std::uint64_t decode, const std::vector<MapFacts>& maps, cons
     const Result<TextureSettings> settings = settingsFor(region, options);
     if (!settings)
         return memory; // refused after the decode, with its reason
-    const auto planned = PlanTexturePictures(QSize(int(first.width), int(first.height)), region, settings.value);
-    const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
-    if (!plan)
+    const Result<CapturePlan> planned = PlanTexturePictures(QSize(int(first.width), int(first.height)), region,
+                                                            settings.value);
+    if (!planned)
         return memory;
+    const CapturePlan* plan = &planned.value;
     std::vector<MapLayout> layouts;
     std::uint64_t inputs = 0, textures = 0, writer = 0;
     for (const MapFacts& map : maps) {
@@ -347,7 +320,13 @@ JobMemory memoryOf(std::uint64_t decode, const std::vector<MapFacts>& maps, cons
         writer = std::max(writer, SaveMemoryBytes(*job.format, plan->workWidth, plan->workHeight, map.held,
                                                   IsStandardStream(job.output)));
     }
-    memory.run = inputs + MaterialPeakBytes(*plan, settings.value.method, layouts, settings.value.evenLight);
+    // A region fitted to its pattern may come out smaller than the whole picture, and
+    // then needs its own pictures.
+    const RunPictures pictures = IsWholePicture(*plan, int(first.width), int(first.height)) && !options.fitPeriod
+                                     ? RunPictures::InPlace
+                                     : RunPictures::Apart;
+    memory.run =
+        inputs + MaterialPeakBytes(*plan, settings.value.method, layouts, settings.value.evenLight, pictures);
     memory.save = textures + writer;
     memory.textureWidth = plan->workWidth;
     memory.textureHeight = plan->workHeight;
@@ -364,11 +343,7 @@ QString notEnoughMemory(const JobMemory& memory, std::uint64_t free)
                                                            .arg(memory.inputHeight)
                                                      : QStringLiteral("reading the file"),
                                memory.decode, free);
-    const QString made = memory.maps > 1 ? QStringLiteral("%1 maps of %2 x %3 need").arg(memory.maps)
-                                         : QStringLiteral("a %2 x %3 texture needs");
-    return QStringLiteral("Not enough memory: %1 %2 MiB, %3 MiB are free")
-        .arg(made.arg(memory.textureWidth).arg(memory.textureHeight), mebibytesUp(memory.peak()),
-             mebibytesDown(free));
+    return NotEnoughMemoryForTextures(memory.maps, memory.textureWidth, memory.textureHeight, memory.peak(), free);
 }
 
 } // namespace
@@ -538,14 +513,8 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
                            input.error};
         const QImage& first = inputs.empty() ? input.value : inputs.front().picture;
         if (input.value.size() != first.size())
-            return Failure{QStringLiteral("%1 is %2 x %3 pixels, not %4 x %5 as %6; the maps of a material are of "
-                                          "one size")
-                               .arg(inputName(map.input))
-                               .arg(input.value.width())
-                               .arg(input.value.height())
-                               .arg(first.width())
-                               .arg(first.height())
-                               .arg(inputName(maps.front().input))};
+            return Failure{
+                OtherSizeText(inputName(map.input), input.value.size(), inputName(maps.front().input), first.size())};
         inputs.push_back({std::move(input.value), map.role});
     }
     if (const Done claimed = claim(memoryOf(0, factsWith(std::nullopt), job, options)); !claimed)
@@ -570,38 +539,53 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
     if (!chosen)
         return Failure{chosen.error};
     const TextureSettings& settings = chosen.value;
-    const auto planned = PlanTexturePictures(first, region, settings);
-    if (const PlanRefusal* planRefusal = std::get_if<PlanRefusal>(&planned)) {
-        if (*planRefusal == PlanRefusal::TooLarge) {
-            const bool resized = settings.resize;
-            return Failure{tooLarge(resized ? std::int64_t(settings.outputWidth) : std::int64_t(region.width),
-                                    resized ? std::int64_t(settings.outputHeight) : std::int64_t(region.height))};
+    const Result<CapturePlan> planned = PlanTexturePictures(first.size(), region, settings, inputs.size());
+    if (!planned)
+        return planned.failure();
+    const CapturePlan& plan = planned.value;
+    const bool report = options.report != SeamReport::None;
+    std::optional<SeamMeasure> original;
+    std::vector<QImage> textures;
+    if (IsWholePicture(plan, first.width(), first.height())) {
+        // The texture is made in the decoded picture's own memory: the region as it was
+        // is read before the run changes it.
+        if (report) {
+            const Result<SeamMeasure> measured = MeasurePictureSeams(first);
+            if (!measured)
+                return measured.failure();
+            original = measured.value;
         }
-        const QString pictures = inputs.size() > 1 ? QStringLiteral("pictures") : QStringLiteral("picture");
-        return Failure{QStringLiteral("The region %1 does not lie on the %2 (%3 x %4 pixels)")
-                           .arg(regionText(region), pictures)
-                           .arg(first.width())
-                           .arg(first.height())};
+        Result<std::vector<QImage>> run = MakeTexturesInPlace(std::move(inputs), plan, settings, {}, threadsPerPicture);
+        if (!run)
+            return run.failure();
+        textures = std::move(run.value);
+    } else {
+        Result<MaterialPictures> run = MakeMaterialPictures(inputs, plan, settings, {}, threadsPerPicture);
+        if (!run)
+            return run.failure();
+        if (report) {
+            const Result<SeamMeasure> measured = MeasurePictureSeams(run.value.work[0]);
+            if (!measured)
+                return measured.failure();
+            original = measured.value;
+        }
+        textures = std::move(run.value.textures);
+        // The work pictures are not saved: their memory goes back when `run` ends here,
+        // and the inputs' just after, before the encoder's is taken.
     }
-    Result<MaterialPictures> run =
-        MakeMaterialPictures(inputs, std::get<CapturePlan>(planned), settings, {}, threadsPerPicture);
-    if (!run)
-        return run.failure();
-    MaterialPictures& made = run.value;
-    outcome.size = std::pair<std::int64_t, std::int64_t>{made.textures[0].width(), made.textures[0].height()};
-    if (options.report != SeamReport::None) {
-        const Result<TextureSeams> seams = MeasureTextureSeams({made.work[0], made.textures[0]});
-        if (!seams)
-            return seams.failure();
-        outcome.seams = seams.value;
-    }
-    made.work.clear(); // not saved; their memory goes back before the encoder's is taken
     inputs.clear();
+    outcome.size = std::pair<std::int64_t, std::int64_t>{textures[0].width(), textures[0].height()};
+    if (report) {
+        const Result<SeamMeasure> seamless = MeasurePictureSeams(textures[0]);
+        if (!seamless)
+            return seamless.failure();
+        outcome.seams = TextureSeams{*original, seamless.value};
+    }
     const SaveOptions save{options.quality, threadsPerPicture, options.compression};
     for (std::size_t i = 0; i < maps.size(); ++i) {
         if (skip[i])
             continue;
-        const QImage& texture = made.textures[i];
+        const QImage& texture = textures[i];
         const Done saved = IsStandardStream(maps[i].output) ? writeToStandardOutput(texture, job, save)
                                                             : SavePicture(texture, maps[i].output, *job.format, save);
         if (!saved) {
@@ -611,7 +595,7 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
                                             : QStringLiteral("Unable to save to %1: ").arg(code)) +
                            saved.error};
         }
-        made.textures[i] = QImage();
+        textures[i] = QImage();
     }
     return {};
 }

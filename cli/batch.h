@@ -16,7 +16,9 @@
 // counting every map; its outcome's size and seams are its first map's; one picture is
 // a material of one colour map) the way the window does for the same settings: the
 // codec's decoder, the texture run over pictures, the codec's encoder, so the file is
-// byte for byte the one the window would save. It refuses an existing
+// byte for byte the one the window would save. Where the region is the whole picture
+// at its own size, the texture is made in the decoded picture's memory
+// (MakeTexturesInPlace), and the memory check counts that run. It refuses an existing
 // output unless forced, or leaves it alone, skipped, with --skip-existing; it refuses a
 // folder as output, a region off the picture, an output too large (with the limit) and
 // a run the memory there is cannot hold (with the sizes). An input "-" is read from

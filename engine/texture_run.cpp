@@ -112,9 +112,9 @@ bool mapsApart(std::span<const MaterialMap> maps)
     return true;
 }
 
-const MaterialMap* firstOf(std::span<const MaterialMap> maps, MapRole role)
+const PlacedMap* firstOf(std::span<const PlacedMap> maps, MapRole role)
 {
-    for (const MaterialMap& map : maps)
+    for (const PlacedMap& map : maps)
         if (map.role == role)
             return &map;
     return nullptr;
@@ -156,8 +156,8 @@ void weighHeightIn(ConstPictureView colour, ConstPictureView height, PictureView
     });
 }
 
-bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, const TextureSettings& settings,
-                  InstructionSet set, const RunProgress& progress, int threads)
+// The checks of the settings and the plan every run makes before its first byte.
+void checkRun(const CapturePlan& plan, const TextureSettings& settings, InstructionSet set, std::size_t maps)
 {
     if (std::int64_t(plan.workWidth) * plan.workHeight > kMaxTransferPixels)
         throw EngineError::overflow();
@@ -169,8 +169,110 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
     if (settings.evenLight &&
         (settings.lightRadius < kLightRadiusRule.smallest || settings.lightRadius > kLightRadiusRule.largest))
         throw EngineError::invalidArgument("The radius of even light is out of its range");
-    if (maps.empty())
+    if (maps == 0)
         throw EngineError::invalidArgument("A material has at least one map");
+}
+
+// The maps side by side, each with its share of the threads; a failure is passed on
+// once they are all done. The progress is told on the calling thread, between them.
+class MapPool {
+public:
+    MapPool(std::size_t maps, int threads)
+        : usable_(ThreadsFor(threads)), together_(int(std::min<std::int64_t>(std::int64_t(maps), usable_))),
+          pool_(together_), failed_(maps)
+    {
+    }
+
+    template <class Work>
+    void each(const Work& work)
+    {
+        pool_.run(int(failed_.size()), [&](int m) {
+            try {
+                work(std::size_t(m));
+            } catch (...) {
+                failed_[std::size_t(m)] = std::current_exception();
+            }
+        });
+        for (const std::exception_ptr& failure : failed_)
+            if (failure)
+                std::rethrow_exception(failure);
+    }
+
+    int usable() const { return usable_; }
+    int share() const { return std::max(1, usable_ / together_); }
+    LoopPool& pool() { return pool_; }
+
+private:
+    const int usable_;
+    const int together_;
+    LoopPool pool_;
+    std::vector<std::exception_ptr> failed_;
+};
+
+bool goOn(const RunProgress& progress, std::int64_t done, std::int64_t of, int from, int to)
+{
+    return !progress || progress(from + int((to - from) * done / std::max<std::int64_t>(of, 1)));
+}
+
+// Even light, the plan and the method on the textures, which hold their work pictures
+// as they are: the run's last stage, from 90 % of its progress.
+bool finishMaterial(std::span<const PlacedMap> maps, const CapturePlan& plan, const TextureSettings& settings,
+                    InstructionSet set, const RunProgress& progress, MapPool& pool)
+{
+    if (!goOn(progress, 0, 1, 90, 90))
+        return false;
+    // Even light, the plan and the method ask between rows whether the run goes on.
+    RunCheck check(progress, 90);
+    {
+        const ScopedStopCheck scope(progress ? &check : nullptr);
+        if (settings.evenLight) {
+            // Light is a matter of colour, height and masks; a normal map's lanes are vectors.
+            pool.each([&](std::size_t m) {
+                if (!FactsOf(maps[m].role).normal)
+                    EvenLight(maps[m].picture, settings.lightRadius, pool.share());
+            });
+            if (!goOn(progress, 0, 1, 93, 93))
+                return false;
+        }
+
+        const MethodRow& method = MethodOf(settings.method);
+        std::vector<MapRole> roles;
+        for (const PlacedMap& map : maps)
+            roles.push_back(map.role);
+        const PlacedMap* colour = firstOf(maps, MapRole::Colour);
+        const PlacedMap* height = firstOf(maps, MapRole::Height);
+        std::unique_ptr<std::uint8_t[]> made;
+        // The textures are the work pictures as they are (their light evened out, where asked)
+        // until the method is applied, after the plan.
+        ConstPictureView guide = colour ? colour->picture : height ? height->picture : maps.front().picture;
+        if (GuideIsMade(settings.method, roles)) {
+            const std::size_t bytes = std::size_t(plan.workWidth) * std::size_t(plan.workHeight) * 8;
+            made = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+            const PictureView view{made.get(), plan.workWidth, plan.workHeight, std::ptrdiff_t(plan.workWidth) * 8,
+                                   FactsOf(colour->picture.layout).hasAlpha() ? PixelLayout::Rgba16
+                                                                              : PixelLayout::Rgbx16};
+            weighHeightIn(colour->picture, height->picture, view, pool.pool());
+            guide = view;
+        }
+        const MethodPlan decided = method.plan(guide, settings, pool.usable());
+        made.reset();
+        pool.each([&](std::size_t m) {
+            method.apply(maps[m].picture, maps[m].role, decided, settings, set, pool.share());
+        });
+    }
+    if (check.outOfMemory())
+        throw std::bad_alloc();
+    if (check.stopped())
+        return false;
+    if (progress)
+        progress(100);
+    return true;
+}
+
+bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, const TextureSettings& settings,
+                  InstructionSet set, const RunProgress& progress, int threads)
+{
+    checkRun(plan, settings, set, maps.size());
     for (const MaterialMap& map : maps)
         checkMap(map, maps.front(), plan);
     if (!mapsApart(maps))
@@ -178,28 +280,7 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
     for (const MaterialMap& map : maps)
         CheckCaptureArguments(map.input, plan, map.work);
 
-    const std::int64_t count = std::int64_t(maps.size());
-    const auto goOn = [&](std::int64_t done, std::int64_t of, int from, int to) {
-        return !progress || progress(from + int((to - from) * done / std::max<std::int64_t>(of, 1)));
-    };
-    // The maps side by side, each with its share of the threads; a failure is passed on
-    // once they are all done. The progress is told on the calling thread, between them.
-    const int usable = ThreadsFor(threads);
-    const int together = int(std::min<std::int64_t>(count, usable));
-    LoopPool pool(together);
-    std::vector<std::exception_ptr> failed(maps.size());
-    const auto eachMap = [&](const auto& work) {
-        pool.run(int(count), [&](int m) {
-            try {
-                work(maps[std::size_t(m)]);
-            } catch (...) {
-                failed[std::size_t(m)] = std::current_exception();
-            }
-        });
-        for (const std::exception_ptr& failure : failed)
-            if (failure)
-                std::rethrow_exception(failure);
-    };
+    MapPool pool(maps.size(), threads);
     std::size_t rowBytes = 1;
     for (const MaterialMap& map : maps)
         rowBytes = std::max(rowBytes, std::size_t(plan.workWidth) * std::size_t(map.work.pixelBytes()));
@@ -212,9 +293,10 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
 
     // The capture, copied or resampled, a slice of rows at a time.
     for (int y = 0; y < plan.workHeight; y += slice) {
-        if (!goOn(y, plan.workHeight, 0, 45))
+        if (!goOn(progress, y, plan.workHeight, 0, 45))
             return false;
-        eachMap([&](const MaterialMap& map) {
+        pool.each([&](std::size_t m) {
+            const MaterialMap& map = maps[m];
             const int rows = std::min(slice, plan.workHeight - y);
             CaptureRows(map.input, plan, map.work, y, rows);
             if (plan.resample() && FactsOf(map.role).normal)
@@ -222,62 +304,36 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
         });
     }
     for (int y = 0; y < plan.workHeight; y += slice) {
-        if (!goOn(y, plan.workHeight, 45, 90))
+        if (!goOn(progress, y, plan.workHeight, 45, 90))
             return false;
-        eachMap([&](const MaterialMap& map) {
-            const PictureView from = rowsOf(map.work, y), to = rowsOf(map.texture, y);
+        pool.each([&](std::size_t m) {
+            const PictureView from = rowsOf(maps[m].work, y), to = rowsOf(maps[m].texture, y);
             for (int row = 0; row < from.height; ++row)
                 std::memcpy(to.row(row), from.row(row), std::size_t(from.width) * std::size_t(from.pixelBytes()));
         });
     }
-    if (!goOn(0, 1, 90, 90))
-        return false;
-    // Even light, the plan and the method ask between rows whether the run goes on.
-    RunCheck check(progress, 90);
-    {
-        const ScopedStopCheck scope(progress ? &check : nullptr);
-        const int share = std::max(1, usable / together);
-        if (settings.evenLight) {
-            // Light is a matter of colour, height and masks; a normal map's lanes are vectors.
-            eachMap([&](const MaterialMap& map) {
-                if (!FactsOf(map.role).normal)
-                    EvenLight(map.texture, settings.lightRadius, share);
-            });
-            if (!goOn(0, 1, 93, 93))
-                return false;
-        }
+    std::vector<PlacedMap> textures;
+    for (const MaterialMap& map : maps)
+        textures.push_back({map.texture, map.role});
+    return finishMaterial(textures, plan, settings, set, progress, pool);
+}
 
-        const MethodRow& method = MethodOf(settings.method);
-        std::vector<MapRole> roles;
-        for (const MaterialMap& map : maps)
-            roles.push_back(map.role);
-        const MaterialMap* colour = firstOf(maps, MapRole::Colour);
-        const MaterialMap* height = firstOf(maps, MapRole::Height);
-        std::unique_ptr<std::uint8_t[]> made;
-        // The textures are the work pictures as they are (their light evened out, where asked)
-        // until the method is applied, after the plan.
-        ConstPictureView guide = colour ? colour->texture : height ? height->texture : maps.front().texture;
-        if (GuideIsMade(settings.method, roles)) {
-            const std::size_t bytes = std::size_t(plan.workWidth) * std::size_t(plan.workHeight) * 8;
-            made = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
-            const PictureView view{made.get(), plan.workWidth, plan.workHeight, std::ptrdiff_t(plan.workWidth) * 8,
-                                   FactsOf(colour->work.layout).hasAlpha() ? PixelLayout::Rgba16 : PixelLayout::Rgbx16};
-            weighHeightIn(colour->texture, height->texture, view, pool);
-            guide = view;
-        }
-        const MethodPlan decided = method.plan(guide, settings, usable);
-        made.reset();
-        eachMap([&](const MaterialMap& map) {
-            method.apply(map.texture, map.role, decided, settings, set, share);
-        });
+bool makeInPlace(std::span<const PlacedMap> maps, const CapturePlan& plan, const TextureSettings& settings,
+                 InstructionSet set, const RunProgress& progress, int threads)
+{
+    checkRun(plan, settings, set, maps.size());
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        const PlacedMap& map = maps[i];
+        if (!map.picture.wellFormed() || !IsWholePicture(plan, map.picture.width, map.picture.height))
+            throw EngineError::invalidArgument("A texture made in place is the whole picture at its own size");
+        if (FactsOf(map.role).normal)
+            CheckNormalLayout(map.picture.layout);
+        for (std::size_t j = 0; j < i; ++j)
+            if (shareMemory(map.picture, maps[j].picture))
+                throw EngineError::invalidArgument("The maps' pictures must be apart");
     }
-    if (check.outOfMemory())
-        throw std::bad_alloc();
-    if (check.stopped())
-        return false;
-    if (progress)
-        progress(100);
-    return true;
+    MapPool pool(maps.size(), threads);
+    return finishMaterial(maps, plan, settings, set, progress, pool);
 }
 
 } // namespace
@@ -309,6 +365,17 @@ bool MakeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
     // A failed allocation anywhere in the run, the caller's progress included, is the
     // run's out-of-memory error.
     return OutOfMemoryAsError([&] { return makeMaterial(maps, plan, settings, set, progress, threads); });
+}
+
+bool IsWholePicture(const CapturePlan& plan, int width, int height)
+{
+    return plan.left == 0 && plan.top == 0 && plan.width == width && plan.height == height && !plan.resample();
+}
+
+bool MakeMaterialInPlace(std::span<const PlacedMap> maps, const CapturePlan& plan, const TextureSettings& settings,
+                         InstructionSet set, const RunProgress& progress, int threads)
+{
+    return OutOfMemoryAsError([&] { return makeInPlace(maps, plan, settings, set, progress, threads); });
 }
 
 } // namespace tess

@@ -65,6 +65,15 @@
 // the progress runs over the maps' captures and copies and ends at the applying. A map
 // of one role may be made on its own in a material of one: MakeTexture is MakeMaterial
 // of one colour map.
+//
+// MakeMaterialInPlace is MakeMaterial where the plan takes every map's picture whole at
+// 1 : 1 (IsWholePicture), without a work picture: each map's picture becomes its texture,
+// byte for byte the texture MakeMaterial makes of it, as every method (its even light,
+// its plan from the guide and its apply) reads and writes only the texture, never the
+// work picture. So the run adds no picture, only the method's scratch (and a made
+// guide). Its checks are MakeMaterial's, with a plan that is not the whole of a picture,
+// and pictures that share memory, invalid arguments; its progress starts at 90 %, where
+// the method begins; a stop leaves the pictures unspecified.
 #include "engine/picture_view.h"
 #include "engine/blend_edges.h"
 #include "engine/capture_selection.h"
@@ -117,5 +126,17 @@ bool GuideIsMade(TextureMethod method, std::span<const MapRole> roles);
 
 bool MakeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, const TextureSettings& settings,
                   InstructionSet set = BestInstructionSet(), const RunProgress& progress = {}, int threads = 0);
+
+// Whether the plan takes a picture of this size whole at 1 : 1, so that its work picture
+// would be a copy of it.
+bool IsWholePicture(const CapturePlan& plan, int width, int height);
+
+struct PlacedMap {
+    PictureView picture;
+    MapRole role = MapRole::Colour;
+};
+
+bool MakeMaterialInPlace(std::span<const PlacedMap> maps, const CapturePlan& plan, const TextureSettings& settings,
+                         InstructionSet set = BestInstructionSet(), const RunProgress& progress = {}, int threads = 0);
 
 } // namespace tess

@@ -111,12 +111,32 @@ std::uint64_t ControlGroupRoom(const QString& root, const QByteArray& membership
     return room;
 }
 
+namespace {
+
+// Whole mebibytes, a need rounded up and what is free rounded down, so that a refusal
+// never makes the two look closer than they are.
+constexpr std::uint64_t kMiB = 1024 * 1024;
+std::uint64_t mebibytesUp(std::uint64_t bytes) { return bytes / kMiB + (bytes % kMiB != 0); }
+std::uint64_t mebibytesDown(std::uint64_t bytes) { return bytes / kMiB; }
+
+} // namespace
+
 QString NotEnoughMemory(const QString& goal, const QString& what, std::uint64_t need, std::uint64_t availableBytes)
 {
     const QLocale english(QLocale::English);
-    constexpr std::uint64_t kMiB = 1024 * 1024;
     return QStringLiteral("There is not enough memory to %1: %2 takes about %3 MiB, and %4 MiB are free.")
-        .arg(goal, what, english.toString((need + kMiB - 1) / kMiB), english.toString(availableBytes / kMiB));
+        .arg(goal, what, english.toString(mebibytesUp(need)), english.toString(mebibytesDown(availableBytes)));
+}
+
+QString NotEnoughMemoryForTextures(std::size_t maps, std::int64_t width, std::int64_t height, std::uint64_t need,
+                                   std::uint64_t availableBytes)
+{
+    const QString made = maps > 1 ? QStringLiteral("%1 maps of %2 x %3 need").arg(maps).arg(width).arg(height)
+                                  : QStringLiteral("a %1 x %2 texture needs").arg(width).arg(height);
+    return QStringLiteral("Not enough memory: %1 %2 MiB, %3 MiB are free")
+        .arg(made)
+        .arg(mebibytesUp(need))
+        .arg(mebibytesDown(availableBytes));
 }
 
 void ReturnFreeMemory()

@@ -15,9 +15,14 @@
 // is allocated: "There is not enough memory to <goal>: <what> takes about N MiB, and M
 // MiB are free." The need is rounded up and what is free down, so the two never look
 // closer than they are.
+//
+// NotEnoughMemoryForTextures: the same refusal for a texture run, in the words scripts
+// match on the command line's standard error: "Not enough memory: a W x H texture needs
+// N MiB, M MiB are free", or "K maps of W x H need" for a material; N and M rounded so.
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tess {
@@ -34,5 +39,7 @@ void ReturnFreeMemory();
 std::uint64_t ControlGroupRoom(const QString& root, const QByteArray& membership);
 
 QString NotEnoughMemory(const QString& goal, const QString& what, std::uint64_t need, std::uint64_t availableBytes);
+QString NotEnoughMemoryForTextures(std::size_t maps, std::int64_t width, std::int64_t height, std::uint64_t need,
+                                   std::uint64_t availableBytes);
 
 } // namespace tess

@@ -41,4 +41,30 @@ QString RoleWordList()
     return JoinedWithOr(words);
 }
 
+QString RoleEnding(MapRole role)
+{
+    for (const RoleWord& row : kRoleWords)
+        if (row.role == role)
+            return QLatin1Char('_') + QLatin1String(row.word);
+    return {};
+}
+
+QString MapOutputName(const QString& output, const QString& ending, const QString& extension)
+{
+    const QFileInfo named(output);
+    return output.left(output.size() - named.fileName().size()) + named.completeBaseName() + ending +
+           (named.suffix().isEmpty() ? extension : QLatin1Char('.') + named.suffix());
+}
+
+QString OtherSizeText(const QString& name, QSize size, const QString& first, QSize firstSize)
+{
+    return QStringLiteral("%1 is %2 x %3 pixels, not %4 x %5 as %6; the maps of a material are of one size")
+        .arg(name)
+        .arg(size.width())
+        .arg(size.height())
+        .arg(firstSize.width())
+        .arg(firstSize.height())
+        .arg(first);
+}
+
 } // namespace tess

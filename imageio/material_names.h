@@ -11,6 +11,7 @@
 // (--map normal=...).
 #include "engine/map_roles.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -47,5 +48,19 @@ const RoleWord* RoleWordNamed(const QString& word);
 
 // "basecolor, basecolour, ... or mask", for help and refusals.
 QString RoleWordList();
+
+// The ending a map of `role` is given where its own name has none for that role: "_"
+// and the role's first word in the table ("_basecolor", "_normal"), which MapNameOf reads
+// back as that role.
+QString RoleEnding(MapRole role);
+
+// Where a map's texture goes when a material's outputs are named after `output`: its
+// folder and name with the map's ending after it ("out.png", "_normal": "out_normal.png"),
+// and `extension` (".png") when `output` has none of its own.
+QString MapOutputName(const QString& output, const QString& ending, const QString& extension);
+
+// Why a map cannot join a material whose first map `first` is of another size:
+// "stone_n.png is 512 x 512 pixels, not 1024 x 1024 as stone_col.png; ...".
+QString OtherSizeText(const QString& name, QSize size, const QString& first, QSize firstSize);
 
 } // namespace tess

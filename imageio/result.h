@@ -22,10 +22,11 @@
 namespace tess {
 
 // What kind of failure a result carries, for the caller that words it or acts on it: a
-// refusal of the input or the request (the reason says which), memory that could not be
-// had, or work that was asked to stop. The window and the command line word the last
-// two themselves.
-enum class FailureKind { Refused, OutOfMemory, Cancelled };
+// refusal of the input or the request (the reason says which), a request for more than
+// the program makes, memory that could not be had, or work that was asked to stop. The
+// window words all but the first in its own words, the command line the last two where
+// they come from a run.
+enum class FailureKind { Refused, TooLarge, OutOfMemory, Cancelled };
 
 struct Failure {
     QString why;

@@ -30,6 +30,7 @@ public:
     enum class Command {
         FileMenu = 1020,
         Open = 1021,
+        AddMap = 1025,
         PasteFromClipboard = 1022,
         CopyTextureToClipboard = 1023,
         SaveTexture = 1024, // one menu entry per format

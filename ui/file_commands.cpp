@@ -3,6 +3,7 @@
 #include "common/base_name.h"
 #include "ui/open_rules.h"
 #include "imageio/file_names.h"
+#include "imageio/material_names.h"
 #include "imageio/picture_codec.h"
 #include "imageio/picture_formats.h"
 
@@ -27,38 +28,42 @@ FileCommands::FileCommands(const ProgramState& shared, FileDialogAnswer dialog, 
     connect(&saveWatcher_, &QFutureWatcherBase::finished, this, &FileCommands::finishSave);
 }
 
-std::optional<QString> FileCommands::chooseFile()
+QStringList FileCommands::chooseFiles(bool several)
 {
     dialog_.filter = OpenFilter();
     dialog_.confirmOverwrite = false;
     dialog_.initialFolder = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.appFolder));
-    std::optional<QString> name = dialog_.showOpen();
-    if (name)
-        name = ExistingFileName(*name);
-    // A choice in the dialog that is no ordinary file is taken as no choice at all; a
-    // hidden file, which the user can see only by asking the dialog for it, is named.
-    if (name && IsHiddenFile(*name))
-        message_({MessageIcon::Information, kErrorTitle,
-                  QStringLiteral("Unable to open ") + QFileInfo(*name).fileName(),
-                  QStringLiteral("Its name begins with \".\", so it is a hidden file, and hidden files are not "
-                                 "opened. Rename it to open it.")});
-    if (name && !IsOrdinaryFile(*name))
-        return std::nullopt;
-    return name;
+    QStringList names = several ? dialog_.showOpenSeveral() : QStringList();
+    if (!several)
+        if (const std::optional<QString> name = dialog_.showOpen())
+            names << *name;
+    for (QString& name : names) {
+        name = ExistingFileName(name);
+        // A choice in the dialog that is no ordinary file is taken as no choice at all; a
+        // hidden file, which the user can see only by asking the dialog for it, is named.
+        if (IsHiddenFile(name))
+            message_({MessageIcon::Information, kErrorTitle,
+                      QStringLiteral("Unable to open ") + QFileInfo(name).fileName(),
+                      QStringLiteral("Its name begins with \".\", so it is a hidden file, and hidden files are not "
+                                     "opened. Rename it to open it.")});
+        if (!IsOrdinaryFile(name))
+            return {};
+    }
+    return names;
 }
 
-// What the worker hands back: the picture or why not, and the file's identity.
+// What the worker hands back for each file: the picture or why not, and the file's identity.
 struct FileCommands::Decoded {
     QString name;
     PictureResult picture;
     std::optional<FileIdentity> identity;
 };
 
-bool FileCommands::open(const QString& name)
+bool FileCommands::open(const QStringList& names)
 {
-    if (name.isEmpty() || opening_)
+    if (names.isEmpty() || names.contains(QString()) || opening_)
         return false;
-    auto* watcher = new QFutureWatcher<Decoded>(this);
+    auto* watcher = new QFutureWatcher<std::vector<Decoded>>(this);
     opening_ = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
@@ -66,13 +71,19 @@ bool FileCommands::open(const QString& name)
             finishOpen(watcher->result());
     });
     // Qt's dialog, its command line and its URLs turn a byte that is not UTF-8 into
-    // U+FFFD; the file meant is found again where it can be told apart.
-    watcher->setFuture(QtConcurrent::run([name] {
-        const QString existing = ExistingFileName(name);
-        Decoded decoded{name, LoadPicture(existing), std::nullopt};
-        struct stat status {};
-        if (decoded.picture && FileStatus(existing, status))
-            decoded.identity.emplace(status.st_dev, status.st_ino);
+    // U+FFFD; the file meant is found again where it can be told apart. The first that
+    // cannot be decoded ends the open: none of the pictures comes in.
+    watcher->setFuture(QtConcurrent::run([names] {
+        std::vector<Decoded> decoded;
+        for (const QString& name : names) {
+            const QString existing = ExistingFileName(name);
+            decoded.push_back({name, LoadPicture(existing), std::nullopt});
+            struct stat status {};
+            if (decoded.back().picture && FileStatus(existing, status))
+                decoded.back().identity.emplace(status.st_dev, status.st_ino);
+            if (!decoded.back().picture)
+                break;
+        }
         return decoded;
     }));
     return true;
@@ -86,18 +97,22 @@ void FileCommands::stopOpening()
     emit openFinished();
 }
 
-void FileCommands::finishOpen(const Decoded& decoded)
+void FileCommands::finishOpen(const std::vector<Decoded>& decoded)
 {
     opening_ = nullptr;
-    if (!decoded.picture) {
-        const QString fileName = QFileInfo(decoded.name).fileName();
-        message_({MessageIcon::Critical, kErrorTitle,
-                  QStringLiteral("Unable to open ") + (fileName.isEmpty() ? decoded.name : fileName),
-                  decoded.picture.error});
-    } else {
-        openFile_ = decoded.identity;
-        opened_ = NewInput{decoded.picture.value, decoded.name.toStdString()};
+    std::vector<NewInput> opened;
+    for (const Decoded& file : decoded) {
+        if (!file.picture) {
+            const QString fileName = QFileInfo(file.name).fileName();
+            message_({MessageIcon::Critical, kErrorTitle,
+                      QStringLiteral("Unable to open ") + (fileName.isEmpty() ? file.name : fileName),
+                      file.picture.error});
+            emit openFinished();
+            return;
+        }
+        opened.push_back({file.picture.value, file.name, file.identity});
     }
+    opened_ = std::move(opened);
     emit openFinished();
 }
 
@@ -109,26 +124,44 @@ std::optional<NewInput> FileCommands::paste()
                   QStringLiteral("The clipboard holds no picture the program can use"), pasted.error});
         return std::nullopt;
     }
-    openFile_.reset();
-    return NewInput{std::move(pasted.value), "Clipboard"};
+    return NewInput{std::move(pasted.value), QStringLiteral("Clipboard"), std::nullopt};
 }
 
-std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const QImage& texture, const SaveFormat& format)
+std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const Document& document,
+                                                                       const SaveFormat& format)
 {
-    if (texture.isNull()) {
+    if (!document.hasTexture()) {
         message_({MessageIcon::Information, kErrorTitle, QStringLiteral("Please create the texture before you save it"),
                   {}});
         return std::nullopt;
     }
     // Told before the user picks a name, as the save itself would tell it.
-    if (const QString refusal = SaveSizeRefusal(format, texture.width(), texture.height(), texture.format());
-        !refusal.isEmpty()) {
-        message_({MessageIcon::Critical, kErrorTitle, QStringLiteral("Unable to save to ") + QLatin1String(format.code),
-                  refusal});
-        return std::nullopt;
+    for (const DocumentMap& map : document.maps()) {
+        const QImage& texture = map.texture.held;
+        if (const QString refusal = SaveSizeRefusal(format, texture.width(), texture.height(), texture.format());
+            !refusal.isEmpty()) {
+            message_({MessageIcon::Critical, kErrorTitle,
+                      QStringLiteral("Unable to save to ") + QLatin1String(format.code), refusal});
+            return std::nullopt;
+        }
     }
-    dialog_.fileName = QString::fromStdString(GetBaseName(shared_.inputName));
-    dialog_.confirmOverwrite = true;
+    // Two maps of one role in their names would share a file, whatever name is chosen.
+    const std::vector<DocumentMap>& maps = document.maps();
+    for (std::size_t i = 0; document.isMaterial() && i < maps.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (SavedEnding(maps[j]) == SavedEnding(maps[i])) {
+                message_({MessageIcon::Information, kErrorTitle,
+                          QStringLiteral("The maps %1 and %2 would both be saved with the ending %3")
+                              .arg(QFileInfo(maps[j].name).fileName(), QFileInfo(maps[i].name).fileName(),
+                                   SavedEnding(maps[i])),
+                          QStringLiteral("Give one of them another role.")});
+                return std::nullopt;
+            }
+    // A material's name is its maps' stem, which each map's ending follows.
+    const std::optional<MapName> named = document.isMaterial() ? MapNameOf(document.maps().front().name) : std::nullopt;
+    dialog_.fileName = named ? QFileInfo(named->stem).fileName() : QString::fromStdString(GetBaseName(shared_.inputName));
+    // The name chosen for a material is not itself written; its maps' names are checked below.
+    dialog_.confirmOverwrite = !document.isMaterial();
     dialog_.initialFolder = InitialFolder(firstDialogDone_, QString::fromStdString(shared_.appFolder));
     dialog_.filter = QLatin1String(format.filter);
     dialog_.defaultSuffix = QLatin1String(format.extension);
@@ -138,32 +171,54 @@ std::optional<FileCommands::SaveTarget> FileCommands::chooseSaveTarget(const QIm
         if (!path)
             return std::nullopt;
         const QString target = ExistingFileName(*path);
-        if (!isOpenPicture(target))
-            return SaveTarget{target, &format};
-        message_({MessageIcon::Information, kErrorTitle,
-                  QFileInfo(target).fileName() + QStringLiteral(" is the picture being worked on"),
+        SaveTarget chosen{{}, &format};
+        for (const DocumentMap& map : document.maps())
+            chosen.files.push_back(
+                {document.isMaterial() ? MapOutputName(target, SavedEnding(map), QLatin1String(format.extension))
+                                       : target,
+                 map.texture.held});
+        const QString refusal = targetRefusal(document, chosen.files);
+        if (refusal.isEmpty())
+            return chosen;
+        message_({MessageIcon::Information, kErrorTitle, refusal,
                   QStringLiteral("Choose another name for the texture.")});
         dialog_.fileName = QFileInfo(target).fileName();
         dialog_.initialFolder = QFileInfo(target).absolutePath();
     }
 }
 
-bool FileCommands::isOpenPicture(const QString& path) const
+// Why the textures cannot go to `files`: one of them is an open picture's file, or a
+// material's map would replace a file; empty when they can.
+QString FileCommands::targetRefusal(const Document& document, const std::vector<SavedFile>& files) const
 {
-    struct stat status {};
-    return openFile_ && FileStatus(path, status) && status.st_dev == openFile_->first &&
-           status.st_ino == openFile_->second;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const QString name = QFileInfo(files[i].path).fileName();
+        struct stat status {};
+        if (FileStatus(files[i].path, status))
+            for (const DocumentMap& map : document.maps())
+                if (map.file && status.st_dev == map.file->first && status.st_ino == map.file->second)
+                    return name + QStringLiteral(" is the picture being worked on");
+        if (document.isMaterial() && QFileInfo::exists(files[i].path))
+            return name + QStringLiteral(" already exists");
+    }
+    return {};
 }
 
-bool FileCommands::save(const QImage& texture, const SaveFormat& format)
+bool FileCommands::save(const Document& document, const SaveFormat& format)
 {
     if (saving_)
         return false; // one save at a time: the window waits for the first
-    saving_ = chooseSaveTarget(texture, format);
+    saving_ = chooseSaveTarget(document, format);
     if (!saving_)
         return false;
-    saveWatcher_.setFuture(QtConcurrent::run(
-        [texture, target = *saving_] { return SavePicture(texture, target.path, *target.format); }));
+    // Map by map; the first that fails ends the save, named when there are several.
+    saveWatcher_.setFuture(QtConcurrent::run([target = *saving_]() -> Done {
+        for (const SavedFile& file : target.files)
+            if (const Done saved = SavePicture(file.texture, file.path, *target.format); !saved)
+                return Failure{target.files.size() > 1 ? QFileInfo(file.path).fileName() + QStringLiteral(": ") + saved.error
+                                                       : saved.error};
+        return {};
+    }));
     return true;
 }
 

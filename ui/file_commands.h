@@ -1,13 +1,14 @@
 #pragma once
 // FileCommands: the file and clipboard commands of the main window - choosing and
-// decoding a picture to open, taking one from the clipboard, saving the texture in one
-// of the seven formats, copying it. It owns the file dialog and remembers whether a
+// decoding the pictures to open (one, or the maps of a material), taking one from the
+// clipboard, saving the document's textures in one of the formats, copying one. It owns the file dialog and remembers whether a
 // dialog was shown yet (the first one starts in the program's folder, later ones where
 // the last one ended), and the save's worker: the file is written while the window
 // stays live. Failures are told to the user here, with the codec's reason as the
 // detailed text; the caller only learns whether a picture came in or a save ended.
 #include "common/program_state.h"
 #include "imageio/result.h"
+#include "ui/document.h"
 #include "ui/file_dialog.h"
 #include "ui/messages.h"
 
@@ -16,48 +17,46 @@
 #include <QObject>
 #include <QString>
 #include <optional>
-#include <string>
+#include <vector>
 #include <utility>
-
-#include <sys/types.h>
 
 namespace tess {
 
 struct SaveFormat;
-
-struct NewInput {
-    QImage picture;
-    std::string name; // the file's path, or "Clipboard"
-};
 
 class FileCommands : public QObject {
     Q_OBJECT
 public:
     FileCommands(const ProgramState& shared, FileDialogAnswer dialog, ShowMessage message, QObject* parent = nullptr);
 
-    // The open dialog; the chosen name, or nothing when it was cancelled or names no
-    // ordinary file (a folder, a pipe, a hidden or missing file), without a word.
-    std::optional<QString> chooseFile();
-    // Decodes a file on a worker, whatever gave its name (the dialog, the command line,
-    // a drop); false for an empty name, or while another open is under way. A name that
-    // does not exist, is no file, or cannot be decoded says "Unable to open " + its name,
-    // with the codec's reason as the detail. openFinished() follows, and takeOpened()
-    // then gives the picture, if one came in.
-    bool open(const QString& name);
+    // The open dialog, for one file or for several; the chosen names, or none when it
+    // was cancelled or one of them names no ordinary file (a folder, a pipe, a hidden or
+    // missing file), without a word but for a hidden file.
+    QStringList chooseFiles(bool several);
+    // Decodes files on a worker, whatever gave their names (the dialog, the command
+    // line, a drop); false for no name or an empty one, or while another open is under
+    // way. A name that does not exist, is no file, or cannot be decoded says "Unable to
+    // open " + its name, with the codec's reason as the detail, and none comes in.
+    // openFinished() follows, and takeOpened() then gives the pictures, if they came in.
+    bool open(const QStringList& names);
     bool opening() const { return opening_ != nullptr; }
     // Leaves the open under way: its picture, when it comes, is dropped, and
     // openFinished() follows at once.
     void stopOpening();
-    std::optional<NewInput> takeOpened() { return std::exchange(opened_, std::nullopt); }
+    std::vector<NewInput> takeOpened() { return std::exchange(opened_, {}); }
     // The picture on the clipboard; when it holds none the program can use, says so,
     // with the codec's reason as the detail, and gives nothing.
     std::optional<NewInput> paste();
-    // Asks where to save the texture in `format` and starts writing it; false when there
-    // is no texture (said so), the format cannot hold it (said so) or the dialog was
-    // cancelled. A name that is the open picture's file (the same file by device and
-    // inode, whatever it is called now) is said to be so, and the dialog asks again.
-    // saveFinished() follows once the file is written or the failure told.
-    bool save(const QImage& texture, const SaveFormat& format);
+    // Asks where to save the document's textures in `format` and starts writing them;
+    // false when there is no texture (said so), the format cannot hold one (said so) or
+    // the dialog was cancelled. A material's maps are written in one step, each named
+    // after the chosen name with its ending (SavedEnding): "stone.png" gives
+    // "stone_basecolor.png", "stone_normal.png"; two maps with one ending are refused
+    // before the dialog, and none of the files may exist yet. A name that is an open
+    // picture's file (the same file by device and inode, whatever it is called now), or
+    // a map's file that exists, is said to be so, and the dialog asks again.
+    // saveFinished() follows once the files are written or the failure told.
+    bool save(const Document& document, const SaveFormat& format);
     bool saving() const { return saving_.has_value(); }
     // Until the save under way has written its file: closing never leaves one half written.
     void waitForSave() { saveWatcher_.waitForFinished(); }
@@ -68,16 +67,19 @@ signals:
     void openFinished();
 
 private:
-    struct SaveTarget {
+    struct SavedFile {
         QString path;
+        QImage texture;
+    };
+    struct SaveTarget {
+        std::vector<SavedFile> files;
         const SaveFormat* format;
     };
-    std::optional<SaveTarget> chooseSaveTarget(const QImage& texture, const SaveFormat& format);
+    std::optional<SaveTarget> chooseSaveTarget(const Document& document, const SaveFormat& format);
+    QString targetRefusal(const Document& document, const std::vector<SavedFile>& files) const;
     void finishSave();
     struct Decoded;
-    void finishOpen(const Decoded& decoded);
-
-    bool isOpenPicture(const QString& path) const;
+    void finishOpen(const std::vector<Decoded>& decoded);
 
     const ProgramState& shared_;
     FileDialog dialog_;
@@ -85,11 +87,8 @@ private:
     bool firstDialogDone_ = false;
     QFutureWatcher<Done> saveWatcher_;
     std::optional<SaveTarget> saving_;
-    // The file the open picture came from, as the system knows it; none after a paste.
-    using FileIdentity = std::pair<dev_t, ino_t>;
-    std::optional<FileIdentity> openFile_;
-    QObject* opening_ = nullptr;       // the watcher of the open under way
-    std::optional<NewInput> opened_;   // its picture, until taken
+    QObject* opening_ = nullptr;    // the watcher of the open under way
+    std::vector<NewInput> opened_;  // its pictures, until taken
 };
 
 } // namespace tess

@@ -29,7 +29,7 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request, cons
 {
     const bool open = request.kind == FileDialogRequest::Kind::Open;
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(!open ? QFileDialog::AnyFile : request.several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails); // the descriptions name their patterns
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     dialog.setNameFilters(request.nameFilters);
@@ -51,14 +51,14 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request, cons
 
 FileDialogAnswer DesktopFileDialog()
 {
-    return [lastFolder = std::make_shared<QString>()](const FileDialogRequest& request) -> std::optional<QString> {
+    return [lastFolder = std::make_shared<QString>()](const FileDialogRequest& request) -> QStringList {
         QFileDialog dialog(QApplication::activeWindow());
         SetUpFileDialog(dialog, request, *lastFolder);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
+            return {};
         // The folder of the file chosen, also when its whole path was typed elsewhere.
-        const QString chosen = dialog.selectedFiles().front();
-        *lastFolder = QFileInfo(chosen).absolutePath();
+        const QStringList chosen = dialog.selectedFiles();
+        *lastFolder = QFileInfo(chosen.front()).absolutePath();
         return chosen;
     };
 }
@@ -76,26 +76,36 @@ QStringList FileDialog::nameFilters(const QString& filter)
     return filters;
 }
 
-std::optional<QString> FileDialog::showOpen() { return show(FileDialogRequest::Kind::Open); }
+// The first name chosen, or nothing.
+static std::optional<QString> firstOf(const QStringList& chosen)
+{
+    return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.front());
+}
 
-std::optional<QString> FileDialog::showSave() { return show(FileDialogRequest::Kind::Save); }
+std::optional<QString> FileDialog::showOpen() { return firstOf(show(FileDialogRequest::Kind::Open, false)); }
 
-std::optional<QString> FileDialog::show(FileDialogRequest::Kind kind)
+QStringList FileDialog::showOpenSeveral() { return show(FileDialogRequest::Kind::Open, true); }
+
+std::optional<QString> FileDialog::showSave() { return firstOf(show(FileDialogRequest::Kind::Save, false)); }
+
+QStringList FileDialog::show(FileDialogRequest::Kind kind, bool several)
 {
     QString suffix = defaultSuffix;
     if (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
-    const FileDialogRequest request{kind, nameFilters(filter), initialFolder, fileName, suffix,
-                                    confirmOverwrite};
-    const std::optional<QString> chosen = answer_(request);
-    if (!chosen) {
+    const FileDialogRequest request{kind,   nameFilters(filter), initialFolder, fileName, suffix, confirmOverwrite,
+                                    several};
+    QStringList chosen = answer_(request);
+    if (chosen.isEmpty()) {
         fileName.clear();
-        return std::nullopt;
+        return {};
     }
     // A name typed without an extension gets the default one, whatever dialog asked.
-    const bool bare = !suffix.isEmpty() && QFileInfo(*chosen).suffix().isEmpty();
-    fileName = bare ? *chosen + QLatin1Char('.') + suffix : *chosen;
-    return fileName;
+    for (QString& name : chosen)
+        if (!suffix.isEmpty() && QFileInfo(name).suffix().isEmpty())
+            name += QLatin1Char('.') + suffix;
+    fileName = chosen.front();
+    return chosen;
 }
 
 } // namespace tess

@@ -23,10 +23,12 @@ struct FileDialogRequest {
     QString fileName;          // the name the dialog starts with
     QString defaultSuffix;     // without its dot; added to a name typed without extension
     bool confirmOverwrite = false;
+    bool several = false; // an open dialog that lets the user choose several files at once
 };
 
-// Shows a dialog; the chosen full path, or nothing when the user cancelled.
-using FileDialogAnswer = std::function<std::optional<QString>(const FileDialogRequest&)>;
+// Shows a dialog; the chosen full paths (one, but for a dialog that allows several), or
+// none when the user cancelled.
+using FileDialogAnswer = std::function<QStringList(const FileDialogRequest&)>;
 
 // The desktop's file dialog, shown modal over the active window. Without a start folder
 // it opens in the folder of the file chosen in the last one it showed.
@@ -50,15 +52,17 @@ public:
 
     // Show the dialog: the chosen full path, which FileName then holds too (with
     // DefaultExt added to a name typed without an extension), or nothing when the user
-    // cancelled, which leaves FileName empty.
+    // cancelled, which leaves FileName empty. showOpenSeveral lets the user choose
+    // several files; FileName holds the first.
     std::optional<QString> showOpen();
+    QStringList showOpenSeveral();
     std::optional<QString> showSave();
 
     // "Bitmaps (*.bmp;*.dib)|*.bmp;*.dib;|" gives "Bitmaps (*.bmp;*.dib) (*.bmp *.dib)".
     static QStringList nameFilters(const QString& filter);
 
 private:
-    std::optional<QString> show(FileDialogRequest::Kind kind);
+    QStringList show(FileDialogRequest::Kind kind, bool several);
     FileDialogAnswer answer_;
 };
 

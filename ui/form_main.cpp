@@ -5,11 +5,14 @@
 #include "imageio/picture_codec.h"
 #include "imageio/available_memory.h"
 #include "imageio/file_names.h"
+#include "imageio/material_names.h"
 #include "imageio/picture_formats.h"
 #include "imageio/run/picture_views.h"
 #include "ui/data_files.h"
+#include "ui/document.h"
 #include "ui/form_flash.h"
 #include "ui/help_window.h"
+#include "ui/map_list.h"
 #include "ui/pane_view.h"
 #include "ui/seam_reading.h"
 #include "ui/selection_tool.h"
@@ -33,7 +36,6 @@
 #include <QScreen>
 #include <QUrl>
 #include <cmath>
-#include <variant>
 #include <vector>
 
 // The resources live in a static library, so the program registers them itself.
@@ -52,6 +54,7 @@ constexpr double kSidePanelWidth = 2950;
 constexpr double kBesideTabStrip = 3000; // what the layout leaves right of the tab strip
 constexpr double kPanelGap = 20;         // between the tab strip and the side panel
 constexpr double kFrameLeft = 10;        // the group frames' left edge in their panel
+constexpr double kMapListWidth = 2400;   // the material's maps, left of the tab strip
 
 // The commands and what they run; a Save is given the format its menu entry stands
 // for. The menus' own ids, or any other, do nothing.
@@ -117,11 +120,12 @@ FormMain::FormMain(ProgramState& shared, Services services, QWidget* parent)
     QApplication::setWindowIcon(programIcon());
     setAcceptDrops(true);
     controls_ = std::make_unique<MainControls>(*ui_, *this);
+    document_ = new Document(this);
     commandBars_ = new CommandBars(this);
     files_ = new FileCommands(shared_, services_.fileDialog, services_.message, this);
-    selection_ = new SelectionTool(controls_->inputPicture, controls_->selectionOutline, this);
+    selection_ = new SelectionTool(*document_, controls_->inputPicture, controls_->selectionOutline, this);
     settings_ = new SettingsPanel(*controls_, this);
-    runner_ = new TextureRunner(services_.message, services_.availableMemory, this);
+    runner_ = new TextureRunner(*document_, services_.message, services_.availableMemory, this);
     MainControls& c = *controls_;
     for (const Pane pane : kPanes) {
         // Both previews share one offset and zoom.
@@ -136,6 +140,8 @@ FormMain::FormMain(ProgramState& shared, Services services, QWidget* parent)
     views_[std::size_t(Pane::Input)]->followDragsOn(c.inputPicture);
     tiled_ = new TiledView(c.previewPane.widget());
     tiled_->hide();
+    mapList_ = new MapList(*document_, this);
+    mapListPlace_ = std::make_unique<Plain<MapList>>(mapList_, *this);
     connectParts();
     connectNavigation();
     dockStatusBar();
@@ -191,9 +197,16 @@ void FormMain::connectParts()
     connect(c.moveMode.get(), &QRadioButton::clicked, this, [this] { selection_->setMode(SelectionMode::Move); });
     connect(c.flashSelection.get(), &QCheckBox::toggled, selection_, &SelectionTool::setFlashing);
     connect(c.selectAll.get(), &QPushButton::clicked, selection_, &SelectionTool::selectAll);
-    connect(selection_, &SelectionTool::selectionChanged, this, &FormMain::showSelectionSize);
-    connect(selection_, &SelectionTool::selectionChanged, this, &FormMain::showBands);
-    connect(settings_, &SettingsPanel::changed, this, &FormMain::showBands);
+    connect(settings_, &SettingsPanel::changed, document_, [this] { document_->setSettings(settings_->settings()); });
+    document_->setSettings(settings_->settings());
+    connect(document_, &Document::inputChanged, this, &FormMain::showInput);
+    connect(document_, &Document::selectionChanged, this, &FormMain::showSelectionSize);
+    connect(document_, &Document::selectionChanged, this, &FormMain::showBands);
+    connect(document_, &Document::settingsChanged, this, &FormMain::showBands);
+    connect(document_, &Document::texturesChanged, this, &FormMain::showTextures);
+    connect(document_, &Document::mapsChanged, this, &FormMain::showMaps);
+    connect(document_, &Document::shownMapChanged, this, &FormMain::showShownMap);
+    connect(document_, &Document::seamsChanged, this, &FormMain::showSeams);
     connect(selection_, &SelectionTool::message, this,
             [this](const QString& text) { controls_->statusBar.SetPanelText(2, text); });
     connect(c.createTexture.get(), &QPushButton::clicked, this, &FormMain::createClicked);
@@ -207,10 +220,6 @@ void FormMain::connectParts()
     connect(runner_, &TextureRunner::status, this,
             [this](const QString& text) { controls_->statusBar.SetPanelText(2, text); });
     connect(runner_, &TextureRunner::finished, this, &FormMain::showRunResult);
-    connect(runner_, &TextureRunner::seamsRead, this, [this](const TextureSeams& seams) {
-        ShowSeamReading(controls_->seamReading.get(), seams);
-        emit seamsShown();
-    });
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &FormMain::stopWork);
     connect(files_, &FileCommands::openFinished, this, &FormMain::finishOpen);
     connect(files_, &FileCommands::saveFinished, this, [this] {
@@ -235,7 +244,7 @@ void FormMain::load()
         box->SetScaleMode(forms::ScaleMode::Pixel);
     for (forms::PictureBox* box : {&c.inputPicture, &c.texturePicture, &c.originalTiles, &c.seamlessTiles})
         box->SetBackColor(Qt::black);
-    c.selectionOutline.Move(0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight());
+    document_->setSelection({0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight()});
     // The previews lay their picture 3 x 3 and take the size that needs.
     for (forms::PictureBox* tiles : {&c.originalTiles, &c.seamlessTiles}) {
         tiles->Move(0, 0, 10, 10);
@@ -283,6 +292,7 @@ void FormMain::execute(Command command, const SaveFormat* format)
     }
     static constexpr CommandRoute kRoutes[] = {
         {Command::Open, [](FormMain& w, const SaveFormat*) { w.open(); }},
+        {Command::AddMap, [](FormMain& w, const SaveFormat*) { w.addMap(); }},
         {Command::PasteFromClipboard, [](FormMain& w, const SaveFormat*) { w.paste(); }},
         {Command::CopyTextureToClipboard, [](FormMain& w, const SaveFormat*) { w.copy(); }},
         {Command::SaveTexture, [](FormMain& w, const SaveFormat* f) { if (f) w.save(*f); }},
@@ -342,6 +352,12 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
     const auto samePlaceAsInput = [&c](forms::Control& pane) {
         return pane.Move(c.inputPane.Left(), c.inputPane.Top(), c.inputPane.Width(), c.inputPane.Height());
     };
+    // A material's maps stand left of the tab strip, which gives them its room.
+    if (document_->isMaterial()) {
+        mapListPlace_->Move(left, top, kMapListWidth, height);
+        left += kMapListWidth + kPanelGap;
+        width -= kMapListWidth + kPanelGap;
+    }
     // Each step gives false when its move is refused. The menu bar's notification, the one
     // caller that places the side panels, goes on past a refused step; the window's Resize
     // pass ends at it, and the controls not reached keep their places.
@@ -441,30 +457,42 @@ void FormMain::showPreview(bool seamless)
     c.seamlessTiles.SetVisible(!endless && seamless);
     c.verticalScrollOf(Pane::Preview).SetVisible(!endless);
     c.horizontalScrollOf(Pane::Preview).SetVisible(!endless);
-    tiled_->setPicture((seamless ? c.seamlessTiles : c.originalTiles).Shown());
+    if (const DocumentMap* map = document_->shownMap())
+        tiled_->setPicture(seamless ? map->texture.screen : map->work.screen);
     tiled_->setGeometry(c.previewPane.widget()->rect());
     tiled_->setVisible(endless);
     tiled_->raise();
     showZoom();
 }
 
+// Several files chosen at once are the maps of one material.
 void FormMain::open()
 {
-    if (const std::optional<QString> name = files_->chooseFile())
-        openFile(*name);
+    if (const QStringList names = files_->chooseFiles(true); !names.isEmpty())
+        openInputs(names, false);
 }
 
-// The picture is decoded on a worker, the window live meanwhile; Esc leaves it. One
-// given while other work is under way waits for it.
-void FormMain::openFile(const QString& name)
+// Without an input, the map added is the input.
+void FormMain::addMap()
+{
+    if (const QStringList names = files_->chooseFiles(false); !names.isEmpty())
+        openInputs(names, document_->hasInput());
+}
+
+void FormMain::openFile(const QString& name) { openInputs({name}, false); }
+
+// The pictures are decoded on a worker, the window live meanwhile; Esc leaves them.
+// An open given while other work is under way waits for it.
+void FormMain::openInputs(const QStringList& names, bool adding)
 {
     if (busy()) {
-        waiting_.push_back([this, name] { openFile(name); });
+        waiting_.push_back([this, names, adding] { openInputs(names, adding); });
         return;
     }
     runner_->dropKept(); // decoding checks the memory there is: given back first
-    if (!files_->open(name))
+    if (!files_->open(names))
         return;
+    adding_ = adding;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
     controls_->statusBar.ShowProgress(-1);
 }
@@ -473,8 +501,8 @@ void FormMain::finishOpen()
 {
     forms::SetMousePointer(this, forms::MousePointer::Default);
     controls_->statusBar.HideProgress();
-    if (std::optional<NewInput> input = files_->takeOpened())
-        showNewInput(std::move(*input));
+    if (std::vector<NewInput> inputs = files_->takeOpened(); !inputs.empty())
+        showNewInputs(std::move(inputs), adding_);
     afterWork();
 }
 
@@ -528,26 +556,65 @@ void FormMain::paste()
         return;
     }
     runner_->dropKept(); // as for an open
-    if (std::optional<NewInput> input = files_->paste())
-        showNewInput(std::move(*input));
-    runner_->prepare(controls_->inputPicture.Picture(), selection_->selection(), settings_->settings());
+    if (std::optional<NewInput> input = files_->paste()) {
+        std::vector<NewInput> inputs;
+        inputs.push_back(std::move(*input));
+        showNewInputs(std::move(inputs), false);
+    }
+    runner_->prepare();
 }
 
-// A new input shows with the selection covering it, on the "Input" tab.
-void FormMain::showNewInput(NewInput input)
+// The maps of a material are of one size: a picture of another size is refused, named
+// with its size, and nothing changes.
+void FormMain::showNewInputs(std::vector<NewInput> inputs, bool adding)
+{
+    const auto refuse = [this](const QString& what, const NewInput& input, const QString& why) {
+        services_.message({MessageIcon::Critical, QStringLiteral("Error"), what + QFileInfo(input.name).fileName(), why});
+    };
+    if (adding) {
+        if (const QString why = document_->sizeRefusal(inputs.front().name, inputs.front().picture.size()); !why.isEmpty())
+            return refuse(QStringLiteral("Unable to add "), inputs.front(), why);
+        document_->addMap(std::move(inputs.front()));
+        return;
+    }
+    for (const NewInput& input : inputs)
+        if (input.picture.size() != inputs.front().picture.size())
+            return refuse(QStringLiteral("Unable to open "), input,
+                          OtherSizeText(QFileInfo(input.name).fileName(), input.picture.size(),
+                                        QFileInfo(inputs.front().name).fileName(), inputs.front().picture.size()));
+    shared_.inputName = inputs.front().name.toStdString();
+    document_->setInput(std::move(inputs));
+}
+
+// A new input shows on the "Input" tab; the selection covering it follows.
+void FormMain::showInput()
 {
     MainControls& c = *controls_;
-    runner_->dropReading(); // of a texture of the picture before
-    shared_.inputName = input.name;
-    c.inputPicture.SetPicture(input.picture);
-    c.inputPicture.Refresh();
-    c.selectionOutline.Move(0, 0, c.inputPicture.ScaleWidth(), c.inputPicture.ScaleHeight());
+    showShownMap();
     c.selectionOutline.SetVisible(true);
-    showSelectionSize(); // and what the new picture keeps: 16-bit, alpha
-    showBands();
-    updateScrollRanges();
+    showMaps();
     if (shownPane() != Pane::Input)
         c.tabs.select(int(Pane::Input));
+}
+
+// The chosen map in every pane and the preview, with its reading.
+void FormMain::showShownMap()
+{
+    MainControls& c = *controls_;
+    c.inputPicture.SetPicture(document_->shownMap()->input.screen);
+    c.inputPicture.Refresh();
+    showTextures();
+    updateScrollRanges();
+    showSelectionSize();
+}
+
+// The list of maps shows beside the panes only for a material, and takes its room.
+void FormMain::showMaps()
+{
+    if (mapList_->isVisibleTo(this) == document_->isMaterial())
+        return;
+    mapList_->setVisible(document_->isMaterial());
+    layOutClientArea();
 }
 
 // The tabs are the panes, in order.
@@ -594,12 +661,12 @@ void FormMain::showBands()
 {
     MainControls& c = *controls_;
     std::vector<QRectF> bands;
-    const std::optional<TextureSettings> settings = settings_->settings();
-    const QImage& input = c.inputPicture.Picture();
-    const auto planned = settings && !input.isNull() ? PlanTexturePictures(input, selection_->selection(), *settings)
-                                                     : std::variant<CapturePlan, PlanRefusal>(PlanRefusal::OffPicture);
+    const std::optional<TextureSettings>& settings = document_->settings();
+    std::optional<CapturePlan> plan;
+    if (settings && document_->hasInput())
+        if (const Result<CapturePlan> planned = PlanTexturePictures(document_->inputSize(), document_->selection(), *settings); planned)
+            plan = planned.value;
     // A selection no texture can come from has no bands, nor a method without them.
-    const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
     const MethodRow& method = MethodOf(settings ? settings->method : TextureMethod::Mirror);
     if (plan && method.bands) {
         const int columns = BandWidth(settings->horizontalStrength, plan->workWidth);
@@ -636,7 +703,7 @@ void FormMain::createClicked()
         waiting_.push_back([this] { createClicked(); }); // the save or the open under way ends first
         return;
     }
-    runner_->start(controls_->inputPicture.Picture(), selection_->selection(), settings_->settings());
+    runner_->start();
 }
 
 // The selection's size snapped to whole periods of the pattern under it; the period
@@ -644,11 +711,10 @@ void FormMain::createClicked()
 void FormMain::fitRegionToPattern()
 {
     MainControls& c = *controls_;
-    const QImage& input = c.inputPicture.Picture();
-    if (input.isNull())
+    if (!document_->hasInput())
         return;
     try {
-        const RegionFit fit = FitRegion(viewOf(input), selection_->selection());
+        const RegionFit fit = FitRegion(viewOf(document_->shownMap()->input.held), document_->selection());
         selection_->setSelection(fit.region);
         c.period->setText(PeriodText(fit.period));
         c.statusBar.SetPanelText(2, fit.period.across.found() || fit.period.down.found()
@@ -667,21 +733,35 @@ void FormMain::showRunStarted()
     showSelectionSize();
 }
 
-// A whole new texture replaces the old one; a run that failed or was stopped leaves
-// everything as it was. The old texture's seam reading goes with it; the new one's
-// follows when it has been measured.
-void FormMain::showRunResult(const Result<TexturePictures>& made)
+// A whole new texture replaces the old one. The old texture's seam reading goes with
+// it; the new one's follows when it has been measured.
+void FormMain::showTextures()
 {
     MainControls& c = *controls_;
-    if (made) {
-        c.workPicture.SetPicture(made.value.work); // each box takes its picture's size
-        c.texturePicture.SetPicture(made.value.texture);
-        c.texturePicture.Refresh();
-        c.originalTiles.SetPictureOf(c.workPicture); // laid 3 x 3 at paint time
-        c.seamlessTiles.SetPictureOf(c.texturePicture);
+    const DocumentMap& map = *document_->shownMap();
+    c.workPicture.SetPicture(map.work.screen); // each box takes its picture's size
+    c.texturePicture.SetPicture(map.texture.screen);
+    c.texturePicture.Refresh();
+    c.originalTiles.SetPicture(map.work.screen); // laid 3 x 3 at paint time
+    c.seamlessTiles.SetPicture(map.texture.screen);
+    if (map.seams)
+        ShowSeamReading(c.seamReading.get(), *map.seams);
+    else
         c.seamReading->clear();
-        tiled_->setPicture((c.showSeamless->isChecked() ? c.seamlessTiles : c.originalTiles).Shown());
-    }
+    tiled_->setPicture(c.showSeamless->isChecked() ? map.texture.screen : map.work.screen);
+}
+
+void FormMain::showSeams()
+{
+    if (const DocumentMap* map = document_->shownMap(); map && map->seams)
+        ShowSeamReading(controls_->seamReading.get(), *map->seams);
+    emit seamsShown();
+}
+
+// A run that failed or was stopped leaves everything as it was.
+void FormMain::showRunResult(bool made)
+{
+    MainControls& c = *controls_;
     c.statusBar.HideProgress();
     forms::SetMousePointer(this, forms::MousePointer::Default);
     updateScrollRanges();
@@ -711,19 +791,19 @@ static QString depthText(const QImage& picture)
 // keeps it too).
 void FormMain::showSelectionSize()
 {
-    MainControls& c = *controls_;
-    const QImage& texture = c.texturePicture.Picture();
+    const DocumentMap* map = document_->shownMap();
+    const QImage texture = map ? map->texture.held : QImage();
     const QString text = shownPane() == Pane::Output && !texture.isNull()
                              ? QStringLiteral("Size: %1 x %2").arg(texture.width()).arg(texture.height()) + depthText(texture)
-                             : SelectionTool::sizeText(selection_->selection()) + depthText(c.inputPicture.Picture());
-    c.statusBar.SetPanelText(1, text);
+                             : SelectionTool::sizeText(document_->selection()) + depthText(map ? map->input.held : QImage());
+    controls_->statusBar.SetPanelText(1, text);
 }
 
 // The file is written on a worker, the window live meanwhile.
 void FormMain::save(const SaveFormat& format)
 {
     runner_->dropKept(); // the save checks the memory there is: given back first
-    if (!files_->save(controls_->texturePicture.Picture(), format))
+    if (!files_->save(*document_, format))
         return;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
     controls_->statusBar.ShowProgress(-1);
@@ -742,7 +822,7 @@ void FormMain::afterWork()
     if (!busy()) {
         // Blocks for the press the window would start now, touched while it waits for the
         // user; the pictures a press, an open or a save let go of are given back by now.
-        runner_->prepare(controls_->inputPicture.Picture(), selection_->selection(), settings_->settings());
+        runner_->prepare();
         emit idle();
     }
 }
@@ -758,7 +838,11 @@ void FormMain::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void FormMain::copy() { files_->copy(controls_->texturePicture.Picture()); }
+void FormMain::copy()
+{
+    if (const DocumentMap* map = document_->shownMap())
+        files_->copy(map->texture.held);
+}
 
 void FormMain::quit()
 {

@@ -4,10 +4,12 @@
 // settings panel takes from engine/texture_rules.h; this class wires the window's parts together and keeps
 // what belongs to the window as a whole: the load sequence, the command dispatch, the
 // layout of the work area when the window or its menu bar changes size, the tabs, the
-// bands shaded over the selection, drops, and the Help commands. The parts own their
-// state: a pane view per pane (zoom, scrolling), the selection tool, the settings
-// panel, the texture runner (the run's worker) and the file commands (Open, Paste,
-// Save with its worker, Copy). A command given while a run or a save is under way waits
+// bands shaded over the selection, drops, and the Help commands. What the window works
+// on is its document (document.h): the input, the selection, the settings and the
+// textures with their readings; the parts are views of it. Each part owns its own
+// state: a pane view per pane (zoom, scrolling), the selection tool (its drag), the
+// settings panel, the texture runner (the run's worker) and the file commands (Open,
+// Paste, Save with its worker, Copy). A command given while a run or a save is under way waits
 // for it, so it works on the result; the window never blocks meanwhile. A picture is
 // opened on a worker too, and Esc leaves it as it stops a run.
 #include "common/program_state.h"
@@ -34,7 +36,9 @@ class FormMain;
 
 namespace tess {
 
+class Document;
 class HelpWindow;
+class MapList;
 class PaneView;
 class SelectionTool;
 class SettingsPanel;
@@ -60,6 +64,7 @@ public:
 
     // The controls, for the window tests to reach them as a user would.
     MainControls& controls() { return *controls_; }
+    const Document& document() const { return *document_; }
     CommandBars& commandBars() { return *commandBars_; }
     HelpWindow* helpWindow() const; // the help window once opened
     TiledView& tiledView() { return *tiled_; }
@@ -67,6 +72,9 @@ public:
     // Opens a file as Open does once its dialog has given the name: from a drop or
     // from the command line.
     void openFile(const QString& name);
+    // Opens the files as one material, as Open does when several are chosen; with
+    // `adding`, the one file is added to the input as a map, as "Add Map..." does.
+    void openInputs(const QStringList& names, bool adding);
     // The pictures named on the command line: the window holds one, so the first opens
     // and the status bar names the others, which are left unopened.
     void openFiles(const QStringList& names);
@@ -118,15 +126,21 @@ private:
     void showBands();
 
     void open();
+    void addMap();
     void finishOpen();
     void stopWork();
     void paste();
-    void showNewInput(NewInput input);
+    void showNewInputs(std::vector<NewInput> inputs, bool adding);
+    void showInput();
+    void showShownMap();
+    void showMaps();
     void showSelectionSize();
     void createClicked();
     void fitRegionToPattern();
     void showRunStarted();
-    void showRunResult(const Result<TexturePictures>& made);
+    void showTextures();
+    void showSeams();
+    void showRunResult(bool made);
     void save(const SaveFormat& format);
     void afterWork();
     void copy();
@@ -138,6 +152,7 @@ private:
     Services services_;
     std::unique_ptr<Ui::FormMain> ui_;
     std::unique_ptr<MainControls> controls_;
+    Document* document_;
     CommandBars* commandBars_;
     SkinFramework skin_;
     FileCommands* files_;
@@ -146,6 +161,9 @@ private:
     TextureRunner* runner_;
     std::array<PaneView*, 3> views_; // in the order of kPanes
     TiledView* tiled_;                // the preview's endless tiling, over its pane
+    MapList* mapList_;                // beside the panes, while the input is a material
+    std::unique_ptr<forms::Control> mapListPlace_;
+    bool adding_ = false;             // the open under way adds a map
     QPointer<HelpWindow> help_;
     bool centred_ = false;
     std::deque<std::function<void()>> waiting_; // commands given while busy, in order

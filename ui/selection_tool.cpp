@@ -32,9 +32,10 @@ QColor windowBackground() { return QApplication::palette().color(QPalette::Base)
 
 } // namespace
 
-SelectionTool::SelectionTool(forms::PictureBox& picture, forms::Shape& outline, QObject* parent)
-    : QObject(parent), picture_(picture), outline_(outline)
+SelectionTool::SelectionTool(Document& document, forms::PictureBox& picture, forms::Shape& outline, QObject* parent)
+    : QObject(parent), document_(document), picture_(picture), outline_(outline)
 {
+    connect(&document_, &Document::selectionChanged, this, &SelectionTool::showSelection);
     picture_.onMouse([this](forms::PictureBox::MouseAction action, Qt::MouseButton, Qt::KeyboardModifiers, float x,
                             float y) {
         switch (action) {
@@ -66,11 +67,6 @@ void SelectionTool::setFlashing(bool on)
         flashTimer_.stop();
 }
 
-SelectionRect SelectionTool::selection() const
-{
-    return {outline_.Left(), outline_.Top(), outline_.Width(), outline_.Height()};
-}
-
 QString SelectionTool::sizeText(const SelectionRect& selection)
 {
     return QStringLiteral("Size: ") + sideText(selection.width) + QStringLiteral(" x ") + sideText(selection.height);
@@ -78,13 +74,12 @@ QString SelectionTool::sizeText(const SelectionRect& selection)
 
 void SelectionTool::selectAll() { setSelection({0, 0, picture_.ScaleWidth(), picture_.ScaleHeight()}); }
 
-void SelectionTool::setSelection(const SelectionRect& selection)
+void SelectionTool::showSelection(const SelectionRect& selection)
 {
     outline_.SetLeft(selection.left);
     outline_.SetTop(selection.top);
     outline_.SetWidth(selection.width);
     outline_.SetHeight(selection.height);
-    emit selectionChanged(this->selection());
 }
 
 void SelectionTool::press(float x, float y)
@@ -101,14 +96,15 @@ void SelectionTool::press(float x, float y)
             grabX_ = *pixelX;
         if (pixelY)
             grabY_ = *pixelY;
-        grabLeft_ = float(outline_.Left());
-        grabTop_ = float(outline_.Top());
+        grabLeft_ = float(selection().left);
+        grabTop_ = float(selection().top);
     }
     emit message({});
 }
 
 void SelectionTool::move(float x, float y)
 {
+    SelectionRect moved = selection();
     if (dragging_ && mode_ == SelectionMode::Select) {
         // The rectangle spans from the anchor to the corner, which stays on the picture.
         const double right = picture_.ScaleWidth();
@@ -117,10 +113,8 @@ void SelectionTool::move(float x, float y)
         cornerY_ = wholePixel(y > bottom ? bottom : y).value_or(cornerY_);
         cornerX_ = std::max(cornerX_, 0);
         cornerY_ = std::max(cornerY_, 0);
-        outline_.SetWidth(std::abs(double(cornerX_) - anchorX_));
-        outline_.SetLeft(std::min(cornerX_, anchorX_));
-        outline_.SetHeight(std::abs(double(cornerY_) - anchorY_));
-        outline_.SetTop(std::min(cornerY_, anchorY_));
+        moved = {double(std::min(cornerX_, anchorX_)), double(std::min(cornerY_, anchorY_)),
+                 std::abs(double(cornerX_) - anchorX_), std::abs(double(cornerY_) - anchorY_)};
     } else if (dragging_ && mode_ == SelectionMode::Move) {
         // Each axis on its own: an edge that would leave the picture stays where the
         // last allowed movement put it. The sum is compared in single precision, as the
@@ -131,21 +125,21 @@ void SelectionTool::move(float x, float y)
                 return std::nullopt;
             return float(edge);
         };
-        if (const auto left = follow(grabLeft_, double(x) - grabX_, outline_.Width(), picture_.ScaleWidth()))
-            outline_.SetLeft(*left);
-        if (const auto top = follow(grabTop_, double(y) - grabY_, outline_.Height(), picture_.ScaleHeight()))
-            outline_.SetTop(*top);
+        if (const auto left = follow(grabLeft_, double(x) - grabX_, moved.width, picture_.ScaleWidth()))
+            moved.left = *left;
+        if (const auto top = follow(grabTop_, double(y) - grabY_, moved.height, picture_.ScaleHeight()))
+            moved.top = *top;
     }
-    emit selectionChanged(selection());
+    document_.setSelection(moved);
 }
 
 void SelectionTool::release()
 {
     dragging_ = false;
     // Height wins when both sides are short: its warning is the one left showing.
-    if (outline_.Width() <= kSmallestSize)
+    if (selection().width <= kSmallestSize)
         emit message(QStringLiteral("Width is not enough"));
-    if (outline_.Height() <= kSmallestSize)
+    if (selection().height <= kSmallestSize)
         emit message(QStringLiteral("Height is not enough"));
 }
 

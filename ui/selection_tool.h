@@ -5,11 +5,13 @@
 // stopping where the rectangle would leave the picture. Positions are picture pixels,
 // rounded half to even. Its outline flashes once a second while flashing is on.
 //
-// The tool owns its drag state and says what changed: selectionChanged after every
-// move of the pointer over the picture and every change made by the program, and
-// message with the text for the status bar's message panel (empty on a press, a
+// The selection is the document's: the tool owns only its drag state, sets the
+// document's selection after every move of the pointer over the picture (the document
+// says it changed), and moves the outline to wherever the document's selection is. It
+// says message with the text for the status bar's message panel (empty on a press, a
 // warning when a drag ends with a side of 6 pixels or less).
 #include "engine/capture_selection.h"
+#include "ui/document.h"
 #include "ui/forms/picture_box.h"
 #include "ui/forms/shape.h"
 
@@ -24,7 +26,7 @@ enum class SelectionMode { Select, Move };
 class SelectionTool : public QObject {
     Q_OBJECT
 public:
-    SelectionTool(forms::PictureBox& picture, forms::Shape& outline, QObject* parent);
+    SelectionTool(Document& document, forms::PictureBox& picture, forms::Shape& outline, QObject* parent);
 
     SelectionMode mode() const { return mode_; }
     void setMode(SelectionMode mode);
@@ -32,14 +34,13 @@ public:
     // The whole picture, as after "Select All" or a new input picture.
     void selectAll();
     // A rectangle the program chose ("Fit region to pattern"), in picture pixels.
-    void setSelection(const SelectionRect& selection);
-    SelectionRect selection() const;
+    void setSelection(const SelectionRect& selection) { document_.setSelection(selection); }
+    const SelectionRect& selection() const { return document_.selection(); }
 
     // "Size: W x H" with up to seven significant digits, as the status bar shows it.
     static QString sizeText(const SelectionRect& selection);
 
 signals:
-    void selectionChanged(const SelectionRect& selection);
     void message(const QString& text);
 
 private:
@@ -47,7 +48,9 @@ private:
     void move(float x, float y);
     void release();
     void flash();
+    void showSelection(const SelectionRect& selection);
 
+    Document& document_;
     forms::PictureBox& picture_;
     forms::Shape& outline_;
     QTimer flashTimer_;

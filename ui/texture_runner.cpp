@@ -1,6 +1,7 @@
 #include "ui/texture_runner.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <variant>
@@ -24,7 +25,7 @@ QString FailureText(const Failure& failure)
 }
 
 // Whether a run may start, and if so its plan.
-std::variant<CapturePlan, Refusal> planRun(const QImage& input, const SelectionRect& selection,
+std::variant<CapturePlan, Refusal> planRun(const std::vector<MaterialInput>& maps, const SelectionRect& selection,
                                            const std::optional<TextureSettings>& settings,
                                            std::uint64_t availableMemory)
 {
@@ -32,39 +33,62 @@ std::variant<CapturePlan, Refusal> planRun(const QImage& input, const SelectionR
         return Refusal::NoHeight;
     if (std::nearbyint(selection.width) < 1)
         return Refusal::NoWidth;
+    if (maps.empty())
+        return Refusal::OffPicture;
     if (!settings)
         return Refusal::TooLarge;
-    // The command line's check: the plan, then the run's peak against the memory there is.
-    const auto planned = PlanTextureRun(input, selection, *settings, availableMemory);
-    if (const PlanRefusal* refusal = std::get_if<PlanRefusal>(&planned))
-        return *refusal == PlanRefusal::OffPicture ? Refusal::OffPicture : Refusal::TooLarge;
-    return std::get<CapturePlan>(planned);
+    // The command line's check: the plan, then the run's peak, every map counted, against
+    // the memory there is.
+    const Result<CapturePlan> planned = PlanMaterialRun(maps, selection, *settings, availableMemory);
+    if (!planned) // off the pictures, or too large for the program or for the memory there is
+        return planned.kind == FailureKind::Refused ? Refusal::OffPicture : Refusal::TooLarge;
+    return planned.value;
+}
+
+// Every map's reading, or the first failure.
+Result<std::vector<TextureSeams>> measure(const MaterialPictures& made)
+{
+    std::vector<TextureSeams> seams;
+    try {
+        for (std::size_t i = 0; i < made.textures.size(); ++i) {
+            const Result<TextureSeams> one = MeasureTextureSeams({made.work[i], made.textures[i]});
+            if (!one)
+                return one.failure();
+            seams.push_back(one.value);
+        }
+    } catch (const std::bad_alloc&) { // the list of readings itself
+        return Failure{QStringLiteral("Out of memory"), FailureKind::OutOfMemory};
+    }
+    return seams;
 }
 
 } // namespace
 
-TextureRunner::TextureRunner(ShowMessage message, std::function<std::uint64_t()> availableMemory, QObject* parent)
-    : QObject(parent), message_(std::move(message)), availableMemory_(std::move(availableMemory)),
+TextureRunner::TextureRunner(Document& document, ShowMessage message, std::function<std::uint64_t()> availableMemory,
+                             QObject* parent)
+    : QObject(parent), document_(document), message_(std::move(message)), availableMemory_(std::move(availableMemory)),
       pool_(availableMemory_)
 {
+    connect(&document_, &Document::inputChanged, this, &TextureRunner::dropReading); // of a texture of the input before
     connect(&watcher_, &QFutureWatcherBase::finished, this, &TextureRunner::finish);
     connect(&watcher_, &QFutureWatcherBase::progressValueChanged, this, &TextureRunner::progress);
     connect(&reading_, &QFutureWatcherBase::finished, this, &TextureRunner::finishReading);
 }
 
-bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
-                          const std::optional<TextureSettings>& settings)
+bool TextureRunner::start()
 {
     if (running_)
         return false; // one run at a time
     pool_.stopTouching(); // the run takes what has been touched
-    auto planned = planRun(input, selection, settings, availableMemory_());
+    std::vector<MaterialInput> maps = document_.runInputs();
+    const std::optional<TextureSettings>& settings = document_.settings();
+    auto planned = planRun(maps, document_.selection(), settings, availableMemory_());
     if (const Refusal* refusal = std::get_if<Refusal>(&planned);
         refusal && *refusal == Refusal::TooLarge && pool_.keptBlocks() > 0) {
         // Perhaps for want of memory: the kept blocks are the program's to give back, and
         // the run is refused only without them.
         pool_.drop();
-        planned = planRun(input, selection, settings, availableMemory_());
+        planned = planRun(maps, document_.selection(), settings, availableMemory_());
     }
     if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
         switch (*refusal) {
@@ -83,9 +107,10 @@ bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
     emit started();
     const CapturePlan plan = std::get<CapturePlan>(planned);
     made_.reset();
-    watcher_.setFuture(QtConcurrent::run([this, input, plan, settings = *settings](QPromise<void>& promise) {
+    watcher_.setFuture(QtConcurrent::run([this, maps = std::move(maps), plan,
+                                          settings = *settings](QPromise<void>& promise) {
         promise.setProgressRange(0, 100);
-        made_.emplace(MakeTexturePictures(input, plan, settings, [&](int percent) {
+        made_.emplace(MakeMaterialPictures(maps, plan, settings, [&](int percent) {
             promise.setProgressValue(percent);
             return !promise.isCanceled();
         }, 0, &pool_));
@@ -93,12 +118,19 @@ bool TextureRunner::start(const QImage& input, const SelectionRect& selection,
     return true;
 }
 
-void TextureRunner::prepare(const QImage& input, const SelectionRect& selection,
-                            const std::optional<TextureSettings>& settings)
+// A work picture and a texture a map, each block as large as the largest map's picture
+// needs, so that any map's fits.
+void TextureRunner::prepare()
 {
-    const auto planned = planRun(input, selection, settings, availableMemory_());
-    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned))
-        pool_.prepare(plan->workWidth, plan->workHeight, input.format(), 2); // the work picture and the texture
+    const std::vector<MaterialInput> maps = document_.runInputs();
+    const auto planned = planRun(maps, document_.selection(), document_.settings(), availableMemory_());
+    const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
+    if (!plan)
+        return;
+    const auto widest = std::max_element(maps.begin(), maps.end(), [](const MaterialInput& a, const MaterialInput& b) {
+        return a.picture.depth() < b.picture.depth();
+    });
+    pool_.prepare(plan->workWidth, plan->workHeight, widest->picture.format(), int(2 * maps.size()));
 }
 
 // The worker stops within a row's work; until it has, the status says it is stopping.
@@ -115,8 +147,8 @@ void TextureRunner::finish()
     running_ = false;
     // Stopped: by Esc, or before the worker began.
     const Failure stopped{QStringLiteral("The run was stopped."), FailureKind::Cancelled};
-    const Result<TexturePictures> made =
-        made_ && !watcher_.isCanceled() ? *std::exchange(made_, std::nullopt) : Result<TexturePictures>(stopped);
+    Result<MaterialPictures> made =
+        made_ && !watcher_.isCanceled() ? *std::exchange(made_, std::nullopt) : Result<MaterialPictures>(stopped);
     // Read before it is handed over: whatever the window does with it (a waiting press
     // included) comes after, and so can drop this reading.
     if (made)
@@ -124,7 +156,9 @@ void TextureRunner::finish()
     emit status(made ? QStringLiteral("Texture created") : QStringLiteral("Texture not created"));
     if (!made && made.kind != FailureKind::Cancelled)
         message_({MessageIcon::None, kTitle, FailureText(made.failure()), {}});
-    emit finished(made);
+    if (made)
+        document_.setTextures(std::move(made.value));
+    emit finished(bool(made));
 }
 
 void TextureRunner::dropReading()
@@ -133,22 +167,22 @@ void TextureRunner::dropReading()
     unread_.reset();
 }
 
-void TextureRunner::read(TexturePictures made)
+void TextureRunner::read(const MaterialPictures& made)
 {
     readingWanted_ = true;
     if (readingBusy_) {
-        unread_ = std::move(made);
+        unread_ = made;
         return;
     }
     readingBusy_ = true;
     measured_.reset();
-    reading_.setFuture(QtConcurrent::run([this, made = std::move(made)] { measured_ = MeasureTextureSeams(made); }));
+    reading_.setFuture(QtConcurrent::run([this, made] { measured_ = measure(made); }));
 }
 
 void TextureRunner::finishReading()
 {
     readingBusy_ = false;
-    std::optional<Result<TextureSeams>> measured = std::exchange(measured_, std::nullopt);
+    std::optional<Result<std::vector<TextureSeams>>> measured = std::exchange(measured_, std::nullopt);
     if (unread_) {
         read(*std::exchange(unread_, std::nullopt)); // this reading was of an older texture
         return;
@@ -157,7 +191,7 @@ void TextureRunner::finishReading()
         return;
     // The texture stays: only its reading is missing, and told as the run's failures are.
     if (*measured)
-        emit seamsRead(measured->value);
+        document_.setSeams(measured->value);
     else
         message_({MessageIcon::None, kTitle, FailureText(measured->failure()), {}});
 }

@@ -2,25 +2,58 @@
 
 #include "engine/engine_error.h"
 #include "engine/even_light.h"
+#include "imageio/available_memory.h"
 #include "imageio/formats/exr_codec.h"
 #include "imageio/run/block_pictures.h"
 #include "imageio/run/picture_views.h"
 
+#include <QLocale>
+
+#include <cmath>
+#include <memory>
+
 namespace tess {
 
-std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, const SelectionRect& selection,
-                                                           const TextureSettings& settings)
+QString RegionText(const SelectionRect& region)
+{
+    const auto number = [](double value) { return QString::number(value, 'f', QLocale::FloatingPointShortest); };
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(number(region.left), number(region.top), number(region.width), number(region.height));
+}
+
+QString OutputTooLarge(std::int64_t width, std::int64_t height)
+{
+    return QStringLiteral("Output size is too large: %1 x %2 pixels, more than the %3 a texture may have")
+        .arg(width)
+        .arg(height)
+        .arg(kMaxTransferPixels);
+}
+
+Result<CapturePlan> PlanTexturePictures(const QImage& input, const SelectionRect& selection,
+                                        const TextureSettings& settings)
 {
     return PlanTexturePictures(input.size(), selection, settings);
 }
 
-std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(QSize input, const SelectionRect& selection,
-                                                           const TextureSettings& settings)
+Result<CapturePlan> PlanTexturePictures(QSize input, const SelectionRect& selection, const TextureSettings& settings,
+                                        std::size_t maps)
 {
     try {
         return PlanTexture(input.width(), input.height(), selection, settings);
     } catch (const EngineError& error) {
-        return error.kind() == EngineErrorKind::Overflow ? PlanRefusal::TooLarge : PlanRefusal::OffPicture;
+        if (error.kind() == EngineErrorKind::Overflow) {
+            // Such a region lies on a picture, so its sides are those of one.
+            const bool resized = settings.resize;
+            return Failure{OutputTooLarge(resized ? settings.outputWidth : std::int64_t(std::nearbyint(selection.width)),
+                                          resized ? settings.outputHeight
+                                                  : std::int64_t(std::nearbyint(selection.height))),
+                           FailureKind::TooLarge};
+        }
+        return Failure{QStringLiteral("The region %1 does not lie on the %2 (%3 x %4 pixels)")
+                           .arg(RegionText(selection),
+                                maps > 1 ? QStringLiteral("pictures") : QStringLiteral("picture"))
+                           .arg(input.width())
+                           .arg(input.height())};
     }
 }
 
@@ -68,6 +101,55 @@ Result<MaterialPictures> MakeMaterialPictures(const std::vector<MaterialInput>& 
     }
 }
 
+namespace {
+
+void freePicture(void* picture) { delete static_cast<QImage*>(picture); }
+
+// The pixels of `picture` in a picture of their own, with nothing else of it: no texts,
+// resolution or colour space, as a new block picture has, so that the encoders write the
+// same bytes as for a texture made apart. The new picture keeps the old one alive.
+QImage barePicture(QImage picture)
+{
+    auto owner = std::make_unique<QImage>(std::move(picture));
+    uchar* pixels = owner->bits(); // a copy only if someone else still shares it
+    if (!pixels)
+        throw EngineError::outOfMemory();
+    QImage bare(pixels, owner->width(), owner->height(), owner->bytesPerLine(), owner->format(), freePicture,
+                owner.get());
+    if (bare.isNull())
+        throw EngineError::outOfMemory();
+    owner.release(); // the bare picture's to free now
+    return bare;
+}
+
+} // namespace
+
+Result<std::vector<QImage>> MakeTexturesInPlace(std::vector<MaterialInput> maps, const CapturePlan& plan,
+                                                const TextureSettings& settings, const RunProgress& progress,
+                                                int threads)
+{
+    try {
+        std::vector<QImage> textures;
+        std::vector<PlacedMap> views;
+        for (MaterialInput& map : maps) {
+            if (!LayoutOf(map.picture.format()))
+                throw EngineError::invalidArgument("The picture is not in a form the run takes");
+            const QString samples = map.picture.text(QLatin1StringView(kExrSampleText));
+            textures.push_back(barePicture(std::move(map.picture)));
+            if (!samples.isEmpty())
+                textures.back().setText(QLatin1StringView(kExrSampleText), samples);
+            views.push_back({viewOf(textures.back()), map.role});
+        }
+        if (!MakeMaterialInPlace(views, plan, settings, BestInstructionSet(), progress, threads))
+            return Failure{QStringLiteral("The run was stopped."), FailureKind::Cancelled};
+        return textures;
+    } catch (const EngineError& error) {
+        return FailureOf(error);
+    } catch (const std::bad_alloc&) {
+        return FailureOf(EngineError::outOfMemory());
+    }
+}
+
 Result<TexturePictures> MakeTexturePictures(const QImage& input, const CapturePlan& plan,
                                             const TextureSettings& settings, const RunProgress& progress, int threads,
                                             PicturePool* pool)
@@ -84,16 +166,17 @@ Result<TexturePictures> MakeTexturePictures(const QImage& input, const CapturePl
     return TexturePictures{std::move(made.value.work.front()), std::move(made.value.textures.front())};
 }
 
-// A pixel of the layout for each of the new work picture and texture. The previews
-// are painted from these two (a 16-bit or transparent one from a 4-byte copy of each),
-// and the resampler's own buffers are a few rows. The method adds its scratch (its row's
-// bytes a pixel); even light's planes are given back before the method begins, so the
-// larger of the two counts.
-std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method, PixelLayout layout, bool evenLight)
+// A pixel of the layout for each of the new work picture and texture, unless the run
+// is made in place. The previews are painted from these two (a 16-bit or transparent
+// one from a 4-byte copy of each), and the resampler's own buffers are a few rows. The
+// method adds its scratch (its row's bytes a pixel); even light's planes are given back
+// before the method begins, so the larger of the two counts.
+std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method, PixelLayout layout, bool evenLight,
+                        RunPictures pictures)
 {
     const LayoutFacts facts = FactsOf(layout);
     const std::uint64_t shown = layout == PixelLayout::Bgrx8 ? 0 : 4;
-    const std::uint64_t perPixel = 2 * (std::uint64_t(facts.pixelBytes()) + shown);
+    const std::uint64_t perPixel = pictures == RunPictures::InPlace ? 0 : 2 * (std::uint64_t(facts.pixelBytes()) + shown);
     return std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) *
            (perPixel + std::max(MethodOf(method).scratchBytes(facts), evenLight ? EvenLightScratchBytes(facts) : 0));
 }
@@ -101,12 +184,12 @@ std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method, PixelLayo
 // Every map's pictures, each map's scratch at once (the maps are applied side by side),
 // and a made guide's 8 bytes a pixel.
 std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MapLayout>& maps,
-                                bool evenLight)
+                                bool evenLight, RunPictures pictures)
 {
     std::uint64_t bytes = 0;
     std::vector<MapRole> roles;
     for (const MapLayout& map : maps) {
-        bytes += PeakBytes(plan, method, map.layout, evenLight);
+        bytes += PeakBytes(plan, method, map.layout, evenLight, pictures);
         roles.push_back(map.role);
     }
     if (GuideIsMade(method, roles))
@@ -123,30 +206,44 @@ std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, c
     return MaterialPeakBytes(plan, method, layouts, evenLight);
 }
 
-Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made)
+Result<SeamMeasure> MeasurePictureSeams(const QImage& picture)
 {
     try {
-        return TextureSeams{MeasureSeams(viewOf(made.work)), MeasureSeams(viewOf(made.texture))};
+        return MeasureSeams(viewOf(picture));
     } catch (const EngineError& error) {
         return FailureOf(error);
     }
 }
 
+Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made)
+{
+    const Result<SeamMeasure> original = MeasurePictureSeams(made.work);
+    if (!original)
+        return original.failure();
+    const Result<SeamMeasure> seamless = MeasurePictureSeams(made.texture);
+    if (!seamless)
+        return seamless.failure();
+    return TextureSeams{original.value, seamless.value};
+}
+
 // A picture is a material of one colour map (whose peak, without a guide, is PeakBytes').
-std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,
-                                                      const TextureSettings& settings, std::uint64_t availableMemory)
+Result<CapturePlan> PlanTextureRun(const QImage& input, const SelectionRect& selection, const TextureSettings& settings,
+                                   std::uint64_t availableMemory)
 {
     return PlanMaterialRun({{input, MapRole::Colour}}, selection, settings, availableMemory);
 }
 
-std::variant<CapturePlan, PlanRefusal> PlanMaterialRun(const std::vector<MaterialInput>& maps,
-                                                       const SelectionRect& selection, const TextureSettings& settings,
-                                                       std::uint64_t availableMemory)
+Result<CapturePlan> PlanMaterialRun(const std::vector<MaterialInput>& maps, const SelectionRect& selection,
+                                    const TextureSettings& settings, std::uint64_t availableMemory)
 {
-    auto planned = PlanTexturePictures(maps.front().picture, selection, settings);
-    if (const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
-        plan && MaterialPeakBytes(*plan, settings.method, maps, settings.evenLight) > availableMemory)
-        return PlanRefusal::NoMemory;
+    Result<CapturePlan> planned = PlanTexturePictures(maps.front().picture.size(), selection, settings, maps.size());
+    if (!planned)
+        return planned;
+    const CapturePlan& plan = planned.value;
+    if (const std::uint64_t peak = MaterialPeakBytes(plan, settings.method, maps, settings.evenLight);
+        peak > availableMemory)
+        return Failure{NotEnoughMemoryForTextures(maps.size(), plan.workWidth, plan.workHeight, peak, availableMemory),
+                       FailureKind::OutOfMemory};
     return planned;
 }
 

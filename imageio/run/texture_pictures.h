@@ -12,7 +12,8 @@
 // PeakBytes tells what a run of a method adds at its peak while the caller still holds
 // the work picture and texture it replaces. PlanTextureRun is the check before a run that the
 // window and the command line share: the plan, then that peak against the memory there
-// is (AvailableMemoryBytes, or what the caller counts as free), refused as NoMemory.
+// is (AvailableMemoryBytes, or what the caller counts as free), failing as OutOfMemory
+// in NotEnoughMemoryForTextures' words (available_memory.h).
 //
 // A material's maps (engine/map_roles.h) go through one run together: MakeMaterialPictures
 // makes a work picture and a texture for each, in its own format, every map tiling as the
@@ -29,22 +30,26 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
-#include <variant>
 #include <vector>
 
 namespace tess {
 
-// Why a texture cannot be planned: larger than the program makes (more than
-// kMaxTransferPixels), a region that does not lie on the picture, or a run whose peak
-// is more than the memory there is.
-enum class PlanRefusal { TooLarge, OffPicture, NoMemory };
+// PlanTexture for this input, or an input of this size, as a result: a region that
+// does not lie on the picture is Refused ("The region L,T,W,H does not lie on the
+// picture (W x H pixels)", "pictures" for the `maps` of a material), a texture larger
+// than the program makes (more than kMaxTransferPixels) is TooLarge (OutputTooLarge's
+// words, with the output size asked for, else the region's).
+Result<CapturePlan> PlanTexturePictures(const QImage& input, const SelectionRect& selection,
+                                        const TextureSettings& settings);
+Result<CapturePlan> PlanTexturePictures(QSize input, const SelectionRect& selection, const TextureSettings& settings,
+                                        std::size_t maps = 1);
 
-// PlanTexture for this input, or an input of this size, with its refusal given back
-// rather than thrown.
-std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(const QImage& input, const SelectionRect& selection,
-                                                           const TextureSettings& settings);
-std::variant<CapturePlan, PlanRefusal> PlanTexturePictures(QSize input, const SelectionRect& selection,
-                                                           const TextureSettings& settings);
+// A region as the user writes it: "left,top,width,height", whole numbers in full.
+QString RegionText(const SelectionRect& region);
+
+// Why a texture of this size is not made: "Output size is too large: W x H pixels, more
+// than the N a texture may have".
+QString OutputTooLarge(std::int64_t width, std::int64_t height);
 
 struct TexturePictures {
     QImage work;    // the captured region, as it was
@@ -61,6 +66,7 @@ struct TextureSeams {
 
 // Fails as OutOfMemory when the meter finds no memory for its rows.
 Result<TextureSeams> MeasureTextureSeams(const TexturePictures& made);
+Result<SeamMeasure> MeasurePictureSeams(const QImage& picture);
 
 // `progress` is MakeTexture's: reports between slices of the work, false to stop.
 // `threads` is MakeTexture's too: the most threads the run may use, the calling one
@@ -70,11 +76,16 @@ Result<TexturePictures> MakeTexturePictures(const QImage& input, const CapturePl
                                             const TextureSettings& settings, const RunProgress& progress = {},
                                             int threads = 0, PicturePool* pool = nullptr);
 
-std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method = TextureMethod::Mirror,
-                        PixelLayout layout = PixelLayout::Bgrx8, bool evenLight = false);
+// Whether a run makes its work picture and texture apart from the input, or makes the
+// texture in the input's own memory (MakeTexturesInPlace).
+enum class RunPictures { Apart, InPlace };
 
-std::variant<CapturePlan, PlanRefusal> PlanTextureRun(const QImage& input, const SelectionRect& selection,
-                                                      const TextureSettings& settings, std::uint64_t availableMemory);
+std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method = TextureMethod::Mirror,
+                        PixelLayout layout = PixelLayout::Bgrx8, bool evenLight = false,
+                        RunPictures pictures = RunPictures::Apart);
+
+Result<CapturePlan> PlanTextureRun(const QImage& input, const SelectionRect& selection, const TextureSettings& settings,
+                                   std::uint64_t availableMemory);
 
 struct MaterialInput {
     QImage picture;
@@ -101,11 +112,22 @@ struct MapLayout {
 };
 
 std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MapLayout>& maps,
-                                bool evenLight = false);
+                                bool evenLight = false, RunPictures pictures = RunPictures::Apart);
+
+// MakeMaterialPictures where the plan takes the maps' pictures whole at 1 : 1
+// (IsWholePicture, engine/texture_run.h): each map's picture, given up by the caller,
+// becomes its texture in its own memory (MakeMaterialInPlace), byte for byte the
+// texture MakeMaterialPictures makes, and no work picture is made; so the run's peak is
+// the pictures and the method's scratch alone (RunPictures::InPlace). A picture the
+// caller still shares is copied first. The textures carry nothing else of their
+// pictures but the OpenEXR samples' type, as a texture made apart. Its failures are
+// MakeMaterialPictures', the pictures then lost.
+Result<std::vector<QImage>> MakeTexturesInPlace(std::vector<MaterialInput> maps, const CapturePlan& plan,
+                                                const TextureSettings& settings, const RunProgress& progress = {},
+                                                int threads = 0);
 
 // PlanTextureRun for the material, from the first map's size; `maps` holds one at least.
-std::variant<CapturePlan, PlanRefusal> PlanMaterialRun(const std::vector<MaterialInput>& maps,
-                                                       const SelectionRect& selection, const TextureSettings& settings,
-                                                       std::uint64_t availableMemory);
+Result<CapturePlan> PlanMaterialRun(const std::vector<MaterialInput>& maps, const SelectionRect& selection,
+                                    const TextureSettings& settings, std::uint64_t availableMemory);
 
 } // namespace tess

@@ -137,22 +137,35 @@ BatchJob MaterialJob(const QTemporaryDir& folder, int count, int side)
     return job;
 }
 
-// Every map's run and save are counted from the first header: two 1000 x 1000 maps take
-// 2 x 12 bytes a pixel (24,000,000 bytes, 22.9 MiB), twice a picture's, and are refused
-// before anything is decoded or written when that is not free.
+// Every map's run and save are counted from the first header, and refused before
+// anything is decoded or written when that is not free. Two 1000 x 1000 maps made apart
+// from their pictures (a region one row short) take 2 x 12 bytes a pixel in the run
+// (24,000,000 bytes, 22.9 MiB), twice a picture's; made in place, the run takes only the
+// pictures, and the save is the larger: the two textures beside the PNG writer's memory.
 TEST(MaterialJobMemory, CountsEveryMapBeforeTheDecode)
 {
     QTemporaryDir folder;
     const BatchJob material = MaterialJob(folder, 2, 1000);
-    for (const auto& [mebibytes, refusal] :
-         {std::pair{22, "Not enough memory: 2 maps of 1000 x 1000 need 23 MiB, 22 MiB are free"}, std::pair{23, ""}}) {
-        const std::uint64_t free = std::uint64_t(mebibytes) << 20;
-        MemoryShare memory([free] { return free; });
-        const JobOutcome outcome = MakeOneTexture(material, CliOptions{}, memory, 1);
-        EXPECT_EQ(outcome.error.toStdString(), refusal) << mebibytes;
-        for (const MapJob& map : material.maps)
-            EXPECT_EQ(QFile::exists(map.output), !*refusal) << mebibytes;
-    }
+    CliOptions apart;
+    apart.region = SelectionRect{0, 0, 1000, 999};
+    const struct {
+        const char* name;
+        CliOptions options;
+        int need; // MiB
+        const char* refusal;
+    } cases[] = {{"apart", apart, 23, "Not enough memory: 2 maps of 1000 x 999 need 23 MiB, 22 MiB are free"},
+                 {"in place", CliOptions{}, 18, "Not enough memory: 2 maps of 1000 x 1000 need 18 MiB, 17 MiB are free"}};
+    for (const auto& c : cases)
+        for (const auto& [mebibytes, refusal] : {std::pair{c.need - 1, c.refusal}, std::pair{c.need, ""}}) {
+            for (const MapJob& map : material.maps)
+                QFile::remove(map.output);
+            const std::uint64_t free = std::uint64_t(mebibytes) << 20;
+            MemoryShare memory([free] { return free; });
+            const JobOutcome outcome = MakeOneTexture(material, c.options, memory, 1);
+            EXPECT_EQ(outcome.error.toStdString(), refusal) << c.name << ", " << mebibytes;
+            for (const MapJob& map : material.maps)
+                EXPECT_EQ(QFile::exists(map.output), !*refusal) << c.name << ", " << mebibytes;
+        }
 }
 
 // How much the process has grown when `job` first asks for its share of memory; the job

@@ -38,6 +38,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -410,6 +411,49 @@ TEST_F(CliFolder, ReportsEachTexturesSeams)
         << run.out.toStdString();
     EXPECT_EQ(run.out.count(QLatin1Char('\n')), 1);
 }
+
+// ----------------------------------------------------------------------------------------
+// A whole picture's texture, made in the decoded picture's own memory, is the file the
+// run over two new pictures saves, for every method and every layout
+
+using WholeCase = std::tuple<TextureMethod, const char*>; // a method, a real file
+
+class WholePicture : public CliFolder, public testing::WithParamInterface<WholeCase> {};
+
+TEST_P(WholePicture, IsTheFileTheRunApartSaves)
+{
+    const auto& [method, file] = GetParam();
+    const QString input = QStringLiteral(REAL_PICTURES_DIR "/") + QString::fromLatin1(file);
+    const QString output = Path(QStringLiteral("t.png"));
+    const CliRun run = RunCli({input, QStringLiteral("-o"), output, QStringLiteral("--method"),
+                               QString::fromLatin1(MethodOf(method).name)});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const PictureResult opened = LoadPicture(input);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    TextureSettings settings;
+    settings.method = method;
+    const QImage& picture = opened.value;
+    const Result<CapturePlan> plan =
+        PlanTexturePictures(picture, {0, 0, double(picture.width()), double(picture.height())}, settings);
+    ASSERT_TRUE(plan);
+    const Result<TexturePictures> apart = MakeTexturePictures(picture, plan.value, settings);
+    ASSERT_TRUE(apart) << apart.error.toStdString();
+    const QString expected = Path(QStringLiteral("expected.png"));
+    ASSERT_EQ(SavePicture(apart.value.texture, expected, *FindSaveFormat(u"PNG"), {}).error, QString());
+    EXPECT_TRUE(Bytes(output) == Bytes(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, WholePicture,
+    testing::Combine(testing::Values(TextureMethod::Mirror, TextureMethod::Smooth, TextureMethod::Cut,
+                                     TextureMethod::Patch),
+                     testing::Values("pngsuite/ibasn2c08.png", "pngsuite/ibasn6a08.png", "pngsuite/ibasn2c16.png",
+                                     "pngsuite/ibasn6a16.png", "pngsuite/ibasn0g16.png")),
+    [](const testing::TestParamInfo<WholeCase>& info) {
+        const QString file = QFileInfo(QString::fromLatin1(std::get<1>(info.param))).baseName();
+        return std::string(MethodOf(std::get<0>(info.param)).name) + "_" + file.toStdString();
+    });
 
 // ----------------------------------------------------------------------------------------
 // Failures: each named with its reason, the other files still made

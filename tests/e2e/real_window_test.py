@@ -5,7 +5,8 @@ It opens a photo through the file dialog, drags a selection over the picture, ty
 strength, presses Enter for "Create Texture", saves the texture as PNG and BMP through the
 save dialog, copies it with Ctrl+C and reads the clipboard with xclip, then pastes another
 picture with Ctrl+V and makes a texture from that, then one resized to a width and height
-typed with Tab between them, and opens the help with F1. Every texture is compared pixel for
+typed with Tab between them, then a material of two maps opened at once, made and saved (each
+map as tessellary-cli --material makes it), and opens the help with F1. Every texture is compared pixel for
 pixel with what the engine makes of the same region (the expected_texture helper).
 
 Then it starts the program again at 100 % and at 200 % scale and takes a picture of every
@@ -440,6 +441,46 @@ def main():
         if kept.read() != own_bytes:
             raise Failure("the open picture was replaced by its texture")
     log("saving over the open picture was refused; the texture went to another name")
+
+    # A material: two maps chosen at once in the Open dialog, made by one plan and saved
+    # in one step, each under its role's name, as the command line's --material makes them.
+    maps = [os.path.join(WORK, "stone_basecolor.png"), os.path.join(WORK, "stone_normal.png")]
+    helper("crop", photo, "0", "0", "300", "200", maps[0])
+    helper("crop", photo, "40", "30", "300", "200", maps[1])
+    focus(window)
+    key("ctrl+o")
+    dialog = wait_for_window("^Open", "Open dialog")
+    focus(dialog)
+    type_text(" ".join(f'"{path}"' for path in maps))
+    key("Return")
+    wait_window_gone(dialog, "Open")
+    expect_no_other_window(window, "opening the material")
+    locate_picture(maps[0], "the material's colour map")
+    focus(window)
+    key("Return")  # Create Texture, for every map
+    material = os.path.join(WORK, "saved", "stone.png")
+    focus(window)
+    key("alt+f")
+    key("p")
+    dialog = new_window([window], "material's save dialog")
+    focus(dialog)
+    type_text(material)
+    key("Return")
+    saved_maps = [os.path.join(WORK, "saved", f"stone_{role}.png") for role in ("basecolor", "normal")]
+    wait_until("every map being written", lambda: all(os.path.exists(m) and os.path.getsize(m) > 0 for m in saved_maps))
+    wait_window_gone(dialog, "material's save dialog")
+    expect_no_other_window(window, "saving the material")
+    cli = os.path.join(os.path.dirname(os.path.dirname(APP)), "cli", "tessellary-cli")
+    by_cli = os.path.join(WORK, "by-cli", "stone.png")
+    os.makedirs(os.path.dirname(by_cli))
+    # The settings as the window holds them: the strength typed, the size of the resize.
+    run(cli, "--material", *maps, "--vertical", "bottom:40", "--resize", "64x48", "-o", by_cli)
+    for role in ("basecolor", "normal"):
+        with open(os.path.join(WORK, "saved", f"stone_{role}.png"), "rb") as window_file, \
+                open(os.path.join(WORK, "by-cli", f"stone_{role}.png"), "rb") as cli_file:
+            if window_file.read() != cli_file.read():
+                raise Failure(f"the window's {role} map differs from the command line's")
+    log("a material of two maps opened at once, made and saved: each map as the command line makes it")
 
     # F1 opens the program's own help window.
     focus(window)

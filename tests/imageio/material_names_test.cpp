@@ -53,5 +53,43 @@ TEST(MaterialNames, RoleWordsAsTypedInAnyCase)
     EXPECT_TRUE(RoleWordList().endsWith(QLatin1String("opacity or mask")));
 }
 
+// Every role's own ending names that role again, so a map saved under it reopens as
+// what it was.
+TEST(MaterialNames, ARolesEndingIsReadBackAsThatRole)
+{
+    for (const RoleFacts& facts : kRoles) {
+        const QString ending = RoleEnding(facts.role);
+        const std::optional<MapName> name = MapNameOf(QStringLiteral("out/stone") + ending + QStringLiteral(".png"));
+        ASSERT_TRUE(name.has_value()) << facts.name;
+        EXPECT_EQ(name->role, facts.role) << facts.name;
+        EXPECT_EQ(name->ending, ending) << facts.name;
+        EXPECT_EQ(name->stem, QStringLiteral("out/stone")) << facts.name;
+    }
+}
+
+TEST(MaterialNames, AMapsOutputIsTheNameGivenWithItsEnding)
+{
+    const struct {
+        const char* output;
+        const char* expected;
+    } cases[] = {
+        {"out.png", "out_nor_gl.png"},
+        {"tiles/out.tif", "tiles/out_nor_gl.tif"},  // the name's own extension, its folder kept
+        {"tiles/out", "tiles/out_nor_gl.png"},      // none: the format's
+        {"tiles/out.v2.png", "tiles/out.v2_nor_gl.png"},
+        {"dir.d/out", "dir.d/out_nor_gl.png"},      // a dot in a folder is no extension
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MapOutputName(QString::fromUtf8(c.output), QStringLiteral("_nor_gl"), QStringLiteral(".png")),
+                  QString::fromUtf8(c.expected))
+            << c.output;
+}
+
+TEST(MaterialNames, AMapOfAnotherSizeIsNamedWithBothSizes)
+{
+    EXPECT_EQ(OtherSizeText(QStringLiteral("n.png"), {512, 256}, QStringLiteral("c.png"), {1024, 512}),
+              QStringLiteral("n.png is 512 x 256 pixels, not 1024 x 512 as c.png; the maps of a material are of one size"));
+}
+
 } // namespace
 } // namespace tess::test

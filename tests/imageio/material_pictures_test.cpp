@@ -66,10 +66,10 @@ TEST(MaterialPictures, TheMemoryCheckCountsEveryMapAndTheGuide)
     const std::uint64_t cut = pixels * (9 + 13 + 8);
     EXPECT_EQ(MaterialPeakBytes(plan, TextureMethod::Cut, maps), cut);
     EXPECT_EQ(MaterialPeakBytes(plan, TextureMethod::Mirror, maps), pixels * (8 + 12));
-    EXPECT_TRUE(std::holds_alternative<CapturePlan>(PlanMaterialRun(maps, whole, Cut(), cut)));
-    const auto refused = PlanMaterialRun(maps, whole, Cut(), cut - 1);
-    ASSERT_TRUE(std::holds_alternative<PlanRefusal>(refused));
-    EXPECT_EQ(std::get<PlanRefusal>(refused), PlanRefusal::NoMemory);
+    EXPECT_TRUE(PlanMaterialRun(maps, whole, Cut(), cut));
+    const Result<CapturePlan> refused = PlanMaterialRun(maps, whole, Cut(), cut - 1);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.kind, FailureKind::OutOfMemory);
 }
 
 // A map the run cannot take fails the material with the engine's reason and no pictures.

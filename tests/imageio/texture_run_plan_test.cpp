@@ -23,17 +23,60 @@ TEST(PlanTextureRun, RefusesARunWhosePeakIsMoreThanTheMemory)
     const std::pair<TextureSettings, std::uint64_t> cases[] = {
         {TextureSettings{}, 24576}, {resized, 40000}, {smooth, 36864}, {cut, 27648}};
     for (const auto& [settings, peak] : cases) {
-        const auto fits = PlanTextureRun(input, whole, settings, peak);
-        ASSERT_TRUE(std::holds_alternative<CapturePlan>(fits));
-        EXPECT_EQ(PeakBytes(std::get<CapturePlan>(fits), settings.method), peak);
-        const auto refused = PlanTextureRun(input, whole, settings, peak - 1);
-        ASSERT_TRUE(std::holds_alternative<PlanRefusal>(refused));
-        EXPECT_EQ(std::get<PlanRefusal>(refused), PlanRefusal::NoMemory);
+        const Result<CapturePlan> fits = PlanTextureRun(input, whole, settings, peak);
+        ASSERT_TRUE(fits) << fits.error.toStdString();
+        EXPECT_EQ(PeakBytes(fits.value, settings.method), peak);
+        const Result<CapturePlan> refused = PlanTextureRun(input, whole, settings, peak - 1);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.kind, FailureKind::OutOfMemory);
     }
     // The plan's own refusals come first, whatever the memory.
-    const auto off = PlanTextureRun(input, SelectionRect{60, 0, 10, 10}, TextureSettings{}, 0);
-    ASSERT_TRUE(std::holds_alternative<PlanRefusal>(off));
-    EXPECT_EQ(std::get<PlanRefusal>(off), PlanRefusal::OffPicture);
+    const Result<CapturePlan> off = PlanTextureRun(input, SelectionRect{60, 0, 10, 10}, TextureSettings{}, 0);
+    ASSERT_FALSE(off);
+    EXPECT_EQ(off.kind, FailureKind::Refused);
+}
+
+// Each refusal of a plan with its kind and the words the command line shows.
+TEST(PlanTextureRun, WordsEachRefusal)
+{
+    const QImage input(64, 48, QImage::Format_RGB32);
+    TextureSettings huge;
+    huge.resize = true;
+    huge.outputWidth = 30000;
+    huge.outputHeight = 30000;
+    TextureSettings cut;
+    cut.method = TextureMethod::Cut;
+    const struct {
+        const char* name;
+        SelectionRect region;
+        TextureSettings settings;
+        std::uint64_t memory;
+        FailureKind kind;
+        const char* reason;
+    } cases[] = {
+        {"off the picture", {60.5, 0, 10, 10}, {}, ~0ull, FailureKind::Refused,
+         "The region 60.5,0,10,10 does not lie on the picture (64 x 48 pixels)"},
+        {"too large", {0, 0, 64, 48}, huge, ~0ull, FailureKind::TooLarge,
+         "Output size is too large: 30000 x 30000 pixels, more than the 536870911 a texture may have"},
+        // 64 x 48 x 9 bytes: 27,648, a MiB rounded up; a byte less free, 0 MiB rounded down.
+        {"fits", {0, 0, 64, 48}, cut, 27648, FailureKind::Refused, ""},
+        {"no memory", {0, 0, 64, 48}, cut, 27647, FailureKind::OutOfMemory,
+         "Not enough memory: a 64 x 48 texture needs 1 MiB, 0 MiB are free"},
+    };
+    for (const auto& c : cases) {
+        const Result<CapturePlan> planned = PlanTextureRun(input, c.region, c.settings, c.memory);
+        EXPECT_EQ(bool(planned), !*c.reason) << c.name;
+        if (*c.reason) {
+            EXPECT_EQ(planned.kind, c.kind) << c.name;
+            EXPECT_EQ(planned.error.toStdString(), c.reason) << c.name;
+        }
+    }
+    // A material's refusals name its pictures and its maps.
+    const std::vector<MaterialInput> maps{{input, MapRole::Colour}, {input, MapRole::Mask}};
+    EXPECT_EQ(PlanMaterialRun(maps, {1, 0, 64, 48}, {}, ~0ull).error.toStdString(),
+              "The region 1,0,64,48 does not lie on the pictures (64 x 48 pixels)");
+    EXPECT_EQ(PlanMaterialRun(maps, {0, 0, 64, 48}, cut, 0).error.toStdString(),
+              "Not enough memory: 2 maps of 64 x 48 need 1 MiB, 0 MiB are free");
 }
 
 TEST(PeakBytes, AddsEachMethodsScratchForEachPixelLayout)

@@ -51,7 +51,7 @@ private slots:
         const QImage input = heldPicture(format);
         Fixture f;
         f.openPicture(input);
-        const QImage& opened = f.c().inputPicture.Picture();
+        const QImage& opened = f.input();
         QCOMPARE(opened.format(), format);
         QCOMPARE(opened, input);
         QCOMPARE(f.c().statusBar.PanelText(1).value(), QStringLiteral("Size: 40 x 30") + traits);
@@ -60,7 +60,7 @@ private slots:
         f.c().outputWidth->setText(QStringLiteral("50"));
         f.c().outputHeight->setText(QStringLiteral("20"));
         f.create();
-        const QImage texture = f.c().texturePicture.Picture();
+        const QImage texture = f.texture();
         QCOMPARE(texture.format(), format);
         QCOMPARE(texture.size(), QSize(50, 20));
         // What was made is shown on the "Output" tab; the other tabs keep the selection's.
@@ -104,37 +104,38 @@ private slots:
         QCOMPARE(shot.pixel(30, 5), opaque);
     }
 
-    // The 3 x 3 previews and the endless one draw from the output boxes' screen copies,
+    // The 3 x 3 previews and the endless one draw from the document's screen copies,
     // however often the Preview tab is visited: no second copy of a 16-bit picture.
     void previewsShareTheOutputsScreenCopy()
     {
+        const auto sameCopy = [](const QImage& a, const QImage& b) {
+            return a.cacheKey() == b.cacheKey() && a.constBits() == b.constBits();
+        };
         Fixture f;
         QVERIFY(f.showActive());
         f.openPicture(heldPicture(QImage::Format_RGBA64));
         f.create();
-        const QImage& texture = f.c().texturePicture.Shown();
-        const QImage& work = f.c().workPicture.Shown();
+        const QImage texture = f.map().texture.screen;
+        const QImage work = f.map().work.screen;
         QCOMPARE(texture.format(), QImage::Format_ARGB32_Premultiplied); // a copy for the screen, made once
-        QVERIFY(texture.cacheKey() != f.c().texturePicture.Picture().cacheKey());
+        QVERIFY(texture.cacheKey() != f.texture().cacheKey());
+        QVERIFY(sameCopy(f.c().texturePicture.Picture(), texture));
         f.c().tabs.select(int(Pane::Preview));
         QTest::mouseClick(f.c().endlessTiling.get(), Qt::LeftButton);
         const TiledView& tiled = f.form->tiledView();
-        const auto sameCopy = [](const QImage& a, const QImage& b) {
-            return a.cacheKey() == b.cacheKey() && a.constBits() == b.constBits();
-        };
         for (int visit = 0; visit < 2; ++visit) {
             f.c().tabs.select(int(Pane::Output));
             f.c().tabs.select(int(Pane::Preview));
             QVERIFY(tiled.isVisible());
             QVERIFY(sameCopy(tiled.picture(), texture));
-            QVERIFY(sameCopy(f.c().seamlessTiles.Shown(), texture));
-            QVERIFY(sameCopy(f.c().originalTiles.Shown(), work));
+            QVERIFY(sameCopy(f.c().seamlessTiles.Picture(), texture));
+            QVERIFY(sameCopy(f.c().originalTiles.Picture(), work));
             f.c().showOriginal->click();
             QVERIFY(sameCopy(tiled.picture(), work));
         }
         const qint64 before = work.cacheKey();
         f.create(); // a new run: the view shows the new copy, the old one is let go
-        QVERIFY(sameCopy(tiled.picture(), f.c().workPicture.Shown()));
+        QVERIFY(sameCopy(tiled.picture(), f.map().work.screen));
         QVERIFY(tiled.picture().cacheKey() != before);
     }
 };

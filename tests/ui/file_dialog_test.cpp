@@ -20,7 +20,7 @@ struct Answers {
     {
         return [this](const FileDialogRequest& request) {
             requests.push_back(request);
-            return answer;
+            return answer ? QStringList{*answer} : QStringList{};
         };
     }
 };

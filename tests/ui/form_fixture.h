@@ -1,6 +1,7 @@
 #pragma once
 // A main window with its desktop replaced by recorders, for the window tests, and the
 // user's ways of bringing a picture in and marking a region, done as a user does them.
+#include "ui/document.h"
 #include "ui/form_main.h"
 
 #include <QApplication>
@@ -49,11 +50,11 @@ struct Fixture {
             folder.isEmpty() ? programFolder.path() : folder,
             helpFolder,
             [this] { ++programEnded; },
-            [this](const FileDialogRequest& request) -> std::optional<QString> {
+            [this](const FileDialogRequest& request) -> QStringList {
                 dialogs.push_back(request);
                 if (answers.isEmpty())
-                    return std::nullopt; // no answer queued: the user cancels
-                return answers.takeFirst();
+                    return {}; // no answer queued: the user cancels
+                return answers.takeFirst().split(QLatin1Char('\n'));
             },
             [this](const Message& message) {
                 messages.push_back(message);
@@ -65,6 +66,16 @@ struct Fixture {
         form = std::make_unique<FormMain>(shared, services);
     }
     MainControls& c() { return form->controls(); }
+    const Document& document() const { return form->document(); }
+    // The shown map's pictures as the document holds them; null when it has none.
+    const DocumentMap& map() const
+    {
+        static const DocumentMap none;
+        return document().shownMap() ? *document().shownMap() : none;
+    }
+    QImage input() const { return map().input.held; }
+    QImage work() const { return map().work.held; }
+    QImage texture() const { return map().texture.held; }
 
     // Shown and active, so that keys and shortcuts reach it as they reach a user's window.
     bool showActive()
@@ -137,7 +148,7 @@ struct Fixture {
     ProgramState shared;
     QTemporaryDir programFolder;
     QTemporaryDir files;
-    QStringList answers;                    // what the next file dialogs return
+    QStringList answers;                    // what the next file dialogs return; several files a line each
     std::vector<FileDialogRequest> dialogs; // what they were asked
     std::vector<Message> messages;
     std::function<void()> onMessage;

@@ -101,6 +101,7 @@ private slots:
         };
         const QList<Item> file = {
             {Command::Open, nullptr, "&Open\tCtrl+O"},
+            {Command::AddMap, nullptr, "A&dd Map…"},
             {},
             {Command::PasteFromClipboard, nullptr, "P&aste from Clipboard\tCtrl+V"},
             {Command::CopyTextureToClipboard, nullptr, "&Copy Texture to Clipboard\tCtrl+C"},

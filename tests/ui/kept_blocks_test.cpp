@@ -4,6 +4,7 @@
 #include "form_fixture.h"
 
 #include "imageio/run/texture_pictures.h"
+#include "ui/document.h"
 #include "ui/texture_runner.h"
 
 #include <QSignalSpy>
@@ -45,6 +46,9 @@ std::uintptr_t addressOf(const QImage& picture) { return reinterpret_cast<std::u
 
 TextureRunner& runnerOf(Fixture& f) { return *f.form->findChild<TextureRunner*>(); }
 
+// The work picture and the texture as the document holds them, not the screen's copies.
+const DocumentMap& mapOf(Fixture& f) { return f.form->document().maps().front(); }
+
 // "Create Texture" pressed, and the texture and its reading shown: nothing left on a worker
 // that holds a picture.
 void pressAndRead(Fixture& f)
@@ -79,14 +83,14 @@ private slots:
         used.openPicture(input);
         runnerOf(used).pool().waitForTouching();
         pressAndRead(used);
-        const std::set<std::uintptr_t> firstBlocks{addressOf(used.c().workPicture.Picture()),
-                                                   addressOf(used.c().texturePicture.Picture())};
+        const std::set<std::uintptr_t> firstBlocks{addressOf(mapOf(used).work.held),
+                                                   addressOf(mapOf(used).texture.held)};
         used.select(QRectF(40, 30, 60, 50));
         pressAndRead(used);
         QTRY_COMPARE(runnerOf(used).pool().keptBlocks(), 2); // the first press's, given back
         used.select(target);
         pressAndRead(used);
-        const QImage work = used.c().workPicture.Picture(), texture = used.c().texturePicture.Picture();
+        const QImage work = mapOf(used).work.held, texture = mapOf(used).texture.held;
         QVERIFY(firstBlocks.count(addressOf(work)) == 1 && firstBlocks.count(addressOf(texture)) == 1);
 
         Fixture fresh;
@@ -94,8 +98,8 @@ private slots:
         fresh.select(target);
         pressAndRead(fresh);
         QCOMPARE(work.size(), QSize(201, 150));
-        QVERIFY(sameBytes(work, fresh.c().workPicture.Picture()));
-        QVERIFY(sameBytes(texture, fresh.c().texturePicture.Picture()));
+        QVERIFY(sameBytes(work, mapOf(fresh).work.held));
+        QVERIFY(sameBytes(texture, mapOf(fresh).texture.held));
     }
 
     void keptBlocksAreGivenBackBeforeAMemoryRefusal_data()
@@ -116,19 +120,24 @@ private slots:
         const std::uint64_t peak = PeakBytes(PlanTexture(300, 200, whole, settings));
         std::uint64_t memory = std::uint64_t(1) << 40;
         std::vector<Message> messages;
+        Document document;
+        std::vector<NewInput> inputs;
+        inputs.push_back({input, QStringLiteral("input.png"), std::nullopt});
+        document.setInput(std::move(inputs));
+        document.setSelection(whole);
+        document.setSettings(settings);
         TextureRunner* runner = nullptr;
-        TextureRunner made([&](const Message& message) { messages.push_back(message); },
+        TextureRunner made(document, [&](const Message& message) { messages.push_back(message); },
                            [&] { return memory - std::min(memory, runner->pool().keptBytes()); });
         runner = &made;
-        made.prepare(input, whole, settings);
+        made.prepare();
         made.pool().waitForTouching();
         QCOMPARE(made.pool().keptBytes(), std::uint64_t(2) * 300 * 200 * 4);
 
         memory = enoughWithoutThem ? peak : peak - 1;
         std::optional<bool> textureMade;
-        connect(&made, &TextureRunner::finished, this,
-                [&](const Result<TexturePictures>& result) { textureMade = bool(result); });
-        QCOMPARE(made.start(input, whole, settings), enoughWithoutThem);
+        connect(&made, &TextureRunner::finished, this, [&](bool result) { textureMade = result; });
+        QCOMPARE(made.start(), enoughWithoutThem);
         QCOMPARE(made.pool().keptBlocks(), 0);
         if (enoughWithoutThem) {
             QTRY_VERIFY(textureMade.has_value());

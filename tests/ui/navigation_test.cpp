@@ -232,7 +232,7 @@ private slots:
         f.c().outputWidth->setText(QStringLiteral("6000"));
         f.c().outputHeight->setText(QStringLiteral("4000"));
         f.create();
-        QCOMPARE(f.c().texturePicture.Picture().size(), QSize(6000, 4000));
+        QCOMPARE(f.texture().size(), QSize(6000, 4000));
         f.c().tabs.select(int(Pane::Preview));
         QTest::keyClick(f.form.get(), Qt::Key_0, Qt::ControlModifier);
         const QWidget* pane = f.c().previewPane.widget();
@@ -385,7 +385,7 @@ private slots:
                               picturePixel(to.x()) - picturePixel(from.x()), picturePixel(to.y()) - picturePixel(from.y()));
         QCOMPARE(placeOf(f.c().selectionOutline), expected);
         f.create();
-        QCOMPARE(f.c().workPicture.Picture(),
+        QCOMPARE(f.work(),
                  gradient(1200, 900).copy(expected.toRect()));
     }
 };

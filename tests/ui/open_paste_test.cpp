@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(f.shared.inputName, path.toStdString());
         QCOMPARE(c.inputPicture.ScaleWidth(), 640.0);
         QCOMPARE(c.inputPicture.ScaleHeight(), 480.0);
-        QCOMPARE(c.inputPicture.Picture().pixel(0, 0), qRgb(200, 10, 20));
+        QCOMPARE(f.input().pixel(0, 0), qRgb(200, 10, 20));
         QCOMPARE(placeOf(c.selectionOutline), QRectF(0, 0, 640, 480));
         QVERIFY(c.selectionOutline.Visible());
         QVERIFY(c.horizontalScroll[0].Max() > 0); // the scroll ranges follow the picture
@@ -368,7 +368,7 @@ private slots:
         QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton); // waits for the picture
         f.settle();
         f.expectInput(big, 300, 1);
-        QCOMPARE(f.c().texturePicture.Picture().size(), QSize(300, 200));
+        QCOMPARE(f.texture().size(), QSize(300, 200));
     }
 
     // A file copied in a file manager (its name as a URL on the clipboard) pastes as
@@ -391,13 +391,13 @@ private slots:
         OpenFixture f;
         f.open(f.writePicture(QStringLiteral("old.png"), 7, 5));
         f.create();
-        const QImage texture = f.c().texturePicture.Picture();
+        const QImage texture = f.texture();
         QCOMPARE(texture.size(), QSize(7, 5));
         f.c().tabs.select(1);
         f.open(f.writePicture(QStringLiteral("new.png"), 12, 9));
         QCOMPARE(f.c().tabs.selectedIndex(), 0);
         QVERIFY(f.c().inputPane.Visible());
-        QCOMPARE(f.c().texturePicture.Picture(), texture);
+        QCOMPARE(f.texture(), texture);
     }
 
     void droppingOneFileOpensItAsOpenDoes_data()
@@ -437,7 +437,7 @@ private slots:
 
         const bool opened = accepted && message.isEmpty();
         QCOMPARE(f.shared.inputName, opened ? picturePath.toStdString() : std::string());
-        QCOMPARE(f.c().inputPicture.Picture().isNull(), !opened);
+        QCOMPARE(f.input().isNull(), !opened);
         QVERIFY(f.dialogs.empty()); // no dialog: the name came with the drop
         QCOMPARE(f.messages.size(), std::size_t(message.isEmpty() ? 0 : 1));
         if (!message.isEmpty())
@@ -479,7 +479,7 @@ private slots:
 
         const bool opened = message.isEmpty();
         QCOMPARE(f.shared.inputName, opened ? paths[0].toStdString() : std::string());
-        QCOMPARE(f.c().inputPicture.Picture().width(), opened ? 48 : 0);
+        QCOMPARE(f.input().width(), opened ? 48 : 0);
         QCOMPARE(f.messages.size(), std::size_t(opened ? 0 : 1));
         if (!opened) {
             QCOMPARE(f.messages[0].text, message);
@@ -536,7 +536,7 @@ private slots:
         emit f.form->commandBars().Execute(Command::PasteFromClipboard);
         QCOMPARE(f.shared.inputName, std::string("Clipboard"));
         QCOMPARE(f.c().inputPicture.ScaleWidth(), 33.0);
-        QCOMPARE(f.c().inputPicture.Picture().pixel(32, 21), qRgb(1, 2, 3));
+        QCOMPARE(f.input().pixel(32, 21), qRgb(1, 2, 3));
         QCOMPARE(placeOf(f.c().selectionOutline), QRectF(0, 0, 33, 22));
         QCOMPARE(f.c().tabs.selectedIndex(), 0);
     }
@@ -584,7 +584,7 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("words, not a picture"));
         emit f.form->commandBars().Execute(Command::PasteFromClipboard);
         QCOMPARE(f.shared.inputName, std::string());
-        QVERIFY(f.c().inputPicture.Picture().isNull());
+        QVERIFY(f.input().isNull());
         QVERIFY(!f.c().selectionOutline.Visible());
         QCOMPARE(f.messages.size(), std::size_t(1));
     }

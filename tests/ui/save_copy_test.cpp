@@ -65,7 +65,7 @@ struct SaveFixture : Fixture {
         c().verticalStrengthText->setText(QStringLiteral("1"));
         c().horizontalStrengthText->setText(QStringLiteral("1"));
         create();
-        QCOMPARE(c().texturePicture.Picture(), blockTexture());
+        QCOMPARE(texture(), blockTexture());
     }
     QString path(const QString& name) { return folder.filePath(name); }
     QTemporaryDir folder;
@@ -123,7 +123,7 @@ private slots:
         const QImage texture = format == QImage::Format_RGB32 ? blockTexture() : heldTexture(format);
         ProgramState state;
         std::vector<Message> messages;
-        FileCommands commands(state, [](const FileDialogRequest&) { return std::optional<QString>(); },
+        FileCommands commands(state, [](const FileDialogRequest&) { return QStringList(); },
                               [&messages](const Message& m) { messages.push_back(m); });
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         commands.copy(texture);
@@ -150,7 +150,7 @@ private slots:
         f.c().outputWidth->setText(QStringLiteral("6"));
         f.c().outputHeight->setText(QStringLiteral("1000001"));
         f.create();
-        QCOMPARE(f.c().texturePicture.Picture().size(), QSize(6, 1000001));
+        QCOMPARE(f.texture().size(), QSize(6, 1000001));
         QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
         f.command(Command::CopyTextureToClipboard);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
@@ -400,7 +400,7 @@ private slots:
         f.c().outputWidth->setText(QStringLiteral("3000"));
         f.c().outputHeight->setText(QStringLiteral("2000"));
         f.create();
-        const QImage texture = f.c().texturePicture.Picture();
+        const QImage texture = f.texture();
         QCOMPARE(texture.size(), QSize(3000, 2000));
         const QString existing = f.path(QStringLiteral("texture.gif"));
         {
@@ -418,7 +418,7 @@ private slots:
         QVERIFY2(f.messages[0].detail.startsWith(QStringLiteral(
                      "There is not enough memory to save the texture: writing 3000 x 2000 pixels as GIF takes about")),
                  qPrintable(f.messages[0].detail));
-        QCOMPARE(f.c().texturePicture.Picture(), texture);
+        QCOMPARE(f.texture(), texture);
         QFile file(existing);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("the user's old file"));

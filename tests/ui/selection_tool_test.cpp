@@ -211,9 +211,9 @@ private slots:
     void outlineIsNeverDrawnIntoThePicture()
     {
         SelectionFixture f;
-        const QImage before = f.c().inputPicture.Picture();
+        const QImage before = f.input();
         f.drag({{10, 10}, {100, 100}});
-        QCOMPARE(f.c().inputPicture.Picture(), before);
+        QCOMPARE(f.input(), before);
         QCOMPARE(f.c().selectionOutline.widget()->parentWidget(), f.box());
     }
 };

@@ -207,7 +207,7 @@ private slots:
             else
                 QTest::mouseClick(f.c().createTexture.get(), Qt::LeftButton);
             f.settle();
-            QCOMPARE(f.c().texturePicture.Picture().size(), size);
+            QCOMPARE(f.texture().size(), size);
             QCOMPARE(f.c().statusBar.PanelText(2).value(), QStringLiteral("Texture created"));
         }
     }

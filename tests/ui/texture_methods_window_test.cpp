@@ -87,14 +87,13 @@ private slots:
 
         QSignalSpy read(f.form.get(), &FormMain::seamsShown);
         f.create();
-        const QImage work = c.workPicture.Picture(), texture = c.texturePicture.Picture();
+        const QImage work = f.work(), texture = f.texture();
         QVERIFY(!texture.isNull());
         QTRY_COMPARE(read.size(), 1); // the reading follows the texture
         // The same as the texture run over pictures gives for these settings.
         TextureSettings settings;
         settings.method = TextureMethod(method);
-        const auto planned = PlanTexturePictures(input, SelectionRect{10, 10, 200, 160}, settings);
-        const CapturePlan plan = std::get<CapturePlan>(planned);
+        const CapturePlan plan = PlanTexturePictures(input, SelectionRect{10, 10, 200, 160}, settings).value;
         QCOMPARE(QSize(plan.workWidth, plan.workHeight), work.size());
         const Result<TexturePictures> made = MakeTexturePictures(work, PlanTexture(work.width(), work.height(),
                                                          {0, 0, double(work.width()), double(work.height())}, settings),
@@ -149,14 +148,14 @@ private slots:
         settings.lightRadius = kLightRadiusRule.largest;
         const SelectionRect whole{0, 0, 240, 180};
         const TexturePictures made =
-            MakeTexturePictures(input, std::get<CapturePlan>(PlanTexturePictures(input, whole, settings)), settings)
+            MakeTexturePictures(input, PlanTexturePictures(input, whole, settings).value, settings)
                 .value;
-        QVERIFY(made.texture == c.texturePicture.Picture());
+        QVERIFY(made.texture == f.texture());
         settings.evenLight = false;
         const TexturePictures plain =
-            MakeTexturePictures(input, std::get<CapturePlan>(PlanTexturePictures(input, whole, settings)), settings)
+            MakeTexturePictures(input, PlanTexturePictures(input, whole, settings).value, settings)
                 .value;
-        QVERIFY(plain.texture != c.texturePicture.Picture());
+        QVERIFY(plain.texture != f.texture());
     }
 
     // "Fit region to pattern" snaps the selection to whole periods of the bricks under it

@@ -74,8 +74,6 @@ struct RunFixture : Fixture {
         c().verticalStrength->setValue(strengthV);
         c().horizontalStrength->setValue(strengthH);
     }
-    QImage work() { return c().workPicture.Picture(); }
-    QImage texture() { return c().texturePicture.Picture(); }
     QString panel(int index) { return c().statusBar.PanelText(index).value(); }
 };
 
@@ -114,7 +112,7 @@ private slots:
         f.run();
         const QImage work = f.work();
         const QImage texture = f.texture();
-        QCOMPARE(work, f.c().inputPicture.Picture().copy(20, 10, 256, 256));
+        QCOMPARE(work, f.input().copy(20, 10, 256, 256));
         QCOMPARE(texture.size(), QSize(256, 256));
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
@@ -275,7 +273,7 @@ private slots:
         QCOMPARE(f.dialogs.size(), std::size_t(1));
         f.settle();
         QCOMPARE(f.shared.inputName, path.toStdString());
-        QVERIFY(f.c().texturePicture.Picture().isNull()); // no texture, even though a picture was opened
+        QVERIFY(f.texture().isNull()); // no texture, even though a picture was opened
         QCOMPARE(f.c().tabs.selectedIndex(), 0);
         QFile::remove(path);
     }
@@ -522,7 +520,7 @@ private slots:
             emit f.form->commandBars().Execute(Command::PasteFromClipboard);
         });
         f.run();
-        QCOMPARE(f.c().inputPicture.Picture().size(), pasted.size());
+        QCOMPARE(f.input().size(), pasted.size());
         QTest::qWait(300); // long enough for the reading to have ended
         QCOMPARE(read.size(), 0);
         QVERIFY(f.c().seamReading->text().isEmpty());

@@ -1,6 +1,5 @@
 #include "ui/forms/picture_box.h"
 
-#include "imageio/run/picture_views.h"
 #include "ui/forms/shown_picture.h"
 
 #include <QMouseEvent>
@@ -37,7 +36,7 @@ void PictureBoxWidget::paintEvent(QPaintEvent* event)
     const QRect dirty = event->rect();
     painter.fillRect(dirty, backColor);
     const QRect inner(QPoint(borderPixels, borderPixels), innerSize());
-    PaintTiled(painter, dirty & inner, drawn(), {inner.topLeft(), tiles, zoom});
+    PaintTiled(painter, dirty & inner, shown, {inner.topLeft(), tiles, zoom});
     if (borderPixels > 0) {
         QStyleOptionFrame frame;
         frame.initFrom(this);
@@ -68,24 +67,9 @@ PictureBox::PictureBox(PictureBoxWidget* widget, Container& container)
 {
 }
 
-void PictureBox::SetPicture(const QImage& picture)
+void PictureBox::SetPicture(const QImage& shown)
 {
-    // The box keeps what it is given when the program holds pictures in that format, so
-    // a run or a save from it keeps the depth and transparency; only the screen gets 8 bits.
-    box_->picture = picture.isNull() || LayoutOf(picture.format()) ? picture : picture.convertToFormat(QImage::Format_RGB32);
-    box_->shown = ShownPicture(box_->picture);
-    pictureChanged();
-}
-
-void PictureBox::SetPictureOf(const PictureBox& other)
-{
-    box_->picture = other.box_->picture;
-    box_->shown = other.box_->shown;
-    pictureChanged();
-}
-
-void PictureBox::pictureChanged()
-{
+    box_->shown = shown;
     if (autoSize_)
         fitPicture();
     box_->update();
@@ -122,20 +106,20 @@ void PictureBox::SetScaleMode(ScaleMode mode)
 double PictureBox::ScaleWidth() const
 {
     if (fitsZoomedPicture())
-        return double(box_->picture.width()) * box_->tiles;
+        return double(box_->shown.width()) * box_->tiles;
     return box_->innerSize().width() * unitsPerPixel();
 }
 
 double PictureBox::ScaleHeight() const
 {
     if (fitsZoomedPicture())
-        return double(box_->picture.height()) * box_->tiles;
+        return double(box_->shown.height()) * box_->tiles;
     return box_->innerSize().height() * unitsPerPixel();
 }
 
 bool PictureBox::fitsZoomedPicture() const
 {
-    return autoSize_ && scaleMode_ == ScaleMode::Pixel && box_->zoom != 1 && !box_->picture.isNull();
+    return autoSize_ && scaleMode_ == ScaleMode::Pixel && box_->zoom != 1 && !box_->shown.isNull();
 }
 
 void PictureBox::SetBorderStyle(BorderStyle style)
@@ -170,12 +154,12 @@ void PictureBox::sizeChanged() { box_->update(); }
 
 void PictureBox::fitPicture()
 {
-    if (box_->picture.isNull())
+    if (box_->shown.isNull())
         return;
     const double upp = containerUnitsPerPixel();
     const int border = 2 * box_->borderPixels;
-    SetWidth((std::nearbyint(box_->picture.width() * box_->tiles * box_->zoom) + border) * upp);
-    SetHeight((std::nearbyint(box_->picture.height() * box_->tiles * box_->zoom) + border) * upp);
+    SetWidth((std::nearbyint(box_->shown.width() * box_->tiles * box_->zoom) + border) * upp);
+    SetHeight((std::nearbyint(box_->shown.height() * box_->tiles * box_->zoom) + border) * upp);
 }
 
 } // namespace forms

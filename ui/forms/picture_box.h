@@ -1,11 +1,12 @@
 #pragma once
 // PictureBox: a box that holds a picture and a persistent drawing surface.
 //
-// Picture is the picture assigned to the box (a null QImage: none), kept in its held
-// format (16 bits, alpha). The box shows the background colour with the Picture at the
-// top left, transparency over a checkerboard, or laid `tiles` times across and
-// down (SetTiles); it paints only the part that shows, so a tiled picture costs no
-// memory beyond the picture itself. Refresh shows it at once. With AutoSize the box takes its Picture's size. A box is
+// Picture is the picture the box shows (a null QImage: none): a screen copy that the box
+// shares with whoever holds the picture (shown_picture.h), never a picture of its own.
+// The box shows the background colour with the Picture at the top left, transparency
+// over a checkerboard, or laid `tiles` times across and down (SetTiles); it paints only
+// the part that shows, so a tiled picture costs no memory beyond the copy it shares.
+// Refresh shows it at once. With AutoSize the box takes its Picture's size. A box is
 // also a container whose children count in its scale unit (twips or pixels).
 #include "ui/forms/control.h"
 
@@ -16,7 +17,7 @@
 
 namespace tess {
 
-// The widget behind a PictureBox; it keeps the box's pictures and paints them.
+// The widget behind a PictureBox; it paints the picture it is given to show.
 class PictureBoxWidget : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor backColor MEMBER backColor WRITE setBackColor)
@@ -27,9 +28,7 @@ public:
     void setBackColor(const QColor& colour);
     void setBorderPixels(int pixels);
 
-    QImage picture;
-    QImage shown; // the picture as the screen gets it (shown_picture.h)
-    const QImage& drawn() const { return shown.isNull() ? picture : shown; }
+    QImage shown; // shared with its holder, never copied
     QColor backColor; // the button face unless the design says otherwise
     int borderPixels = 0;
 
@@ -61,12 +60,8 @@ class PictureBox : public Control, public Container {
 public:
     PictureBox(PictureBoxWidget* widget, Container& container);
 
-    const QImage& Picture() const { return box_->picture; }
-    void SetPicture(const QImage& picture);
-    // The picture of `other`, and the screen's copy of it made there, without a second copy.
-    void SetPictureOf(const PictureBox& other);
-    // What the screen gets of the picture (shown_picture.h), for other views to share.
-    const QImage& Shown() const { return box_->drawn(); }
+    const QImage& Picture() const { return box_->shown; }
+    void SetPicture(const QImage& shown);
     // The picture laid `tiles` x `tiles`; the box's size is its own (or AutoSize's).
     int Tiles() const { return box_->tiles; }
     void SetTiles(int tiles);
@@ -101,7 +96,6 @@ protected:
 
 private:
     void fitPicture();
-    void pictureChanged(); // its size, then the screen
     bool fitsZoomedPicture() const;
 
     PictureBoxWidget* box_;
