@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -98,20 +99,22 @@ struct PicturePool::Shared {
     // touching when it stops, for `dropped`.
     void freeBelow(std::size_t bytes, bool dropped = false)
     {
-        std::vector<Block> freed;
+        std::array<Block, kMostKept> freed; // no allocation: a drop cannot fail
+        std::size_t count = 0;
         {
             const std::lock_guard lock(mutex);
             round += dropped;
-            freed.reserve(kept.size());
-            const auto small = std::stable_partition(kept.begin(), kept.end(),
-                                                     [&](const Block& b) { return b.bytes >= bytes; });
-            freed.assign(small, kept.end());
-            kept.erase(small, kept.end());
-            for (const Block& b : freed)
+            const auto small = std::remove_if(kept.begin(), kept.end(), [&](const Block& b) {
+                if (b.bytes >= bytes)
+                    return false;
+                freed[count++] = b;
                 keptBytes -= b.bytes;
+                return true;
+            });
+            kept.erase(small, kept.end());
         }
-        for (const Block& b : freed)
-            FreePictureBlock(b.memory);
+        for (std::size_t i = 0; i < count; ++i)
+            FreePictureBlock(freed[i].memory);
     }
 
     int fitting(std::size_t bytes) const
