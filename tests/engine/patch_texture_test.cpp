@@ -539,8 +539,8 @@ TEST_P(PatchPhotos, WrapIsLikeAnyLineAndNotAMirror)
         EXPECT_GE(step, 0.75) << axis;
         EXPECT_LE(step, 1.25) << axis;
         EXPECT_GT(mirrorDistance(texture, columns), 0.6) << axis;
-        // The band as detailed as what was kept, within what the photo's own strips vary.
-        EXPECT_GE(worstStripDetail(texture, photo, bandFor(photo.width, photo.height, 25, 25), columns), 0.88) << axis;
+        // The band's calmest strip as detailed as the calmest of as many kept strips.
+        EXPECT_GE(worstStripDetail(texture, photo, bandFor(photo.width, photo.height, 25, 25), columns), 0.98) << axis;
         // No frame line: the band's edges no stronger than the photo's own strongest line.
         EXPECT_LT(bandEdgeStep(texture, bandFor(photo.width, photo.height, 25, 25), columns),
                   std::max(strongestLine(photo, false), strongestLine(photo, true)))
@@ -556,6 +556,48 @@ TEST_P(PatchPhotos, WrapIsLikeAnyLineAndNotAMirror)
 INSTANTIATE_TEST_SUITE_P(Patch, PatchPhotos,
                          testing::Values("grass01", "pebbles01", "rock02", "sand01", "asphalt01", "bark01", "bark02",
                                          "stonewall01", "tiles01", "wallbrick01"));
+
+// The sources as detailed as the kept picture they are drawn from: matching by the
+// patches' difference alone drifts to calm patches, which differ little from anything
+// (on these photos to 0.73-0.95 of the kept picture's detail, the upright planks the
+// calmest). Detail: the mean absolute Laplacian of the luminance over a source's patch,
+// against its mean over every centre a source may have.
+class PatchSources : public testing::TestWithParam<const char*> {};
+
+TEST_P(PatchSources, AreNoCalmerThanTheKeptPicture)
+{
+    const TestPicture photo = loadPhoto(GetParam());
+    const PatchPlan plan = PlanPatch(photo.view(), strengths(25, 25));
+    const Band band = bandFor(photo.width, photo.height, 25, 25);
+    const int w = photo.width, h = photo.height, r = plan.radius;
+    ASSERT_EQ(r, 3);
+    std::vector<double> laplacian(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto at = [&](int a, int b) { return luminance(photo, std::clamp(a, 0, w - 1), std::clamp(b, 0, h - 1)); };
+            laplacian[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+                std::abs(4 * at(x, y) - at(x - 1, y) - at(x + 1, y) - at(x, y - 1) - at(x, y + 1));
+        }
+    const auto patchDetail = [&](int cx, int cy) {
+        double sum = 0;
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x)
+                sum += laplacian[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+        return sum;
+    };
+    double sources = 0;
+    for (const PatchSource& s : plan.sources)
+        sources += patchDetail(s.x, s.y);
+    double kept = 0;
+    int centres = 0;
+    for (int y = band.top() + r; y < h - band.bottom() - r; ++y)
+        for (int x = band.left() + r; x < w - band.right() - r; ++x, ++centres)
+            kept += patchDetail(x, y);
+    EXPECT_GE((sources / double(plan.sources.size())) / (kept / centres), 0.95);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patch, PatchSources,
+                         testing::Values("grass01", "planks01", "rock02", "sand01", "bark01", "wallbrick01"));
 
 // ---------------------------------------------------------------------------------------
 // Refusals
