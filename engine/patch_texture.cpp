@@ -813,9 +813,10 @@ std::uint64_t PatchScratchBytes()
     // pixel, at most three quarters of the pixels), and the plan, which takes the finest
     // field over. The rim as it was and the cuts add 21 bytes a line across the rim,
     // a small share beside the rest on any picture large enough to matter. What each
-    // source of a level costs and how often it is taken (2 bytes each a pixel of the
-    // level, the count only above the finest) fit in the 2 bytes the coarser level's
-    // field took, as that level is gone before they are made.
+    // source of a level costs and how often it is taken (2 bytes each a pixel of that
+    // level, the count only above the finest) are made once the level below is gone: on
+    // the finest level 2 bytes a pixel where that level gave back 2.5, on the next a
+    // quarter of 4, within the margins the sums above leave.
     return 6 + 6 + 2;
 }
 
