@@ -27,10 +27,13 @@ tests/engine/photos, then prints per tool the range over the photos of:
            step between two rows (columns): above 1, the band's edge shows as a line.
 
 and the time each tool takes on a 1024 x 1024 picture (and 4096 x 4096 with --large),
-made by resampling one photo. A tool not installed is named as skipped.
+made by resampling one photo. A tool not installed is named as skipped. With
+--fit-period every tool is given each photo cut to the region tessellary-cli's
+--fit-period makes of it (whole periods of its pattern, from its top left corner), and
+the measures read against that cut.
 
     bench/compare_seamless.py [--cli build/cli/tessellary-cli] [--photos DIR] [--large]
-                             [--tools patch,smooth]
+                             [--tools patch,smooth] [--fit-period]
 """
 import argparse
 import os
@@ -130,6 +133,15 @@ def band_edge(lum, source):
     return worst / strongest
 
 
+def fitted(cli, photo, folder):
+    """The photo cut to the region --fit-period makes of the whole of it."""
+    out = os.path.join(folder, "fitted-texture.png")
+    subprocess.run([cli, photo, "-o", out, "--force", "-q", "--method", "mirror", "--fit-period"], check=True)
+    path = os.path.join(folder, "fitted.png")
+    Image.open(photo).crop((0, 0) + Image.open(out).size).save(path)
+    return path
+
+
 def run(command):
     start = time.monotonic()
     done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -159,6 +171,8 @@ def main():
     parser.add_argument("--photos", default=os.path.join(ROOT, "tests", "engine", "photos"))
     parser.add_argument("--large", action="store_true", help="time 4096 x 4096 too (the slow tools take minutes)")
     parser.add_argument("--tools", help="only these tools, by name, comma-separated (e.g. patch,smooth)")
+    parser.add_argument("--fit-period", action="store_true",
+                        help="give every tool each photo cut to whole periods of its pattern, as --fit-period does")
     args = parser.parse_args()
 
     photos = sorted(os.path.join(args.photos, name) for name in os.listdir(args.photos) if name.endswith(".png"))
@@ -176,12 +190,15 @@ def main():
         print("| photo | tool | wrap top–bottom | wrap left–right | worst strip detail | mirror | band edge |")
         print("|---|---|---|---|---|---|---|")
         for photo in photos:
+            name_of = os.path.basename(photo)
+            if args.fit_period:
+                photo = fitted(args.cli, photo, folder)
             source = luminance(photo)
             for name, _, command in tools:
                 out = os.path.join(folder, "out.png")
                 _, ok = run(command(args.cli, photo, out))
                 if not ok:
-                    print(f"| {os.path.basename(photo)} | {name} | failed | | | | |")
+                    print(f"| {name_of} | {name} | failed | | | | |")
                     continue
                 lum = luminance(out)
                 steps = wrap_steps(lum)
@@ -191,7 +208,7 @@ def main():
                 r["detail"].append(detail)
                 r["mirror"].append(mirror)
                 r["edge"].append(edge)
-                print(f"| {os.path.basename(photo)} | {name} | {steps[0]:.2f} | {steps[1]:.2f} | {detail:.2f} | "
+                print(f"| {name_of} | {name} | {steps[0]:.2f} | {steps[1]:.2f} | {detail:.2f} | "
                       f"{mirror:.2f} | {edge:.2f} |")
 
         sides = [1024, 4096] if args.large else [1024]

@@ -430,17 +430,6 @@ QString inputName(const QString& input)
     return IsStandardStream(input) ? kStandardInput : QFileInfo(input).fileName();
 }
 
-// The map whose pattern the region is fitted to: the one the plan is guided by (the
-// first colour, else the first height, else the first map).
-const QImage& guideOf(const std::vector<MaterialInput>& maps)
-{
-    for (const MapRole role : {MapRole::Colour, MapRole::Height})
-        for (const MaterialInput& map : maps)
-            if (map.role == role)
-                return map.picture;
-    return maps.front().picture;
-}
-
 // MakeOneTexture's steps: done, or the reason it failed; `outcome` gets the rest. Every
 // map is loaded, of the first's size, made by one plan and written unless
 // --skip-existing leaves its output alone.
@@ -526,7 +515,7 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
     if (options.fitPeriod) {
         // A region off the picture is left for the plan to refuse in its own words.
         try {
-            const RegionFit fit = FitRegion(viewOf(guideOf(inputs)), region, threadsPerPicture);
+            const RegionFit fit = FitRegion(viewOf(PatternGuide(inputs)), region, threadsPerPicture);
             region = fit.region;
             outcome.period = fit.period;
         } catch (const EngineError& error) {

@@ -33,6 +33,7 @@ using Sum = std::conditional_t<S::kReal, double, std::int64_t>;
 constexpr int kLanes = 4;      // red, green, blue, alpha: 8 bits each
 constexpr int kTile = 32;      // the fixed blocks of the work, in pixels of a level
 constexpr int kRimRings = 4;  // the band's outer rings, where the cut to the kept pixels runs
+constexpr int kMostUses = 0xFFFF; // counted uses of one source, past which it is as overused as it gets
 
 // The smallest coarse level still worth matching on, and the band there.
 constexpr int kCoarsestSide = 16;
@@ -323,7 +324,10 @@ std::vector<Tile> tilesOf(const Level& level, int colour)
 class PatchSearch {
 public:
     PatchSearch(Level& level, std::uint64_t seed, int levelNumber, LoopPool& pool)
-        : l_(level), seed_(seed), number_(levelNumber), pool_(pool), tiles_{tilesOf(level, 0), tilesOf(level, 1)} {}
+        : l_(level), seed_(seed), number_(levelNumber), pool_(pool), tiles_{tilesOf(level, 0), tilesOf(level, 1)}
+    {
+        measureCalm();
+    }
 
     void randomField()
     {
@@ -339,8 +343,10 @@ public:
 
     void sweep(int number, const Schedule& schedule)
     {
-        for (const std::vector<Tile>& tiles : tiles_)
+        for (const std::vector<Tile>& tiles : tiles_) {
+            countUses();
             pool_.run(int(tiles.size()), [&](int t) { sweepTile(tiles[std::size_t(t)], number, schedule); });
+        }
     }
 
     // Each band pixel becomes the mean of what the patches over it say it is; at the
@@ -374,6 +380,111 @@ public:
     }
 
 private:
+    // What a source costs besides its patch's difference to the target. Matching by the
+    // least difference alone favours calm patches, which differ little from anything, and
+    // takes them again and again: the band came out calmer than the photo around it. So a
+    // source pays the shortfall of its patch's activity below the mean of the sources'
+    // (activity: the sum of each sample's absolute difference to its right and lower
+    // neighbour), and, on the levels above the finest, where the field's sources are
+    // chosen (the finest only refines them within a few pixels), a level a sample of its
+    // patch for every other band pixel that takes it, as counted before the pass. Both
+    // are whole numbers and held for a whole pass, so the field is the same for any
+    // number of threads.
+    int sourceCost(Point p, Point own) const
+    {
+        const std::size_t at = std::size_t(p.y) * std::size_t(l_.width) + std::size_t(p.x);
+        const int others = uses_.empty() ? 0 : uses_[at] - (p == own ? 1 : 0);
+        return std::max(0, others) * costPerUse_ + calmCost_[at];
+    }
+
+    // How many band pixels take each pixel of the level as their source, as the field
+    // stands before a pass.
+    void countUses()
+    {
+        if (number_ == 0)
+            return;
+        uses_.assign(std::size_t(l_.width) * std::size_t(l_.height), 0);
+        for (const Point& s : l_.field) {
+            std::uint16_t& n = uses_[std::size_t(s.y) * std::size_t(l_.width) + std::size_t(s.x)];
+            n = std::uint16_t(std::min<int>(n + 1, kMostUses));
+        }
+    }
+
+    // calmCost_ of every source centre: the mean of the sources' patch activities less
+    // its own, at least 0 and held to 16 bits (a shortfall far beyond any photo's).
+    void measureCalm()
+    {
+        calmCost_.assign(std::size_t(l_.width) * std::size_t(l_.height), 0);
+        const int r = l_.radius, columns = l_.sourceColumns(), rows = l_.sourceRows();
+        if (columns <= 0 || rows <= 0)
+            return;
+        // The mean of the patch sums, from each pixel's activity times the number of
+        // source patches that hold it: those in reach along each axis, multiplied.
+        const auto reach = [r](int i, int first, int count) {
+            return std::max(0, std::min(i + r, first + count - 1) - std::max(i - r, first) + 1);
+        };
+        const int blocks = (rows + 2 * r + kTile - 1) / kTile;
+        std::vector<std::int64_t> blockSums(std::size_t(blocks), 0);
+        pool_.run(blocks, [&](int block) {
+            std::vector<int> line(std::size_t(columns + 2 * r));
+            for (int v = l_.rows + block * kTile; v < std::min(l_.height, l_.rows + (block + 1) * kTile); ++v) {
+                activities(v, line);
+                std::int64_t sum = 0;
+                for (int c = 0; c < columns + 2 * r; ++c)
+                    sum += std::int64_t(line[std::size_t(c)]) * reach(l_.firstU() - r + c, l_.firstU(), columns);
+                blockSums[std::size_t(block)] += sum * reach(v, l_.firstV(), rows);
+            }
+        });
+        std::int64_t sum = 0;
+        for (const std::int64_t s : blockSums)
+            sum += s;
+        const std::int64_t mean = meanHalfEven(sum, std::int64_t(columns) * rows);
+
+        // The patch sums, across then down, in blocks of rows, each block with its own
+        // window of row sums so that blocks need not wait for one another.
+        pool_.run((rows + kTile - 1) / kTile, [&](int block) {
+            const int side = 2 * r + 1, first = l_.firstV() + block * kTile, end = std::min(first + kTile, l_.height - r);
+            std::vector<int> line(std::size_t(columns + 2 * r)), across(std::size_t(side) * std::size_t(columns));
+            for (int y = first - r; y < end + r; ++y) {
+                activities(y, line);
+                int* row = &across[std::size_t((y - first + r) % side) * std::size_t(columns)];
+                int inRow = 0;
+                for (int c = 0; c < 2 * r; ++c)
+                    inRow += line[std::size_t(c)];
+                for (int c = 0; c < columns; ++c) {
+                    inRow += line[std::size_t(c + 2 * r)];
+                    row[c] = inRow;
+                    inRow -= line[std::size_t(c)];
+                }
+                if (y - r < first)
+                    continue; // the window of centre row y - r is not whole yet
+                std::uint16_t* out = &calmCost_[std::size_t(y - r) * std::size_t(l_.width) + std::size_t(l_.firstU())];
+                for (int c = 0; c < columns; ++c) {
+                    std::int64_t patch = 0;
+                    for (int j = 0; j < side; ++j)
+                        patch += across[std::size_t(j) * std::size_t(columns) + std::size_t(c)];
+                    out[c] = std::uint16_t(std::clamp<std::int64_t>(mean - patch, 0, 0xFFFF));
+                }
+            }
+        });
+    }
+
+    // The activity of row v's pixels that source patches hold, from the first such
+    // column on: each sample's absolute difference to its right and lower neighbour (the
+    // kept rectangle's last column and row take theirs across the wrap, from the band as
+    // it stands when the level's search begins).
+    void activities(int v, std::vector<int>& line) const
+    {
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            const std::uint8_t* p = l_.at(l_.firstU() - l_.radius + int(c), v);
+            const std::uint8_t *right = p + kLanes, *below = p + l_.stride;
+            int sum = 0;
+            for (int k = 0; k < kLanes; ++k)
+                sum += std::abs(int(right[k]) - int(p[k])) + std::abs(int(below[k]) - int(p[k]));
+            line[c] = sum;
+        }
+    }
+
     template <class Row>
     void forEachRowBlock(const Row& row)
     {
@@ -396,12 +507,18 @@ private:
                 const int u = forward ? t.u0 + m : end - 1 - m;
                 const std::int64_t i = l_.index(u, v);
                 const std::uint8_t* target = l_.at(u, v);
-                Point best = l_.field[std::size_t(i)];
-                int bestDistance = patchDistance(target, l_.at(best.x, best.y), l_.stride, r, std::numeric_limits<int>::max());
+                const Point own = l_.field[std::size_t(i)];
+                Point best = own;
+                int bestDistance =
+                    patchDistance(target, l_.at(best.x, best.y), l_.stride, r, std::numeric_limits<int>::max()) +
+                    sourceCost(best, own);
                 const auto tryPoint = [&](Point p) {
                     if (!l_.isSource(p) || (p.x == best.x && p.y == best.y))
                         return;
-                    const int d = patchDistance(target, l_.at(p.x, p.y), l_.stride, r, bestDistance);
+                    const int cost = sourceCost(p, own);
+                    if (cost >= bestDistance)
+                        return;
+                    const int d = patchDistance(target, l_.at(p.x, p.y), l_.stride, r, bestDistance - cost) + cost;
                     if (d < bestDistance)
                         bestDistance = d, best = p;
                 };
@@ -439,6 +556,10 @@ private:
     const int number_;
     LoopPool& pool_;
     const std::vector<Tile> tiles_[2];
+    // A level a sample of a patch.
+    const int costPerUse_ = (2 * l_.radius + 1) * (2 * l_.radius + 1) * kLanes;
+    std::vector<std::uint16_t> uses_;
+    std::vector<std::uint16_t> calmCost_;
 };
 
 // Level l + 1 from level l: each pixel the mean of the (up to) four it covers.
@@ -607,14 +728,15 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
     const auto seed = std::uint64_t(settings.seed);
     for (int l = coarsest; l >= 0; --l) {
         Level& level = levels[std::size_t(l)];
-        PatchSearch search(level, seed, l, pool);
-        if (l == coarsest) {
-            search.randomField();
-        } else {
+        if (l < coarsest) {
             carryField(levels[std::size_t(l + 1)], level, pool);
             levels.pop_back(); // the coarse level is done with
-            search.vote();
         }
+        PatchSearch search(level, seed, l, pool);
+        if (l == coarsest)
+            search.randomField();
+        else
+            search.vote();
         const Schedule schedule = scheduleFor(l, coarsest);
         for (int s = 0; s < schedule.sweeps; ++s) {
             search.sweep(s, schedule);
@@ -690,7 +812,11 @@ std::uint64_t PatchScratchBytes()
     // margins), the field of the finest level and of the one above it (8 bytes a band
     // pixel, at most three quarters of the pixels), and the plan, which takes the finest
     // field over. The rim as it was and the cuts add 21 bytes a line across the rim,
-    // a small share beside the rest on any picture large enough to matter.
+    // a small share beside the rest on any picture large enough to matter. What each
+    // source of a level costs and how often it is taken (2 bytes each a pixel of that
+    // level, the count only above the finest) are made once the level below is gone: on
+    // the finest level 2 bytes a pixel where that level gave back 2.5, on the next a
+    // quarter of 4, within the margins the sums above leave.
     return 6 + 6 + 2;
 }
 

@@ -20,7 +20,13 @@
 // fine (Wexler, Shechtman and Irani, 2007) on a pyramid of halved pictures, the band's
 // patches reading across the wraps. Patches are compared by the sum of absolute
 // differences of 8-bit samples (colours premultiplied by alpha, and alpha), in
-// integers. Randomness comes from a counter-based generator keyed by the seed, the
+// integers, plus what the source costs: by the difference alone the calmest patches,
+// which differ little from anything, would win again and again and the band would come
+// out calmer than the photo. A source pays how far its patch's activity (the sum of
+// each sample's absolute difference to its right and lower neighbour) falls below the
+// mean of the sources', and, on the levels above the finest, a level a sample of its
+// patch for every other band pixel that takes it as the field stood before the pass.
+// Randomness comes from a counter-based generator keyed by the seed, the
 // level, the sweep, the pixel and the draw, and the work is cut into fixed tiles of the
 // picture, updated in two checkerboard passes, so the plan is the same for any number
 // of threads.

@@ -714,7 +714,9 @@ void FormMain::fitRegionToPattern()
     if (!document_->hasInput())
         return;
     try {
-        const RegionFit fit = FitRegion(viewOf(document_->shownMap()->input.held), document_->selection());
+        // Measured on the map the plan is guided by, as the command line does, whichever is shown.
+        const std::vector<MaterialInput> maps = document_->runInputs();
+        const RegionFit fit = FitRegion(viewOf(PatternGuide(maps)), document_->selection());
         selection_->setSelection(fit.region);
         c.period->setText(PeriodText(fit.period));
         c.statusBar.SetPanelText(2, fit.period.across.found() || fit.period.down.found()

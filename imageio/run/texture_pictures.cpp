@@ -247,4 +247,13 @@ Result<CapturePlan> PlanMaterialRun(const std::vector<MaterialInput>& maps, cons
     return planned;
 }
 
+const QImage& PatternGuide(const std::vector<MaterialInput>& maps)
+{
+    for (const MapRole role : {MapRole::Colour, MapRole::Height})
+        for (const MaterialInput& map : maps)
+            if (map.role == role)
+                return map.picture;
+    return maps.front().picture;
+}
+
 } // namespace tess

@@ -130,4 +130,8 @@ Result<std::vector<QImage>> MakeTexturesInPlace(std::vector<MaterialInput> maps,
 Result<CapturePlan> PlanMaterialRun(const std::vector<MaterialInput>& maps, const SelectionRect& selection,
                                     const TextureSettings& settings, std::uint64_t availableMemory);
 
+// The map whose pattern "Fit region to pattern" measures: the one the plan is guided by
+// (the first colour, else the first height, else the first map); `maps` holds one at least.
+const QImage& PatternGuide(const std::vector<MaterialInput>& maps);
+
 } // namespace tess

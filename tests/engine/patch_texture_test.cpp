@@ -8,6 +8,7 @@
 
 #include "engine/blend_edges.h"
 #include "engine/engine_error.h"
+#include "engine/pattern_period.h"
 #include "engine/texture_run.h"
 #include "layout_pictures.h"
 #include "test_photos.h"
@@ -539,8 +540,8 @@ TEST_P(PatchPhotos, WrapIsLikeAnyLineAndNotAMirror)
         EXPECT_GE(step, 0.75) << axis;
         EXPECT_LE(step, 1.25) << axis;
         EXPECT_GT(mirrorDistance(texture, columns), 0.6) << axis;
-        // The band as detailed as what was kept, within what the photo's own strips vary.
-        EXPECT_GE(worstStripDetail(texture, photo, bandFor(photo.width, photo.height, 25, 25), columns), 0.88) << axis;
+        // The band's calmest strip as detailed as the calmest of as many kept strips.
+        EXPECT_GE(worstStripDetail(texture, photo, bandFor(photo.width, photo.height, 25, 25), columns), 0.98) << axis;
         // No frame line: the band's edges no stronger than the photo's own strongest line.
         EXPECT_LT(bandEdgeStep(texture, bandFor(photo.width, photo.height, 25, 25), columns),
                   std::max(strongestLine(photo, false), strongestLine(photo, true)))
@@ -556,6 +557,107 @@ TEST_P(PatchPhotos, WrapIsLikeAnyLineAndNotAMirror)
 INSTANTIATE_TEST_SUITE_P(Patch, PatchPhotos,
                          testing::Values("grass01", "pebbles01", "rock02", "sand01", "asphalt01", "bark01", "bark02",
                                          "stonewall01", "tiles01", "wallbrick01"));
+
+// The sources as detailed as the kept picture they are drawn from: matching by the
+// patches' difference alone drifts to calm patches, which differ little from anything
+// (on these photos to 0.73-0.95 of the kept picture's detail, the upright planks the
+// calmest). Detail: the mean absolute Laplacian of the luminance over a source's patch,
+// against its mean over every centre a source may have.
+class PatchSources : public testing::TestWithParam<const char*> {};
+
+TEST_P(PatchSources, AreNoCalmerThanTheKeptPicture)
+{
+    const TestPicture photo = loadPhoto(GetParam());
+    const PatchPlan plan = PlanPatch(photo.view(), strengths(25, 25));
+    const Band band = bandFor(photo.width, photo.height, 25, 25);
+    const int w = photo.width, h = photo.height, r = plan.radius;
+    ASSERT_EQ(r, 3);
+    std::vector<double> laplacian(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto at = [&](int a, int b) { return luminance(photo, std::clamp(a, 0, w - 1), std::clamp(b, 0, h - 1)); };
+            laplacian[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+                std::abs(4 * at(x, y) - at(x - 1, y) - at(x + 1, y) - at(x, y - 1) - at(x, y + 1));
+        }
+    const auto patchDetail = [&](int cx, int cy) {
+        double sum = 0;
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x)
+                sum += laplacian[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+        return sum;
+    };
+    double sources = 0;
+    for (const PatchSource& s : plan.sources)
+        sources += patchDetail(s.x, s.y);
+    double kept = 0;
+    int centres = 0;
+    for (int y = band.top() + r; y < h - band.bottom() - r; ++y)
+        for (int x = band.left() + r; x < w - band.right() - r; ++x, ++centres)
+            kept += patchDetail(x, y);
+    EXPECT_GE((sources / double(plan.sources.size())) / (kept / centres), 0.95);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patch, PatchSources,
+                         testing::Values("grass01", "planks01", "rock02", "sand01", "bark01", "wallbrick01"));
+
+// How far the mortar rows next to the top-bottom wrap lie from a period apart. A mortar
+// row: the strongest step between neighbouring rows (the whole width's mean) within half
+// a period either side, on the torus. Each pair of neighbouring mortar rows with one in
+// the band across the wrap, or across the wrap itself, counts; the worst is returned.
+double mortarOffWrap(const TestPicture& p, const Band& band, double period)
+{
+    const int h = p.height, half = int(period / 2);
+    std::vector<double> step(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        step[std::size_t(y)] = lineStep(p, y, (y + 1) % h, false);
+    std::vector<int> mortar;
+    for (int y = 0; y < h; ++y) {
+        bool strongest = true;
+        for (int d = -half; d <= half; ++d) {
+            const double other = step[std::size_t((y + d + h) % h)];
+            // Of equal steps the first is the mortar row.
+            strongest = strongest && (d < 0 ? other < step[std::size_t(y)] : other <= step[std::size_t(y)]);
+        }
+        if (strongest)
+            mortar.push_back(y);
+    }
+    const auto inBand = [&](int y) { return y < band.top() || y >= h - band.bottom(); };
+    double worst = 0;
+    for (std::size_t i = 0; i < mortar.size(); ++i) {
+        const bool last = i + 1 == mortar.size();
+        const int a = mortar[i], b = last ? mortar[0] + h : mortar[i + 1];
+        if (last || inBand(a) || inBand(b % h))
+            worst = std::max(worst, std::abs(b - a - period));
+    }
+    return worst;
+}
+
+// With the region fitted to the pattern's period, a real brick wall's courses go on
+// across the wrap: the mortar rows beside it lie a period apart within 2 pixels. (The
+// photo's own courses stray up to 2.6 pixels from an even spacing, so this asks the
+// band no more than the photo keeps.)
+TEST(PatchTexture, KeepsBrickCoursesAcrossTheWrapWithThePeriodFitted)
+{
+    const TestPicture photo = loadPhoto("oa-streetbricks14");
+    const RegionFit fit = FitRegion(photo.view(), {0, 0, double(photo.width), double(photo.height)});
+    ASSERT_TRUE(fit.period.down.found());
+    const int w = int(fit.region.width), h = int(fit.region.height);
+    TestPicture region(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            region.set(x, y, photo.at(x + int(fit.region.left), y + int(fit.region.top)));
+    // The tile's own period: its height is a whole number of courses.
+    const double period = double(h) / double(std::lrint(h / fit.period.down.period));
+    const Band band = bandFor(w, h, 25, 25);
+    TestPicture texture = region;
+    ApplyPatch(PlanPatch(region.view(), strengths(25, 25)), texture.view());
+    EXPECT_LE(mortarOffWrap(texture, band, period), 2.0);
+    // The oracle sees a course broken where there is one: the mirror blend doubles the
+    // rows beside the wrap.
+    TestPicture mirrored = region;
+    BlendEdges(mirrored.view(), 25, 25, VerticalEdge::Bottom, HorizontalEdge::Right);
+    EXPECT_GT(mortarOffWrap(mirrored, band, period), 2.0);
+}
 
 // ---------------------------------------------------------------------------------------
 // Refusals

@@ -4,7 +4,9 @@
 // under its role's name and never over an open map, Copy giving the shown map.
 #include "form_fixture.h"
 
+#include "engine/pattern_period.h"
 #include "imageio/picture_formats.h"
+#include "imageio/run/picture_views.h"
 #include "ui/map_list.h"
 
 #include <QClipboard>
@@ -302,6 +304,32 @@ private slots:
             QVERIFY(finished.wait(10000));
             QVERIFY(f.document().hasTexture());
         }
+    }
+
+    // "Fit region to pattern" measures the map the plan is guided by (the colour), as the
+    // command line does, even while a map without the pattern is shown.
+    void fitRegionMeasuresTheGuideWhateverIsShown()
+    {
+        MaterialFixture f;
+        QVERIFY(f.showActive());
+        const QImage bricks =
+            QImage(QStringLiteral(PHOTOS_DIR "/oa-streetbricks14.png")).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!bricks.isNull());
+        QImage flat(bricks.size(), QImage::Format_Grayscale8);
+        flat.fill(128);
+        const QString colour = f.files.filePath(QStringLiteral("wall_basecolor.png"));
+        const QString mask = f.files.filePath(QStringLiteral("wall_roughness.png"));
+        QVERIFY(bricks.save(colour, "PNG") && flat.save(mask, "PNG"));
+        f.openAll({mask, colour});
+        QCOMPARE(f.document().maps().size(), std::size_t(2));
+        f.choose(0); // the flat mask, which has no period of its own
+        QCOMPARE(f.document().shownIndex(), 0);
+        f.select(QRectF(0, 0, 200, 170));
+        const RegionFit fit = FitRegion(viewOf(bricks), SelectionRect{0, 0, 200, 170});
+        QVERIFY(fit.period.down.found());
+        QTest::mouseClick(f.c().fitToPattern.get(), Qt::LeftButton);
+        QCOMPARE(f.c().selectionOutline.Width(), fit.region.width);
+        QCOMPARE(f.c().selectionOutline.Height(), fit.region.height);
     }
 
     // Copy puts the shown map's texture on the clipboard.
