@@ -21,9 +21,10 @@
 // The runner's pictures come from a pool (imageio/run/block_pictures.h): the blocks of
 // the pictures the window no longer shows are kept for the next run, and prepare()
 // touches blocks ahead for the next run (of a picture just opened, or after a texture is
-// shown), so that a run pays no first touch of new memory it can avoid. A memory check that finds too little drops the
-// kept blocks and asks again before it refuses; dropKept() drops them before work that
-// needs memory of its own (opening a picture), and closing the window frees them.
+// shown), so that a run pays no first touch of new memory it can avoid. A memory check
+// that finds too little drops the kept blocks and asks again before it refuses;
+// dropKept() drops them before work that checks memory of its own (an open, a save),
+// and closing the window frees them.
 #include "imageio/run/texture_pictures.h"
 #include "ui/messages.h"
 #include "ui/selection_tool.h"
@@ -62,8 +63,7 @@ public:
     // worker of the lowest priority; nothing when that run would be refused.
     void prepare(const QImage& input, const SelectionRect& selection, const std::optional<TextureSettings>& settings);
     void dropKept() { pool_.drop(); }
-    const PicturePool& pool() const { return pool_; }
-    PicturePool& pool() { return pool_; }
+    PicturePool& pool() { return pool_; } // for tests and benchmarks
     // The texture being read is no longer the one to read (a new picture is shown): its
     // reading is not handed over.
     void dropReading();
