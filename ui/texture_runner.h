@@ -24,7 +24,7 @@
 // touches blocks ahead for the next run (of a picture just opened, or after a texture is
 // shown), so that a run pays no first touch of new memory it can avoid. A memory check
 // that finds too little drops the kept blocks and asks again before it refuses;
-// dropKept() drops them before work that needs memory of its own (opening a picture),
+// dropKept() drops them before work that checks memory of its own (an open, a save),
 // and closing the window frees them.
 #include "imageio/run/texture_pictures.h"
 #include "ui/document.h"
@@ -65,8 +65,7 @@ public:
     // lowest priority; nothing when that run would be refused.
     void prepare();
     void dropKept() { pool_.drop(); }
-    const PicturePool& pool() const { return pool_; }
-    PicturePool& pool() { return pool_; }
+    PicturePool& pool() { return pool_; } // for tests and benchmarks
 
 signals:
     void started();
