@@ -489,6 +489,7 @@ void FormMain::openInputs(const QStringList& names, bool adding)
         waiting_.push_back([this, names, adding] { openInputs(names, adding); });
         return;
     }
+    runner_->dropKept(); // decoding checks the memory there is: given back first
     if (!files_->open(names))
         return;
     adding_ = adding;
@@ -554,11 +555,13 @@ void FormMain::paste()
         openFile(file);
         return;
     }
+    runner_->dropKept(); // as for an open
     if (std::optional<NewInput> input = files_->paste()) {
         std::vector<NewInput> inputs;
         inputs.push_back(std::move(*input));
         showNewInputs(std::move(inputs), false);
     }
+    runner_->prepare();
 }
 
 // The maps of a material are of one size: a picture of another size is refused, named
@@ -801,6 +804,7 @@ void FormMain::showSelectionSize()
 // The file is written on a worker, the window live meanwhile.
 void FormMain::save(const SaveFormat& format)
 {
+    runner_->dropKept(); // the save checks the memory there is: given back first
     if (!files_->save(*document_, format))
         return;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
@@ -817,8 +821,12 @@ void FormMain::afterWork()
         waiting_.pop_front();
         command();
     }
-    if (!busy())
+    if (!busy()) {
+        // Blocks for the press the window would start now, touched while it waits for the
+        // user; the pictures a press, an open or a save let go of are given back by now.
+        runner_->prepare();
         emit idle();
+    }
 }
 
 // Closing stops a run and lets a save finish: a file is never left half written.

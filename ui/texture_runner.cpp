@@ -1,6 +1,7 @@
 #include "ui/texture_runner.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <variant>
@@ -65,7 +66,8 @@ Result<std::vector<TextureSeams>> measure(const MaterialPictures& made)
 
 TextureRunner::TextureRunner(Document& document, ShowMessage message, std::function<std::uint64_t()> availableMemory,
                              QObject* parent)
-    : QObject(parent), document_(document), message_(std::move(message)), availableMemory_(std::move(availableMemory))
+    : QObject(parent), document_(document), message_(std::move(message)), availableMemory_(std::move(availableMemory)),
+      pool_(availableMemory_)
 {
     connect(&document_, &Document::inputChanged, this, &TextureRunner::dropReading); // of a texture of the input before
     connect(&watcher_, &QFutureWatcherBase::finished, this, &TextureRunner::finish);
@@ -77,9 +79,17 @@ bool TextureRunner::start()
 {
     if (running_)
         return false; // one run at a time
+    pool_.stopTouching(); // the run takes what has been touched
     std::vector<MaterialInput> maps = document_.runInputs();
     const std::optional<TextureSettings>& settings = document_.settings();
-    const auto planned = planRun(maps, document_.selection(), settings, availableMemory_());
+    auto planned = planRun(maps, document_.selection(), settings, availableMemory_());
+    if (const Refusal* refusal = std::get_if<Refusal>(&planned);
+        refusal && *refusal == Refusal::TooLarge && pool_.keptBlocks() > 0) {
+        // Perhaps for want of memory: the kept blocks are the program's to give back, and
+        // the run is refused only without them.
+        pool_.drop();
+        planned = planRun(maps, document_.selection(), settings, availableMemory_());
+    }
     if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
         switch (*refusal) {
         case Refusal::NoWidth: emit status(QStringLiteral("Width is not enough")); break;
@@ -103,9 +113,24 @@ bool TextureRunner::start()
         made_.emplace(MakeMaterialPictures(maps, plan, settings, [&](int percent) {
             promise.setProgressValue(percent);
             return !promise.isCanceled();
-        }));
+        }, 0, &pool_));
     }));
     return true;
+}
+
+// A work picture and a texture a map, each block as large as the largest map's picture
+// needs, so that any map's fits.
+void TextureRunner::prepare()
+{
+    const std::vector<MaterialInput> maps = document_.runInputs();
+    const auto planned = planRun(maps, document_.selection(), document_.settings(), availableMemory_());
+    const CapturePlan* plan = std::get_if<CapturePlan>(&planned);
+    if (!plan)
+        return;
+    const auto widest = std::max_element(maps.begin(), maps.end(), [](const MaterialInput& a, const MaterialInput& b) {
+        return a.picture.depth() < b.picture.depth();
+    });
+    pool_.prepare(plan->workWidth, plan->workHeight, widest->picture.format(), int(2 * maps.size()));
 }
 
 // The worker stops within a row's work; until it has, the status says it is stopping.

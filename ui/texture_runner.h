@@ -18,6 +18,14 @@
 // document gets the readings of the textures handed over last, never of older ones;
 // textures made while older ones are still read wait for that reading to end and drop
 // it. A new input in the document drops the reading under way.
+//
+// The runner's pictures come from a pool (imageio/run/block_pictures.h): the blocks of
+// the pictures the window no longer shows are kept for the next run, and prepare()
+// touches blocks ahead for the next run (of a picture just opened, or after a texture is
+// shown), so that a run pays no first touch of new memory it can avoid. A memory check
+// that finds too little drops the kept blocks and asks again before it refuses;
+// dropKept() drops them before work that checks memory of its own (an open, a save),
+// and closing the window frees them.
 #include "imageio/run/texture_pictures.h"
 #include "ui/document.h"
 #include "ui/messages.h"
@@ -46,12 +54,18 @@ public:
     bool start();
     void cancel();
     bool running() const { return running_; }
-    // Until the workers have stopped, for closing the window.
+    // Until the workers have stopped, and the kept blocks freed, for closing the window.
     void waitForStop()
     {
         watcher_.waitForFinished();
         reading_.waitForFinished();
+        pool_.drop();
     }
+    // Blocks for the run the document would start now, touched on a worker of the
+    // lowest priority; nothing when that run would be refused.
+    void prepare();
+    void dropKept() { pool_.drop(); }
+    PicturePool& pool() { return pool_; } // for tests and benchmarks
 
 signals:
     void started();
@@ -69,6 +83,7 @@ private:
     Document& document_;
     ShowMessage message_;
     std::function<std::uint64_t()> availableMemory_;
+    PicturePool pool_;
     QFutureWatcher<void> watcher_;
     // Written by the worker before its future finishes, read by finish(): kept out of
     // the future's own result store, whose allocation could fail after the run.

@@ -69,7 +69,7 @@ Failure FailureOf(const EngineError& error)
 
 Result<MaterialPictures> MakeMaterialPictures(const std::vector<MaterialInput>& maps, const CapturePlan& plan,
                                               const TextureSettings& settings, const RunProgress& progress,
-                                              int threads)
+                                              int threads, PicturePool* pool)
 {
     try {
         MaterialPictures made;
@@ -78,8 +78,8 @@ Result<MaterialPictures> MakeMaterialPictures(const std::vector<MaterialInput>& 
             // Each texture keeps its input's depth and transparency.
             if (!LayoutOf(map.picture.format()))
                 throw EngineError::invalidArgument("The picture is not in a form the run takes");
-            made.work.push_back(NewBlockPicture(plan.workWidth, plan.workHeight, map.picture.format()));
-            made.textures.push_back(NewBlockPicture(plan.workWidth, plan.workHeight, map.picture.format()));
+            made.work.push_back(NewBlockPicture(plan.workWidth, plan.workHeight, map.picture.format(), pool));
+            made.textures.push_back(NewBlockPicture(plan.workWidth, plan.workHeight, map.picture.format(), pool));
             if (made.work.back().isNull() || made.textures.back().isNull())
                 throw EngineError::outOfMemory();
         }
@@ -151,7 +151,8 @@ Result<std::vector<QImage>> MakeTexturesInPlace(std::vector<MaterialInput> maps,
 }
 
 Result<TexturePictures> MakeTexturePictures(const QImage& input, const CapturePlan& plan,
-                                            const TextureSettings& settings, const RunProgress& progress, int threads)
+                                            const TextureSettings& settings, const RunProgress& progress, int threads,
+                                            PicturePool* pool)
 {
     std::vector<MaterialInput> maps;
     try {
@@ -159,7 +160,7 @@ Result<TexturePictures> MakeTexturePictures(const QImage& input, const CapturePl
     } catch (const std::bad_alloc&) {
         return FailureOf(EngineError::outOfMemory()); // the list of the one map
     }
-    Result<MaterialPictures> made = MakeMaterialPictures(maps, plan, settings, progress, threads);
+    Result<MaterialPictures> made = MakeMaterialPictures(maps, plan, settings, progress, threads, pool);
     if (!made)
         return made.failure();
     return TexturePictures{std::move(made.value.work.front()), std::move(made.value.textures.front())};

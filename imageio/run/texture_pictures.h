@@ -24,6 +24,7 @@
 #include "engine/seam_meter.h"
 #include "engine/texture_run.h"
 #include "imageio/result.h"
+#include "imageio/run/block_pictures.h"
 
 #include <QImage>
 #include <QSize>
@@ -70,9 +71,10 @@ Result<SeamMeasure> MeasurePictureSeams(const QImage& picture);
 // `progress` is MakeTexture's: reports between slices of the work, false to stop.
 // `threads` is MakeTexture's too: the most threads the run may use, the calling one
 // included (0: every usable core, ThreadsFor); the texture is the same for any number.
+// `pool`, where given, holds blocks kept for the new pictures (block_pictures.h).
 Result<TexturePictures> MakeTexturePictures(const QImage& input, const CapturePlan& plan,
                                             const TextureSettings& settings, const RunProgress& progress = {},
-                                            int threads = 0);
+                                            int threads = 0, PicturePool* pool = nullptr);
 
 // Whether a run makes its work picture and texture apart from the input, or makes the
 // texture in the input's own memory (MakeTexturesInPlace).
@@ -97,7 +99,7 @@ struct MaterialPictures {
 
 Result<MaterialPictures> MakeMaterialPictures(const std::vector<MaterialInput>& maps, const CapturePlan& plan,
                                               const TextureSettings& settings, const RunProgress& progress = {},
-                                              int threads = 0);
+                                              int threads = 0, PicturePool* pool = nullptr);
 
 std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MaterialInput>& maps,
                                 bool evenLight = false);
