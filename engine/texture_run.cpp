@@ -87,6 +87,11 @@ constexpr int kSliceBytes = 8 << 20;
 // beyond its own.
 constexpr int kBlockBytes = 256 << 10;
 constexpr int kLeastBlockRows = 16;
+// A thread of the capture for every so many bytes of work pictures: a thread's start
+// costs about what copying half a megabyte does, and the copying is bound by memory long
+// before every core is at work; so one 8-bit picture of a megapixel is still captured on
+// the calling thread alone, and five such maps on four threads.
+constexpr std::int64_t kBytesPerCaptureThread = 4 << 20;
 
 void checkMap(const MaterialMap& map, const MaterialMap& first, const CapturePlan& plan)
 {
@@ -215,8 +220,11 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
                 std::rethrow_exception(failure);
     };
     std::size_t rowBytes = 1;
-    for (const MaterialMap& map : maps)
+    std::int64_t workBytes = 0;
+    for (const MaterialMap& map : maps) {
         rowBytes = std::max(rowBytes, std::size_t(plan.workWidth) * std::size_t(map.work.pixelBytes()));
+        workBytes += std::int64_t(plan.workWidth) * plan.workHeight * map.work.pixelBytes();
+    }
     const int slice = std::max(1, int(kSliceBytes / rowBytes));
     const int block = std::max(kLeastBlockRows, int(kBlockBytes / rowBytes));
     // The rows first .. first + count of a map's view.
@@ -228,7 +236,7 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
     // map's blocks of rows on every thread, each block copied into the texture while it
     // is still in the cache. Its helpers are gone before the methods start their own.
     {
-        LoopPool pool(usable);
+        LoopPool pool(int(std::clamp<std::int64_t>(workBytes / kBytesPerCaptureThread, 1, usable)));
         for (int y = 0; y < plan.workHeight; y += slice) {
             if (!goOn(y, plan.workHeight, 0, 90))
                 return false;

@@ -66,7 +66,8 @@
 // for a method that looks at its guide (its row's `guided`). Without a colour map the
 // height's work picture guides, without either the first map's. A resampled normal
 // map's work picture is made unit length again. Every map is captured and copied in
-// blocks of rows shared among all the threads, each block copied into the texture
+// blocks of rows shared among the threads (one for every 4 MB of work pictures, so that
+// no thread is started for less than it saves), each block copied into the texture
 // straight after its capture; maps are applied side by side, each with its share of the
 // threads, and the progress runs over the captures and ends at the applying. A map
 // of one role may be made on its own in a material of one: MakeTexture is MakeMaterial
