@@ -17,12 +17,13 @@
 //   nothing shared (smooth works per map)
 //
 // On every usable core (taskset narrows them): every map's capture and copy in blocks
-// on all of them, the maps applied side by side.
+// shared among them (a thread for every 4 MB of work pictures), the maps applied side by side.
 //
 // Goal at 1024 x 1024: five maps within 1.5 x one map, for a method whose plan is shared.
 //
-// Run (Release build):
-//   build/bench/material_bench
+// Run (Release build), on two cores as the README's table, the run before a change beside
+// the run after it:
+//   taskset -c 0,1 build/bench/material_bench
 #include "bench_pictures.h"
 #include "engine/texture_run.h"
 
