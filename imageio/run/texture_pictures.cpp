@@ -111,7 +111,8 @@ std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, c
         roles.push_back(map.role);
     }
     if (GuideIsMade(method, roles)) {
-        const auto colour = std::find_if(maps.begin(), maps.end(), [](const MapLayout& m) { return m.role == MapRole::Colour; });
+        const auto colour =
+            std::find_if(maps.begin(), maps.end(), [](const MapLayout& m) { return m.role == MapRole::Colour; });
         bytes += std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) *
                  std::uint64_t(FactsOf(colour->layout).pixelBytes());
     }

@@ -355,12 +355,16 @@ TEST(NormalMaps, TheMirrorsEdgeIsItsPartnerMirrored)
 
 // A surface h(x, y) and its OpenGL normal map, n = (-dh/dx, -dh/dy, 1) made unit, the
 // derivatives taken as central differences of the function itself.
-double surface(double x, double y) { return 2.5 * std::sin(0.31 * x + 0.7) + 1.5 * std::cos(0.23 * y - 0.4 * std::sin(0.1 * x)); }
+double surface(double x, double y)
+{
+    return 2.5 * std::sin(0.31 * x + 0.7) + 1.5 * std::cos(0.23 * y - 0.4 * std::sin(0.1 * x));
+}
 
 std::array<double, 3> normalOf(const std::function<double(double, double)>& height, double x, double y)
 {
     constexpr double e = 1e-4;
-    const double gx = (height(x + e, y) - height(x - e, y)) / (2 * e), gy = (height(x, y + e) - height(x, y - e)) / (2 * e);
+    const double gx = (height(x + e, y) - height(x - e, y)) / (2 * e);
+    const double gy = (height(x, y + e) - height(x, y - e)) / (2 * e);
     const double length = std::sqrt(gx * gx + gy * gy + 1);
     return {-gx / length, -gy / length, 1 / length};
 }
@@ -394,7 +398,8 @@ TEST(NormalMaps, AMirroredNormalMapLightsAsTheMirroredSurface)
     const double level = 4.0 / 65535; // the light of a vector one level off in each lane
     for (const TextureMethod method : {TextureMethod::Cut, TextureMethod::Mirror, TextureMethod::Patch}) {
         const TextureSettings s = settingsFor(method, 50, 50);
-        const Made made = makeMaterial({{&colour, MapRole::Colour}, {&normal, MapRole::NormalGl}, {&trace, MapRole::Mask}}, s);
+        const Made made =
+            makeMaterial({{&colour, MapRole::Colour}, {&normal, MapRole::NormalGl}, {&trace, MapRole::Mask}}, s);
         const int bandRows = BandWidth(s.verticalStrength, h);
         int checked = 0, mirrored = 0;
         for (int y = 0; y < h; ++y)

@@ -539,8 +539,10 @@ INSTANTIATE_TEST_SUITE_P(
     Chunks, DataMapColours,
     ::testing::Values(DataMapCase{"AdobeProfile8", QImage::Format_RGB32, {{"iCCP", Iccp(QColorSpace::AdobeRgb)}}},
                       DataMapCase{"LinearGamma8", QImage::Format_RGB32, {{"gAMA", Gama(100000)}}},
-                      DataMapCase{"GammaAndPrimaries16", QImage::Format_RGBX64, {{"gAMA", Gama(40000)}, {"cHRM", kAdobeChrm}}},
-                      DataMapCase{"ProPhotoProfile16", QImage::Format_RGBX64, {{"iCCP", Iccp(QColorSpace::ProPhotoRgb)}}}),
+                      DataMapCase{"GammaAndPrimaries16", QImage::Format_RGBX64,
+                                  {{"gAMA", Gama(40000)}, {"cHRM", kAdobeChrm}}},
+                      DataMapCase{"ProPhotoProfile16", QImage::Format_RGBX64,
+                                  {{"iCCP", Iccp(QColorSpace::ProPhotoRgb)}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
