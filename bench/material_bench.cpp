@@ -11,15 +11,19 @@
 //   and occlusion, the cut planned once from the colour with the height weighted in
 //   Material/CutNoHeight/1024/1024: the same with a second mask in the height's place, so
 //   the colour guides as it is
+//   Material/Patch/...: the patch method, its plan (the costly part) made once from the
+//   colour with the height weighted in
 //   Material/Mirror/..., Material/Smooth/...: the same with those methods, which decide
 //   nothing shared (smooth works per map)
 //
-// On every usable core (taskset narrows them); the maps are applied side by side.
+// On every usable core (taskset narrows them): every map's capture and copy in blocks
+// shared among them (a thread for every 4 MB of work pictures), the maps applied side by side.
 //
 // Goal at 1024 x 1024: five maps within 1.5 x one map, for a method whose plan is shared.
 //
-// Run (Release build):
-//   build/bench/material_bench
+// Run (Release build), on two cores as the README's table, the run before a change beside
+// the run after it:
+//   taskset -c 0,1 build/bench/material_bench
 #include "bench_pictures.h"
 #include "engine/texture_run.h"
 
@@ -105,6 +109,7 @@ void sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK_CAPTURE(materials, Cut, tess::TextureMethod::Cut, true)->Apply(sizes)->Name("Material/Cut");
 BENCHMARK_CAPTURE(materials, CutNoHeight, tess::TextureMethod::Cut, false)->Apply(sizes)->Name("Material/CutNoHeight");
+BENCHMARK_CAPTURE(materials, Patch, tess::TextureMethod::Patch, true)->Apply(sizes)->Name("Material/Patch");
 BENCHMARK_CAPTURE(materials, Mirror, tess::TextureMethod::Mirror, true)->Apply(sizes)->Name("Material/Mirror");
 BENCHMARK_CAPTURE(materials, Smooth, tess::TextureMethod::Smooth, true)->Apply(sizes)->Name("Material/Smooth");
 

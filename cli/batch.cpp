@@ -88,9 +88,10 @@ private:
     QHash<QString, QString> byPath_, byInode_;
 };
 
-PictureResult loadInput(const QString& input, const DecodeClaim& claim)
+PictureResult loadInput(const QString& input, MapRole role, const DecodeClaim& claim)
 {
-    return IsStandardStream(input) ? LoadStandardInput(claim) : LoadPicture(input, claim);
+    const Colours colours = ColoursOf(role);
+    return IsStandardStream(input) ? LoadStandardInput(claim, colours) : LoadPicture(input, claim, colours);
 }
 
 Done writeToStandardOutput(const QImage& texture, const BatchJob& job, const SaveOptions& options)
@@ -489,7 +490,7 @@ Done makeTexture(const BatchJob& job, const CliOptions& options, MemoryShare& me
         std::uint64_t decoded = 0;
         for (const MaterialInput& input : inputs)
             decoded += std::uint64_t(input.picture.sizeInBytes());
-        PictureResult input = loadInput(map.input, [&](const DecodeNeed& decode) {
+        PictureResult input = loadInput(map.input, map.role, [&](const DecodeNeed& decode) {
             return claim(memoryOf(decoded + decode.peakBytes,
                                   factsWith(MapFacts{decode.width, decode.height,
                                                      heldFormatOf(decode.heldBytesPerPixel)}),

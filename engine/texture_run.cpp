@@ -81,6 +81,17 @@ private:
 // Rows copied between two reports: a few megabytes, so a stop is quick and the reports
 // cost nothing against the copying.
 constexpr int kSliceBytes = 8 << 20;
+// The capture's jobs: blocks of about a quarter of a megabyte of rows, so that every map's capture is
+// shared out evenly among the threads and a block's rows are still in the cache when
+// they are copied into the texture; a few rows at least, which a resampled block reads
+// beyond its own.
+constexpr int kBlockBytes = 256 << 10;
+constexpr int kLeastBlockRows = 16;
+// A thread of the capture for every so many bytes of work pictures: a thread's start
+// costs about what copying half a megabyte does, and the copying is bound by memory long
+// before every core is at work; so one 8-bit picture of a megapixel is still captured on
+// the calling thread alone, and five such maps on four threads.
+constexpr std::int64_t kBytesPerCaptureThread = 4 << 20;
 
 void checkMap(const MaterialMap& map, const MaterialMap& first, const CapturePlan& plan)
 {
@@ -120,37 +131,46 @@ const PlacedMap* firstOf(std::span<const PlacedMap> maps, MapRole role)
     return nullptr;
 }
 
-// A lane on the 16-bit scale.
-template <class S>
-double sixteenBit(const std::uint8_t* pixel, int lane)
-{
-    return double(S::get(pixel, lane)) * (65535.0 / double(S::kMax));
-}
-
-// The colour with the height weighted in (texture_run.h), into `guide`, Rgbx16 or
-// Rgba16, in blocks of rows on the pool.
+// The colour with the height weighted in (texture_run.h), into `guide`, of the colour's
+// layout, in blocks of rows on the pool: the height brought to the colour's scale once
+// a pixel, then its mean with each colour lane, in whole numbers where the colour's
+// samples are (a float height clamped to the colour's range first, as it may lie anywhere).
 void weighHeightIn(ConstPictureView colour, ConstPictureView height, PictureView guide, LoopPool& pool)
 {
-    using G = Samples<PixelLayout::Rgba16>;
     constexpr int kBlockRows = 64;
     WithLayout(colour.layout, [&](auto c) {
         using C = decltype(c);
         WithLayout(height.layout, [&](auto h) {
             using H = decltype(h);
+            const int width = guide.width;
             pool.run((guide.height + kBlockRows - 1) / kBlockRows, [&](int block) {
-                for (int y = block * kBlockRows; y < std::min(guide.height, (block + 1) * kBlockRows); ++y)
-                    for (int x = 0; x < guide.width; ++x) {
-                        const std::uint8_t* cp = colour.row(y) + std::ptrdiff_t(x) * C::kPixelBytes;
-                        const double level =
-                            sixteenBit<H>(height.row(y) + std::ptrdiff_t(x) * H::kPixelBytes, H::facts.red);
-                        std::uint8_t* g = guide.row(y) + std::ptrdiff_t(x) * G::kPixelBytes;
-                        for (int i = 0; i < 3; ++i)
-                            G::put(g, G::kColourLanes[i],
-                                   std::lrint((1 - kHeightWeight) * sixteenBit<C>(cp, C::kColourLanes[i]) +
-                                              kHeightWeight * level));
-                        G::put(g, G::facts.alpha,
-                               C::kAlpha ? long(std::lrint(sixteenBit<C>(cp, C::facts.alpha))) : 65535L);
+                for (int y = block * kBlockRows; y < std::min(guide.height, (block + 1) * kBlockRows); ++y) {
+                    const std::uint8_t* const from = colour.row(y);
+                    const std::uint8_t* const level = height.row(y);
+                    std::uint8_t* const g = guide.row(y);
+                    for (int x = 0; x < width; ++x) {
+                        const std::uint8_t* const own = from + std::ptrdiff_t(x) * C::kPixelBytes;
+                        std::uint8_t* const pixel = g + std::ptrdiff_t(x) * C::kPixelBytes;
+                        std::memcpy(pixel, own, C::kPixelBytes); // alpha (and an X sample) as the colour's
+                        const double scaled = double(H::get(level + std::ptrdiff_t(x) * H::kPixelBytes, H::facts.red)) *
+                                              (double(C::kMax) / H::kMax);
+                        if constexpr (C::kReal) {
+                            for (int i = 0; i < C::kColours; ++i)
+                                C::put(pixel, C::kColourLanes[i], (C::get(own, C::kColourLanes[i]) + scaled) * 0.5);
+                        } else {
+                            long on = 0;
+                            if constexpr (H::kReal)
+                                on = scaled > 0 ? std::lrint(std::min(scaled, double(C::kMax))) : 0L;
+                            else
+                                on = std::lrint(scaled); // no halves: the scales' ratio is odd or whole
+                            for (int i = 0; i < C::kColours; ++i) {
+                                // The mean of two whole numbers, rounded half to even.
+                                const long sum = C::get(own, C::kColourLanes[i]) + on, half = sum >> 1;
+                                C::put(pixel, C::kColourLanes[i], half + (sum & half & 1));
+                            }
+                        }
                     }
+                }
             });
         });
     });
@@ -173,29 +193,36 @@ void checkRun(const CapturePlan& plan, const TextureSettings& settings, Instruct
         throw EngineError::invalidArgument("A material has at least one map");
 }
 
-// The maps side by side, each with its share of the threads; a failure is passed on
-// once they are all done. The progress is told on the calling thread, between them.
+// Jobs on a pool; a failure in any of them is passed on once they are all done. The
+// progress is told on the calling thread, between loops.
+template <class Work>
+void runJobs(LoopPool& pool, int jobs, const Work& work)
+{
+    std::vector<std::exception_ptr> failed(static_cast<std::size_t>(jobs));
+    pool.run(jobs, [&](int job) {
+        try {
+            work(job);
+        } catch (...) {
+            failed[std::size_t(job)] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failed)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+// The maps side by side, each with its share of the threads.
 class MapPool {
 public:
     MapPool(std::size_t maps, int threads)
-        : usable_(ThreadsFor(threads)), together_(int(std::min<std::int64_t>(std::int64_t(maps), usable_))),
-          pool_(together_), failed_(maps)
+        : maps_(int(maps)), usable_(ThreadsFor(threads)), together_(std::min(maps_, usable_)), pool_(together_)
     {
     }
 
     template <class Work>
     void each(const Work& work)
     {
-        pool_.run(int(failed_.size()), [&](int m) {
-            try {
-                work(std::size_t(m));
-            } catch (...) {
-                failed_[std::size_t(m)] = std::current_exception();
-            }
-        });
-        for (const std::exception_ptr& failure : failed_)
-            if (failure)
-                std::rethrow_exception(failure);
+        runJobs(pool_, maps_, [&](int m) { work(std::size_t(m)); });
     }
 
     int usable() const { return usable_; }
@@ -203,10 +230,10 @@ public:
     LoopPool& pool() { return pool_; }
 
 private:
+    const int maps_;
     const int usable_;
     const int together_;
     LoopPool pool_;
-    std::vector<std::exception_ptr> failed_;
 };
 
 bool goOn(const RunProgress& progress, std::int64_t done, std::int64_t of, int from, int to)
@@ -246,11 +273,9 @@ bool finishMaterial(std::span<const PlacedMap> maps, const CapturePlan& plan, co
         // until the method is applied, after the plan.
         ConstPictureView guide = colour ? colour->picture : height ? height->picture : maps.front().picture;
         if (GuideIsMade(settings.method, roles)) {
-            const std::size_t bytes = std::size_t(plan.workWidth) * std::size_t(plan.workHeight) * 8;
-            made = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
-            const PictureView view{made.get(), plan.workWidth, plan.workHeight, std::ptrdiff_t(plan.workWidth) * 8,
-                                   FactsOf(colour->picture.layout).hasAlpha() ? PixelLayout::Rgba16
-                                                                              : PixelLayout::Rgbx16};
+            const std::ptrdiff_t line = std::ptrdiff_t(plan.workWidth) * colour->picture.pixelBytes();
+            made = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(line) * std::size_t(plan.workHeight));
+            const PictureView view{made.get(), plan.workWidth, plan.workHeight, line, colour->picture.layout};
             weighHeightIn(colour->picture, height->picture, view, pool.pool());
             guide = view;
         }
@@ -280,41 +305,46 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
     for (const MaterialMap& map : maps)
         CheckCaptureArguments(map.input, plan, map.work);
 
-    MapPool pool(maps.size(), threads);
+    const int count = int(maps.size());
     std::size_t rowBytes = 1;
-    for (const MaterialMap& map : maps)
+    std::int64_t workBytes = 0;
+    for (const MaterialMap& map : maps) {
         rowBytes = std::max(rowBytes, std::size_t(plan.workWidth) * std::size_t(map.work.pixelBytes()));
+        workBytes += std::int64_t(plan.workWidth) * plan.workHeight * map.work.pixelBytes();
+    }
     const int slice = std::max(1, int(kSliceBytes / rowBytes));
-    // The rows y .. y + slice of a map's view.
-    const auto rowsOf = [&](PictureView view, int y) {
-        return PictureView{view.row(y), view.width, std::min(slice, plan.workHeight - y), view.bytesPerLine,
-                           view.layout};
+    const int block = std::max(kLeastBlockRows, int(kBlockBytes / rowBytes));
+    // The rows first .. first + count of a map's view.
+    const auto rowsOf = [&](PictureView view, int first, int rows) {
+        return PictureView{view.row(first), view.width, rows, view.bytesPerLine, view.layout};
     };
 
-    // The capture, copied or resampled, a slice of rows at a time.
-    for (int y = 0; y < plan.workHeight; y += slice) {
-        if (!goOn(progress, y, plan.workHeight, 0, 45))
-            return false;
-        pool.each([&](std::size_t m) {
-            const MaterialMap& map = maps[m];
+    // The capture, copied or resampled, a slice of rows at a time; in each slice every
+    // map's blocks of rows on every thread, each block copied into the texture while it
+    // is still in the cache. Its helpers are gone before the methods start their own.
+    {
+        LoopPool pool(int(std::clamp<std::int64_t>(workBytes / kBytesPerCaptureThread, 1, ThreadsFor(threads))));
+        for (int y = 0; y < plan.workHeight; y += slice) {
+            if (!goOn(progress, y, plan.workHeight, 0, 90))
+                return false;
             const int rows = std::min(slice, plan.workHeight - y);
-            CaptureRows(map.input, plan, map.work, y, rows);
-            if (plan.resample() && FactsOf(map.role).normal)
-                RenormaliseNormals(rowsOf(map.work, y));
-        });
-    }
-    for (int y = 0; y < plan.workHeight; y += slice) {
-        if (!goOn(progress, y, plan.workHeight, 45, 90))
-            return false;
-        pool.each([&](std::size_t m) {
-            const PictureView from = rowsOf(maps[m].work, y), to = rowsOf(maps[m].texture, y);
-            for (int row = 0; row < from.height; ++row)
-                std::memcpy(to.row(row), from.row(row), std::size_t(from.width) * std::size_t(from.pixelBytes()));
-        });
+            const int blocks = (rows + block - 1) / block;
+            runJobs(pool, count * blocks, [&](int job) {
+                const MaterialMap& map = maps[std::size_t(job / blocks)];
+                const int first = y + job % blocks * block, height = std::min(block, y + rows - first);
+                CaptureRows(map.input, plan, map.work, first, height);
+                const PictureView from = rowsOf(map.work, first, height), to = rowsOf(map.texture, first, height);
+                if (plan.resample() && FactsOf(map.role).normal)
+                    RenormaliseNormals(from);
+                for (int row = 0; row < height; ++row)
+                    std::memcpy(to.row(row), from.row(row), std::size_t(from.width) * std::size_t(from.pixelBytes()));
+            });
+        }
     }
     std::vector<PlacedMap> textures;
     for (const MaterialMap& map : maps)
         textures.push_back({map.texture, map.role});
+    MapPool pool(maps.size(), threads);
     return finishMaterial(textures, plan, settings, set, progress, pool);
 }
 

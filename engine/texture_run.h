@@ -26,11 +26,11 @@
 // rule's range (with evenLight), a method with no row, an instruction
 // set the processor lacks, a view that does not match the plan or whose rows overlap,
 // views of different pixel layouts, 16-bit views at odd addresses when resampling, and
-// views that share memory are invalid arguments (EngineError). Of the failures
-// left after the checks, the resampler finding no memory for a slice's scratch comes
-// before the texture is written; a method finding no memory for its scratch (the
-// blend's weights, Smooth's tables, Cut's path, Patch's pyramid and field), after the
-// capture (the pictures are then unspecified, as after a stop). Every allocation that fails, `progress`'s own included, is EngineError "Out of
+// views that share memory are invalid arguments (EngineError). The failures left
+// after the checks, the resampler finding no memory for a block's scratch or a method
+// for its own (the blend's weights, Smooth's tables, Cut's path, Patch's pyramid and
+// field), come once some of the pictures are written (they are then unspecified, as
+// after a stop). Every allocation that fails, `progress`'s own included, is EngineError "Out of
 // memory": no std::bad_alloc leaves the run. Keeping the views alive and apart from other writers is the caller's.
 //
 // Layouts: the input, work and texture share one pixel layout, and every method works
@@ -46,8 +46,9 @@
 // stop takes effect within a row's work of any stage.
 //
 // `threads` is the most threads the run may use, the calling one included (0: every
-// usable core, ThreadsFor); even light, Smooth and Patch share their work among them,
-// the others run on the calling thread alone. The texture's bytes are the same for any number.
+// usable core, ThreadsFor); the capture and copy, even light, Smooth and Patch share
+// their work among them, the other methods run on one thread a map. The texture's
+// bytes are the same for any number.
 //
 // MakeMaterial is the run for the maps of one material, each with its input (all of
 // one size), its role and its own work picture and texture, checked as MakeTexture
@@ -55,14 +56,20 @@
 // plan; then the method plans once from the guide and applies that plan to every map
 // (texture_methods.h), so all tile alike. The guide is the first colour map's work
 // picture as it is, or, where the material also has a height map, that colour with the
-// height weighted in: a 16-bit picture (with the colour's alpha) whose lanes are
-//   g = rint((1 - kHeightWeight) * colour + kHeightWeight * height),
-// both on the 16-bit scale (an 8-bit sample times 257; the height's first lane), which
-// is scratch of 8 bytes a pixel, made only for a method that looks at its guide (its
-// row's `guided`). Without a colour map the height's work picture guides,
-// without either the first map's. A resampled normal map's work picture is made unit
-// length again. Maps are applied side by side, each with its share of the threads, and
-// the progress runs over the maps' captures and copies and ends at the applying. A map
+// height weighted in: a picture of the colour's layout (its alpha kept) whose colour
+// lanes are the mean of the colour and the height's first lane, each on its own scale,
+// on the colour's,
+//   g = (c / cMax + h / hMax) / 2 * cMax,
+// exact in whole numbers and rounded half to even (with float samples as computed,
+// clamped to an integer colour's range), so that the plan runs at the colour's depth
+// as it does for the colour alone. It is scratch of one colour pixel a pixel, made only
+// for a method that looks at its guide (its row's `guided`). Without a colour map the
+// height's work picture guides, without either the first map's. A resampled normal
+// map's work picture is made unit length again. Every map is captured and copied in
+// blocks of rows shared among the threads (one for every 4 MB of work pictures, so that
+// no thread is started for less than it saves), each block copied into the texture
+// straight after its capture; maps are applied side by side, each with its share of the
+// threads, and the progress runs over the captures and ends at the applying. A map
 // of one role may be made on its own in a material of one: MakeTexture is MakeMaterial
 // of one colour map.
 //
@@ -115,9 +122,6 @@ struct MaterialMap {
     MapRole role = MapRole::Colour;
     PictureView work, texture;
 };
-
-// How much the height counts in a guide beside the colour.
-inline constexpr double kHeightWeight = 0.5;
 
 // Whether a material of these roles is guided by a picture made for it (colour and
 // height both, and a method that plans from its guide's pixels), whose bytes the

@@ -9,7 +9,12 @@
 // that names the role ("_nor_gl", as written), the longest word that fits; none when
 // the name ends in no word of the table. RoleWordNamed finds a word as a user types it
 // (--map normal=...).
+//
+// ColoursOf says how a map of the role is decoded (picture_result.h): a colour map as
+// viewers show it, in sRGB; a normal, height or mask map with its numbers as stored,
+// for no profile or gamma of its file makes them colours.
 #include "engine/map_roles.h"
+#include "imageio/picture_result.h"
 
 #include <QSize>
 #include <QString>
@@ -45,6 +50,8 @@ struct MapName {
 
 std::optional<MapName> MapNameOf(const QString& path);
 const RoleWord* RoleWordNamed(const QString& word);
+
+inline Colours ColoursOf(MapRole role) { return FactsOf(role).colour ? Colours::Shown : Colours::Stored; }
 
 // "basecolor, basecolour, ... or mask", for help and refusals.
 QString RoleWordList();

@@ -54,11 +54,11 @@ void LoadImagePlugins()
 }
 
 // The header decides first whether the decode fits in the memory there is.
-PictureResult DecodeWithinMemory(const QByteArray& bytes, QStringView suffix)
+PictureResult DecodeWithinMemory(const QByteArray& bytes, QStringView suffix, Colours colours = Colours::Shown)
 {
     if (QString refusal = DecodeMemoryRefusal(bytes, suffix, AvailableMemoryBytes()); !refusal.isEmpty())
         return Failure{refusal};
-    return DecodePicture(bytes, suffix);
+    return DecodePicture(bytes, suffix, colours);
 }
 
 // Ordinary reads, never a mapping: a file another program shortens while it is decoded
@@ -120,7 +120,7 @@ Result<bool> ReadStream(int fd, QByteArray& bytes, qint64 size)
 
 } // namespace
 
-PictureResult LoadPicture(const QString& path, const DecodeClaim& claim)
+PictureResult LoadPicture(const QString& path, const DecodeClaim& claim, Colours colours)
 {
     LoadImagePlugins();
     const QByteArray native = NativeFileName(path);
@@ -162,10 +162,10 @@ PictureResult LoadPicture(const QString& path, const DecodeClaim& claim)
         after.st_mtim.tv_sec != status.st_mtim.tv_sec || after.st_mtim.tv_nsec != status.st_mtim.tv_nsec)
         return Failure{QStringLiteral("%1 cannot be read: it changed while it was read (another program wrote it).")
                            .arg(path)};
-    return DecodeWithinMemory(bytes, suffix);
+    return DecodeWithinMemory(bytes, suffix, colours);
 }
 
-PictureResult LoadStandardInput(const DecodeClaim& claim)
+PictureResult LoadStandardInput(const DecodeClaim& claim, Colours colours)
 {
     LoadImagePlugins();
     const auto unreadable = [](const QString& why) {
@@ -207,7 +207,7 @@ PictureResult LoadStandardInput(const DecodeClaim& claim)
             done = read.value;
         }
     }
-    return DecodeWithinMemory(bytes, {});
+    return DecodeWithinMemory(bytes, {}, colours);
 }
 
 // The encoded forms on the clipboard in the formats the program lists come first, each

@@ -36,6 +36,10 @@
 // default, DefaultCompression; TIF is deflated unless told otherwise). The bytes
 // written are the same whatever the number of threads.
 //
+// `colours` says what the decode does with a colour profile, gamma or colour space tag
+// (picture_result.h): the pixels as viewers show them, or as the file stores them for a
+// map whose numbers are data (ColoursOf, material_names.h).
+//
 // `claim`, when given, is told what the decode will take once the header is read and
 // before the body is (decode_budget.h, DecodeNeedOf): a caller that decodes several
 // pictures at once sets that memory aside there, waiting for others if it must; its
@@ -65,8 +69,8 @@ namespace tess {
 
 using DecodeClaim = std::function<Done(const DecodeNeed& need)>;
 
-PictureResult LoadPicture(const QString& path, const DecodeClaim& claim = {});
-PictureResult LoadStandardInput(const DecodeClaim& claim = {});
+PictureResult LoadPicture(const QString& path, const DecodeClaim& claim = {}, Colours colours = Colours::Shown);
+PictureResult LoadStandardInput(const DecodeClaim& claim = {}, Colours colours = Colours::Shown);
 PictureResult PastePicture();
 struct SaveOptions {
     int quality = 0;

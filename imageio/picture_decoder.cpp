@@ -8,7 +8,7 @@
 
 namespace tess {
 
-PictureResult DecodePicture(const QByteArray& bytes, QStringView suffix)
+PictureResult DecodePicture(const QByteArray& bytes, QStringView suffix, Colours colours)
 {
     if (bytes.isEmpty())
         return Failure{QStringLiteral("The file is empty.")};
@@ -19,10 +19,10 @@ PictureResult DecodePicture(const QByteArray& bytes, QStringView suffix)
         return Failure{QStringLiteral("The %1 file is incomplete or damaged.").arg(format->name)};
     try {
         if (format->decode)
-            return format->decode(bytes);
+            return format->decode(bytes, colours);
         if (format->magickCoder && !(format->qtFormat && QtCanRead(bytes, format->qtFormat)))
-            return DecodeWithMagick(bytes, format->magickCoder, format->magickSubImage);
-        return DecodeWithQt(bytes, format->qtFormat);
+            return DecodeWithMagick(bytes, format->magickCoder, format->magickSubImage, colours);
+        return DecodeWithQt(bytes, format->qtFormat, Orientation::Applied, colours);
     } catch (const std::bad_alloc&) {
         return Failure{QStringLiteral("There is not enough memory for the %1 picture.").arg(format->name)};
     }

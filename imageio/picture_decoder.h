@@ -5,7 +5,8 @@
 // one that takes them, else GraphicsMagick's coder.
 //
 // Input: the bytes, and the suffix of the name they came under (empty when they have
-// none, as on the clipboard). Output: the picture in a held format (picture_result.h),
+// none, as on the clipboard), and what to do with a colour profile (`colours`,
+// picture_result.h). Output: the picture in a held format (picture_result.h),
 // or the reason there is none. Never throws: running out of memory is reported
 // like any failure.
 #include "imageio/picture_result.h"
@@ -15,6 +16,6 @@
 
 namespace tess {
 
-PictureResult DecodePicture(const QByteArray& bytes, QStringView suffix);
+PictureResult DecodePicture(const QByteArray& bytes, QStringView suffix, Colours colours = Colours::Shown);
 
 } // namespace tess

@@ -129,8 +129,9 @@ struct PictureFormat {
     // PCD: the resolution to decode (3 = Base, 768 x 512); 0 for every other coder.
     unsigned magickSubImage;
     // A decoder of the program's own (JPEG, PNG, BMP, DIB, TGA, TIFF, EMF, WebP, OpenEXR),
-    // used instead of Qt and GraphicsMagick; null for the others.
-    PictureResult (*decode)(const QByteArray& bytes);
+    // used instead of Qt and GraphicsMagick; null for the others. It treats a colour
+    // profile as `colours` says (picture_result.h).
+    PictureResult (*decode)(const QByteArray& bytes, Colours colours);
     // How a texture is saved in the format; null for the formats only opened.
     const SaveFormat* save;
 };

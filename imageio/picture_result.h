@@ -27,6 +27,13 @@ namespace tess {
 
 using PictureResult = Result<QImage>;
 
+// What a decoder does with a file's colour profile, gamma or colour space tag: Shown
+// makes the pixels sRGB as viewers show them (viewer_colours.h), for a picture seen as
+// colour; Stored keeps every sample as the file stores it, for a map whose numbers are
+// data (a normal, height or mask map, engine/map_roles.h). A CMYK picture becomes RGB
+// through its profile either way.
+enum class Colours { Shown, Stored };
+
 // A metafile is a drawing: a file of a few bytes can declare any size, and drawing it
 // costs time and memory by the pixel. Its frame is held to a size a texture source
 // reasonably has (8192 x 8192), so a hostile one cannot stall the program for long.

@@ -158,8 +158,10 @@ QImage Held(QImage decoded)
 
 } // namespace
 
-PictureResult AsViewersShow(QImage decoded)
+PictureResult AsViewersShow(QImage decoded, Colours colours)
 {
+    if (colours == Colours::Stored)
+        decoded.setColorSpace(QColorSpace());
     QImage held = Held(std::move(decoded));
     if (held.isNull())
         return Failure{QStringLiteral("There is not enough memory for the picture.")};

@@ -17,13 +17,15 @@
 // read (lookup tables); an 8-bit picture then ends at 8 bits by round(v / 257) (eight_bit_copy.h), so the
 // conversion adds no rounding of its own. A grey picture that a conversion leaves with
 // unequal channels is colour. Without the memory for a conversion the result is a
-// failure that says so. Orientation is the decoder's business.
+// failure that says so. Orientation is the decoder's business. With Colours::Stored
+// (picture_result.h) the colour space is set aside and no sample changes: the picture
+// is only brought into its held format.
 #include "imageio/picture_result.h"
 
 #include <QImage>
 
 namespace tess {
 
-PictureResult AsViewersShow(QImage decoded);
+PictureResult AsViewersShow(QImage decoded, Colours colours = Colours::Shown);
 
 } // namespace tess

@@ -134,7 +134,7 @@ QByteArray Rewritten(const QByteArray& b, const BmpHeader& h)
     return file;
 }
 
-PictureResult DecodeWithStb(const QByteArray& bytes, bool opaque)
+PictureResult DecodeWithStb(const QByteArray& bytes, bool opaque, Colours colours)
 {
     Result<QImage> read = ReadWithStb(bytes, "BMP");
     if (!read)
@@ -143,14 +143,14 @@ PictureResult DecodeWithStb(const QByteArray& bytes, bool opaque)
     // The fourth byte of a plain 32-bit pixel is reserved, whatever it holds.
     if (opaque)
         picture.convertTo(QImage::Format_RGBX8888);
-    return AsViewersShow(std::move(picture));
+    return AsViewersShow(std::move(picture), colours);
 }
 
 // A BMP may wrap a whole JPEG or PNG file (as printers take them); its own decoder reads it.
-PictureResult DecodeEmbedded(const QByteArray& bytes, const BmpHeader& h)
+PictureResult DecodeEmbedded(const QByteArray& bytes, const BmpHeader& h, Colours colours)
 {
     const QByteArray file = bytes.sliced(h.pixelsAt);
-    PictureResult inner = h.compression == kJpeg ? DecodeJpeg(file) : DecodePng(file);
+    PictureResult inner = h.compression == kJpeg ? DecodeJpeg(file, colours) : DecodePng(file, colours);
     if (inner && (inner.value.width() != qint32(h.width) || inner.value.height() != std::abs(qint32(h.height))))
         return Failure{QStringLiteral("The BMP file is incomplete or damaged.")};
     return inner;
@@ -167,7 +167,7 @@ qint64 TableBytes(QByteArrayView dib)
 
 } // namespace
 
-PictureResult DecodeBmp(const QByteArray& bytes)
+PictureResult DecodeBmp(const QByteArray& bytes, Colours colours)
 {
     const std::uint32_t size = U32(bytes, kFileHeader);
     if (!KnownInfoSize(size) || bytes.size() < kFileHeader + size)
@@ -185,13 +185,13 @@ PictureResult DecodeBmp(const QByteArray& bytes)
     // GraphicsMagick leaves the pixels a run-length file skips at palette entry 0, as
     // the system's own drawing does; Qt's reader leaves them undefined.
     case kRle8:
-    case kRle4: return DecodeWithMagick(bytes, "BMP", 0);
+    case kRle4: return DecodeWithMagick(bytes, "BMP", 0, colours);
     case kJpeg:
-    case kPng: return DecodeEmbedded(bytes, h);
+    case kPng: return DecodeEmbedded(bytes, h, colours);
     default: break;
     }
     const bool opaque = h.compression == kRgb && h.bits == 32;
-    return DecodeWithStb(StbReadsAsIs(h) ? bytes : Rewritten(bytes, h), opaque);
+    return DecodeWithStb(StbReadsAsIs(h) ? bytes : Rewritten(bytes, h), opaque, colours);
 }
 
 bool IsPackedDib(QByteArrayView b)
@@ -203,7 +203,7 @@ bool IsPackedDib(QByteArrayView b)
     return planes == 1 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
 }
 
-PictureResult DecodePackedDib(const QByteArray& dib)
+PictureResult DecodePackedDib(const QByteArray& dib, Colours colours)
 {
     const qint64 table = TableBytes(dib);
     if (table > dib.size())
@@ -216,7 +216,7 @@ PictureResult DecodePackedDib(const QByteArray& dib)
     file += dib;
     if (!BmpComplete(file))
         return Failure{QStringLiteral("The DIB is incomplete or damaged.")};
-    return DecodeBmp(file);
+    return DecodeBmp(file, colours);
 }
 
 } // namespace tess

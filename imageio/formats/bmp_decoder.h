@@ -24,10 +24,10 @@
 
 namespace tess {
 
-PictureResult DecodeBmp(const QByteArray& bytes);
+PictureResult DecodeBmp(const QByteArray& bytes, Colours colours = Colours::Shown);
 
 // Whether the bytes start like an info header: a known size, one plane, a known depth.
 bool IsPackedDib(QByteArrayView bytes);
-PictureResult DecodePackedDib(const QByteArray& bytes);
+PictureResult DecodePackedDib(const QByteArray& bytes, Colours colours = Colours::Shown);
 
 } // namespace tess

@@ -373,7 +373,7 @@ PictureResult Draw(const QByteArray& bytes, const Records& records)
 
 } // namespace
 
-PictureResult DecodeEmf(const QByteArray& bytes)
+PictureResult DecodeEmf(const QByteArray& bytes, Colours)
 {
     const Result<Records> read = ReadRecords(bytes);
     if (!read)

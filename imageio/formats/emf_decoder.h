@@ -22,6 +22,6 @@
 
 namespace tess {
 
-PictureResult DecodeEmf(const QByteArray& bytes);
+PictureResult DecodeEmf(const QByteArray& bytes, Colours = Colours::Shown); // a drawing: its colours are sRGB
 
 } // namespace tess

@@ -194,7 +194,7 @@ std::optional<std::pair<qint64, qint64>> ExrDeclaredSize(QByteArrayView b)
     return std::nullopt;
 }
 
-PictureResult DecodeExr(const QByteArray& bytes)
+PictureResult DecodeExr(const QByteArray& bytes, Colours)
 {
     const std::optional<std::pair<qint64, qint64>> declared = ExrDeclaredSize(bytes);
     if (!declared)

@@ -38,7 +38,7 @@ namespace tess {
 inline constexpr char kExrSampleText[] = "OpenEXR samples";
 
 bool IsExr(QByteArrayView bytes);
-PictureResult DecodeExr(const QByteArray& bytes);
+PictureResult DecodeExr(const QByteArray& bytes, Colours = Colours::Shown); // samples as stored either way
 Done WriteExr(const QImage& picture, QIODevice& device);
 std::optional<std::pair<qint64, qint64>> ExrDeclaredSize(QByteArrayView bytes);
 

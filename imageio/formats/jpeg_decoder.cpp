@@ -173,9 +173,9 @@ QImage Turned(QImage picture, QImageIOHandler::Transformations turn)
 // blocks it lies and whatever comes before it (a JFIF block, XMP), for every JPEG that
 // carries one; Qt's reader, which looks only at the start of the APP1 blocks taken
 // together, is asked for the pixels as stored.
-PictureResult DecodeUprightWithQt(const QByteArray& bytes, const JpegHeader& header)
+PictureResult DecodeUprightWithQt(const QByteArray& bytes, const JpegHeader& header, Colours colours)
 {
-    PictureResult decoded = DecodeWithQt(bytes, "jpeg", Orientation::AsStored);
+    PictureResult decoded = DecodeWithQt(bytes, "jpeg", Orientation::AsStored, colours);
     if (!decoded)
         return decoded;
     if (const QImageIOHandler::Transformations turn = ExifTurn(header.exif); turn != QImageIOHandler::TransformationNone)
@@ -185,7 +185,8 @@ PictureResult DecodeUprightWithQt(const QByteArray& bytes, const JpegHeader& hea
     return decoded;
 }
 
-PictureResult DecodeCmyk(const QByteArray& bytes, const JpegHeader& header, const LcmsProfile& profile)
+PictureResult DecodeCmyk(const QByteArray& bytes, const JpegHeader& header, const LcmsProfile& profile,
+                         Colours colours)
 {
     jpeg_decompress_struct info{};
     JpegErrors errors{};
@@ -202,14 +203,14 @@ PictureResult DecodeCmyk(const QByteArray& bytes, const JpegHeader& header, cons
     if (!ReadJpegHeader(&info, &errors, bytes))
         return failure();
     if (info.jpeg_color_space != JCS_CMYK && info.jpeg_color_space != JCS_YCCK)
-        return DecodeUprightWithQt(bytes, header); // four components of some other kind: Qt's reader judges
+        return DecodeUprightWithQt(bytes, header, colours); // four components of some other kind: Qt's reader judges
     if (QString refusal = SizeRefusal(info.image_width, info.image_height); !refusal.isEmpty())
         return Failure{refusal};
     // Adobe's files, and so most CMYK JPEGs, store each sample inverted (255 is no ink).
     const LcmsTransform transform = MakeTransform(profile, info.saw_Adobe_marker ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
                                                   SrgbProfile(), kRgb32Layout, 0);
     if (!transform) // a damaged profile: shown without it, as viewers do
-        return DecodeUprightWithQt(bytes, header);
+        return DecodeUprightWithQt(bytes, header, colours);
     QImage picture(int(info.image_width), int(info.image_height), QImage::Format_RGB32);
     std::vector<JSAMPLE> row;
     try {
@@ -230,7 +231,7 @@ PictureResult DecodeCmyk(const QByteArray& bytes, const JpegHeader& header, cons
 
 } // namespace
 
-PictureResult DecodeJpeg(const QByteArray& bytes)
+PictureResult DecodeJpeg(const QByteArray& bytes, Colours colours)
 {
     const JpegHeader header = ReadHeader(bytes);
     // The system's libjpeg reads 8-bit samples only; its own message names no reason.
@@ -239,8 +240,8 @@ PictureResult DecodeJpeg(const QByteArray& bytes)
             QStringLiteral("The JPEG picture has %1-bit samples; only 8-bit JPEGs can be opened.").arg(header.precision)};
     if (header.components == 4)
         if (const LcmsProfile profile = CmykProfile(header.profile))
-            return DecodeCmyk(bytes, header, profile);
-    return DecodeUprightWithQt(bytes, header);
+            return DecodeCmyk(bytes, header, profile, colours);
+    return DecodeUprightWithQt(bytes, header, colours);
 }
 
 } // namespace tess

@@ -17,6 +17,6 @@
 
 namespace tess {
 
-PictureResult DecodeJpeg(const QByteArray& bytes);
+PictureResult DecodeJpeg(const QByteArray& bytes, Colours colours = Colours::Shown);
 
 } // namespace tess

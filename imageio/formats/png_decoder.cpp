@@ -182,7 +182,7 @@ bool ChunksInOrder(QByteArrayView b)
 
 } // namespace
 
-PictureResult DecodePng(const QByteArray& bytes)
+PictureResult DecodePng(const QByteArray& bytes, Colours colours)
 {
     if (!ChunksInOrder(bytes)) {
         const QString reason = LibpngReason(bytes);
@@ -207,7 +207,7 @@ PictureResult DecodePng(const QByteArray& bytes)
     else if (magick && !chunks.profile && !chunks.srgb && chunks.gamma > 0)
         decoded.value.setColorSpace(
             QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, 100000.0f / chunks.gamma));
-    return AsViewersShow(std::move(decoded.value));
+    return AsViewersShow(std::move(decoded.value), colours);
 }
 
 } // namespace tess

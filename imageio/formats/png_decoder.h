@@ -15,6 +15,6 @@
 
 namespace tess {
 
-PictureResult DecodePng(const QByteArray& bytes);
+PictureResult DecodePng(const QByteArray& bytes, Colours colours = Colours::Shown);
 
 } // namespace tess

@@ -80,7 +80,7 @@ void MakeOpaque(QImage& rgba)
 
 } // namespace
 
-PictureResult DecodeTga(const QByteArray& bytes)
+PictureResult DecodeTga(const QByteArray& bytes, Colours colours)
 {
     if (QString refusal = SizeRefusal(U16(bytes, 12), U16(bytes, 14)); !refusal.isEmpty())
         return Failure{refusal};
@@ -101,7 +101,7 @@ PictureResult DecodeTga(const QByteArray& bytes)
         MakeOpaque(picture); // whatever the fourth byte holds, the picture is opaque
     else if (alpha == TgaAlpha::Premultiplied)
         picture.reinterpretAsFormat(QImage::Format_RGBA8888_Premultiplied);
-    return AsViewersShow(std::move(picture));
+    return AsViewersShow(std::move(picture), colours);
 }
 
 } // namespace tess

@@ -17,6 +17,6 @@
 
 namespace tess {
 
-PictureResult DecodeTga(const QByteArray& bytes);
+PictureResult DecodeTga(const QByteArray& bytes, Colours colours = Colours::Shown);
 
 } // namespace tess

@@ -263,7 +263,7 @@ bool EightBitStraightAlpha(const Fields& f)
 
 } // namespace
 
-PictureResult DecodeTiff(const QByteArray& bytes)
+PictureResult DecodeTiff(const QByteArray& bytes, Colours colours)
 {
     Source source{bytes};
     QString error;
@@ -319,7 +319,7 @@ PictureResult DecodeTiff(const QByteArray& bytes)
     if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile)
         stored.setColorSpace(QColorSpace::fromIccProfile(
             QByteArray(static_cast<const char*>(profile), qsizetype(profileSize))));
-    return AsViewersShow(Upright(stored, f.orientation));
+    return AsViewersShow(Upright(stored, f.orientation), colours);
 }
 
 } // namespace tess

@@ -21,6 +21,6 @@
 
 namespace tess {
 
-PictureResult DecodeTiff(const QByteArray& bytes);
+PictureResult DecodeTiff(const QByteArray& bytes, Colours colours = Colours::Shown);
 
 } // namespace tess

@@ -69,7 +69,7 @@ std::optional<std::pair<qint64, qint64>> WebpDeclaredSize(QByteArrayView b)
     return std::pair{qint64(features.width), qint64(features.height)};
 }
 
-PictureResult DecodeWebp(const QByteArray& bytes)
+PictureResult DecodeWebp(const QByteArray& bytes, Colours colours)
 {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     const auto size = std::size_t(bytes.size());
@@ -97,7 +97,7 @@ PictureResult DecodeWebp(const QByteArray& bytes)
         return Failure{QStringLiteral("The WebP picture cannot be decoded: %1.").arg(StatusReason(status))};
     if (const QByteArray profile = Profile(bytes); !profile.isEmpty())
         picture.setColorSpace(QColorSpace::fromIccProfile(profile));
-    return AsViewersShow(std::move(picture));
+    return AsViewersShow(std::move(picture), colours);
 }
 
 Done WriteWebp(const QImage& picture, QIODevice& device)

@@ -28,7 +28,7 @@ namespace tess {
 constexpr int kWebpSide = 16383;
 
 bool IsWebp(QByteArrayView bytes);
-PictureResult DecodeWebp(const QByteArray& bytes);
+PictureResult DecodeWebp(const QByteArray& bytes, Colours colours = Colours::Shown);
 Done WriteWebp(const QImage& picture, QIODevice& device);
 std::optional<std::pair<qint64, qint64>> WebpDeclaredSize(QByteArrayView bytes);
 

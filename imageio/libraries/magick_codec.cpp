@@ -246,12 +246,12 @@ std::optional<std::pair<qint64, qint64>> MagickDeclaredSize(const QByteArray& by
     }
 }
 
-PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage)
+PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage, Colours colours)
 {
     PictureResult decoded = DecodeWithMagickAsStored(bytes, coder, subImage);
     if (!decoded)
         return decoded;
-    return AsViewersShow(std::move(decoded.value));
+    return AsViewersShow(std::move(decoded.value), colours);
 }
 
 Done WriteGif(const QImage& picture, QIODevice& device)

@@ -26,7 +26,8 @@ namespace tess {
 // out in a held format (viewer_colours.h); DecodeWithMagickAsStored stops before that:
 // RGB32 or straight ARGB32 for 8-bit samples, straight RGBA64 for wider ones, with the
 // embedded profile's colour space; a drawing (WMF) laid on white paper, RGB32.
-PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage);
+PictureResult DecodeWithMagick(const QByteArray& bytes, const char* coder, unsigned subImage,
+                               Colours colours = Colours::Shown);
 PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* coder, unsigned subImage);
 
 // The size the coder's header reading (a ping: no pixels decoded) finds; none when it

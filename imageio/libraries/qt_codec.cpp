@@ -81,12 +81,12 @@ PictureResult DecodeWithQtAsStored(const QByteArray& bytes, const char* format, 
     return picture;
 }
 
-PictureResult DecodeWithQt(const QByteArray& bytes, const char* format, Orientation turn)
+PictureResult DecodeWithQt(const QByteArray& bytes, const char* format, Orientation turn, Colours colours)
 {
     PictureResult decoded = DecodeWithQtAsStored(bytes, format, turn);
     if (!decoded)
         return decoded;
-    return AsViewersShow(std::move(decoded.value));
+    return AsViewersShow(std::move(decoded.value), colours);
 }
 
 namespace {

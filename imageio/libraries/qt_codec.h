@@ -27,7 +27,8 @@ namespace tess {
 enum class Orientation { Applied, AsStored };
 
 bool QtCanRead(const QByteArray& bytes, const char* format);
-PictureResult DecodeWithQt(const QByteArray& bytes, const char* format, Orientation turn = Orientation::Applied);
+PictureResult DecodeWithQt(const QByteArray& bytes, const char* format, Orientation turn = Orientation::Applied,
+                           Colours colours = Colours::Shown);
 PictureResult DecodeWithQtAsStored(const QByteArray& bytes, const char* format,
                                    Orientation turn = Orientation::Applied);
 

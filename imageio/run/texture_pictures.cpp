@@ -9,6 +9,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -182,7 +183,7 @@ std::uint64_t PeakBytes(const CapturePlan& plan, TextureMethod method, PixelLayo
 }
 
 // Every map's pictures, each map's scratch at once (the maps are applied side by side),
-// and a made guide's 8 bytes a pixel.
+// and a made guide's pixel of the colour's layout.
 std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, const std::vector<MapLayout>& maps,
                                 bool evenLight, RunPictures pictures)
 {
@@ -192,8 +193,12 @@ std::uint64_t MaterialPeakBytes(const CapturePlan& plan, TextureMethod method, c
         bytes += PeakBytes(plan, method, map.layout, evenLight, pictures);
         roles.push_back(map.role);
     }
-    if (GuideIsMade(method, roles))
-        bytes += std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) * 8;
+    if (GuideIsMade(method, roles)) {
+        const auto colour =
+            std::find_if(maps.begin(), maps.end(), [](const MapLayout& m) { return m.role == MapRole::Colour; });
+        bytes += std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) *
+                 std::uint64_t(FactsOf(colour->layout).pixelBytes());
+    }
     return bytes;
 }
 

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QColorSpace>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -1425,6 +1426,24 @@ TEST_F(MaterialFolder, EachMapIsWrittenUnderItsRoleAndAllTileAlike)
         EXPECT_EQ(qRed(normal.pixel(normal.width() - 1, y)), 255 - qRed(source.pixel(0, y))) << y;
         EXPECT_EQ(qGreen(normal.pixel(normal.width() - 1, y)), qGreen(source.pixel(0, y))) << y;
     }
+}
+
+// A normal map whose file carries a colour profile (Adobe RGB, in an iCCP chunk) is data:
+// its texture is the one of the same numbers in a file without one. The same file made
+// into a texture as a picture is colour, shown as sRGB, so that texture differs.
+TEST_F(MaterialFolder, ANormalMapsProfileChangesNoNumber)
+{
+    const QStringList plain = Maps(QStringLiteral("plain")), tagged = Maps(QStringLiteral("tagged"));
+    QImage normal(tagged[1]);
+    normal.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    ASSERT_TRUE(normal.save(tagged[1]));
+    ASSERT_TRUE(Bytes(tagged[1]).contains("iCCP"));
+    const CliRun run = RunCli(QStringList{"--material", "--method", "cut", "--out-dir", Path("out")} + plain + tagged);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Read("out/tagged_nor_gl.png"), Read("out/plain_nor_gl.png"));
+    ASSERT_EQ(RunCli({tagged[1], "-o", Path("shown.png")}).exitCode, 0);
+    ASSERT_EQ(RunCli({plain[1], "-o", Path("plain_shown.png")}).exitCode, 0);
+    EXPECT_NE(Read("shown.png"), Read("plain_shown.png"));
 }
 
 // --map names the roles; -o's name takes each map's ending.

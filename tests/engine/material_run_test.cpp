@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <functional>
+#include <array>
 #include <optional>
 #include <random>
 #include <vector>
@@ -192,6 +195,39 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"OneAxis", 30, 30, 0, 60, VerticalEdge::Bottom, HorizontalEdge::Left}),
     [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
+// The patch method copies every pixel it makes from a source the plan chose (it mixes
+// none), so B = f(A) pixel by pixel gives texture(B) = f(texture(A)) at every pixel, and
+// the tracer shows pixels taken from elsewhere.
+TEST(PatchMaterial, AFunctionOfAMapIsTheSameFunctionOfItsTexture)
+{
+    for (const auto& [strengthV, strengthH] : {std::pair{40, 30}, std::pair{100, 100}, std::pair{0, 60}}) {
+        const int w = 56, h = 44;
+        const Map a = randomMap(w, h, PixelLayout::Bgrx8, 17);
+        const std::vector<int> f = scrambled(256, 19);
+        Map b(w, h, PixelLayout::Bgrx8);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int lane = 0; lane < 3; ++lane)
+                    b.set(x, y, lane, f[std::size_t(a.get(x, y, lane))]);
+        const Map trace = tracer(w, h);
+        const Made made = makeMaterial({{&a, MapRole::Colour}, {&b, MapRole::Mask}, {&trace, MapRole::Mask}},
+                                       settingsFor(TextureMethod::Patch, strengthV, strengthH));
+        int moved = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto source = sourceOf(made.textures[2], x, y);
+                ASSERT_TRUE(source) << x << "," << y; // a copy, never a mix
+                moved += *source != std::pair{x, y};
+                for (int lane = 0; lane < 3; ++lane) {
+                    ASSERT_EQ(made.textures[0].get(x, y, lane), a.get(source->first, source->second, lane));
+                    ASSERT_EQ(made.textures[1].get(x, y, lane), f[std::size_t(made.textures[0].get(x, y, lane))])
+                        << strengthV << " " << strengthH << " at " << x << "," << y;
+                }
+            }
+        EXPECT_GT(moved, 0) << strengthV << " " << strengthH;
+    }
+}
+
 class EveryMethod : public testing::TestWithParam<TextureMethod> {};
 
 // A second map equal to the first, as a mask, is made exactly as the first: one plan,
@@ -261,7 +297,8 @@ TEST_P(EveryMethod, NormalsStayUnitLengthWithinALevel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, EveryMethod,
-                         testing::Values(TextureMethod::Mirror, TextureMethod::Smooth, TextureMethod::Cut),
+                         testing::Values(TextureMethod::Mirror, TextureMethod::Smooth, TextureMethod::Cut,
+                                         TextureMethod::Patch),
                          [](const testing::TestParamInfo<TextureMethod>& info) {
                              return std::string(MethodOf(info.param).name);
                          });
@@ -313,6 +350,83 @@ TEST(NormalMaps, TheMirrorsEdgeIsItsPartnerMirrored)
         EXPECT_NEAR(edge[0], -partner[0], 2.0 / 65535) << y;
         EXPECT_NEAR(edge[1], partner[1], 2.0 / 65535) << y;
         EXPECT_NEAR(edge[2], partner[2], 2.0 / 65535) << y;
+    }
+}
+
+// A surface h(x, y) and its OpenGL normal map, n = (-dh/dx, -dh/dy, 1) made unit, the
+// derivatives taken as central differences of the function itself.
+double surface(double x, double y)
+{
+    return 2.5 * std::sin(0.31 * x + 0.7) + 1.5 * std::cos(0.23 * y - 0.4 * std::sin(0.1 * x));
+}
+
+std::array<double, 3> normalOf(const std::function<double(double, double)>& height, double x, double y)
+{
+    constexpr double e = 1e-4;
+    const double gx = (height(x + e, y) - height(x - e, y)) / (2 * e);
+    const double gy = (height(x, y + e) - height(x, y - e)) / (2 * e);
+    const double length = std::sqrt(gx * gx + gy * gy + 1);
+    return {-gx / length, -gy / length, 1 / length};
+}
+
+// Lambert's light from the upper left, over the normal.
+double lit(const std::array<double, 3>& n)
+{
+    const double l[3] = {-0.6, -0.3, 0.742};
+    const double length = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+    return std::max(0.0, (n[0] * l[0] + n[1] * l[1] + n[2] * l[2]) / length);
+}
+
+// Wherever a method put a whole pixel from across a mirror, the texture's normal map lights
+// as the surface it now shows: the original surface mirrored there, h(W - 1 - x, y) across
+// the left-right mirror, h(x, H - 1 - y) across the top-bottom one, whose normals are found
+// from that mirrored surface itself. For the cut, every pixel the tracer names; for the
+// mirror blend, its edge column, which is its partner (the rows of its other band aside);
+// the patch mirrors nothing, so its copies light as their sources.
+TEST(NormalMaps, AMirroredNormalMapLightsAsTheMirroredSurface)
+{
+    const int w = 48, h = 40;
+    Map normal(w, h, PixelLayout::Rgbx16);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto n = normalOf(surface, x, y);
+            for (int i = 0; i < 3; ++i)
+                normal.set(x, y, i, int(std::lrint((n[std::size_t(i)] + 1) * 0.5 * 65535)));
+        }
+    const Map colour = randomMap(w, h, PixelLayout::Bgrx8, 31);
+    const Map trace = tracer(w, h);
+    const double level = 4.0 / 65535; // the light of a vector one level off in each lane
+    for (const TextureMethod method : {TextureMethod::Cut, TextureMethod::Mirror, TextureMethod::Patch}) {
+        const TextureSettings s = settingsFor(method, 50, 50);
+        const Made made =
+            makeMaterial({{&colour, MapRole::Colour}, {&normal, MapRole::NormalGl}, {&trace, MapRole::Mask}}, s);
+        const int bandRows = BandWidth(s.verticalStrength, h);
+        int checked = 0, mirrored = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto source = sourceOf(made.textures[2], x, y);
+                const bool edge = method == TextureMethod::Mirror && x == w - 1 && y < h - bandRows;
+                if (method == TextureMethod::Mirror ? !edge : !source)
+                    continue;
+                const auto [sx, sy] = method == TextureMethod::Mirror ? std::pair{0, y} : *source;
+                const bool acrossX = sx == w - 1 - x && sx != x, acrossY = sy == h - 1 - y && sy != y;
+                const bool mirroring = method != TextureMethod::Patch;
+                const auto shown = [&](double u, double v) {
+                    // The surface the texture shows near (x, y): the source's, mirrored where it was.
+                    const double ox = mirroring && acrossX ? w - 1 - u : u + (sx - x);
+                    const double oy = mirroring && acrossY ? h - 1 - v : v + (sy - y);
+                    return surface(ox, oy);
+                };
+                const auto decoded = normalAt(made.textures[1], x, y);
+                ASSERT_NEAR(lit(decoded), lit(normalOf(shown, x, y)), level)
+                    << MethodOf(method).name << " at " << x << "," << y << " from " << sx << "," << sy;
+                ++checked;
+                mirrored += acrossX || acrossY;
+            }
+        EXPECT_GT(checked, 0) << MethodOf(method).name;
+        if (method != TextureMethod::Patch) {
+            EXPECT_GT(mirrored, 0) << MethodOf(method).name;
+        }
     }
 }
 

@@ -213,7 +213,7 @@ TEST(MakeTextureTest, EveryMethodAndTheResampleStopBetweenRows)
     std::vector<int> capture;
     ASSERT_TRUE(MakeTexture(input.view(), plan, resize, work.view(), texture.view(), BestInstructionSet(),
                             [&](int percent) {
-                                if (percent < 45)
+                                if (percent < 90)
                                     capture.push_back(percent);
                                 return true;
                             }));

@@ -62,8 +62,8 @@ TEST(MaterialPictures, TheMemoryCheckCountsEveryMapAndTheGuide)
     const CapturePlan plan = PlanTexture(64, 48, whole, Cut());
     const std::uint64_t pixels = 64 * 48;
     // RGB32: 2 x 4 bytes and the cut's 1; Grayscale16: 2 x (2 + a 4-byte screen copy) and 1;
-    // the guide 8.
-    const std::uint64_t cut = pixels * (9 + 13 + 8);
+    // the guide a pixel of the colour's, 4.
+    const std::uint64_t cut = pixels * (9 + 13 + 4);
     EXPECT_EQ(MaterialPeakBytes(plan, TextureMethod::Cut, maps), cut);
     EXPECT_EQ(MaterialPeakBytes(plan, TextureMethod::Mirror, maps), pixels * (8 + 12));
     EXPECT_TRUE(PlanMaterialRun(maps, whole, Cut(), cut));

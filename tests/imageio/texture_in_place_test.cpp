@@ -175,8 +175,8 @@ TEST(InPlaceMaterial, ItsPeakCountsNoPictures)
     const std::vector<MapLayout> maps{{PixelLayout::Bgrx8, MapRole::Colour}, {PixelLayout::Grey16, MapRole::Height}};
     const CapturePlan plan = PlanTexture(64, 48, {0, 0, 64, 48}, {});
     const std::uint64_t pixels = 64 * 48;
-    // The cut's path byte for each map, and the guide's 8.
-    EXPECT_EQ(MaterialPeakBytes(plan, TextureMethod::Cut, maps, false, RunPictures::InPlace), pixels * (1 + 1 + 8));
+    // The cut's path byte for each map, and the guide's pixel of the colour's layout.
+    EXPECT_EQ(MaterialPeakBytes(plan, TextureMethod::Cut, maps, false, RunPictures::InPlace), pixels * (1 + 1 + 4));
     EXPECT_EQ(MaterialPeakBytes(plan, TextureMethod::Mirror, maps, false, RunPictures::InPlace), 0u);
     EXPECT_EQ(PeakBytes(plan, TextureMethod::Smooth, PixelLayout::Rgba16, false, RunPictures::InPlace),
               pixels * (8 + 2));

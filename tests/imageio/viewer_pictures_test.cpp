@@ -2,7 +2,9 @@
 // orientation tag, their alpha and their 16-bit samples kept, an embedded profile's
 // colours converted to sRGB, a gAMA of 1/2.2 read as sRGB. Expected values are worked
 // out here in floating point from the definitions.
+#include "imageio/material_names.h"
 #include "imageio/picture_codec.h"
+#include "imageio/run/texture_pictures.h"
 #include "test_pictures.h"
 
 #include <QBuffer>
@@ -478,6 +480,70 @@ TEST(PngGammaSixteenBitGrey, Kept)
                   0)
             << "row " << y;
 }
+
+// A data map's file with a colour profile or a gamma, as real files carry them: an iCCP
+// of another space than sRGB (a tool's working space) or a gAMA other than 1/2.2.
+QByteArray Iccp(const QColorSpace& space)
+{
+    // The profile's name, its ending zero, the compression method 0, then the zlib stream
+    // (qCompress puts the length before it).
+    return QByteArray("icc", 4) + QByteArray(1, '\0') + qCompress(space.iccProfile()).mid(4);
+}
+
+struct DataMapCase {
+    const char* name;
+    QImage::Format format;
+    std::vector<std::pair<const char*, QByteArray>> chunks;
+};
+
+void PrintTo(const DataMapCase& c, std::ostream* out) { *out << c.name; }
+
+class DataMapColours : public ::testing::TestWithParam<DataMapCase> {};
+
+// Decoded for a normal map, the samples are the file's whatever its chunks say (shown as
+// colour they change, so the chunks are read); made into a texture with a colour map
+// through MakeMaterialPictures, the normal map's texture is the one its stored numbers
+// make without any chunk.
+TEST_P(DataMapColours, ANormalMapKeepsTheNumbersItStores)
+{
+    const DataMapCase& c = GetParam();
+    const QImage stored = Smooth(48, 32).convertToFormat(c.format);
+    QTemporaryDir folder;
+    const QString tagged = folder.filePath(QStringLiteral("tagged_normal.png")),
+                  plain = folder.filePath(QStringLiteral("plain_normal.png"));
+    WriteFile(tagged, WithChunks(EncodeWithQt(stored, "png"), c.chunks));
+    WriteFile(plain, EncodeWithQt(stored, "png"));
+    const PictureResult asData = LoadPicture(tagged, {}, ColoursOf(MapRole::NormalGl));
+    const PictureResult asColour = LoadPicture(tagged, {}, ColoursOf(MapRole::Colour));
+    const PictureResult reference = LoadPicture(plain, {}, ColoursOf(MapRole::NormalGl));
+    ASSERT_TRUE(asData && asColour && reference) << asData.error.toStdString() << asColour.error.toStdString();
+    ASSERT_EQ(asData.value.format(), reference.value.format());
+    EXPECT_EQ(asData.value, reference.value);
+    EXPECT_EQ(MaxDifference(stored.convertToFormat(asData.value.format()), asData.value), 0);
+    EXPECT_GE(MaxDifference(reference.value, asColour.value), 2);
+
+    const QImage colour = Smooth(48, 32).convertToFormat(QImage::Format_RGB32);
+    TextureSettings settings;
+    settings.method = TextureMethod::Cut;
+    const CapturePlan plan = PlanTexture(48, 32, {0, 0, 48, 32}, settings);
+    const auto normalTexture = [&](const QImage& normal) {
+        const Result<MaterialPictures> made =
+            MakeMaterialPictures({{colour, MapRole::Colour}, {normal, MapRole::NormalGl}}, plan, settings);
+        EXPECT_TRUE(made) << made.error.toStdString();
+        return made ? made.value.textures[1] : QImage();
+    };
+    EXPECT_EQ(normalTexture(asData.value), normalTexture(reference.value));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, DataMapColours,
+    ::testing::Values(DataMapCase{"AdobeProfile8", QImage::Format_RGB32, {{"iCCP", Iccp(QColorSpace::AdobeRgb)}}},
+                      DataMapCase{"LinearGamma8", QImage::Format_RGB32, {{"gAMA", Gama(100000)}}},
+                      DataMapCase{"GammaAndPrimaries16", QImage::Format_RGBX64,
+                                  {{"gAMA", Gama(40000)}, {"cHRM", kAdobeChrm}}},
+                      DataMapCase{"ProPhotoProfile16", QImage::Format_RGBX64,
+                                  {{"iCCP", Iccp(QColorSpace::ProPhotoRgb)}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tess::test
