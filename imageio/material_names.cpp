@@ -25,6 +25,12 @@ std::optional<MapName> MapNameOf(const QString& path)
     return best;
 }
 
+MapRole GuessedRole(const QString& path)
+{
+    const std::optional<MapName> named = MapNameOf(path);
+    return named ? named->role : MapRole::Colour;
+}
+
 const RoleWord* RoleWordNamed(const QString& word)
 {
     for (const RoleWord& row : kRoleWords)

@@ -49,6 +49,8 @@ struct MapName {
 };
 
 std::optional<MapName> MapNameOf(const QString& path);
+// The role a map's name says, colour where it says none.
+MapRole GuessedRole(const QString& path);
 const RoleWord* RoleWordNamed(const QString& word);
 
 inline Colours ColoursOf(MapRole role) { return FactsOf(role).colour ? Colours::Shown : Colours::Stored; }

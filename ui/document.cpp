@@ -18,16 +18,6 @@ ShownImage ShownImage::of(QImage picture)
     return {std::move(picture), std::move(screen)};
 }
 
-namespace {
-
-MapRole GuessedRole(const QString& name)
-{
-    const std::optional<MapName> named = MapNameOf(name);
-    return named ? named->role : MapRole::Colour;
-}
-
-} // namespace
-
 QString SavedEnding(const DocumentMap& map)
 {
     const std::optional<MapName> named = MapNameOf(map.name);

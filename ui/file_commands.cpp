@@ -59,7 +59,7 @@ struct FileCommands::Decoded {
     std::optional<FileIdentity> identity;
 };
 
-bool FileCommands::open(const QStringList& names)
+bool FileCommands::open(const QStringList& names, bool maps)
 {
     if (names.isEmpty() || names.contains(QString()) || opening_)
         return false;
@@ -73,11 +73,12 @@ bool FileCommands::open(const QStringList& names)
     // Qt's dialog, its command line and its URLs turn a byte that is not UTF-8 into
     // U+FFFD; the file meant is found again where it can be told apart. The first that
     // cannot be decoded ends the open: none of the pictures comes in.
-    watcher->setFuture(QtConcurrent::run([names] {
+    watcher->setFuture(QtConcurrent::run([names, maps] {
         std::vector<Decoded> decoded;
         for (const QString& name : names) {
             const QString existing = ExistingFileName(name);
-            decoded.push_back({name, LoadPicture(existing), std::nullopt});
+            const Colours colours = maps ? ColoursOf(GuessedRole(name)) : Colours::Shown;
+            decoded.push_back({name, LoadPicture(existing, {}, colours), std::nullopt});
             struct stat status {};
             if (decoded.back().picture && FileStatus(existing, status))
                 decoded.back().identity.emplace(status.st_dev, status.st_ino);

@@ -38,7 +38,9 @@ public:
     // way. A name that does not exist, is no file, or cannot be decoded says "Unable to
     // open " + its name, with the codec's reason as the detail, and none comes in.
     // openFinished() follows, and takeOpened() then gives the pictures, if they came in.
-    bool open(const QStringList& names);
+    // The maps of a material are decoded as their roles, read from their names, ask
+    // (ColoursOf): only a colour map's colours are made sRGB; a picture alone is one.
+    bool open(const QStringList& names, bool maps);
     bool opening() const { return opening_ != nullptr; }
     // Leaves the open under way: its picture, when it comes, is dropped, and
     // openFinished() follows at once.

@@ -490,7 +490,7 @@ void FormMain::openInputs(const QStringList& names, bool adding)
         return;
     }
     runner_->dropKept(); // decoding checks the memory there is: given back first
-    if (!files_->open(names))
+    if (!files_->open(names, adding || names.size() > 1))
         return;
     adding_ = adding;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);

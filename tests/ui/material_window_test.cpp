@@ -10,6 +10,7 @@
 #include "ui/map_list.h"
 
 #include <QClipboard>
+#include <QColorSpace>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -304,6 +305,28 @@ private slots:
             QVERIFY(finished.wait(10000));
             QVERIFY(f.document().hasTexture());
         }
+    }
+
+    // A map's file with a colour profile (Adobe RGB, an iCCP chunk): a normal map keeps the
+    // numbers it stores, as the command line keeps them; the same file opened alone is a
+    // picture, shown in sRGB, so its numbers change.
+    void aDataMapKeepsTheNumbersItStores()
+    {
+        MaterialFixture f;
+        QVERIFY(f.showActive());
+        const QStringList paths = f.writeStone(2);
+        const QImage stored = QImage(paths[1]).convertToFormat(QImage::Format_RGB32);
+        QImage tagged(paths[1]);
+        tagged.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+        QVERIFY(tagged.save(paths[1], "PNG"));
+        QVERIFY(bytesOf(paths[1]).contains("iCCP"));
+        f.openAll(paths);
+        QCOMPARE(f.document().maps().size(), std::size_t(2));
+        QCOMPARE(f.document().maps()[1].role, MapRole::NormalGl);
+        QCOMPARE(f.document().maps()[1].input.held.convertToFormat(QImage::Format_RGB32), stored);
+        f.openAll({paths[1]});
+        QCOMPARE(f.document().maps().size(), std::size_t(1));
+        QVERIFY(f.document().maps()[0].input.held.convertToFormat(QImage::Format_RGB32) != stored);
     }
 
     // "Fit region to pattern" measures the map the plan is guided by (the colour), as the
