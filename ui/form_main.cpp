@@ -353,10 +353,12 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
         return pane.Move(c.inputPane.Left(), c.inputPane.Top(), c.inputPane.Width(), c.inputPane.Height());
     };
     // A material's maps stand left of the tab strip, which gives them its room.
+    // It is as wide as its longest role needs, at any scale.
     if (document_->isMaterial()) {
-        mapListPlace_->Move(left, top, kMapListWidth, height);
-        left += kMapListWidth + kPanelGap;
-        width -= kMapListWidth + kPanelGap;
+        const double listWidth = std::max(kMapListWidth, mapList_->role()->sizeHint().width() * forms::kTwipsPerPixel);
+        mapListPlace_->Move(left, top, listWidth, height);
+        left += listWidth + kPanelGap;
+        width -= listWidth + kPanelGap;
     }
     // Each step gives false when its move is refused. The menu bar's notification, the one
     // caller that places the side panels, goes on past a refused step; the window's Resize
