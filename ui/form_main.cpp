@@ -11,6 +11,7 @@
 #include "ui/form_flash.h"
 #include "ui/help_window.h"
 #include "ui/pane_view.h"
+#include "ui/panel_scroll.h"
 #include "ui/seam_reading.h"
 #include "ui/selection_tool.h"
 #include "ui/settings_panel.h"
@@ -117,6 +118,7 @@ FormMain::FormMain(ProgramState& shared, Services services, QWidget* parent)
     QApplication::setWindowIcon(programIcon());
     setAcceptDrops(true);
     controls_ = std::make_unique<MainControls>(*ui_, *this);
+    settingsScroll_ = new PanelScroll(controls_->settingsPanel);
     commandBars_ = new CommandBars(this);
     files_ = new FileCommands(shared_, services_.fileDialog, services_.message, this);
     selection_ = new SelectionTool(controls_->inputPicture, controls_->selectionOutline, this);
@@ -143,17 +145,29 @@ FormMain::FormMain(ProgramState& shared, Services services, QWidget* parent)
     setMinimumWindowSize();
 }
 
-// Never so small that "Create Texture" is cut off at the bottom of the settings panel,
-// nor so narrow that the tab strip has no room beside the side panel.
-void FormMain::setMinimumWindowSize()
+// The height the settings panel's controls take, "Create Texture" the last of them.
+double FormMain::settingsPanelHeight() const
 {
     constexpr double kBelowCreate = 30;
-    constexpr double kNarrowestTabStrip = 3000;
     const forms::Control& create = controls_->createTexture;
-    const double panelHeight = create.Top() + create.Height() + kBelowCreate;
+    return create.Top() + create.Height() + kBelowCreate;
+}
+
+// Never so small that "Create Texture" is cut off at the bottom of the settings panel,
+// nor so narrow that the tab strip has no room beside the side panel. On a screen too
+// short for that (a small one, or a large scale) the window may be as short as the
+// screen leaves room for beside a window manager's frame, and the panel scrolls.
+void FormMain::setMinimumWindowSize()
+{
+    constexpr double kNarrowestTabStrip = 3000;
+    constexpr int kFrameAllowance = 40; // pixels: a title bar and the frame's lower edge
     const int menuHeight = commandBars_->menuBar() ? commandBars_->menuBar()->sizeHint().height() : 0;
-    setMinimumSize(int(std::ceil((kNarrowestTabStrip + kBesideTabStrip) / forms::kTwipsPerPixel)),
-                   menuHeight + int(std::ceil((panelHeight + kStatusBarHeight) / forms::kTwipsPerPixel)));
+    int height = menuHeight + int(std::ceil((settingsPanelHeight() + kStatusBarHeight) / forms::kTwipsPerPixel));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    panelScrolls_ = screen && screen->availableGeometry().height() - kFrameAllowance < height;
+    if (panelScrolls_)
+        height = screen->availableGeometry().height() - kFrameAllowance;
+    setMinimumSize(int(std::ceil((kNarrowestTabStrip + kBesideTabStrip) / forms::kTwipsPerPixel)), height);
 }
 
 FormMain::~FormMain() = default;
@@ -345,8 +359,12 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
     // Each step gives false when its move is refused. The menu bar's notification, the one
     // caller that places the side panels, goes on past a refused step; the window's Resize
     // pass ends at it, and the controls not reached keep their places.
+    // Only where the screen made the window shorter than its controls: elsewhere a short
+    // room cuts the panel off, as it always has.
+    const double panelHeight = panelScrolls_ ? settingsPanelHeight() : 0;
+    const double barWidth = PanelScroll::Scrolls(height, panelHeight) ? PanelScroll::kBarTwips : 0;
     std::vector<std::function<bool()>> steps{
-        [&] { return tabs.Move(left, top, width - kBesideTabStrip, height); },
+        [&] { return tabs.Move(left, top, width - kBesideTabStrip - barWidth, height); },
         [&] { return c.inputPane.Move(tabs.Left() + 50, tabs.Top() + 450, tabs.Width() - 100, tabs.Height() - 520); },
         [&] { return samePlaceAsInput(c.outputPane); },
         [&] { return samePlaceAsInput(c.previewPane); },
@@ -359,7 +377,7 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
         [&] { return c.horizontalFrame.Move(kFrameLeft, 4290, frameWidth(), c.horizontalFrame.Height()); },
         [&] { return c.methodFrame.Move(kFrameLeft, 5925, frameWidth(), c.methodFrame.Height()); },
         [&] { return c.outputSizeFrame.Move(kFrameLeft, 7635, frameWidth(), c.outputSizeFrame.Height()); },
-        [&] { return c.previewFrame.Move(kFrameLeft, 330, frameWidth(), c.settingsPanel.Height() - 360); },
+        [&] { return c.previewFrame.Move(kFrameLeft, 330, frameWidth(), c.previewPanel.Height() - 360); },
     };
     for (const Pane pane : kPanes) {
         forms::PictureBox& box = c.pane(pane);
@@ -378,14 +396,15 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
     });
     if (placeSidePanels) {
         steps.push_back([&] {
-            return c.settingsPanel.Move(tabs.Left() + tabs.Width() + kPanelGap, top, kSidePanelWidth, tabs.Height());
+            return settingsScroll_->place(tabs.Left() + tabs.Width() + kPanelGap, top, kSidePanelWidth, tabs.Height(),
+                                          panelHeight);
         });
         steps.push_back(
             [&] { return c.previewPanel.Move(c.settingsPanel.Left(), top, kSidePanelWidth, tabs.Height()); });
         // The preview options frame was sized from the panel as it stood before this
         // pass; it follows the panel's new height, or its bottom edge falls outside.
         steps.push_back(
-            [&] { return c.previewFrame.Move(kFrameLeft, 330, frameWidth(), c.settingsPanel.Height() - 360); });
+            [&] { return c.previewFrame.Move(kFrameLeft, 330, frameWidth(), c.previewPanel.Height() - 360); });
     }
     for (const auto& step : steps)
         if (!step() && !placeSidePanels)

@@ -36,6 +36,7 @@ namespace tess {
 
 class HelpWindow;
 class PaneView;
+class PanelScroll;
 class SelectionTool;
 class SettingsPanel;
 class TextureRunner;
@@ -103,6 +104,7 @@ private:
 
     void load();
     void setMinimumWindowSize();
+    double settingsPanelHeight() const;
     void connectParts();
     void execute(Command command, const SaveFormat* format);
     void layOutClientArea();
@@ -145,6 +147,8 @@ private:
     SettingsPanel* settings_;
     TextureRunner* runner_;
     std::array<PaneView*, 3> views_; // in the order of kPanes
+    PanelScroll* settingsScroll_;     // the settings panel's, on a window shorter than it
+    bool panelScrolls_ = false;       // the screen is shorter than the window's controls
     TiledView* tiled_;                // the preview's endless tiling, over its pane
     QPointer<HelpWindow> help_;
     bool centred_ = false;

@@ -477,12 +477,21 @@ def picture_of(window, scale, name):
         match = re.match(rb"P6\s+\d+\s+\d+\s+\d+\s", pnm)
         return pnm if match and len(set(pnm[match.end():])) > 1 else None
     pnm = wait_until(f"the {name} window being painted", painted, interval=0.3)
+    expect_on_screen(window, SCREENS[scale], f"the {name} window")
     time.sleep(0.7)  # for what it shows to settle (a folder's list, a texture run)
     pnm = painted() or pnm
     path = os.path.join(ARTEFACTS, f"look-{scale}x-{name}.png")
     with open(path, "wb") as out:
         out.write(run("pnmtopng", input=pnm).stdout)
     log(f"picture of the {name} window at {scale * 100} %: {path}")
+
+
+def expect_on_screen(window, screen, what):
+    """No window manager runs, so the window's own place is its frame's."""
+    x, y, width, height = window_geometry(window)
+    if x < 0 or y < 0 or x + width > screen[0] or y + height > screen[1]:
+        raise Failure(f"{what} ({width} x {height} at {x}, {y}) does not fit the {screen[0]} x {screen[1]} screen")
+    log(f"{what} fits the screen: {width} x {height} at ({x}, {y})")
 
 
 def picture_window_opened_by(window, keys, what, scale, name, close_key):
@@ -496,12 +505,18 @@ def picture_window_opened_by(window, keys, what, scale, name, close_key):
     wait_window_gone(opened, what)
 
 
+# The screen of each scale's look round (width, height).
+SCREENS = {1: (1280, 900), 2: (1600, 1200)}
+
+
 def look_round(photo, scale):
     """Every window and dialog of the program at one scale, pictured; the program and its
     display end afterwards."""
     first_display = ENV["DISPLAY"]
-    # At 200 % a screen of 1600 x 1200, on which the main window just fits.
-    xvfb, display = start_xvfb("1600x1200" if scale > 1 else "1280x900")
+    # At 200 % a screen of 1600 x 1200, shorter than the settings panel's controls: every
+    # window fits the screen (picture_of), and the panel scrolls.
+    width, height = SCREENS[scale]
+    xvfb, display = start_xvfb(f"{width}x{height}")
     ENV["DISPLAY"] = display
     ENV["QT_SCALE_FACTOR"] = str(scale)
     app = None
