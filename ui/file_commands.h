@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,8 +46,9 @@ public:
     // then gives the picture, if one came in.
     bool open(const QString& name);
     bool opening() const { return opening_ != nullptr; }
-    // Leaves the open under way: its picture, when it comes, is dropped, and
-    // openFinished() follows at once.
+    // Leaves the open under way: openFinished() follows at once, and its decode is told
+    // to stop (it ends within a row, its memory given back, its picture dropped);
+    // leftOpenEnded() follows once it has.
     void stopOpening();
     std::optional<NewInput> takeOpened() { return std::exchange(opened_, std::nullopt); }
     // The picture on the clipboard; when it holds none the program can use, says so,
@@ -66,6 +68,7 @@ public:
 signals:
     void saveFinished();
     void openFinished();
+    void leftOpenEnded();
 
 private:
     struct SaveTarget {
@@ -89,6 +92,8 @@ private:
     using FileIdentity = std::pair<dev_t, ino_t>;
     std::optional<FileIdentity> openFile_;
     QObject* opening_ = nullptr;       // the watcher of the open under way
+    struct OpenStop;
+    std::shared_ptr<OpenStop> openStop_; // its decode's stop check, shared with its worker
     std::optional<NewInput> opened_;   // its picture, until taken
 };
 

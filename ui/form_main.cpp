@@ -53,6 +53,7 @@ constexpr double kSidePanelWidth = 2950;
 constexpr double kBesideTabStrip = 3000; // what the layout leaves right of the tab strip
 constexpr double kPanelGap = 20;         // between the tab strip and the side panel
 constexpr double kFrameLeft = 10;        // the group frames' left edge in their panel
+const QString kStopping = QStringLiteral("Stopping, please wait...");
 
 // The commands and what they run; a Save is given the format its menu entry stands
 // for. The menus' own ids, or any other, do nothing.
@@ -227,6 +228,12 @@ void FormMain::connectParts()
     });
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &FormMain::stopWork);
     connect(files_, &FileCommands::openFinished, this, &FormMain::finishOpen);
+    // Said once the decode Esc left has given its memory back, unless something else
+    // has been said since.
+    connect(files_, &FileCommands::leftOpenEnded, this, [this] {
+        if (!busy() && controls_->statusBar.PanelText(2) == kStopping)
+            controls_->statusBar.SetPanelText(2, QStringLiteral("Picture not opened"));
+    });
     connect(files_, &FileCommands::saveFinished, this, [this] {
         forms::SetMousePointer(this, forms::MousePointer::Default);
         controls_->statusBar.HideProgress();
@@ -501,7 +508,7 @@ void FormMain::stopWork()
 {
     runner_->cancel();
     if (files_->opening()) {
-        controls_->statusBar.SetPanelText(2, QStringLiteral("Picture not opened"));
+        controls_->statusBar.SetPanelText(2, kStopping);
         files_->stopOpening();
     }
 }

@@ -358,9 +358,10 @@ private slots:
         QVERIFY(!f.form->busy());
         QVERIFY(!f.c().statusBar.ProgressShown());
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
-        QCOMPARE(f.c().statusBar.PanelText(2).value(), QStringLiteral("Picture not opened"));
+        QCOMPARE(f.c().statusBar.PanelText(2).value(), QStringLiteral("Stopping, please wait..."));
         QThreadPool::globalInstance()->waitForDone(); // the decode left behind ends...
         QCoreApplication::processEvents();
+        QCOMPARE(f.c().statusBar.PanelText(2).value(), QStringLiteral("Picture not opened"));
         f.expectInput(before, 20, 0); // ...and changes nothing
         QVERIFY(f.messages.empty());
 
