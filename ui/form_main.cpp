@@ -54,6 +54,7 @@ constexpr double kBesideTabStrip = 3000; // what the layout leaves right of the 
 constexpr double kPanelGap = 20;         // between the tab strip and the side panel
 constexpr double kFrameLeft = 10;        // the group frames' left edge in their panel
 const QString kStopping = QStringLiteral("Stopping, please wait...");
+const QString kNotOpened = QStringLiteral("Picture not opened");
 
 // The commands and what they run; a Save is given the format its menu entry stands
 // for. The menus' own ids, or any other, do nothing.
@@ -232,7 +233,7 @@ void FormMain::connectParts()
     // has been said since.
     connect(files_, &FileCommands::leftOpenEnded, this, [this] {
         if (!busy() && controls_->statusBar.PanelText(2) == kStopping)
-            controls_->statusBar.SetPanelText(2, QStringLiteral("Picture not opened"));
+            controls_->statusBar.SetPanelText(2, kNotOpened);
     });
     connect(files_, &FileCommands::saveFinished, this, [this] {
         forms::SetMousePointer(this, forms::MousePointer::Default);
@@ -498,8 +499,12 @@ void FormMain::finishOpen()
 {
     forms::SetMousePointer(this, forms::MousePointer::Default);
     controls_->statusBar.HideProgress();
-    if (std::optional<NewInput> input = files_->takeOpened())
+    if (std::optional<NewInput> input = files_->takeOpened()) {
+        // A picture that came in ends what an open left before it said.
+        if (controls_->statusBar.PanelText(2) == kNotOpened)
+            controls_->statusBar.SetPanelText(2, {});
         showNewInput(std::move(*input));
+    }
     afterWork();
 }
 

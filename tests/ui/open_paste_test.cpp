@@ -372,6 +372,23 @@ private slots:
         QCOMPARE(f.c().texturePicture.Picture().size(), QSize(300, 200));
     }
 
+    // A picture opened after one left with Esc clears the "Picture not opened" said of
+    // the one left.
+    void openAfterAnEscClearsItsWords()
+    {
+        OpenFixture f;
+        QVERIFY(f.showActive());
+        const QString big = f.writePicture(QStringLiteral("big.png"), 300, 200);
+        f.form->openFile(big);
+        QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.c().statusBar.PanelText(2).value(), QStringLiteral("Picture not opened"));
+        f.open(big);
+        f.expectInput(big, 300, 0);
+        QCOMPARE(f.c().statusBar.PanelText(2).value(), QString());
+    }
+
     // A file copied in a file manager (its name as a URL on the clipboard) pastes as
     // that file, opened as Open does.
     void aCopiedFilePastesAsThatFile()
