@@ -55,6 +55,7 @@ constexpr double kPanelGap = 20;         // between the tab strip and the side p
 constexpr double kFrameLeft = 10;        // the group frames' left edge in their panel
 const QString kStopping = QStringLiteral("Stopping, please wait...");
 const QString kNotOpened = QStringLiteral("Picture not opened");
+constexpr double kPeriodHeight = 330; // the pattern period's line beside "Fit region to pattern"
 
 // The commands and what they run; a Save is given the format its menu entry stands
 // for. The menus' own ids, or any other, do nothing.
@@ -679,6 +680,11 @@ void FormMain::fitRegionToPattern()
         const RegionFit fit = FitRegion(viewOf(input), selection_->selection());
         selection_->setSelection(fit.region);
         c.period->setText(PeriodText(fit.period));
+        // A period too long for one line beside the button takes two, as far above the
+        // button's middle as below it.
+        const double height = std::max(kPeriodHeight, c.period->heightForWidth(c.period->width()) * forms::kTwipsPerPixel);
+        c.period.Move(c.period.Left(), c.fitToPattern.Top() + (c.fitToPattern.Height() - height) / 2, c.period.Width(),
+                      height);
         c.statusBar.SetPanelText(2, fit.period.across.found() || fit.period.down.found()
                                         ? QString()
                                         : QStringLiteral("No regular pattern found in the selection"));
