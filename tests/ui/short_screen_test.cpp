@@ -5,6 +5,7 @@
 #include "form_fixture.h"
 
 #include "ui/form_main.h"
+#include "ui/help_window.h"
 
 #include <QMenuBar>
 #include <QScreen>
@@ -91,6 +92,21 @@ private slots:
         QVERIFY(!inRoom(*f.form, c.selectMode.get()));
         QCOMPARE(c.settingsPanel.widget()->height(),
                  int(std::nearbyint((create->geometry().bottom() + 1) + 30 / forms::kTwipsPerPixel)));
+    }
+
+    // The help window too, with room above it for a title bar and below it for a frame.
+    void helpWindowFitsTheScreen()
+    {
+        Fixture f;
+        QVERIFY(f.showActive());
+        QTest::keyClick(f.form.get(), Qt::Key_F1);
+        QWidget* help = f.form->helpWindow();
+        QVERIFY(help && help->isVisible());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect place = help->geometry();
+        QVERIFY2(place.top() >= screen.top() + 20 && place.bottom() <= screen.bottom() - 10 &&
+                     screen.contains(place),
+                 qPrintable(QStringLiteral("%1 x %2 at %3, %4").arg(place.width()).arg(place.height()).arg(place.x()).arg(place.y())));
     }
 
     // On the "Preview" tab the settings panel is away, and its bar with it.
