@@ -20,6 +20,7 @@
 #include "imageio/picture_formats.h"
 
 #include "run_benchmarks.h"
+#include "stop_timing.h"
 #include "synthetic_photo.h"
 
 #include <benchmark/benchmark.h>
@@ -27,19 +28,21 @@
 #include <QBuffer>
 #include <QImageWriter>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Flag : public tess::StopCheck {
+// The decode's stop check: the benchmark's ask.
+class Asked : public tess::StopCheck {
 public:
-    std::atomic<bool> stopped{false};
-    bool goOn() override { return !stopped.load(std::memory_order_relaxed); }
+    explicit Asked(const std::atomic<bool>& stopped) : stopped_(stopped) {}
+    bool goOn() override { return !stopped_.load(std::memory_order_relaxed); }
+
+private:
+    const std::atomic<bool>& stopped_;
 };
 
 QByteArray WithQt(const QImage& picture, const char* format, bool progressive)
@@ -78,30 +81,12 @@ void openStop(benchmark::State& state, int kind)
     }
     const std::chrono::duration<double> whole = Clock::now() - start;
 
-    double longest = 0;
-    int at = 0;
-    for (auto _ : state) {
-        const double share = 0.05 + 0.1 * (at++ % 10);
-        Flag flag;
-        Clock::time_point asked;
-        std::thread asker([&] {
-            std::this_thread::sleep_for(whole * share);
-            asked = Clock::now();
-            flag.stopped = true;
-        });
-        bool finished = false;
-        {
-            const tess::ScopedStopCheck named(&flag);
-            finished = bool(tess::DecodePicture(file, suffix)); // its picture goes here, if it came
-        }
-        const Clock::time_point ended = Clock::now();
-        asker.join();
-        const double waited = finished ? 0 : std::chrono::duration<double>(ended - asked).count();
-        longest = std::max(longest, waited);
-        state.SetIterationTime(waited);
-    }
+    TimeStops(state, whole, [&](const std::atomic<bool>& stopped) {
+        Asked check(stopped);
+        const tess::ScopedStopCheck named(&check);
+        return bool(tess::DecodePicture(file, suffix)); // its picture goes here, if it came
+    });
     state.counters["decode_ms"] = whole.count() * 1000;
-    state.counters["longest_ms"] = longest * 1000;
 }
 
 void sizes(benchmark::internal::Benchmark* b)
