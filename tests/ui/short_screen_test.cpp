@@ -109,6 +109,30 @@ private slots:
                  qPrintable(QStringLiteral("%1 x %2 at %3, %4").arg(place.width()).arg(place.height()).arg(place.x()).arg(place.y())));
     }
 
+    // A window made tall enough for the panel (maximised on a taller screen) has no bar
+    // and the panel in its place; made short again, the bar is back, the panel's top
+    // shown.
+    void barFollowsTheWindowsHeight()
+    {
+        Fixture f;
+        QVERIFY(f.showActive());
+        QScrollBar* bar = panelBar(*f.form);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        const int shortHeight = f.form->height();
+        f.form->resize(f.form->width(), 700);
+        QCoreApplication::processEvents();
+        QVERIFY(!bar->isVisible());
+        MainControls& c = f.c();
+        QCOMPARE(c.settingsPanel.Top(), c.tabs.Top());
+        QCOMPARE(c.settingsPanel.Height(), c.tabs.Height());
+        QVERIFY(inRoom(*f.form, c.createTexture.get()) && inRoom(*f.form, c.selectMode.get()));
+        f.form->resize(f.form->width(), shortHeight);
+        QCoreApplication::processEvents();
+        QVERIFY(bar->isVisible() && bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(inRoom(*f.form, c.selectMode.get()) && !inRoom(*f.form, c.createTexture.get()));
+    }
+
     // On the "Preview" tab the settings panel is away, and its bar with it.
     void barGoesWithThePanel()
     {
