@@ -395,16 +395,18 @@ def main():
     ex, ey = locate_picture(wide_end, "the wide picture's last columns")
     log(f"the wide picture scrolled to its end: column 39936 at {ex - wx} pixels from the pane's left")
 
-    # A big picture opens on a worker; Esc leaves it, and the wide picture stays shown.
+    # A big picture opens on a worker; Esc stops it, and the wide picture stays shown.
+    # Its decode takes two seconds or more, so that Esc comes while it runs even on a
+    # machine busy with a build.
     big = os.path.join(WORK, "big.jpg")
-    helper("grain", big, "12000", "8000")
+    helper("grain", big, "16000", "10000")
     open_through_dialog(window, big, "the big picture", wait=False)
     focus(window)
     key("Escape")
-    time.sleep(3)  # longer than the decode takes: its picture is dropped when it comes
+    time.sleep(5)  # longer than the whole decode would take: had it come, it would show
     locate_picture(wide_end, "the wide picture, still shown after Esc")
-    expect_no_other_window(window, "leaving the big picture with Esc")
-    log("Esc left the big picture's opening: the wide picture stayed")
+    expect_no_other_window(window, "stopping the big picture with Esc")
+    log("Esc stopped the big picture's opening: the wide picture stayed")
 
     # The save dialog proposes the open picture's own name; choosing it, even after the
     # dialog's "Do you want to replace it?", is said to be the picture worked on, and the
