@@ -15,6 +15,7 @@ Usage: real_window_test.py <tessellary> <expected_texture> <artefact folder>
 """
 import os
 import re
+import select
 import shutil
 import subprocess
 import sys
@@ -64,20 +65,19 @@ def helper(*args):
 # --- the display -------------------------------------------------------------------------
 
 def start_xvfb(screen="1280x900"):
-    """Starts Xvfb on the first display number that is free and answers."""
-    for number in range(91, 160):
-        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{screen}x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        socket = f"/tmp/.X11-unix/X{number}"
-        deadline = time.monotonic() + SHORT_WAIT
-        while time.monotonic() < deadline and server.poll() is None and not os.path.exists(socket):
-            time.sleep(0.05)
-        if server.poll() is None and os.path.exists(socket):
-            return server, f":{number}"
-        stop(server)  # lost a race for this number, or the server gave up: try the next
-    raise Failure("no free display for Xvfb")
+    """Starts Xvfb on a display number it picks and locks itself (-displayfd), so that
+    tests started at once, in this tree or another, never share a display."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{screen}x24", "-nolisten", "tcp"],
+                              pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read, "rb") as told:
+        ready, _, _ = select.select([told], [], [], SHORT_WAIT)
+        number = told.readline().strip() if ready else b""  # empty when the server gave up
+    if not number.isdigit():
+        stop(server)
+        raise Failure("Xvfb did not start")
+    return server, f":{number.decode()}"
 
 
 def stop(process):
@@ -400,9 +400,11 @@ def main():
     # machine busy with a build.
     big = os.path.join(WORK, "big.jpg")
     helper("grain", big, "16000", "10000")
+    asked = time.monotonic()
     open_through_dialog(window, big, "the big picture", wait=False)
     focus(window)
     key("Escape")
+    log(f"Esc {time.monotonic() - asked:.1f} s after the open was asked for")
     time.sleep(5)  # longer than the whole decode would take: had it come, it would show
     locate_picture(wide_end, "the wide picture, still shown after Esc")
     expect_no_other_window(window, "stopping the big picture with Esc")
