@@ -19,15 +19,14 @@
 #include "engine/texture_run.h"
 
 #include "run_benchmarks.h"
+#include "stop_timing.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -67,27 +66,10 @@ void stop(benchmark::State& state, tess::TextureMethod method)
     run({});
     const std::chrono::duration<double> whole = Clock::now() - start;
 
-    double longest = 0;
-    int at = 0;
-    for (auto _ : state) {
-        const double share = 0.05 + 0.1 * (at++ % 10);
-        // Asked from another thread, as the window's Esc is: the wait counts from then.
-        std::atomic<bool> stopped{false};
-        Clock::time_point asked;
-        std::thread asker([&] {
-            std::this_thread::sleep_for(whole * share);
-            asked = Clock::now();
-            stopped = true;
-        });
-        const bool finished = run([&](int) { return !stopped.load(); });
-        const Clock::time_point ended = Clock::now();
-        asker.join();
-        const double waited = finished ? 0 : std::chrono::duration<double>(ended - asked).count();
-        longest = std::max(longest, waited);
-        state.SetIterationTime(waited);
-    }
+    TimeStops(state, whole, [&](const std::atomic<bool>& stopped) {
+        return run([&](int) { return !stopped.load(); });
+    });
     state.counters["run_ms"] = whole.count() * 1000;
-    state.counters["longest_ms"] = longest * 1000;
 }
 
 void sizes(benchmark::internal::Benchmark* b)

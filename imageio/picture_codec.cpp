@@ -10,6 +10,7 @@
 #include "imageio/viewer_colours.h"
 
 #include "common/usable_cores.h"
+#include "engine/loop_pool.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -65,9 +66,12 @@ PictureResult DecodeWithinMemory(const QByteArray& bytes, QStringView suffix, Co
 // would end a mapping's reader with SIGBUS; a short read is only a failure, named.
 constexpr qint64 kHeaderBytes = qint64(1) << 20;
 
+// Read between two questions to the stop check (loop_pool.h).
+constexpr qint64 kReadBytes = qint64(16) << 20;
+
 // Reads on until `bytes` holds `size` bytes; a failure with the reason when the file ends
 // sooner (it was shortened since it was opened) or the system refuses. The reason is a
-// clause the caller puts into its own sentence.
+// clause the caller puts into its own sentence; a stop is DecodeStopped's.
 Done ReadInto(int fd, QByteArray& bytes, qint64 size)
 {
     qint64 done = bytes.size();
@@ -77,7 +81,9 @@ Done ReadInto(int fd, QByteArray& bytes, qint64 size)
         return Failure{QStringLiteral("there is not enough memory to hold it")};
     }
     while (done < size) {
-        const ssize_t n = ::read(fd, bytes.data() + done, std::size_t(size - done));
+        if (!RunGoesOn())
+            return DecodeStopped();
+        const ssize_t n = ::read(fd, bytes.data() + done, std::size_t(std::min(size - done, kReadBytes)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -141,10 +147,15 @@ PictureResult LoadPicture(const QString& path, const DecodeClaim& claim, Colours
 
     // The header first: a decode the memory cannot hold, with the file's own bytes
     // beside it, is refused before the body is read.
+    const auto unreadable = [&path](const Done& read) {
+        return read.kind == FailureKind::Cancelled
+                   ? read.failure()
+                   : Failure{QStringLiteral("%1 cannot be read: %2.").arg(path, read.error)};
+    };
     QByteArray bytes;
     const qint64 headerSize = std::min(size, kHeaderBytes);
     if (const Done read = ReadInto(file.get(), bytes, headerSize); !read)
-        return Failure{QStringLiteral("%1 cannot be read: %2.").arg(path, read.error)};
+        return unreadable(read);
     if (claim) {
         if (const Done claimed = claim(DecodeNeedOf(bytes, suffix, size)); !claimed)
             return Failure{claimed.error};
@@ -153,7 +164,7 @@ PictureResult LoadPicture(const QString& path, const DecodeClaim& claim, Colours
         if (QString refusal = HeaderRefusal(bytes, suffix, AvailableMemoryBytes(), size); !refusal.isEmpty())
             return Failure{refusal};
         if (const Done read = ReadInto(file.get(), bytes, size); !read)
-            return Failure{QStringLiteral("%1 cannot be read: %2.").arg(path, read.error)};
+            return unreadable(read);
     }
     // Rewritten while it was read, even to the same size, the bytes may be half old and
     // half new: a picture no one made.

@@ -45,6 +45,12 @@
 // pictures at once sets that memory aside there, waiting for others if it must; its
 // failure ends the load with its reason. The memory checks come after it.
 //
+// A load stops when the thread's stop check (loop_pool.h, ScopedStopCheck) says so,
+// between reads of the file and between the rows of its decode (picture_decoder.h): it
+// ends soon after with a Cancelled failure (DecodeStopped), and the memory it took is
+// given back. A caller that may abandon a load (the window's Esc) names a check for
+// the thread that loads.
+//
 // LoadStandardInput is LoadPicture for the bytes on standard input, read as a stream
 // (its size is not known before): the header first, so that what is not a picture in a
 // listed format is refused before the rest is read, then the rest only as long as its

@@ -1,5 +1,6 @@
 #include "imageio/picture_decoder.h"
 
+#include "engine/loop_pool.h"
 #include "imageio/libraries/magick_codec.h"
 #include "imageio/picture_formats.h"
 #include "imageio/libraries/qt_codec.h"
@@ -17,12 +18,16 @@ PictureResult DecodePicture(const QByteArray& bytes, QStringView suffix, Colours
         return Failure{QStringLiteral("The file is not a picture in any format this program opens.")};
     if (format->complete && !format->complete(bytes))
         return Failure{QStringLiteral("The %1 file is incomplete or damaged.").arg(format->name)};
+    if (!RunGoesOn())
+        return DecodeStopped();
     try {
-        if (format->decode)
-            return format->decode(bytes, colours);
-        if (format->magickCoder && !(format->qtFormat && QtCanRead(bytes, format->qtFormat)))
-            return DecodeWithMagick(bytes, format->magickCoder, format->magickSubImage, colours);
-        return DecodeWithQt(bytes, format->qtFormat, Orientation::Applied, colours);
+        PictureResult decoded = format->decode ? format->decode(bytes, colours)
+                                : format->magickCoder && !(format->qtFormat && QtCanRead(bytes, format->qtFormat))
+                                    ? DecodeWithMagick(bytes, format->magickCoder, format->magickSubImage, colours)
+                                    : DecodeWithQt(bytes, format->qtFormat, Orientation::Applied, colours);
+        if (!RunGoesOn())
+            return DecodeStopped();
+        return decoded;
     } catch (const std::bad_alloc&) {
         return Failure{QStringLiteral("There is not enough memory for the %1 picture.").arg(format->name)};
     }

@@ -8,7 +8,10 @@
 // none, as on the clipboard), and what to do with a colour profile (`colours`,
 // picture_result.h). Output: the picture in a held format (picture_result.h),
 // or the reason there is none. Never throws: running out of memory is reported
-// like any failure.
+// like any failure. The decoders ask the thread's stop check (loop_pool.h) between
+// rows, strips or tiles, and where a library decodes in one call (stb_image, and
+// GraphicsMagick), after it; told to stop, the decode ends with DecodeStopped
+// (picture_result.h), a Cancelled failure, its picture freed.
 #include "imageio/picture_result.h"
 
 #include <QByteArray>

@@ -39,6 +39,13 @@ enum class Colours { Shown, Stored };
 // reasonably has (8192 x 8192), so a hostile one cannot stall the program for long.
 constexpr qint64 kMaxDrawnPixels = qint64(8192) * 8192;
 
+// What a decode hands back when the thread's stop check (loop_pool.h) told it to stop
+// between rows: its picture is dropped.
+inline Failure DecodeStopped()
+{
+    return Failure{QStringLiteral("Opening the picture was stopped."), FailureKind::Cancelled};
+}
+
 inline QString SizeRefusal(qint64 width, qint64 height, qint64 maxPixels = kMaxTransferPixels)
 {
     if (width <= 0 || height <= 0)

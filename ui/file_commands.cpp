@@ -1,6 +1,7 @@
 #include "ui/file_commands.h"
 
 #include "common/base_name.h"
+#include "engine/loop_pool.h"
 #include "ui/open_rules.h"
 #include "imageio/file_names.h"
 #include "imageio/material_names.h"
@@ -13,6 +14,7 @@
 #include <QMimeData>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <memory>
 
 namespace tess {
@@ -59,21 +61,31 @@ struct FileCommands::Decoded {
     std::optional<FileIdentity> identity;
 };
 
+// Set by Esc, asked by the decode on the worker.
+struct FileCommands::OpenStop : StopCheck {
+    std::atomic<bool> stopped{false};
+    bool goOn() override { return !stopped.load(std::memory_order_relaxed); }
+};
+
 bool FileCommands::open(const QStringList& names, bool maps)
 {
     if (names.isEmpty() || names.contains(QString()) || opening_)
         return false;
     auto* watcher = new QFutureWatcher<std::vector<Decoded>>(this);
     opening_ = watcher;
+    openStop_ = std::make_shared<OpenStop>();
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         if (opening_ == watcher) // not left by stopOpening()
             finishOpen(watcher->result());
+        else
+            emit leftOpenEnded();
     });
     // Qt's dialog, its command line and its URLs turn a byte that is not UTF-8 into
     // U+FFFD; the file meant is found again where it can be told apart. The first that
     // cannot be decoded ends the open: none of the pictures comes in.
-    watcher->setFuture(QtConcurrent::run([names, maps] {
+    watcher->setFuture(QtConcurrent::run([names, maps, stop = openStop_] {
+        const ScopedStopCheck named(stop.get());
         std::vector<Decoded> decoded;
         for (const QString& name : names) {
             const QString existing = ExistingFileName(name);
@@ -95,6 +107,7 @@ void FileCommands::stopOpening()
     if (!opening_)
         return;
     opening_ = nullptr;
+    openStop_->stopped = true;
     emit openFinished();
 }
 

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 #include <utility>
@@ -42,8 +43,9 @@ public:
     // (ColoursOf): only a colour map's colours are made sRGB; a picture alone is one.
     bool open(const QStringList& names, bool maps);
     bool opening() const { return opening_ != nullptr; }
-    // Leaves the open under way: its picture, when it comes, is dropped, and
-    // openFinished() follows at once.
+    // Leaves the open under way: openFinished() follows at once, and its decode is told
+    // to stop (it ends within a row, its memory given back, its picture dropped);
+    // leftOpenEnded() follows once it has.
     void stopOpening();
     std::vector<NewInput> takeOpened() { return std::exchange(opened_, {}); }
     // The picture on the clipboard; when it holds none the program can use, says so,
@@ -67,6 +69,7 @@ public:
 signals:
     void saveFinished();
     void openFinished();
+    void leftOpenEnded();
 
 private:
     struct SavedFile {
@@ -89,8 +92,10 @@ private:
     bool firstDialogDone_ = false;
     QFutureWatcher<Done> saveWatcher_;
     std::optional<SaveTarget> saving_;
-    QObject* opening_ = nullptr;    // the watcher of the open under way
-    std::vector<NewInput> opened_;  // its pictures, until taken
+    QObject* opening_ = nullptr;       // the watcher of the open under way
+    struct OpenStop;
+    std::shared_ptr<OpenStop> openStop_; // its decode's stop check, shared with its worker
+    std::vector<NewInput> opened_;     // its pictures, until taken
 };
 
 } // namespace tess

@@ -14,6 +14,7 @@
 #include "ui/help_window.h"
 #include "ui/map_list.h"
 #include "ui/pane_view.h"
+#include "ui/panel_scroll.h"
 #include "ui/seam_reading.h"
 #include "ui/selection_tool.h"
 #include "ui/settings_panel.h"
@@ -55,6 +56,9 @@ constexpr double kBesideTabStrip = 3000; // what the layout leaves right of the 
 constexpr double kPanelGap = 20;         // between the tab strip and the side panel
 constexpr double kFrameLeft = 10;        // the group frames' left edge in their panel
 constexpr double kMapListWidth = 2400;   // the material's maps, left of the tab strip
+const QString kStopping = QStringLiteral("Stopping, please wait...");
+const QString kNotOpened = QStringLiteral("Picture not opened");
+constexpr double kPeriodHeight = 330; // the pattern period's line beside "Fit region to pattern"
 
 // The commands and what they run; a Save is given the format its menu entry stands
 // for. The menus' own ids, or any other, do nothing.
@@ -121,6 +125,7 @@ FormMain::FormMain(ProgramState& shared, Services services, QWidget* parent)
     setAcceptDrops(true);
     controls_ = std::make_unique<MainControls>(*ui_, *this);
     document_ = new Document(this);
+    settingsScroll_ = new PanelScroll(controls_->settingsPanel);
     commandBars_ = new CommandBars(this);
     files_ = new FileCommands(shared_, services_.fileDialog, services_.message, this);
     selection_ = new SelectionTool(*document_, controls_->inputPicture, controls_->selectionOutline, this);
@@ -149,17 +154,29 @@ FormMain::FormMain(ProgramState& shared, Services services, QWidget* parent)
     setMinimumWindowSize();
 }
 
-// Never so small that "Create Texture" is cut off at the bottom of the settings panel,
-// nor so narrow that the tab strip has no room beside the side panel.
-void FormMain::setMinimumWindowSize()
+// The height the settings panel's controls take, "Create Texture" the last of them.
+double FormMain::settingsPanelHeight() const
 {
     constexpr double kBelowCreate = 30;
-    constexpr double kNarrowestTabStrip = 3000;
     const forms::Control& create = controls_->createTexture;
-    const double panelHeight = create.Top() + create.Height() + kBelowCreate;
+    return create.Top() + create.Height() + kBelowCreate;
+}
+
+// Never so small that "Create Texture" is cut off at the bottom of the settings panel,
+// nor so narrow that the tab strip has no room beside the side panel. On a screen too
+// short for that (a small one, or a large scale) the window may be as short as the
+// screen leaves room for beside a window manager's frame, and the panel scrolls.
+void FormMain::setMinimumWindowSize()
+{
+    constexpr double kNarrowestTabStrip = 3000;
+    constexpr int kFrameAllowance = 40; // pixels: a title bar and the frame's lower edge
     const int menuHeight = commandBars_->menuBar() ? commandBars_->menuBar()->sizeHint().height() : 0;
-    setMinimumSize(int(std::ceil((kNarrowestTabStrip + kBesideTabStrip) / forms::kTwipsPerPixel)),
-                   menuHeight + int(std::ceil((panelHeight + kStatusBarHeight) / forms::kTwipsPerPixel)));
+    int height = menuHeight + int(std::ceil((settingsPanelHeight() + kStatusBarHeight) / forms::kTwipsPerPixel));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    panelScrolls_ = screen && screen->availableGeometry().height() - kFrameAllowance < height;
+    if (panelScrolls_)
+        height = screen->availableGeometry().height() - kFrameAllowance;
+    setMinimumSize(int(std::ceil((kNarrowestTabStrip + kBesideTabStrip) / forms::kTwipsPerPixel)), height);
 }
 
 FormMain::~FormMain() = default;
@@ -222,6 +239,12 @@ void FormMain::connectParts()
     connect(runner_, &TextureRunner::finished, this, &FormMain::showRunResult);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &FormMain::stopWork);
     connect(files_, &FileCommands::openFinished, this, &FormMain::finishOpen);
+    // Said once the decode Esc left has given its memory back, unless something else
+    // has been said since.
+    connect(files_, &FileCommands::leftOpenEnded, this, [this] {
+        if (!busy() && controls_->statusBar.PanelText(2) == kStopping)
+            controls_->statusBar.SetPanelText(2, kNotOpened);
+    });
     connect(files_, &FileCommands::saveFinished, this, [this] {
         forms::SetMousePointer(this, forms::MousePointer::Default);
         controls_->statusBar.HideProgress();
@@ -363,8 +386,12 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
     // Each step gives false when its move is refused. The menu bar's notification, the one
     // caller that places the side panels, goes on past a refused step; the window's Resize
     // pass ends at it, and the controls not reached keep their places.
+    // Only where the screen made the window shorter than its controls: elsewhere a short
+    // room cuts the panel off, as it always has.
+    const double panelHeight = panelScrolls_ ? settingsPanelHeight() : 0;
+    const double barWidth = PanelScroll::Scrolls(height, panelHeight) ? PanelScroll::kBarTwips : 0;
     std::vector<std::function<bool()>> steps{
-        [&] { return tabs.Move(left, top, width - kBesideTabStrip, height); },
+        [&] { return tabs.Move(left, top, width - kBesideTabStrip - barWidth, height); },
         [&] { return c.inputPane.Move(tabs.Left() + 50, tabs.Top() + 450, tabs.Width() - 100, tabs.Height() - 520); },
         [&] { return samePlaceAsInput(c.outputPane); },
         [&] { return samePlaceAsInput(c.previewPane); },
@@ -377,7 +404,7 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
         [&] { return c.horizontalFrame.Move(kFrameLeft, 4290, frameWidth(), c.horizontalFrame.Height()); },
         [&] { return c.methodFrame.Move(kFrameLeft, 5925, frameWidth(), c.methodFrame.Height()); },
         [&] { return c.outputSizeFrame.Move(kFrameLeft, 7635, frameWidth(), c.outputSizeFrame.Height()); },
-        [&] { return c.previewFrame.Move(kFrameLeft, 330, frameWidth(), c.settingsPanel.Height() - 360); },
+        [&] { return c.previewFrame.Move(kFrameLeft, 330, frameWidth(), c.previewPanel.Height() - 360); },
     };
     for (const Pane pane : kPanes) {
         forms::PictureBox& box = c.pane(pane);
@@ -396,14 +423,15 @@ void FormMain::layoutWorkspace(double left, double top, double width, double hei
     });
     if (placeSidePanels) {
         steps.push_back([&] {
-            return c.settingsPanel.Move(tabs.Left() + tabs.Width() + kPanelGap, top, kSidePanelWidth, tabs.Height());
+            return settingsScroll_->place(tabs.Left() + tabs.Width() + kPanelGap, top, kSidePanelWidth, tabs.Height(),
+                                          panelHeight);
         });
         steps.push_back(
             [&] { return c.previewPanel.Move(c.settingsPanel.Left(), top, kSidePanelWidth, tabs.Height()); });
         // The preview options frame was sized from the panel as it stood before this
         // pass; it follows the panel's new height, or its bottom edge falls outside.
         steps.push_back(
-            [&] { return c.previewFrame.Move(kFrameLeft, 330, frameWidth(), c.settingsPanel.Height() - 360); });
+            [&] { return c.previewFrame.Move(kFrameLeft, 330, frameWidth(), c.previewPanel.Height() - 360); });
     }
     for (const auto& step : steps)
         if (!step() && !placeSidePanels)
@@ -503,8 +531,12 @@ void FormMain::finishOpen()
 {
     forms::SetMousePointer(this, forms::MousePointer::Default);
     controls_->statusBar.HideProgress();
-    if (std::vector<NewInput> inputs = files_->takeOpened(); !inputs.empty())
+    if (std::vector<NewInput> inputs = files_->takeOpened(); !inputs.empty()) {
+        // Pictures that came in end what an open left before them said.
+        if (controls_->statusBar.PanelText(2) == kNotOpened)
+            controls_->statusBar.SetPanelText(2, {});
         showNewInputs(std::move(inputs), adding_);
+    }
     afterWork();
 }
 
@@ -513,7 +545,7 @@ void FormMain::stopWork()
 {
     runner_->cancel();
     if (files_->opening()) {
-        controls_->statusBar.SetPanelText(2, QStringLiteral("Picture not opened"));
+        controls_->statusBar.SetPanelText(2, kStopping);
         files_->stopOpening();
     }
 }
@@ -721,6 +753,11 @@ void FormMain::fitRegionToPattern()
         const RegionFit fit = FitRegion(viewOf(PatternGuide(maps)), document_->selection());
         selection_->setSelection(fit.region);
         c.period->setText(PeriodText(fit.period));
+        // A period too long for one line beside the button takes two, as far above the
+        // button's middle as below it.
+        const double height = std::max(kPeriodHeight, c.period->heightForWidth(c.period->width()) * forms::kTwipsPerPixel);
+        c.period.Move(c.period.Left(), c.fitToPattern.Top() + (c.fitToPattern.Height() - height) / 2, c.period.Width(),
+                      height);
         c.statusBar.SetPanelText(2, fit.period.across.found() || fit.period.down.found()
                                         ? QString()
                                         : QStringLiteral("No regular pattern found in the selection"));

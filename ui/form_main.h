@@ -40,6 +40,7 @@ class Document;
 class HelpWindow;
 class MapList;
 class PaneView;
+class PanelScroll;
 class SelectionTool;
 class SettingsPanel;
 class TextureRunner;
@@ -111,6 +112,7 @@ private:
 
     void load();
     void setMinimumWindowSize();
+    double settingsPanelHeight() const;
     void connectParts();
     void execute(Command command, const SaveFormat* format);
     void layOutClientArea();
@@ -160,6 +162,8 @@ private:
     SettingsPanel* settings_;
     TextureRunner* runner_;
     std::array<PaneView*, 3> views_; // in the order of kPanes
+    PanelScroll* settingsScroll_;     // the settings panel's, on a window shorter than it
+    bool panelScrolls_ = false;       // the screen is shorter than the window's controls
     TiledView* tiled_;                // the preview's endless tiling, over its pane
     MapList* mapList_;                // beside the panes, while the input is a material
     std::unique_ptr<forms::Control> mapListPlace_;

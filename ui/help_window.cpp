@@ -167,6 +167,11 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const QSize room = screen ? screen->availableGeometry().size() * 0.9 : QSize(860, 600);
     resize(std::min(860, room.width()), std::min(600, room.height()));
+    // In the middle of the screen, so that a window manager's title bar above it and its
+    // frame's edge below fit on the screen too; left to itself, a window manager may
+    // place it lower than the screen leaves room for.
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
     // Esc and Ctrl+W close it, as they close other programs' help and document windows.
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);

@@ -1,9 +1,13 @@
 #include "imageio/formats/jpeg_decoder.h"
 
+#include "engine/loop_pool.h"
 #include "imageio/byte_fields.h"
 #include "imageio/libraries/lcms_handles.h"
 #include "imageio/libraries/qt_codec.h"
+#include "imageio/run/block_pictures.h"
+#include "imageio/viewer_colours.h"
 
+#include <QColorSpace>
 #include <QImageReader>
 #include <QTransform>
 
@@ -86,10 +90,12 @@ LcmsProfile CmykProfile(const QByteArray& icc)
 // libjpeg reports a fatal error by calling error_exit, which must not return: it jumps
 // back to the phase that called libjpeg. Each phase keeps only plain locals, so the jump
 // skips no destructor.
+// A stop told by the thread's check (loop_pool.h) ends the decode the same way.
 struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool stopped = false;
 };
 
 void OnFatalError(j_common_ptr info)
@@ -101,6 +107,47 @@ void OnFatalError(j_common_ptr info)
 
 void IgnoreMessage(j_common_ptr, int) {}
 
+// libjpeg asks this once for each band of blocks it reads from the scans (a progressive
+// file's every scan is read before the first row comes out) and for each row it hands
+// out, so a stop ends the decode within a row.
+void OnProgress(j_common_ptr info)
+{
+    if (RunGoesOn())
+        return;
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    errors->stopped = true;
+    std::longjmp(errors->jump, 1);
+}
+
+// A decompressor that reports to `errors` and asks the stop check as it goes; the
+// handle destroys it.
+struct JpegReader {
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    jpeg_progress_mgr progress{};
+
+    JpegReader()
+    {
+        info.err = jpeg_std_error(&errors.manager);
+        errors.manager.error_exit = OnFatalError;
+        errors.manager.emit_message = IgnoreMessage;
+        jpeg_create_decompress(&info);
+        progress.progress_monitor = OnProgress;
+        info.progress = &progress;
+    }
+    ~JpegReader() { jpeg_destroy_decompress(&info); }
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+
+    Failure failure() const
+    {
+        if (errors.stopped)
+            return DecodeStopped();
+        return Failure{
+            QStringLiteral("The JPEG picture cannot be decoded: %1.").arg(QString::fromLocal8Bit(errors.message))};
+    }
+};
+
 bool ReadJpegHeader(jpeg_decompress_struct* info, JpegErrors* errors, const QByteArray& bytes)
 {
     if (setjmp(errors->jump))
@@ -111,7 +158,8 @@ bool ReadJpegHeader(jpeg_decompress_struct* info, JpegErrors* errors, const QByt
     return true;
 }
 
-// Every row read as CMYK, then through the transform into the picture.
+// Every row read as CMYK, then through the transform into the picture; or, without a
+// transform, straight into the picture's rows.
 bool ReadJpegRows(jpeg_decompress_struct* info, JpegErrors* errors, cmsHTRANSFORM transform, JSAMPLE* row,
                   QImage* picture)
 {
@@ -120,8 +168,10 @@ bool ReadJpegRows(jpeg_decompress_struct* info, JpegErrors* errors, cmsHTRANSFOR
     jpeg_start_decompress(info);
     while (info->output_scanline < info->output_height) {
         const int y = int(info->output_scanline);
-        jpeg_read_scanlines(info, &row, 1);
-        cmsDoTransform(transform, row, picture->scanLine(y), info->output_width);
+        JSAMPROW into = transform ? row : picture->scanLine(y);
+        jpeg_read_scanlines(info, &into, 1);
+        if (transform)
+            cmsDoTransform(transform, row, picture->scanLine(y), info->output_width);
     }
     jpeg_finish_decompress(info);
     return true;
@@ -185,21 +235,46 @@ PictureResult DecodeUprightWithQt(const QByteArray& bytes, const JpegHeader& hea
     return decoded;
 }
 
+// Grey and colour (YCbCr or RGB) pictures, read by libjpeg as Qt's reader reads them
+// (its default decoding: the accurate transform, smooth upsampling) into 8-bit grey or
+// RGB32, with the embedded profile as the picture's colour space; for the viewer's
+// colours (viewer_colours.h) and the EXIF turn the caller sees to. Other kinds of file
+// are Qt's reader's.
+PictureResult DecodeGreyOrColour(const QByteArray& bytes, const JpegHeader& header, Colours colours)
+{
+    JpegReader reader;
+    jpeg_decompress_struct& info = reader.info;
+    if (!ReadJpegHeader(&info, &reader.errors, bytes))
+        return reader.failure();
+    const bool grey = info.num_components == 1 && info.jpeg_color_space == JCS_GRAYSCALE;
+    const bool colour =
+        info.num_components == 3 && (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB);
+    if (!grey && !colour)
+        return DecodeUprightWithQt(bytes, header, colours);
+    if (QString refusal = SizeRefusal(info.image_width, info.image_height); !refusal.isEmpty())
+        return Failure{refusal};
+    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX; // Format_RGB32's bytes on this machine
+    QImage picture = NewBlockPicture(int(info.image_width), int(info.image_height),
+                                     grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (picture.isNull())
+        return Failure{QStringLiteral("There is not enough memory for the picture.")};
+    if (!ReadJpegRows(&info, &reader.errors, nullptr, nullptr, &picture))
+        return reader.failure();
+    if (!header.profile.isEmpty())
+        picture.setColorSpace(QColorSpace::fromIccProfile(header.profile));
+    picture = Turned(std::move(picture), ExifTurn(header.exif));
+    if (picture.isNull())
+        return Failure{QStringLiteral("There is not enough memory for the picture.")};
+    return AsViewersShow(std::move(picture), colours);
+}
+
 PictureResult DecodeCmyk(const QByteArray& bytes, const JpegHeader& header, const LcmsProfile& profile,
                          Colours colours)
 {
-    jpeg_decompress_struct info{};
-    JpegErrors errors{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = OnFatalError;
-    errors.manager.emit_message = IgnoreMessage;
-    jpeg_create_decompress(&info);
-    const std::unique_ptr<jpeg_decompress_struct, decltype(&jpeg_destroy_decompress)> owned(&info,
-                                                                                           jpeg_destroy_decompress);
-    const auto failure = [&errors] {
-        return Failure{QStringLiteral("The JPEG picture cannot be decoded: %1.")
-                                  .arg(QString::fromLocal8Bit(errors.message))};
-    };
+    JpegReader reader;
+    jpeg_decompress_struct& info = reader.info;
+    JpegErrors& errors = reader.errors;
+    const auto failure = [&reader] { return reader.failure(); };
     if (!ReadJpegHeader(&info, &errors, bytes))
         return failure();
     if (info.jpeg_color_space != JCS_CMYK && info.jpeg_color_space != JCS_YCCK)
@@ -241,6 +316,8 @@ PictureResult DecodeJpeg(const QByteArray& bytes, Colours colours)
     if (header.components == 4)
         if (const LcmsProfile profile = CmykProfile(header.profile))
             return DecodeCmyk(bytes, header, profile, colours);
+    if (header.components == 1 || header.components == 3)
+        return DecodeGreyOrColour(bytes, header, colours);
     return DecodeUprightWithQt(bytes, header, colours);
 }
 

@@ -1,5 +1,6 @@
 #include "imageio/formats/tga_decoder.h"
 
+#include "engine/loop_pool.h"
 #include "imageio/byte_fields.h"
 #include "imageio/libraries/stb_reader.h"
 #include "imageio/viewer_colours.h"
@@ -89,6 +90,8 @@ PictureResult DecodeTga(const QByteArray& bytes, Colours colours)
     Result<QImage> read = ReadWithStb(bytes, "TGA");
     if (!read)
         return Failure{read.error};
+    if (!RunGoesOn()) // stb_image decodes in one call; the passes after it are asked
+        return DecodeStopped();
     QImage picture = std::move(read.value);
     const bool fromRight = U8(bytes, 17) & 0x10;
     if (fromRight)

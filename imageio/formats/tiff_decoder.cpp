@@ -1,5 +1,6 @@
 #include "imageio/formats/tiff_decoder.h"
 
+#include "engine/loop_pool.h"
 #include "imageio/viewer_colours.h"
 
 #include <QColorSpace>
@@ -82,6 +83,9 @@ QImage Upright(const QImage& stored, std::uint16_t orientation)
 }
 
 // Up to 8 bits a sample, any colour model, and LogLuv: libtiff's RGBA reader, rows as stored.
+// Rows read between two questions to the stop check (loop_pool.h), at least.
+constexpr std::uint32_t kBandRows = 64;
+
 QImage ReadRgba(TIFF* tiff, const Fields& f, QString& error)
 {
     char message[1024] = {};
@@ -92,8 +96,22 @@ QImage ReadRgba(TIFF* tiff, const Fields& f, QString& error)
     }
     image.req_orientation = image.orientation; // rows as stored; turned afterwards
     QImage picture(int(f.width), int(f.height), QImage::Format_RGBA8888);
-    const bool read = !picture.isNull() &&
-                      TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(picture.bits()), f.width, f.height);
+    // In bands of whole strips or tiles (each read once), asking the stop check between them.
+    std::uint32_t stored = 0;
+    if (!TIFFGetField(tiff, TIFFIsTiled(tiff) ? TIFFTAG_TILELENGTH : TIFFTAG_ROWSPERSTRIP, &stored))
+        stored = f.height;
+    stored = std::clamp<std::uint32_t>(stored, 1, f.height);
+    const std::uint32_t band = stored * ((kBandRows + stored - 1) / stored);
+    bool read = !picture.isNull();
+    for (std::uint32_t row = 0; read && row < f.height; row += band) {
+        if (!RunGoesOn()) {
+            read = false;
+            break;
+        }
+        image.row_offset = int(row);
+        read = TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(picture.scanLine(int(row))), f.width,
+                                std::min(band, f.height - row));
+    }
     TIFFRGBAImageEnd(&image);
     if (!read)
         return {};
@@ -164,6 +182,8 @@ bool ReadPlane(TIFF* tiff, const Fields& f, std::uint16_t plane, std::uint64_t r
         std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileSize));
         for (std::uint32_t y = 0; y < f.height; y += th)
             for (std::uint32_t x = 0; x < f.width; x += tw) {
+                if (!RunGoesOn())
+                    return false;
                 if (TIFFReadTile(tiff, tile.data(), x, y, 0, plane) < 0)
                     return false;
                 const std::uint64_t from = std::uint64_t(x) * rowBytes / f.width; // tiles start on whole bytes
@@ -178,6 +198,8 @@ bool ReadPlane(TIFF* tiff, const Fields& f, std::uint16_t plane, std::uint64_t r
     rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, f.height);
     const std::uint32_t strips = (f.height + rowsPerStrip - 1) / rowsPerStrip;
     for (std::uint32_t s = 0; s < strips; ++s) {
+        if (!RunGoesOn())
+            return false;
         const std::uint64_t at = std::uint64_t(s) * rowsPerStrip * rowBytes;
         const tmsize_t want = tmsize_t(std::min<std::uint64_t>(rowsPerStrip * rowBytes, out.size() - at));
         if (TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, s * rowsPerStrip, plane), out.data() + at, want) < 0)
@@ -216,6 +238,8 @@ QImage ReadWide(TIFF* tiff, const Fields& f, QString& error)
             return {};
         const int first = planar ? channel : 0, last = planar ? channel + 1 : used;
         for (std::uint32_t y = 0; y < f.height; ++y) {
+            if (!RunGoesOn())
+                return {};
             const std::uint8_t* row = data.data() + y * rowBytes;
             auto* out = reinterpret_cast<std::uint16_t*>(picture.scanLine(int(y)));
             for (std::uint32_t x = 0; x < f.width; ++x) {
@@ -312,6 +336,8 @@ PictureResult DecodeTiff(const QByteArray& bytes, Colours colours)
             return failure(QStringLiteral("%1-bit samples of this kind cannot be shown").arg(f.bits));
         stored = ReadWide(tiff.get(), f, error);
     }
+    if (!RunGoesOn())
+        return DecodeStopped();
     if (stored.isNull() || !error.isEmpty()) // a strip or tile that failed leaves a hole
         return failure(QStringLiteral("its pixel data is damaged"));
     std::uint32_t profileSize = 0;

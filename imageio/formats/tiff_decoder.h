@@ -14,7 +14,8 @@
 //
 // Input: the whole file. Output: a held picture (picture_result.h) or a reason.
 // libtiff's warnings and errors are caught per call, so nothing is printed and nothing
-// outlives the call.
+// outlives the call. The thread's stop check (loop_pool.h) is asked between strips,
+// tiles and rows; told to stop, the decode ends with DecodeStopped.
 #include "imageio/picture_result.h"
 
 #include <QByteArray>

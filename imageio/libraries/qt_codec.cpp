@@ -1,5 +1,6 @@
 #include "imageio/libraries/qt_codec.h"
 
+#include "engine/loop_pool.h"
 #include "imageio/libraries/library_messages.h"
 #include "imageio/run/block_pictures.h"
 #include "imageio/viewer_colours.h"
@@ -34,8 +35,18 @@ QString Reason(const LibraryMessages& messages, const QString& qtReason)
     return library.isEmpty() ? qtReason : library;
 }
 
+// The bytes as a device that stops giving them once the thread's stop check
+// (loop_pool.h) says so: Qt's readers take a failed read as the end of their decode.
+class StoppableBuffer : public QBuffer {
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        return RunGoesOn() ? QBuffer::readData(data, maxSize) : -1;
+    }
+};
+
 struct Reader {
-    QBuffer buffer;
+    StoppableBuffer buffer;
     QImageReader reader;
 
     Reader(const QByteArray& bytes, const char* format, Orientation turn = Orientation::Applied)
@@ -75,6 +86,8 @@ PictureResult DecodeWithQtAsStored(const QByteArray& bytes, const char* format, 
     QImage picture = NewBlockPicture(size.width(), size.height(), r.reader.imageFormat());
     if (!r.reader.read(&picture))
         picture = QImage();
+    if (!RunGoesOn())
+        return DecodeStopped();
     if (picture.isNull())
         return Failure{QStringLiteral("The %1 picture cannot be decoded: %2.")
                                   .arg(QString::fromLatin1(format).toUpper(), Reason(messages, r.reader.errorString()))};

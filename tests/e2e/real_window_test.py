@@ -16,6 +16,7 @@ Usage: real_window_test.py <tessellary> <expected_texture> <artefact folder>
 """
 import os
 import re
+import select
 import shutil
 import subprocess
 import sys
@@ -65,20 +66,19 @@ def helper(*args):
 # --- the display -------------------------------------------------------------------------
 
 def start_xvfb(screen="1280x900"):
-    """Starts Xvfb on the first display number that is free and answers."""
-    for number in range(91, 160):
-        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{screen}x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        socket = f"/tmp/.X11-unix/X{number}"
-        deadline = time.monotonic() + SHORT_WAIT
-        while time.monotonic() < deadline and server.poll() is None and not os.path.exists(socket):
-            time.sleep(0.05)
-        if server.poll() is None and os.path.exists(socket):
-            return server, f":{number}"
-        stop(server)  # lost a race for this number, or the server gave up: try the next
-    raise Failure("no free display for Xvfb")
+    """Starts Xvfb on a display number it picks and locks itself (-displayfd), so that
+    tests started at once, in this tree or another, never share a display."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{screen}x24", "-nolisten", "tcp"],
+                              pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read, "rb") as told:
+        ready, _, _ = select.select([told], [], [], SHORT_WAIT)
+        number = told.readline().strip() if ready else b""  # empty when the server gave up
+    if not number.isdigit():
+        stop(server)
+        raise Failure("Xvfb did not start")
+    return server, f":{number.decode()}"
 
 
 def stop(process):
@@ -396,16 +396,20 @@ def main():
     ex, ey = locate_picture(wide_end, "the wide picture's last columns")
     log(f"the wide picture scrolled to its end: column 39936 at {ex - wx} pixels from the pane's left")
 
-    # A big picture opens on a worker; Esc leaves it, and the wide picture stays shown.
+    # A big picture opens on a worker; Esc stops it, and the wide picture stays shown.
+    # Its decode takes two seconds or more, so that Esc comes while it runs even on a
+    # machine busy with a build.
     big = os.path.join(WORK, "big.jpg")
-    helper("grain", big, "12000", "8000")
+    helper("grain", big, "16000", "10000")
+    asked = time.monotonic()
     open_through_dialog(window, big, "the big picture", wait=False)
     focus(window)
     key("Escape")
-    time.sleep(3)  # longer than the decode takes: its picture is dropped when it comes
+    log(f"Esc {time.monotonic() - asked:.1f} s after the open was asked for")
+    time.sleep(5)  # longer than the whole decode would take: had it come, it would show
     locate_picture(wide_end, "the wide picture, still shown after Esc")
-    expect_no_other_window(window, "leaving the big picture with Esc")
-    log("Esc left the big picture's opening: the wide picture stayed")
+    expect_no_other_window(window, "stopping the big picture with Esc")
+    log("Esc stopped the big picture's opening: the wide picture stayed")
 
     # The save dialog proposes the open picture's own name; choosing it, even after the
     # dialog's "Do you want to replace it?", is said to be the picture worked on, and the
@@ -518,12 +522,21 @@ def picture_of(window, scale, name):
         match = re.match(rb"P6\s+\d+\s+\d+\s+\d+\s", pnm)
         return pnm if match and len(set(pnm[match.end():])) > 1 else None
     pnm = wait_until(f"the {name} window being painted", painted, interval=0.3)
+    expect_on_screen(window, SCREENS[scale], f"the {name} window")
     time.sleep(0.7)  # for what it shows to settle (a folder's list, a texture run)
     pnm = painted() or pnm
     path = os.path.join(ARTEFACTS, f"look-{scale}x-{name}.png")
     with open(path, "wb") as out:
         out.write(run("pnmtopng", input=pnm).stdout)
     log(f"picture of the {name} window at {scale * 100} %: {path}")
+
+
+def expect_on_screen(window, screen, what):
+    """No window manager runs, so the window's own place is its frame's."""
+    x, y, width, height = window_geometry(window)
+    if x < 0 or y < 0 or x + width > screen[0] or y + height > screen[1]:
+        raise Failure(f"{what} ({width} x {height} at {x}, {y}) does not fit the {screen[0]} x {screen[1]} screen")
+    log(f"{what} fits the screen: {width} x {height} at ({x}, {y})")
 
 
 def picture_window_opened_by(window, keys, what, scale, name, close_key):
@@ -537,12 +550,18 @@ def picture_window_opened_by(window, keys, what, scale, name, close_key):
     wait_window_gone(opened, what)
 
 
+# The screen of each scale's look round (width, height).
+SCREENS = {1: (1280, 900), 2: (1600, 1200)}
+
+
 def look_round(photo, scale):
     """Every window and dialog of the program at one scale, pictured; the program and its
     display end afterwards."""
     first_display = ENV["DISPLAY"]
-    # At 200 % a screen of 1600 x 1200, on which the main window just fits.
-    xvfb, display = start_xvfb("1600x1200" if scale > 1 else "1280x900")
+    # At 200 % a screen of 1600 x 1200, shorter than the settings panel's controls: every
+    # window fits the screen (picture_of), and the panel scrolls.
+    width, height = SCREENS[scale]
+    xvfb, display = start_xvfb(f"{width}x{height}")
     ENV["DISPLAY"] = display
     ENV["QT_SCALE_FACTOR"] = str(scale)
     app = None

@@ -358,9 +358,10 @@ private slots:
         QVERIFY(!f.form->busy());
         QVERIFY(!f.c().statusBar.ProgressShown());
         QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
-        QCOMPARE(f.c().statusBar.PanelText(2).value(), QStringLiteral("Picture not opened"));
+        QCOMPARE(f.c().statusBar.PanelText(2).value(), QStringLiteral("Stopping, please wait..."));
         QThreadPool::globalInstance()->waitForDone(); // the decode left behind ends...
         QCoreApplication::processEvents();
+        QCOMPARE(f.c().statusBar.PanelText(2).value(), QStringLiteral("Picture not opened"));
         f.expectInput(before, 20, 0); // ...and changes nothing
         QVERIFY(f.messages.empty());
 
@@ -369,6 +370,23 @@ private slots:
         f.settle();
         f.expectInput(big, 300, 1);
         QCOMPARE(f.texture().size(), QSize(300, 200));
+    }
+
+    // A picture opened after one left with Esc clears the "Picture not opened" said of
+    // the one left.
+    void openAfterAnEscClearsItsWords()
+    {
+        OpenFixture f;
+        QVERIFY(f.showActive());
+        const QString big = f.writePicture(QStringLiteral("big.png"), 300, 200);
+        f.form->openFile(big);
+        QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.c().statusBar.PanelText(2).value(), QStringLiteral("Picture not opened"));
+        f.open(big);
+        f.expectInput(big, 300, 0);
+        QCOMPARE(f.c().statusBar.PanelText(2).value(), QString());
     }
 
     // A file copied in a file manager (its name as a URL on the clipboard) pastes as

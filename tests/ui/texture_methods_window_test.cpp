@@ -20,6 +20,18 @@ using namespace tess::test;
 namespace {
 
 // Light falling across the picture, with grain: its edges disagree, as a photo's do.
+// The whole period text shows in its label, on two lines where one is too short, and
+// the label within the method's frame.
+bool periodShowsWhole(MainControls& c)
+{
+    const QRect label = c.period->rect();
+    const QRect text = c.period->fontMetrics().boundingRect(label, int(Qt::TextWordWrap | c.period->alignment()),
+                                                             c.period->text());
+    if (!label.contains(text))
+        qWarning() << c.period->text() << "needs" << text << "in" << label;
+    return label.contains(text) && c.methodFrame.widget()->geometry().contains(c.period->geometry());
+}
+
 QImage slopedPhoto(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -179,6 +191,24 @@ private slots:
         QCOMPARE(now.height, fit.region.height);
         QCOMPARE(c.period->text(), PeriodText(fit.period));
         QVERIFY(c.period->text().contains(QStringLiteral(" \u00d7 ")));
+        QVERIFY(periodShowsWhole(c));
+
+        // Tiles of 723.5 x 611.5 pixels: periods of three digits and a decimal, too long
+        // for one line, still show whole.
+        QImage stripes(2040, 1840, QImage::Format_RGB32);
+        std::mt19937 random(3);
+        for (int y = 0; y < stripes.height(); ++y)
+            for (int x = 0; x < stripes.width(); ++x) {
+                const bool seam = std::fmod(x / 723.5, 1.0) < 0.04 || std::fmod(y / 611.5, 1.0) < 0.04;
+                const int v = (seam ? 40 : 120 + int(60 * std::fmod(x / 723.5, 1.0))) + int(random() % 9) - 4;
+                stripes.setPixel(x, y, qRgb(v, v, v));
+            }
+        f.openPicture(stripes);
+        f.select(QRectF(0, 0, stripes.width(), stripes.height()));
+        QTest::mouseClick(c.fitToPattern.get(), Qt::LeftButton);
+        QVERIFY2(c.period->fontMetrics().horizontalAdvance(c.period->text()) > c.period->width(),
+                 qPrintable(c.period->text())); // longer than one line beside the button holds
+        QVERIFY(periodShowsWhole(c));
 
         f.openPicture(slopedPhoto(120, 90));
         f.select(QRectF(5, 5, 100, 80));
