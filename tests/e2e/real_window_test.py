@@ -613,6 +613,21 @@ def look_round(photo, scale):
 
         picture_window_opened_by(window, ["alt+f", "p"], "save dialog", scale, "save-dialog", "Escape")
 
+        # A material: its list of maps beside the tabs, each map's role, the texture made.
+        maps = [os.path.join(WORK, f"look{scale}_{role}.png") for role in ("basecolor", "normal", "height")]
+        for i, path in enumerate(maps):
+            helper("crop", photo, str(20 * i), str(10 * i), "300", "200", path)
+        focus(window)
+        key("ctrl+o")
+        dialog = wait_for_window("^Open", "Open dialog")
+        focus(dialog)
+        type_text(" ".join(f'"{path}"' for path in maps))
+        key("Return")
+        wait_window_gone(dialog, "Open")
+        focus(window)
+        key("Return")
+        picture_of(window, scale, "material")
+
         # The About box first: with no window manager, a window opened later may lie under
         # the help window. A click closes it.
         focus(window)
