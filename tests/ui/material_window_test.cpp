@@ -209,7 +209,9 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<int>("index");
         QTest::newRow("mirror") << QStringLiteral("mirror") << 0;
+        QTest::newRow("smooth") << QStringLiteral("smooth") << 1;
         QTest::newRow("cut") << QStringLiteral("cut") << 2;
+        QTest::newRow("patch") << QStringLiteral("patch") << 3;
     }
     void everyMapIsTheCommandLinesTexture()
     {
