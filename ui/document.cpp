@@ -58,18 +58,34 @@ QString Document::sizeRefusal(const QString& name, QSize size) const
 
 void Document::addMap(NewInput map)
 {
+    const MapRole first = maps_.front().role;
     if (maps_.size() == 1)
         maps_.front().role = GuessedRole(maps_.front().name);
     maps_.push_back({map.name, GuessedRole(map.name), map.file, ShownImage::of(std::move(map.picture)), {}, {}, {}});
     emit mapsChanged();
+    if (maps_.front().role != first)
+        emit roleChanged(0, first);
 }
 
 void Document::setRole(int index, MapRole role)
 {
     if (index < 0 || std::size_t(index) >= maps_.size())
         return;
+    const MapRole was = maps_[std::size_t(index)].role;
+    if (role == was)
+        return;
     maps_[std::size_t(index)].role = role;
     emit mapsChanged();
+    emit roleChanged(index, was);
+}
+
+void Document::setMapInput(int index, QImage picture)
+{
+    if (index < 0 || std::size_t(index) >= maps_.size() || picture.size() != inputSize())
+        return;
+    maps_[std::size_t(index)].input = ShownImage::of(std::move(picture));
+    if (index == shown_)
+        emit shownMapChanged();
 }
 
 void Document::showMap(int index)

@@ -84,6 +84,8 @@ public:
     // picture becoming a material has its role guessed from its name too.
     void addMap(NewInput map);
     void setRole(int index, MapRole role);
+    // The map's input decoded again (as its role asks), its texture kept until the next run.
+    void setMapInput(int index, QImage picture);
     void showMap(int index);
 
     const SelectionRect& selection() const { return selection_; }
@@ -106,6 +108,9 @@ public:
 signals:
     void inputChanged();
     void mapsChanged(); // a map added, a role changed
+    // A map's role is another than it was: set in the list, or guessed from its name as
+    // a picture alone became a material's first map.
+    void roleChanged(int index, MapRole was);
     void shownMapChanged();
     void selectionChanged(const SelectionRect& selection);
     void settingsChanged();

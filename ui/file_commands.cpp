@@ -67,9 +67,9 @@ struct FileCommands::OpenStop : StopCheck {
     bool goOn() override { return !stopped.load(std::memory_order_relaxed); }
 };
 
-bool FileCommands::open(const QStringList& names, bool maps)
+bool FileCommands::open(const QStringList& names, const std::vector<Colours>& colours)
 {
-    if (names.isEmpty() || names.contains(QString()) || opening_)
+    if (names.isEmpty() || names.contains(QString()) || colours.size() != std::size_t(names.size()) || opening_)
         return false;
     auto* watcher = new QFutureWatcher<std::vector<Decoded>>(this);
     opening_ = watcher;
@@ -84,13 +84,13 @@ bool FileCommands::open(const QStringList& names, bool maps)
     // Qt's dialog, its command line and its URLs turn a byte that is not UTF-8 into
     // U+FFFD; the file meant is found again where it can be told apart. The first that
     // cannot be decoded ends the open: none of the pictures comes in.
-    watcher->setFuture(QtConcurrent::run([names, maps, stop = openStop_] {
+    watcher->setFuture(QtConcurrent::run([names, colours, stop = openStop_] {
         const ScopedStopCheck named(stop.get());
         std::vector<Decoded> decoded;
-        for (const QString& name : names) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& name = names[i];
             const QString existing = ExistingFileName(name);
-            const Colours colours = maps ? ColoursOf(GuessedRole(name)) : Colours::Shown;
-            decoded.push_back({name, LoadPicture(existing, {}, colours), std::nullopt});
+            decoded.push_back({name, LoadPicture(existing, {}, colours[std::size_t(i)]), std::nullopt});
             struct stat status {};
             if (decoded.back().picture && FileStatus(existing, status))
                 decoded.back().identity.emplace(status.st_dev, status.st_ino);

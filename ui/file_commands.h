@@ -7,6 +7,7 @@
 // stays live. Failures are told to the user here, with the codec's reason as the
 // detailed text; the caller only learns whether a picture came in or a save ended.
 #include "common/program_state.h"
+#include "imageio/picture_result.h"
 #include "imageio/result.h"
 #include "ui/document.h"
 #include "ui/file_dialog.h"
@@ -39,9 +40,9 @@ public:
     // way. A name that does not exist, is no file, or cannot be decoded says "Unable to
     // open " + its name, with the codec's reason as the detail, and none comes in.
     // openFinished() follows, and takeOpened() then gives the pictures, if they came in.
-    // The maps of a material are decoded as their roles, read from their names, ask
-    // (ColoursOf): only a colour map's colours are made sRGB; a picture alone is one.
-    bool open(const QStringList& names, bool maps);
+    // Each file is decoded with its entry of `colours` (as many as names): a picture, or
+    // a material's colour map, as viewers show it; another map with its numbers as stored.
+    bool open(const QStringList& names, const std::vector<Colours>& colours);
     bool opening() const { return opening_ != nullptr; }
     // Leaves the open under way: openFinished() follows at once, and its decode is told
     // to stop (it ends within a row, its memory given back, its picture dropped);

@@ -222,6 +222,7 @@ void FormMain::connectParts()
     connect(document_, &Document::settingsChanged, this, &FormMain::showBands);
     connect(document_, &Document::texturesChanged, this, &FormMain::showTextures);
     connect(document_, &Document::mapsChanged, this, &FormMain::showMaps);
+    connect(document_, &Document::roleChanged, this, &FormMain::decodeAgain);
     connect(document_, &Document::shownMapChanged, this, &FormMain::showShownMap);
     connect(document_, &Document::seamsChanged, this, &FormMain::showSeams);
     connect(selection_, &SelectionTool::message, this,
@@ -499,30 +500,51 @@ void FormMain::showPreview(bool seamless)
 void FormMain::open()
 {
     if (const QStringList names = files_->chooseFiles(true); !names.isEmpty())
-        openInputs(names, false);
+        openInputs(names, {});
 }
 
 // Without an input, the map added is the input.
 void FormMain::addMap()
 {
     if (const QStringList names = files_->chooseFiles(false); !names.isEmpty())
-        openInputs(names, document_->hasInput());
+        openInputs(names, {document_->hasInput() ? OpenFor::Kind::Map : OpenFor::Kind::Input});
 }
 
-void FormMain::openFile(const QString& name) { openInputs({name}, false); }
+void FormMain::openFile(const QString& name) { openInputs({name}, {}); }
+
+// A map whose new role asks for other colours than it was decoded with (a colour map is
+// made sRGB, the others keep their numbers) is read again from its file; a pasted
+// picture has none and keeps what it was given.
+void FormMain::decodeAgain(int index, MapRole was)
+{
+    const DocumentMap& map = document_->maps()[std::size_t(index)];
+    if (ColoursOf(map.role) != ColoursOf(was) && map.file)
+        openInputs({map.name}, {OpenFor::Kind::Again, index});
+}
 
 // The pictures are decoded on a worker, the window live meanwhile; Esc leaves them.
 // An open given while other work is under way waits for it.
-void FormMain::openInputs(const QStringList& names, bool adding)
+// A material's maps are decoded as the roles their names give ask (ColoursOf): only a
+// colour map is made sRGB; a picture alone is colour.
+void FormMain::openInputs(const QStringList& names, OpenFor purpose)
 {
     if (busy()) {
-        waiting_.push_back([this, names, adding] { openInputs(names, adding); });
+        waiting_.push_back([this, names, purpose] { openInputs(names, purpose); });
         return;
     }
+    if (purpose.kind == OpenFor::Kind::Again && std::size_t(purpose.index) >= document_->maps().size())
+        return; // another input came in meanwhile
+    std::vector<Colours> colours;
+    for (const QString& name : names) {
+        const bool map = purpose.kind != OpenFor::Kind::Input || names.size() > 1;
+        colours.push_back(purpose.kind == OpenFor::Kind::Again
+                              ? ColoursOf(document_->maps()[std::size_t(purpose.index)].role)
+                              : map ? ColoursOf(GuessedRole(name)) : Colours::Shown);
+    }
     runner_->dropKept(); // decoding checks the memory there is: given back first
-    if (!files_->open(names, adding || names.size() > 1))
+    if (!files_->open(names, colours))
         return;
-    adding_ = adding;
+    opening_ = purpose;
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
     controls_->statusBar.ShowProgress(-1);
 }
@@ -535,7 +557,7 @@ void FormMain::finishOpen()
         // Pictures that came in end what an open left before them said.
         if (controls_->statusBar.PanelText(2) == kNotOpened)
             controls_->statusBar.SetPanelText(2, {});
-        showNewInputs(std::move(inputs), adding_);
+        showNewInputs(std::move(inputs), opening_);
     }
     afterWork();
 }
@@ -593,19 +615,32 @@ void FormMain::paste()
     if (std::optional<NewInput> input = files_->paste()) {
         std::vector<NewInput> inputs;
         inputs.push_back(std::move(*input));
-        showNewInputs(std::move(inputs), false);
+        showNewInputs(std::move(inputs), {});
     }
     runner_->prepare();
 }
 
 // The maps of a material are of one size: a picture of another size is refused, named
 // with its size, and nothing changes.
-void FormMain::showNewInputs(std::vector<NewInput> inputs, bool adding)
+void FormMain::showNewInputs(std::vector<NewInput> inputs, OpenFor purpose)
 {
     const auto refuse = [this](const QString& what, const NewInput& input, const QString& why) {
         services_.message({MessageIcon::Critical, QStringLiteral("Error"), what + QFileInfo(input.name).fileName(), why});
     };
-    if (adding) {
+    if (purpose.kind == OpenFor::Kind::Again) {
+        // The same file as the map's, as it was when it was opened; else the numbers stay.
+        const std::vector<DocumentMap>& maps = document_->maps();
+        const std::size_t index = std::size_t(purpose.index);
+        if (index < maps.size() && maps[index].file == inputs.front().file &&
+            inputs.front().picture.size() == document_->inputSize())
+            document_->setMapInput(purpose.index, std::move(inputs.front().picture));
+        else
+            refuse(QStringLiteral("Unable to read again "), inputs.front(),
+                   QStringLiteral("The file has changed since it was opened; the map keeps its colours as they were "
+                                  "read."));
+        return;
+    }
+    if (purpose.kind == OpenFor::Kind::Map) {
         if (const QString why = document_->sizeRefusal(inputs.front().name, inputs.front().picture.size()); !why.isEmpty())
             return refuse(QStringLiteral("Unable to add "), inputs.front(), why);
         document_->addMap(std::move(inputs.front()));

@@ -75,7 +75,14 @@ public:
     void openFile(const QString& name);
     // Opens the files as one material, as Open does when several are chosen; with
     // `adding`, the one file is added to the input as a map, as "Add Map..." does.
-    void openInputs(const QStringList& names, bool adding);
+    // What an open is for: a new input (a picture, or a material's maps), one map more, or
+    // a map decoded again because its role now asks for other colours.
+    struct OpenFor {
+        enum class Kind { Input, Map, Again } kind = Kind::Input;
+        int index = 0; // the map decoded again
+    };
+    void openInputs(const QStringList& names, OpenFor purpose);
+    void decodeAgain(int index, MapRole was);
     // The pictures named on the command line: the window holds one, so the first opens
     // and the status bar names the others, which are left unopened.
     void openFiles(const QStringList& names);
@@ -132,7 +139,7 @@ private:
     void finishOpen();
     void stopWork();
     void paste();
-    void showNewInputs(std::vector<NewInput> inputs, bool adding);
+    void showNewInputs(std::vector<NewInput> inputs, OpenFor purpose);
     void showInput();
     void showShownMap();
     void showMaps();
@@ -167,7 +174,7 @@ private:
     TiledView* tiled_;                // the preview's endless tiling, over its pane
     MapList* mapList_;                // beside the panes, while the input is a material
     std::unique_ptr<forms::Control> mapListPlace_;
-    bool adding_ = false;             // the open under way adds a map
+    OpenFor opening_;                 // what the open under way is for
     QPointer<HelpWindow> help_;
     bool centred_ = false;
     std::deque<std::function<void()>> waiting_; // commands given while busy, in order

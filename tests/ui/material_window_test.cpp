@@ -331,6 +331,36 @@ private slots:
         QVERIFY(f.document().maps()[0].input.held.convertToFormat(QImage::Format_RGB32) != stored);
     }
 
+    // A map whose role is changed to or from colour is read again from its file as the new
+    // role asks: a file named for no role opens as colour, made sRGB from its profile; as
+    // a normal map it then keeps the numbers it stores, and as colour again it is sRGB.
+    void aChangedRoleReadsTheMapAgain()
+    {
+        MaterialFixture f;
+        QVERIFY(f.showActive());
+        QStringList paths = f.writeStone(1);
+        const QString other = f.files.filePath(QStringLiteral("relief.png"));
+        QImage tagged = noise(64, 48, 7);
+        const QImage stored = tagged;
+        tagged.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+        QVERIFY(tagged.save(other, "PNG"));
+        paths << other;
+        f.openAll(paths);
+        QCOMPARE(f.document().maps()[1].role, MapRole::Colour);
+        const QImage shown = f.document().maps()[1].input.held.convertToFormat(QImage::Format_RGB32);
+        QVERIFY(shown != stored);
+        f.choose(1);
+        QComboBox* role = f.list()->role();
+        role->setFocus();
+        QTest::keyClick(role, Qt::Key_Down);
+        QCOMPARE(f.document().maps()[1].role, MapRole::NormalGl);
+        QTRY_COMPARE(f.document().maps()[1].input.held.convertToFormat(QImage::Format_RGB32), stored);
+        QTest::keyClick(role, Qt::Key_Up);
+        QCOMPARE(f.document().maps()[1].role, MapRole::Colour);
+        QTRY_COMPARE(f.document().maps()[1].input.held.convertToFormat(QImage::Format_RGB32), shown);
+        QVERIFY(f.messages.empty());
+    }
+
     // "Fit region to pattern" measures the map the plan is guided by (the colour), as the
     // command line does, even while a map without the pattern is shown.
     void fitRegionMeasuresTheGuideWhateverIsShown()
