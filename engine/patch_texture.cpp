@@ -646,10 +646,10 @@ std::vector<std::uint8_t> rimOf(const Level& level)
 // A line t keeping d rings pays the difference between the pixel at ring d as it was and
 // its copy, which is the joint the eye would see; neighbouring lines keep within one ring
 // of each other, so the cut is a connected path. Least total, ties to the fewer rings.
-std::vector<std::uint8_t> findCuts(const Level& level, const std::vector<std::uint8_t>& rim, LoopPool& pool)
+std::vector<std::uint8_t> findCuts(const Level& level, const std::vector<Point>& copies,
+                                   const std::vector<std::uint8_t>& rim, LoopPool& pool)
 {
     std::vector<std::uint8_t> cuts(std::size_t(level.cutIndex(3, level.sideLength(3))), 0);
-    const auto sourceOf = [&](std::int64_t q) { return level.field[std::size_t(q)]; };
     pool.run(4, [&](int side) {
         const int length = level.sideLength(side), deepest = level.deepest(side);
         if (deepest == 0)
@@ -660,7 +660,7 @@ std::vector<std::uint8_t> findCuts(const Level& level, const std::vector<std::ui
         for (int t = 0; t < length; ++t) {
             for (int d = 0; d < states; ++d) {
                 const Point p = level.onSide(side, t, d);
-                const Point s = level.coherentSource(p.x, p.y, level.radius, sourceOf);
+                const Point s = copies[std::size_t(level.index(p.x, p.y))];
                 const std::uint8_t* copy = level.at(s.x, s.y);
                 const std::uint8_t* was =
                     &rim[(std::size_t(level.cutIndex(side, t)) * (kRimRings + 1) + std::size_t(d)) * kLanes];
@@ -689,6 +689,37 @@ std::vector<std::uint8_t> findCuts(const Level& level, const std::vector<std::ui
     return cuts;
 }
 
+// Every band pixel's most coherent source on the finest level, in its shifted tile.
+std::vector<Point> coherentSources(const Level& level, LoopPool& pool)
+{
+    std::vector<Point> copies(level.field.size());
+    const auto sourceOf = [&](std::int64_t q) { return level.field[std::size_t(q)]; };
+    pool.run((level.height + kTile - 1) / kTile, [&](int block) {
+        for (int v = block * kTile; v < std::min(level.height, (block + 1) * kTile); ++v)
+            for (int u = 0; u < level.rowEnd(v); ++u)
+                copies[std::size_t(level.index(u, v))] = level.coherentSource(u, v, level.radius, sourceOf);
+    });
+    return copies;
+}
+
+// The copies as ApplyPatch takes them: in the picture's coordinates, and kKeepsOwn on the
+// kept side of the rim's cut.
+void settleCopies(const BandShape& band, const std::vector<std::uint8_t>& cuts, std::vector<Point>& copies,
+                  LoopPool& pool)
+{
+    pool.run((band.height + kTile - 1) / kTile, [&](int block) {
+        for (int v = block * kTile; v < std::min(band.height, (block + 1) * kTile); ++v)
+            for (int u = 0; u < band.rowEnd(v); ++u) {
+                Point& copy = copies[std::size_t(band.index(u, v))];
+                const int ring = band.ring(u, v);
+                if (ring < kRimRings && ring < band.keptRings(cuts, u, v))
+                    copy = kKeepsOwn;
+                else
+                    copy = {copy.x - band.right(), copy.y - band.bottom()};
+            }
+    });
+}
+
 void checkSettings(const TextureSettings& settings)
 {
     // The strengths as the blend takes them; no instruction set is asked for.
@@ -703,7 +734,7 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
     if (!guide.hasPixels())
         return {};
     const BandShape shape = shapeOf(guide.width, guide.height, settings);
-    PatchPlan plan{guide.width, guide.height, shape.columns, shape.rows, 0, {}, {}};
+    PatchPlan plan{guide.width, guide.height, shape.columns, shape.rows, 0, {}, {}, {}};
     plan.cuts.assign(std::size_t(shape.cutIndex(3, shape.sideLength(3))), 0);
     if (shape.pixels() == 0)
         return plan;
@@ -746,9 +777,12 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
     }
 
     Level& finest = levels[0];
-    plan.cuts = findCuts(finest, rim, pool);
-    // The field in the picture's coordinates.
+    std::vector<Point> copies = coherentSources(finest, pool);
+    plan.cuts = findCuts(finest, copies, rim, pool);
     finest.data = {};
+    settleCopies(shape, plan.cuts, copies, pool);
+    plan.copies = std::move(copies);
+    // The field in the picture's coordinates.
     plan.radius = finest.radius;
     for (Point& p : finest.field)
         p = {p.x - shape.right(), p.y - shape.bottom()};
@@ -767,12 +801,11 @@ void applyPatch(const PatchPlan& plan, PictureView texture, LoopPool& pool)
     pool.run((plan.height + kTile - 1) / kTile, [&](int block) {
         for (int v = block * kTile; v < std::min(plan.height, (block + 1) * kTile) && RunGoesOn(); ++v) {
             std::uint8_t* row = texture.row((v + plan.height - band.bottom()) % plan.height);
+            const PatchSource* copies = plan.copies.data() + band.index(0, v);
             for (int u = 0; u < band.rowEnd(v); ++u) {
-                const int ring = band.ring(u, v);
-                if (ring < kRimRings && ring < band.keptRings(plan.cuts, u, v))
-                    continue; // its own value, on the kept side of the cut
-                const PatchSource s = band.coherentSource(
-                    u, v, plan.radius, [&](std::int64_t q) { return plan.sources[std::size_t(q)]; });
+                const PatchSource s = copies[u];
+                if (s == kKeepsOwn)
+                    continue;
                 std::uint8_t* own = row + std::ptrdiff_t((u + plan.width - band.right()) % plan.width) * S::kPixelBytes;
                 std::memcpy(own, texture.row(s.y) + std::ptrdiff_t(s.x) * S::kPixelBytes, kCopiedBytes);
             }
@@ -789,7 +822,7 @@ void checkPlan(const PatchPlan& plan, ConstPictureView texture)
         plan.radius < 0 || plan.radius > kMaxRadius)
         refuse();
     const BandShape band = shapeOf(plan);
-    if (std::int64_t(plan.sources.size()) != band.pixels() ||
+    if (std::int64_t(plan.sources.size()) != band.pixels() || plan.copies.size() != plan.sources.size() ||
         std::int64_t(plan.cuts.size()) != band.cutIndex(3, band.sideLength(3)))
         refuse();
     for (int side = 0; side < 4; ++side)
@@ -801,6 +834,11 @@ void checkPlan(const PatchPlan& plan, ConstPictureView texture)
     const int right = plan.width - band.right() - plan.radius, bottom = plan.height - band.bottom() - plan.radius;
     for (const PatchSource& s : plan.sources)
         if (s.x < left || s.x >= right || s.y < top || s.y >= bottom)
+            refuse();
+    // Every copy from the kept rectangle, so that the band is made in place.
+    for (const PatchSource& c : plan.copies)
+        if (c != kKeepsOwn && (c.x < left - plan.radius || c.x >= right + plan.radius || c.y < top - plan.radius ||
+                               c.y >= bottom + plan.radius))
             refuse();
 }
 
@@ -816,8 +854,10 @@ std::uint64_t PatchScratchBytes()
     // source of a level costs and how often it is taken (2 bytes each a pixel of that
     // level, the count only above the finest) are made once the level below is gone: on
     // the finest level 2 bytes a pixel where that level gave back 2.5, on the next a
-    // quarter of 4, within the margins the sums above leave.
-    return 6 + 6 + 2;
+    // quarter of 4, within the margins the sums above leave. Once the levels above are
+    // gone, the plan's copies join the finest field (8 bytes a band pixel more), while
+    // the finest picture (4 bytes a pixel) is still read for the cuts.
+    return std::max(6 + 6 + 2, 4 + 6 + 6);
 }
 
 PatchPlan PlanPatch(ConstPictureView guide, const TextureSettings& settings, int threads)
