@@ -646,10 +646,10 @@ std::vector<std::uint8_t> rimOf(const Level& level)
 // A line t keeping d rings pays the difference between the pixel at ring d as it was and
 // its copy, which is the joint the eye would see; neighbouring lines keep within one ring
 // of each other, so the cut is a connected path. Least total, ties to the fewer rings.
-std::vector<std::uint8_t> findCuts(const Level& level, const std::vector<Point>& copies,
-                                   const std::vector<std::uint8_t>& rim, LoopPool& pool)
+std::vector<std::uint8_t> findCuts(const Level& level, const std::vector<std::uint8_t>& rim, LoopPool& pool)
 {
     std::vector<std::uint8_t> cuts(std::size_t(level.cutIndex(3, level.sideLength(3))), 0);
+    const auto sourceOf = [&](std::int64_t q) { return level.field[std::size_t(q)]; };
     pool.run(4, [&](int side) {
         const int length = level.sideLength(side), deepest = level.deepest(side);
         if (deepest == 0)
@@ -660,7 +660,7 @@ std::vector<std::uint8_t> findCuts(const Level& level, const std::vector<Point>&
         for (int t = 0; t < length; ++t) {
             for (int d = 0; d < states; ++d) {
                 const Point p = level.onSide(side, t, d);
-                const Point s = copies[std::size_t(level.index(p.x, p.y))];
+                const Point s = level.coherentSource(p.x, p.y, level.radius, sourceOf);
                 const std::uint8_t* copy = level.at(s.x, s.y);
                 const std::uint8_t* was =
                     &rim[(std::size_t(level.cutIndex(side, t)) * (kRimRings + 1) + std::size_t(d)) * kLanes];
@@ -689,35 +689,26 @@ std::vector<std::uint8_t> findCuts(const Level& level, const std::vector<Point>&
     return cuts;
 }
 
-// Every band pixel's most coherent source on the finest level, in its shifted tile.
-std::vector<Point> coherentSources(const Level& level, LoopPool& pool)
+// What ApplyPatch does with each band pixel of the finest level, in the picture's
+// coordinates: kKeepsOwn on the kept side of the rim's cut, else its most coherent source.
+std::vector<PatchSource> copiesOf(const Level& level, const std::vector<std::uint8_t>& cuts, LoopPool& pool)
 {
-    std::vector<Point> copies(level.field.size());
+    std::vector<PatchSource> copies(level.field.size());
     const auto sourceOf = [&](std::int64_t q) { return level.field[std::size_t(q)]; };
     pool.run((level.height + kTile - 1) / kTile, [&](int block) {
         for (int v = block * kTile; v < std::min(level.height, (block + 1) * kTile); ++v)
-            for (int u = 0; u < level.rowEnd(v); ++u)
-                copies[std::size_t(level.index(u, v))] = level.coherentSource(u, v, level.radius, sourceOf);
-    });
-    return copies;
-}
-
-// The copies as ApplyPatch takes them: in the picture's coordinates, and kKeepsOwn on the
-// kept side of the rim's cut.
-void settleCopies(const BandShape& band, const std::vector<std::uint8_t>& cuts, std::vector<Point>& copies,
-                  LoopPool& pool)
-{
-    pool.run((band.height + kTile - 1) / kTile, [&](int block) {
-        for (int v = block * kTile; v < std::min(band.height, (block + 1) * kTile); ++v)
-            for (int u = 0; u < band.rowEnd(v); ++u) {
-                Point& copy = copies[std::size_t(band.index(u, v))];
-                const int ring = band.ring(u, v);
-                if (ring < kRimRings && ring < band.keptRings(cuts, u, v))
+            for (int u = 0; u < level.rowEnd(v); ++u) {
+                PatchSource& copy = copies[std::size_t(level.index(u, v))];
+                const int ring = level.ring(u, v);
+                if (ring < kRimRings && ring < level.keptRings(cuts, u, v)) {
                     copy = kKeepsOwn;
-                else
-                    copy = {copy.x - band.right(), copy.y - band.bottom()};
+                } else {
+                    const Point s = level.coherentSource(u, v, level.radius, sourceOf);
+                    copy = {s.x - level.right(), s.y - level.bottom()};
+                }
             }
     });
+    return copies;
 }
 
 void checkSettings(const TextureSettings& settings)
@@ -777,11 +768,9 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
     }
 
     Level& finest = levels[0];
-    std::vector<Point> copies = coherentSources(finest, pool);
-    plan.cuts = findCuts(finest, copies, rim, pool);
+    plan.cuts = findCuts(finest, rim, pool);
     finest.data = {};
-    settleCopies(shape, plan.cuts, copies, pool);
-    plan.copies = std::move(copies);
+    plan.copies = copiesOf(finest, plan.cuts, pool);
     // The field in the picture's coordinates.
     plan.radius = finest.radius;
     for (Point& p : finest.field)
@@ -854,10 +843,9 @@ std::uint64_t PatchScratchBytes()
     // source of a level costs and how often it is taken (2 bytes each a pixel of that
     // level, the count only above the finest) are made once the level below is gone: on
     // the finest level 2 bytes a pixel where that level gave back 2.5, on the next a
-    // quarter of 4, within the margins the sums above leave. Once the levels above are
-    // gone, the plan's copies join the finest field (8 bytes a band pixel more), while
-    // the finest picture (4 bytes a pixel) is still read for the cuts.
-    return std::max(6 + 6 + 2, 4 + 6 + 6);
+    // quarter of 4, within the margins the sums above leave. The plan's copies (8 bytes a
+    // band pixel, as its field) are made once the level pictures are gone.
+    return 6 + 6 + 2;
 }
 
 PatchPlan PlanPatch(ConstPictureView guide, const TextureSettings& settings, int threads)
