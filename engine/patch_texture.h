@@ -61,9 +61,10 @@
 //
 // Errors (EngineError): a strength outside 0..100, a seed below 0, a plan that does not
 // fit the texture (its size, its band, its radius above 3, a source whose patch leaves
-// the kept rectangle, a copy from outside it, a cut deeper than its line allows) are invalid arguments, refused before anything changes; memory
-// not found is "Out of memory", before anything changes. A view without pixels gives an empty plan, and is left
-// alone. `threads` is the most threads a call may use (0: every usable core).
+// the kept rectangle, a copy from outside it, a cut deeper than its line allows) are
+// invalid arguments, refused before anything changes; memory not found is "Out of
+// memory", before anything changes. A view without pixels gives an empty plan, and is
+// left alone. `threads` is the most threads a call may use (0: every usable core).
 #include "engine/picture_view.h"
 
 #include <cstdint>
