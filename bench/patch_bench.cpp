@@ -1,6 +1,7 @@
-// The patch method's speed: its plan (the pyramid, PatchMatch and the votes) and its
-// apply (the band copied and blended) on a photo-like picture (waves, edges and grain,
-// so patches have something to match and are not all alike), at the start strength 25.
+// The patch method's speed: its plan (the pyramid, PatchMatch and the votes, the rim's
+// cut and each band pixel's copy) and its apply (the copies made) on a photo-like
+// picture (waves, edges and grain, so patches have something to match and are not all
+// alike), at the start strength 25.
 // The counters give the plan's and the apply's mean times and the ratio of the whole
 // method to the mirror blend of the same picture (x_mirror), timed in the same loop.
 //

@@ -689,6 +689,28 @@ std::vector<std::uint8_t> findCuts(const Level& level, const std::vector<std::ui
     return cuts;
 }
 
+// What ApplyPatch does with each band pixel of the finest level, in the picture's
+// coordinates: kKeepsOwn on the kept side of the rim's cut, else its most coherent source.
+std::vector<PatchSource> copiesOf(const Level& level, const std::vector<std::uint8_t>& cuts, LoopPool& pool)
+{
+    std::vector<PatchSource> copies(level.field.size());
+    const auto sourceOf = [&](std::int64_t q) { return level.field[std::size_t(q)]; };
+    pool.run((level.height + kTile - 1) / kTile, [&](int block) {
+        for (int v = block * kTile; v < std::min(level.height, (block + 1) * kTile); ++v)
+            for (int u = 0; u < level.rowEnd(v); ++u) {
+                PatchSource& copy = copies[std::size_t(level.index(u, v))];
+                const int ring = level.ring(u, v);
+                if (ring < kRimRings && ring < level.keptRings(cuts, u, v)) {
+                    copy = kKeepsOwn;
+                } else {
+                    const Point s = level.coherentSource(u, v, level.radius, sourceOf);
+                    copy = {s.x - level.right(), s.y - level.bottom()};
+                }
+            }
+    });
+    return copies;
+}
+
 void checkSettings(const TextureSettings& settings)
 {
     // The strengths as the blend takes them; no instruction set is asked for.
@@ -703,7 +725,7 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
     if (!guide.hasPixels())
         return {};
     const BandShape shape = shapeOf(guide.width, guide.height, settings);
-    PatchPlan plan{guide.width, guide.height, shape.columns, shape.rows, 0, {}, {}};
+    PatchPlan plan{guide.width, guide.height, shape.columns, shape.rows, 0, {}, {}, {}};
     plan.cuts.assign(std::size_t(shape.cutIndex(3, shape.sideLength(3))), 0);
     if (shape.pixels() == 0)
         return plan;
@@ -747,8 +769,9 @@ PatchPlan planPatch(ConstPictureView guide, const TextureSettings& settings, int
 
     Level& finest = levels[0];
     plan.cuts = findCuts(finest, rim, pool);
-    // The field in the picture's coordinates.
     finest.data = {};
+    plan.copies = copiesOf(finest, plan.cuts, pool);
+    // The field in the picture's coordinates.
     plan.radius = finest.radius;
     for (Point& p : finest.field)
         p = {p.x - shape.right(), p.y - shape.bottom()};
@@ -767,12 +790,11 @@ void applyPatch(const PatchPlan& plan, PictureView texture, LoopPool& pool)
     pool.run((plan.height + kTile - 1) / kTile, [&](int block) {
         for (int v = block * kTile; v < std::min(plan.height, (block + 1) * kTile) && RunGoesOn(); ++v) {
             std::uint8_t* row = texture.row((v + plan.height - band.bottom()) % plan.height);
+            const PatchSource* copies = plan.copies.data() + band.index(0, v);
             for (int u = 0; u < band.rowEnd(v); ++u) {
-                const int ring = band.ring(u, v);
-                if (ring < kRimRings && ring < band.keptRings(plan.cuts, u, v))
-                    continue; // its own value, on the kept side of the cut
-                const PatchSource s = band.coherentSource(
-                    u, v, plan.radius, [&](std::int64_t q) { return plan.sources[std::size_t(q)]; });
+                const PatchSource s = copies[u];
+                if (s == kKeepsOwn)
+                    continue;
                 std::uint8_t* own = row + std::ptrdiff_t((u + plan.width - band.right()) % plan.width) * S::kPixelBytes;
                 std::memcpy(own, texture.row(s.y) + std::ptrdiff_t(s.x) * S::kPixelBytes, kCopiedBytes);
             }
@@ -789,7 +811,7 @@ void checkPlan(const PatchPlan& plan, ConstPictureView texture)
         plan.radius < 0 || plan.radius > kMaxRadius)
         refuse();
     const BandShape band = shapeOf(plan);
-    if (std::int64_t(plan.sources.size()) != band.pixels() ||
+    if (std::int64_t(plan.sources.size()) != band.pixels() || plan.copies.size() != plan.sources.size() ||
         std::int64_t(plan.cuts.size()) != band.cutIndex(3, band.sideLength(3)))
         refuse();
     for (int side = 0; side < 4; ++side)
@@ -801,6 +823,11 @@ void checkPlan(const PatchPlan& plan, ConstPictureView texture)
     const int right = plan.width - band.right() - plan.radius, bottom = plan.height - band.bottom() - plan.radius;
     for (const PatchSource& s : plan.sources)
         if (s.x < left || s.x >= right || s.y < top || s.y >= bottom)
+            refuse();
+    // Every copy from the kept rectangle, so that the band is made in place.
+    for (const PatchSource& c : plan.copies)
+        if (c != kKeepsOwn && (c.x < left - plan.radius || c.x >= right + plan.radius || c.y < top - plan.radius ||
+                               c.y >= bottom + plan.radius))
             refuse();
 }
 
@@ -816,7 +843,8 @@ std::uint64_t PatchScratchBytes()
     // source of a level costs and how often it is taken (2 bytes each a pixel of that
     // level, the count only above the finest) are made once the level below is gone: on
     // the finest level 2 bytes a pixel where that level gave back 2.5, on the next a
-    // quarter of 4, within the margins the sums above leave.
+    // quarter of 4, within the margins the sums above leave. The plan's copies (8 bytes a
+    // band pixel, as its field) are made once the level pictures are gone.
     return 6 + 6 + 2;
 }
 

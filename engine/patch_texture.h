@@ -39,7 +39,9 @@
 // would soften every joint and every patch whose neighbours disagree by a pixel; copying
 // keeps the photo's detail, and where the field is coherent every patch names the same
 // pixel anyway. (The coarser levels of the plan do average, which lets their fields
-// settle; the finest level's picture is made as ApplyPatch makes it.)
+// settle; the finest level's picture is made as ApplyPatch makes it.) PlanPatch makes
+// that choice, which depends on the field alone, once: the plan's copies name each band
+// pixel's pixel, so a material's maps only copy.
 //
 // The rim, the band's four outermost rings, joins the copies to the kept pixels by a
 // cut instead of a blend, which would mix two unrelated textures and lose detail: the
@@ -59,9 +61,10 @@
 //
 // Errors (EngineError): a strength outside 0..100, a seed below 0, a plan that does not
 // fit the texture (its size, its band, its radius above 3, a source whose patch leaves
-// the kept rectangle, a cut deeper than its line allows) are invalid arguments, refused before anything changes; memory
-// not found is "Out of memory", before anything changes. A view without pixels gives an empty plan, and is left
-// alone. `threads` is the most threads a call may use (0: every usable core).
+// the kept rectangle, a copy from outside it, a cut deeper than its line allows) are
+// invalid arguments, refused before anything changes; memory not found is "Out of
+// memory", before anything changes. A view without pixels gives an empty plan, and is
+// left alone. `threads` is the most threads a call may use (0: every usable core).
 #include "engine/picture_view.h"
 
 #include <cstdint>
@@ -91,7 +94,13 @@ struct PatchPlan {
     // pixels: the lines along the kept rectangle's top, its bottom, its left and its
     // right edge, each from the rectangle's first column (row).
     std::vector<std::uint8_t> cuts;
+    // What ApplyPatch does with each band pixel, in the order of the sources, as the field
+    // and the cuts decide it: the kept pixel it copies, or kKeepsOwn on the kept side of
+    // the rim's cut.
+    std::vector<PatchSource> copies;
 };
+
+inline constexpr PatchSource kKeepsOwn{-1, -1};
 
 // The bytes a pixel of the picture PlanPatch and ApplyPatch may need besides the
 // picture, the plan included, at most (at strength 100).

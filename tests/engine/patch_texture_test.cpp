@@ -168,8 +168,12 @@ TEST(PatchPlan, TheSameForAnyNumberOfThreadsAndEveryPlacement)
 {
     const TestPicture photo = loadPhoto("rock02");
     const PatchPlan one = PlanPatch(photo.view(), strengths(40, 30), 1);
-    for (const int threads : {2, 3, 8})
-        EXPECT_EQ(PlanPatch(photo.view(), strengths(40, 30), threads).sources, one.sources) << threads;
+    for (const int threads : {2, 3, 8}) {
+        const PatchPlan many = PlanPatch(photo.view(), strengths(40, 30), threads);
+        EXPECT_EQ(many.sources, one.sources) << threads;
+        EXPECT_EQ(many.cuts, one.cuts) << threads;
+        EXPECT_EQ(many.copies, one.copies) << threads;
+    }
     for (const Layout placement : {Layout::Padded, Layout::Inside, Layout::BottomUp}) {
         PlacedPicture placed(photo, placement);
         EXPECT_EQ(PlanPatch(placed.view(), strengths(40, 30), 8).sources, one.sources) << nameOf(placement);
@@ -192,22 +196,22 @@ std::vector<std::int64_t> planIndex(const PatchPlan& plan, const Band& band)
     return index;
 }
 
-// The pixel band pixel i takes as the header says, from the picture as it was: of the
-// pixels source(q) + (p - q) named by the patches of the band pixels q within the
-// radius on the torus (listed row by row of the offsets), the one named most often, the
-// own patch's where it is among those; the X sample stays the pixel's own.
-Samples4 expectedSource(const SamplePicture& picture, const PatchPlan& plan, const Band& band,
-                        const std::vector<std::int64_t>& index, std::int64_t i)
+// The pixel band pixel i copies as the header says: of the pixels source(q) + (p - q)
+// named by the patches of the band pixels q within the radius on the torus (listed row
+// by row of the offsets), the one named most often, the own patch's where it is among
+// those.
+std::pair<int, int> coherentSource(const PatchPlan& plan, const Band& band, const std::vector<std::int64_t>& index,
+                                   std::int64_t i)
 {
     const auto [x, y] = positionOf(i, band);
     std::vector<std::pair<int, int>> named;
     for (int dy = -plan.radius; dy <= plan.radius; ++dy)
         for (int dx = -plan.radius; dx <= plan.radius; ++dx) {
-            const int qx = (x - dx + picture.width) % picture.width, qy = (y - dy + picture.height) % picture.height;
+            const int qx = (x - dx + band.width) % band.width, qy = (y - dy + band.height) % band.height;
             if (!band.holds(qx, qy))
                 continue;
             const PatchSource s =
-                plan.sources[std::size_t(index[std::size_t(qy) * std::size_t(picture.width) + std::size_t(qx)])];
+                plan.sources[std::size_t(index[std::size_t(qy) * std::size_t(band.width) + std::size_t(qx)])];
             named.push_back({s.x + dx, s.y + dy});
         }
     const PatchSource own = plan.sources[std::size_t(i)];
@@ -218,6 +222,16 @@ Samples4 expectedSource(const SamplePicture& picture, const PatchPlan& plan, con
     std::pair<int, int> chosen{own.x, own.y};
     if (times(chosen) < most)
         chosen = *std::find_if(named.begin(), named.end(), [&](const auto& p) { return times(p) == most; });
+    return chosen;
+}
+
+// The pixel band pixel i takes, from the picture as it was; the X sample stays the
+// pixel's own.
+Samples4 expectedSource(const SamplePicture& picture, const PatchPlan& plan, const Band& band,
+                        const std::vector<std::int64_t>& index, std::int64_t i)
+{
+    const auto [x, y] = positionOf(i, band);
+    const std::pair<int, int> chosen = coherentSource(plan, band, index, i);
     const LayoutFacts facts = picture.facts();
     Samples4 out = picture.at(chosen.first, chosen.second);
     if (facts.samples == 4 && !facts.hasAlpha())
@@ -273,6 +287,33 @@ TEST(PatchTexture, KeepsTheKeptPixelsAndMakesTheBandFromTheMostCoherentSource)
             ApplyPatch(plan, texture.view(), 3);
             ASSERT_EQ(texture.bytes(), texture.holding(expected)) << nameOf(layout) << ", " << nameOf(placement);
         }
+    }
+}
+
+// The plan's copies are what the field and the cuts say: kKeepsOwn on the kept side of
+// the rim's cut, else the most coherent source.
+TEST(PatchPlan, CopiesFollowTheFieldAndTheCuts)
+{
+    const TestPicture photo = loadPhoto("stonewall01");
+    for (const auto& [strengthV, strengthH] : {std::pair{25, 25}, std::pair{60, 15}, std::pair{100, 100}}) {
+        const PatchPlan plan = PlanPatch(photo.view(), strengths(strengthV, strengthH));
+        const Band band = bandFor(photo.width, photo.height, strengthV, strengthH);
+        const std::vector<std::int64_t> index = planIndex(plan, band);
+        ASSERT_EQ(plan.copies.size(), plan.sources.size());
+        int kept = 0;
+        for (std::size_t i = 0; i < plan.copies.size(); ++i) {
+            const auto [x, y] = positionOf(std::int64_t(i), band);
+            const int ring = band.ring(x, y);
+            const PatchSource copy = plan.copies[i];
+            if (ring < 4 && ring < keptRings(plan, band, x, y)) {
+                ++kept;
+                ASSERT_EQ(copy, kKeepsOwn) << x << "," << y;
+            } else {
+                const auto [sx, sy] = coherentSource(plan, band, index, std::int64_t(i));
+                ASSERT_EQ(copy, (PatchSource{sx, sy})) << x << "," << y;
+            }
+        }
+        EXPECT_GT(kept, 0) << strengthV << "," << strengthH;
     }
 }
 
@@ -684,11 +725,14 @@ TEST(PatchTexture, RefusesBadArgumentsBeforeChangingAnything)
     otherBand.bandRows += 2;
     wide.radius = 4;
     nearBand.sources[3] = {good.bandColumns / 2 + 1, 100}; // its patch reaches into the band
-    PatchPlan deepCut = good, fewCuts = good;
+    PatchPlan deepCut = good, fewCuts = good, copyInBand = good, fewCopies = good;
     deepCut.cuts[5] = 5;
     fewCuts.cuts.pop_back();
+    copyInBand.copies.back() = {good.bandColumns / 2 - 1, 100}; // a band pixel, which the band may have changed
+    fewCopies.copies.pop_back();
     TestPicture texture = photo;
-    for (const PatchPlan* bad : {&otherSize, &sourceInBand, &short_, &otherBand, &wide, &nearBand, &deepCut, &fewCuts}) {
+    for (const PatchPlan* bad : {&otherSize, &sourceInBand, &short_, &otherBand, &wide, &nearBand, &deepCut, &fewCuts,
+                                 &copyInBand, &fewCopies}) {
         EXPECT_TRUE(refused([&] { ApplyPatch(*bad, texture.view()); }));
         EXPECT_EQ(texture.bytes, photo.bytes);
     }
