@@ -451,14 +451,7 @@ def main():
     maps = [os.path.join(WORK, "stone_basecolor.png"), os.path.join(WORK, "stone_normal.png")]
     helper("crop", photo, "0", "0", "300", "200", maps[0])
     helper("crop", photo, "40", "30", "300", "200", maps[1])
-    focus(window)
-    key("ctrl+o")
-    dialog = wait_for_window("^Open", "Open dialog")
-    focus(dialog)
-    type_text(" ".join(f'"{path}"' for path in maps))
-    key("Return")
-    wait_window_gone(dialog, "Open")
-    expect_no_other_window(window, "opening the material")
+    open_through_dialog(window, " ".join(f'"{path}"' for path in maps), "the material")
     locate_picture(maps[0], "the material's colour map")
     focus(window)
     key("Return")  # Create Texture, for every map
@@ -617,13 +610,7 @@ def look_round(photo, scale):
         maps = [os.path.join(WORK, f"look{scale}_{role}.png") for role in ("basecolor", "normal", "height")]
         for i, path in enumerate(maps):
             helper("crop", photo, str(20 * i), str(10 * i), "300", "200", path)
-        focus(window)
-        key("ctrl+o")
-        dialog = wait_for_window("^Open", "Open dialog")
-        focus(dialog)
-        type_text(" ".join(f'"{path}"' for path in maps))
-        key("Return")
-        wait_window_gone(dialog, "Open")
+        open_through_dialog(window, " ".join(f'"{path}"' for path in maps), "the material", wait=False)
         focus(window)
         key("Return")
         picture_of(window, scale, "material")
