@@ -9,7 +9,9 @@
 # resident memory, our time's ratio to each (and our memory's to libvips'), the files'
 # sizes, and the largest difference of the numpy texture from ours and from libvips'
 # (0: the same pixels). With CPUS (a taskset list, "0,1") every program runs on those
-# cores alone, and ours and libvips' use as many threads.
+# cores alone, and ours and libvips' use as many threads. With BEFORE (another build's
+# tessellary-cli) that one runs too in each round, for a change's
+# before and after in one run.
 #
 #   bench/file_bench.sh [BUILD_DIR] [ROUNDS] [CPUS]
 set -euo pipefail
@@ -18,6 +20,7 @@ build=${1:-$here/../build}
 rounds=${2:-5}
 cpus=${3:-}
 cli=$build/cli/tessellary-cli
+before=${BEFORE:-}
 python=/usr/bin/python3 # Debian's, which has numpy and PIL
 pin=()
 cli_threads=()
@@ -49,10 +52,15 @@ for round in $(seq "$rounds"); do
     read -r numpy_s numpy_mb <<<"$(run "$python" "$here/batch_bench.py" blend-one "$work/photo.jpg" "$work/numpy.png" 25 25)"
     line=$(printf 'round %d: tessellary-cli %.2f s (%d MB), numpy %.2f s (%d MB), ratio %.2f' "$round" "$cli_s" \
         "$cli_mb" "$numpy_s" "$numpy_mb" "$(echo "$cli_s / $numpy_s" | bc -l)")
+    if [[ -n $before ]]; then
+        read -r before_s before_mb <<<"$(run "$before" "$work/photo.jpg" -o "$work/before.png" --force -q "${cli_threads[@]}")"
+        line+=$(printf ', before %.2f s (%d MB)' "$before_s" "$before_mb")
+    fi
     if [[ -n $vips_blend ]]; then
         read -r vips_s vips_mb <<<"$(run "$vips_blend" "$work/photo.jpg" "$work/vips.png" 25 25 "${vips_threads[@]}")"
         line+=$(printf ', libvips %.2f s (%d MB), ratio %.2f, memory %.2f' "$vips_s" "$vips_mb" \
             "$(echo "$cli_s / $vips_s" | bc -l)" "$(echo "$cli_mb / $vips_mb" | bc -l)")
+        [[ -z $before ]] || line+=$(printf ', before ratio %.2f' "$(echo "$before_s / $vips_s" | bc -l)")
     fi
     if command -v gegl >/dev/null; then
         read -r gegl_s gegl_mb <<<"$(run gegl "$work/photo.jpg" -o "$work/gegl.png" -- gegl:tile-seamless)"

@@ -1,6 +1,8 @@
 #include "imageio/formats/deflate_blocks.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace tess {
 namespace {
@@ -12,9 +14,20 @@ public:
     BitReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
     // At least 56 bits in the buffer: enough for a length and a distance, each code
-    // with its extra bits.
+    // with its extra bits. Away from the end, one load of eight bytes; the bits it
+    // puts past the count are the next byte's, ORed again where that byte is loaded.
     void refill()
     {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (next_ + 8 <= size_) {
+                std::uint64_t word;
+                std::memcpy(&word, data_ + next_, 8);
+                buffer_ |= word << count_;
+                next_ += std::size_t(63 - count_) >> 3;
+                count_ |= 56;
+                return;
+            }
+        }
         while (count_ <= 56) {
             const std::uint64_t byte = next_ < size_ ? data_[next_] : 0;
             buffer_ |= byte << count_;

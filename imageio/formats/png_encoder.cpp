@@ -21,14 +21,15 @@
 namespace tess {
 namespace {
 
-// libdeflate's levels, by sample size. 8 bits: level 6; on three 6000 x 4000 mosaics
-// of real photos the file comes to 0.998-1.015 x Pillow's, where level 5 gives
-// 1.005-1.026 and level 3 1.024-1.047, for 1.4 s of one core against 1.1 and 0.9 s
-// (zlib's level 6 took 5.7 s on a photo-like picture). 16 bits: level 1, whose fast
-// matcher copes best with the low bytes' noise: on a 4096 x 4096 picture of 16-bit
-// RGBA its file is 1 % smaller than level 6's, in 0.58 x the time. libdeflate keeps no
-// history between calls, so strips share none.
-constexpr int kDeflateLevel8 = 6;
+// libdeflate's levels, by sample size. 8 bits: level 5; on three 6000 x 4000 mosaics
+// of real photos the file comes to 1.004-1.026 x Pillow's, where level 6 gives
+// 0.998-1.015 and level 4 1.021-1.042, for 0.60-0.68 s of a whole 2-core file to file
+// run against 0.69-0.78 and 0.51-0.59 s (zlib's level 6 took 5.7 s of one core on a
+// photo-like picture). Strips of 0.5, 2 or 4 MiB change neither by more than the
+// noise. 16 bits: level 1, whose fast matcher copes best with the low bytes' noise: on
+// a 4096 x 4096 picture of 16-bit RGBA its file is 1 % smaller than level 6's, in 0.58
+// x the time. libdeflate keeps no history between calls, so strips share none.
+constexpr int kDeflateLevel8 = 5;
 constexpr int kDeflateLevel16 = 1;
 
 using Bytes = std::vector<std::uint8_t>;
