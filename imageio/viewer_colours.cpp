@@ -2,9 +2,11 @@
 
 #include "imageio/eight_bit_copy.h"
 
+#include "engine/loop_pool.h"
 #include "imageio/libraries/lcms_handles.h"
 
 #include <QColorSpace>
+#include <QColorTransform>
 
 #include <algorithm>
 
@@ -78,24 +80,54 @@ QImage AsGrey(const QImage& rgba64)
     return grey;
 }
 
+// Rows converted a band at a time, so that a stop (loop_pool.h) is heard within a
+// fraction of a big picture's conversion: each pixel is converted on its own, so the
+// bands give the bytes the whole picture would. False when told to stop.
+constexpr qint64 kBandPixels = qint64(1) << 20;
+
+template <typename ConvertRows>
+bool InBands(const QImage& picture, ConvertRows convertRows)
+{
+    const int rows = int(std::clamp<qint64>(kBandPixels / std::max(picture.width(), 1), 1, picture.height()));
+    for (int top = 0; top < picture.height(); top += rows) {
+        if (!RunGoesOn())
+            return false;
+        convertRows(top, std::min(rows, picture.height() - top));
+    }
+    return true;
+}
+
+// Qt's conversion to sRGB of a straight RGBA64 picture in place.
+bool ConvertToSrgb(QImage& rgba64)
+{
+    const QColorTransform transform = rgba64.colorSpace().transformationToColorSpace(QColorSpace::SRgb);
+    return InBands(rgba64, [&](int top, int count) {
+        // A band over the picture's own rows: the transform writes into them.
+        QImage band(rgba64.scanLine(top), rgba64.width(), count, rgba64.bytesPerLine(), rgba64.format());
+        band.applyColorTransform(transform);
+    });
+}
+
 // An RGB profile Qt's colour spaces do not read (one made of lookup tables), applied by
 // LittleCMS to 16-bit straight RGBA in place, with the profile's perceptual intent. A
 // profile LittleCMS cannot read either, or of another colour model (a CMYK picture's
 // profile, whose samples Qt has already made RGB), leaves the picture as it is, as
-// viewers do.
-void ApplyProfile(QImage& rgba64, const QByteArray& icc)
+// viewers do. False when told to stop.
+bool ApplyProfile(QImage& rgba64, const QByteArray& icc)
 {
     const LcmsProfile source = OpenProfile(icc.constData(), cmsUInt32Number(icc.size()));
     if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData)
-        return;
+        return true;
     const LcmsTransform transform =
         MakeTransform(source, TYPE_RGBA_16, SrgbProfile(), TYPE_RGBA_16, cmsFLAGS_COPY_ALPHA);
     if (!transform)
-        return;
-    for (int y = 0; y < rgba64.height(); ++y) {
-        void* row = rgba64.scanLine(y);
-        cmsDoTransform(transform.get(), row, row, cmsUInt32Number(rgba64.width()));
-    }
+        return true;
+    return InBands(rgba64, [&](int top, int count) {
+        for (int y = top; y < top + count; ++y) {
+            void* row = rgba64.scanLine(y);
+            cmsDoTransform(transform.get(), row, row, cmsUInt32Number(rgba64.width()));
+        }
+    });
 }
 
 // An 8-bit picture that needs no conversion: straight ARGB32 when some pixel is not
@@ -110,7 +142,7 @@ QImage EightBitAsHeld(QImage decoded)
     return decoded;
 }
 
-QImage Held(QImage decoded)
+PictureResult Held(QImage decoded)
 {
     if (decoded.isNull())
         return decoded;
@@ -135,10 +167,8 @@ QImage Held(QImage decoded)
     decoded.convertTo(QImage::Format_RGBA64); // straight: a premultiplied picture is divided here
     if (decoded.isNull())
         return decoded;
-    if (convert)
-        decoded.convertToColorSpace(QColorSpace::SRgb);
-    else if (!unread.isEmpty())
-        ApplyProfile(decoded, unread);
+    if (!(convert ? ConvertToSrgb(decoded) : unread.isEmpty() || ApplyProfile(decoded, unread)))
+        return DecodeStopped();
     decoded.setColorSpace(QColorSpace::SRgb); // what the pixels now are, or are shown as
     const bool alpha = !EveryPixelOpaque(decoded);
     if (!wide) {
@@ -162,8 +192,8 @@ PictureResult AsViewersShow(QImage decoded, Colours colours)
 {
     if (colours == Colours::Stored)
         decoded.setColorSpace(QColorSpace());
-    QImage held = Held(std::move(decoded));
-    if (held.isNull())
+    PictureResult held = Held(std::move(decoded));
+    if (held && held.value.isNull())
         return Failure{QStringLiteral("There is not enough memory for the picture.")};
     return held;
 }
