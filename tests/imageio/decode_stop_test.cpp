@@ -4,6 +4,7 @@
 // possible reads a file into the pixels Qt's reader gives.
 #include "engine/loop_pool.h"
 #include "imageio/libraries/qt_codec.h"
+#include "imageio/formats/webp_codec.h"
 #include "imageio/picture_codec.h"
 #include "imageio/picture_decoder.h"
 #include "imageio/picture_formats.h"
@@ -44,6 +45,16 @@ QByteArray ProgressiveJpeg(const QImage& picture)
     return bytes;
 }
 
+QByteArray WebpFile(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const Done written = WriteWebp(picture, buffer);
+    EXPECT_TRUE(written) << written.error.toStdString();
+    return bytes;
+}
+
 struct StopCase {
     const char* name;
     const char* suffix;
@@ -64,6 +75,8 @@ const StopCase kStopCases[] = {
     {"bmp", "bmp", [](const QImage& p) { return EncodeWithQt(p, "bmp"); }, true},
     {"tga", "tga", [](const QImage& p) { return TgaFile(p); }, true},
     {"pcx", "pcx", [](const QImage& p) { return EncodeWithGm(p, "PCX"); }, true},
+    {"webp", "webp", WebpFile, true},
+    {"exr", "exr", [](const QImage& p) { return ExrFile(p); }, true},
 };
 
 class DecodeStopTest : public ::testing::TestWithParam<StopCase> {};
