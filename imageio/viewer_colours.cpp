@@ -9,6 +9,7 @@
 #include <QColorTransform>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tess {
 namespace {
@@ -130,14 +131,33 @@ bool ApplyProfile(QImage& rgba64, const QByteArray& icc)
     });
 }
 
+// A 32-bit picture brought to another 32-bit format in place, a band of rows at a time
+// (each band the bytes the whole picture's conversion gives it). False when told to stop.
+bool ConvertInPlace(QImage& picture, QImage::Format format)
+{
+    const bool converted = InBands(picture, [&](int top, int count) {
+        const QImage band(picture.constScanLine(top), picture.width(), count, picture.bytesPerLine(),
+                          picture.format());
+        const QImage done = band.convertToFormat(format);
+        for (int y = 0; y < count; ++y)
+            std::memcpy(picture.scanLine(top + y), done.constScanLine(y), std::size_t(picture.width()) * 4);
+    });
+    picture.reinterpretAsFormat(format);
+    return converted;
+}
+
 // An 8-bit picture that needs no conversion: straight ARGB32 when some pixel is not
 // wholly opaque, else RGB32 with the same colour bytes.
-QImage EightBitAsHeld(QImage decoded)
+PictureResult EightBitAsHeld(QImage decoded)
 {
-    if (!decoded.hasAlphaChannel())
-        return decoded.convertToFormat(QImage::Format_RGB32);
-    decoded.convertTo(QImage::Format_ARGB32);
-    if (!decoded.isNull() && EveryPixelOpaque(decoded))
+    const QImage::Format format = decoded.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (decoded.depth() == 32) {
+        if (decoded.format() != format && !ConvertInPlace(decoded, format))
+            return DecodeStopped();
+    } else {
+        decoded.convertTo(format);
+    }
+    if (format == QImage::Format_ARGB32 && !decoded.isNull() && EveryPixelOpaque(decoded))
         decoded.reinterpretAsFormat(QImage::Format_RGB32);
     return decoded;
 }

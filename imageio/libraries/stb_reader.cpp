@@ -62,6 +62,25 @@ private:
     bool stopped_ = false;
 };
 
+constexpr std::size_t kCopyStep = std::size_t(8) << 20;
+
+// A row of grey, grey and alpha, RGB or RGBA samples as RGBA, as stb_image widens them:
+// grey to all three colours, a missing alpha 255.
+void WidenRow(const stbi_uc* in, int channels, int width, uchar* out)
+{
+    if (channels == 4) {
+        std::memcpy(out, in, std::size_t(width) * 4);
+        return;
+    }
+    for (int x = 0; x < width; ++x, in += channels, out += 4) {
+        const bool grey = channels < 3;
+        out[0] = in[0];
+        out[1] = grey ? in[0] : in[1];
+        out[2] = grey ? in[0] : in[2];
+        out[3] = channels == 2 ? in[1] : 255;
+    }
+}
+
 } // namespace
 
 Result<QImage> ReadWithStb(const QByteArray& bytes, const char* name)
@@ -80,19 +99,28 @@ Result<QImage> ReadWithStb(const QByteArray& bytes, const char* name)
     height = std::abs(height);
     if (QString refusal = SizeRefusal(width, height); !refusal.isEmpty())
         return Failure{refusal};
+    // Decoded in the file's own channels: stb_image's pass that would widen them to four
+    // could not be stopped; the widening is done here, in the copy it needs anyway.
     StbFeed feed(bytes);
     const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_callbacks(&callbacks, &feed, &width, &height, &channels, 4), stbi_image_free);
-    if (feed.stopped())
+        stbi_load_from_callbacks(&callbacks, &feed, &width, &height, &channels, 0), stbi_image_free);
+    if (feed.stopped() || !RunGoesOn()) // stb_image's passes after its read hear nothing
         return DecodeStopped();
-    if (!pixels)
+    if (!pixels || channels < 1 || channels > 4)
         return Failure{QStringLiteral("The %1 picture cannot be decoded: %2.")
                            .arg(QLatin1StringView(name), QString::fromLatin1(stbi_failure_reason()))};
-    // Copied out of stb_image's buffer into a picture block, whose pages fault in cheaply.
+    // Copied out of stb_image's buffer into a picture block, whose pages fault in cheaply,
+    // though a big picture's still take long: a band of rows at a time, asking between.
     QImage picture = NewBlockPicture(width, height, QImage::Format_RGBA8888);
     if (picture.isNull())
         return Failure{QStringLiteral("There is not enough memory for the picture.")};
-    std::memcpy(picture.bits(), pixels.get(), std::size_t(width) * std::size_t(height) * 4);
+    const int band = int(std::clamp<qint64>(qint64(kCopyStep / 4) / width, 1, height));
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
+    for (int y = 0; y < height; ++y) {
+        if (y % band == 0 && !RunGoesOn())
+            return DecodeStopped();
+        WidenRow(pixels.get() + std::size_t(y) * rowBytes, channels, width, picture.scanLine(y));
+    }
     return picture;
 }
 
