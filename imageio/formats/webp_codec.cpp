@@ -95,8 +95,10 @@ PictureResult DecodeWebp(const QByteArray& bytes, Colours colours)
     config.output.u.RGBA.size = std::size_t(picture.sizeInBytes());
     // Decoded as the file's bytes are handed over a part at a time, with the thread's
     // stop check (loop_pool.h) asked between the parts; the pixels are those of a
-    // decode in one call.
-    constexpr std::size_t kPart = std::size_t(32) << 10;
+    // decode in one call. A part is a 64th of the file (32 KiB at least): a lossless
+    // decoder whose part ends mid-row goes back to the last row it kept, so that small
+    // parts of a big file cost it twice its time.
+    const std::size_t part = std::max(std::size_t(32) << 10, size / 64);
     const std::unique_ptr<WebPIDecoder, decltype(&WebPIDelete)> decoder(WebPIDecode(nullptr, 0, &config),
                                                                        WebPIDelete);
     if (!decoder)
@@ -105,7 +107,7 @@ PictureResult DecodeWebp(const QByteArray& bytes, Colours colours)
     for (std::size_t given = 0; status == VP8_STATUS_SUSPENDED && given < size;) {
         if (!RunGoesOn())
             return DecodeStopped();
-        given = std::min(size, given + kPart);
+        given = std::min(size, given + part);
         status = WebPIUpdate(decoder.get(), data, given); // the bytes so far, all in one buffer
     }
     if (status == VP8_STATUS_SUSPENDED)
