@@ -7,7 +7,8 @@
 // after the stop (manual time); the counters give the whole decode (decode_ms) and the
 // longest wait seen (longest_ms).
 //
-//   OpenStop/ProgressiveJpeg/8000/8000, OpenStop/Jpeg/..., OpenStop/Png/..., OpenStop/Tiff/...
+//   OpenStop/ProgressiveJpeg/8000/8000, OpenStop/Jpeg/..., OpenStop/Png/..., OpenStop/Tiff/...,
+//   OpenStop/Bmp/..., OpenStop/Tga/..., OpenStop/Webp/..., OpenStop/Exr/...
 //
 // Goal: every wait under 0.2 s.
 //
@@ -67,6 +68,10 @@ const Kind kKinds[] = {
     {"jpg", [](const QImage& p) { return WithQt(p, "jpeg", false); }},
     {"png", [](const QImage& p) { return tess::EncodePicture(p, *tess::FindSaveFormat(u"PNG"), {}).value; }},
     {"tif", [](const QImage& p) { return tess::EncodePicture(p, *tess::FindSaveFormat(u"TIF"), {}).value; }},
+    {"bmp", [](const QImage& p) { return tess::EncodePicture(p, *tess::FindSaveFormat(u"BMP"), {}).value; }},
+    {"tga", [](const QImage& p) { return tess::EncodePicture(p, *tess::FindSaveFormat(u"TGA"), {}).value; }},
+    {"webp", [](const QImage& p) { return tess::EncodePicture(p, *tess::FindSaveFormat(u"WEBP"), {}).value; }},
+    {"exr", [](const QImage& p) { return tess::EncodePicture(p, *tess::FindSaveFormat(u"EXR"), {}).value; }},
 };
 
 void openStop(benchmark::State& state, int kind)
@@ -98,6 +103,10 @@ BENCHMARK_CAPTURE(openStop, ProgressiveJpeg, 0)->Apply(sizes)->Name("OpenStop/Pr
 BENCHMARK_CAPTURE(openStop, Jpeg, 1)->Apply(sizes)->Name("OpenStop/Jpeg");
 BENCHMARK_CAPTURE(openStop, Png, 2)->Apply(sizes)->Name("OpenStop/Png");
 BENCHMARK_CAPTURE(openStop, Tiff, 3)->Apply(sizes)->Name("OpenStop/Tiff");
+BENCHMARK_CAPTURE(openStop, Bmp, 4)->Apply(sizes)->Name("OpenStop/Bmp");
+BENCHMARK_CAPTURE(openStop, Tga, 5)->Apply(sizes)->Name("OpenStop/Tga");
+BENCHMARK_CAPTURE(openStop, Webp, 6)->Apply(sizes)->Name("OpenStop/Webp");
+BENCHMARK_CAPTURE(openStop, Exr, 7)->Apply(sizes)->Name("OpenStop/Exr");
 
 } // namespace
 

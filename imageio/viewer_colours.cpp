@@ -2,11 +2,14 @@
 
 #include "imageio/eight_bit_copy.h"
 
+#include "engine/loop_pool.h"
 #include "imageio/libraries/lcms_handles.h"
 
 #include <QColorSpace>
+#include <QColorTransform>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tess {
 namespace {
@@ -78,39 +81,88 @@ QImage AsGrey(const QImage& rgba64)
     return grey;
 }
 
+// Rows converted a band at a time, so that a stop (loop_pool.h) is heard within a
+// fraction of a big picture's conversion: each pixel is converted on its own, so the
+// bands give the bytes the whole picture would. False when told to stop.
+constexpr qint64 kBandPixels = qint64(1) << 20;
+
+template <typename ConvertRows>
+bool InBands(const QImage& picture, ConvertRows convertRows)
+{
+    const int rows = int(std::clamp<qint64>(kBandPixels / std::max(picture.width(), 1), 1, picture.height()));
+    for (int top = 0; top < picture.height(); top += rows) {
+        if (!RunGoesOn())
+            return false;
+        convertRows(top, std::min(rows, picture.height() - top));
+    }
+    return true;
+}
+
+// Qt's conversion to sRGB of a straight RGBA64 picture in place.
+bool ConvertToSrgb(QImage& rgba64)
+{
+    const QColorTransform transform = rgba64.colorSpace().transformationToColorSpace(QColorSpace::SRgb);
+    return InBands(rgba64, [&](int top, int count) {
+        // A band over the picture's own rows: the transform writes into them.
+        QImage band(rgba64.scanLine(top), rgba64.width(), count, rgba64.bytesPerLine(), rgba64.format());
+        band.applyColorTransform(transform);
+    });
+}
+
 // An RGB profile Qt's colour spaces do not read (one made of lookup tables), applied by
 // LittleCMS to 16-bit straight RGBA in place, with the profile's perceptual intent. A
 // profile LittleCMS cannot read either, or of another colour model (a CMYK picture's
 // profile, whose samples Qt has already made RGB), leaves the picture as it is, as
-// viewers do.
-void ApplyProfile(QImage& rgba64, const QByteArray& icc)
+// viewers do. False when told to stop.
+bool ApplyProfile(QImage& rgba64, const QByteArray& icc)
 {
     const LcmsProfile source = OpenProfile(icc.constData(), cmsUInt32Number(icc.size()));
     if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData)
-        return;
+        return true;
     const LcmsTransform transform =
         MakeTransform(source, TYPE_RGBA_16, SrgbProfile(), TYPE_RGBA_16, cmsFLAGS_COPY_ALPHA);
     if (!transform)
-        return;
-    for (int y = 0; y < rgba64.height(); ++y) {
-        void* row = rgba64.scanLine(y);
-        cmsDoTransform(transform.get(), row, row, cmsUInt32Number(rgba64.width()));
-    }
+        return true;
+    return InBands(rgba64, [&](int top, int count) {
+        for (int y = top; y < top + count; ++y) {
+            void* row = rgba64.scanLine(y);
+            cmsDoTransform(transform.get(), row, row, cmsUInt32Number(rgba64.width()));
+        }
+    });
+}
+
+// A 32-bit picture brought to another 32-bit format in place, a band of rows at a time
+// (each band the bytes the whole picture's conversion gives it). False when told to stop.
+bool ConvertInPlace(QImage& picture, QImage::Format format)
+{
+    const bool converted = InBands(picture, [&](int top, int count) {
+        const QImage band(picture.constScanLine(top), picture.width(), count, picture.bytesPerLine(),
+                          picture.format());
+        const QImage done = band.convertToFormat(format);
+        for (int y = 0; y < count; ++y)
+            std::memcpy(picture.scanLine(top + y), done.constScanLine(y), std::size_t(picture.width()) * 4);
+    });
+    picture.reinterpretAsFormat(format);
+    return converted;
 }
 
 // An 8-bit picture that needs no conversion: straight ARGB32 when some pixel is not
 // wholly opaque, else RGB32 with the same colour bytes.
-QImage EightBitAsHeld(QImage decoded)
+PictureResult EightBitAsHeld(QImage decoded)
 {
-    if (!decoded.hasAlphaChannel())
-        return decoded.convertToFormat(QImage::Format_RGB32);
-    decoded.convertTo(QImage::Format_ARGB32);
-    if (!decoded.isNull() && EveryPixelOpaque(decoded))
+    const QImage::Format format = decoded.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (decoded.depth() == 32) {
+        if (decoded.format() != format && !ConvertInPlace(decoded, format))
+            return DecodeStopped();
+    } else {
+        decoded.convertTo(format);
+    }
+    if (format == QImage::Format_ARGB32 && !decoded.isNull() && EveryPixelOpaque(decoded))
         decoded.reinterpretAsFormat(QImage::Format_RGB32);
     return decoded;
 }
 
-QImage Held(QImage decoded)
+PictureResult Held(QImage decoded)
 {
     if (decoded.isNull())
         return decoded;
@@ -135,10 +187,8 @@ QImage Held(QImage decoded)
     decoded.convertTo(QImage::Format_RGBA64); // straight: a premultiplied picture is divided here
     if (decoded.isNull())
         return decoded;
-    if (convert)
-        decoded.convertToColorSpace(QColorSpace::SRgb);
-    else if (!unread.isEmpty())
-        ApplyProfile(decoded, unread);
+    if (!(convert ? ConvertToSrgb(decoded) : unread.isEmpty() || ApplyProfile(decoded, unread)))
+        return DecodeStopped();
     decoded.setColorSpace(QColorSpace::SRgb); // what the pixels now are, or are shown as
     const bool alpha = !EveryPixelOpaque(decoded);
     if (!wide) {
@@ -162,8 +212,8 @@ PictureResult AsViewersShow(QImage decoded, Colours colours)
 {
     if (colours == Colours::Stored)
         decoded.setColorSpace(QColorSpace());
-    QImage held = Held(std::move(decoded));
-    if (held.isNull())
+    PictureResult held = Held(std::move(decoded));
+    if (held && held.value.isNull())
         return Failure{QStringLiteral("There is not enough memory for the picture.")};
     return held;
 }

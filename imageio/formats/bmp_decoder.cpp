@@ -1,6 +1,5 @@
 #include "imageio/formats/bmp_decoder.h"
 
-#include "engine/loop_pool.h"
 #include "imageio/byte_fields.h"
 #include "imageio/formats/jpeg_decoder.h"
 #include "imageio/libraries/magick_codec.h"
@@ -139,9 +138,7 @@ PictureResult DecodeWithStb(const QByteArray& bytes, bool opaque, Colours colour
 {
     Result<QImage> read = ReadWithStb(bytes, "BMP");
     if (!read)
-        return Failure{read.error};
-    if (!RunGoesOn()) // stb_image decodes in one call; the conversion after it is asked
-        return DecodeStopped();
+        return read.failure(); // a stop during stb_image's read among them
     QImage picture = std::move(read.value);
     // The fourth byte of a plain 32-bit pixel is reserved, whatever it holds.
     if (opaque)

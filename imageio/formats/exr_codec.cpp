@@ -1,5 +1,6 @@
 #include "imageio/formats/exr_codec.h"
 
+#include "engine/loop_pool.h"
 #include "engine/pixel_samples.h"
 #include "imageio/atomic_save.h"
 #include "imageio/byte_fields.h"
@@ -12,6 +13,7 @@
 #include <ImfIO.h>
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
+#include <ImfTileDescription.h>
 #include <Iex.h>
 #include <half.h>
 
@@ -158,6 +160,16 @@ QString LibraryReason(const std::exception& e)
     return what.isEmpty() ? QStringLiteral("the library gives no reason") : what;
 }
 
+// The rows read between two questions to the stop check (loop_pool.h): whole chunks of
+// the file, so that no chunk is uncompressed twice - a row of tiles, 256 rows for
+// DWAB, else 32 (the most any other compression keeps in one chunk).
+int BandRows(const Imf::Header& header)
+{
+    if (header.hasTileDescription())
+        return std::max(1, int(header.tileDescription().ySize));
+    return header.compression() == Imf::DWAB_COMPRESSION ? 256 : 32;
+}
+
 } // namespace
 
 bool IsExr(QByteArrayView b) { return b.size() >= 8 && b.startsWith("\x76\x2F\x31\x01"); }
@@ -223,7 +235,12 @@ PictureResult DecodeExr(const QByteArray& bytes, Colours)
         frame.insert("A", Imf::Slice::Make(Imf::FLOAT, picture.bits() + 3 * sizeof(float), window, kFloatPixel,
                                            std::size_t(picture.bytesPerLine()), 1, 1, 1.0));
         file.setFrameBuffer(frame);
-        file.readPixels(window.min.y, window.max.y);
+        const int band = BandRows(file.header());
+        for (qint64 top = window.min.y; top <= window.max.y; top += band) {
+            if (!RunGoesOn())
+                return DecodeStopped();
+            file.readPixels(int(top), int(std::min<qint64>(top + band - 1, window.max.y)));
+        }
         MakeHeld(picture, channels.value);
         picture.setText(QLatin1StringView(kExrSampleText),
                         channels.value.half ? QStringLiteral("half") : QStringLiteral("float"));

@@ -1,6 +1,5 @@
 #include "imageio/formats/tga_decoder.h"
 
-#include "engine/loop_pool.h"
 #include "imageio/byte_fields.h"
 #include "imageio/libraries/stb_reader.h"
 #include "imageio/viewer_colours.h"
@@ -89,9 +88,7 @@ PictureResult DecodeTga(const QByteArray& bytes, Colours colours)
         return Failure{QStringLiteral("The TGA file is incomplete or damaged.")};
     Result<QImage> read = ReadWithStb(bytes, "TGA");
     if (!read)
-        return Failure{read.error};
-    if (!RunGoesOn()) // stb_image decodes in one call; the passes after it are asked
-        return DecodeStopped();
+        return read.failure(); // a stop during stb_image's read among them
     QImage picture = std::move(read.value);
     const bool fromRight = U8(bytes, 17) & 0x10;
     if (fromRight)

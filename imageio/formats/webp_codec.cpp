@@ -1,5 +1,6 @@
 #include "imageio/formats/webp_codec.h"
 
+#include "engine/loop_pool.h"
 #include "imageio/atomic_save.h"
 #include "imageio/run/block_pictures.h"
 #include "imageio/viewer_colours.h"
@@ -7,6 +8,7 @@
 #include <QColorSpace>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <memory>
 
 #include <webp/decode.h>
@@ -91,8 +93,25 @@ PictureResult DecodeWebp(const QByteArray& bytes, Colours colours)
     config.output.u.RGBA.rgba = picture.bits();
     config.output.u.RGBA.stride = int(picture.bytesPerLine());
     config.output.u.RGBA.size = std::size_t(picture.sizeInBytes());
-    const VP8StatusCode status = WebPDecode(data, size, &config);
-    WebPFreeDecBuffer(&config.output);
+    // Decoded as the file's bytes are handed over a part at a time, with the thread's
+    // stop check (loop_pool.h) asked between the parts; the pixels are those of a
+    // decode in one call. A part is a 64th of the file (32 KiB at least): a lossless
+    // decoder whose part ends mid-row goes back to the last row it kept, so that small
+    // parts of a big file cost it twice its time.
+    const std::size_t part = std::max(std::size_t(32) << 10, size / 64);
+    const std::unique_ptr<WebPIDecoder, decltype(&WebPIDelete)> decoder(WebPIDecode(nullptr, 0, &config),
+                                                                       WebPIDelete);
+    if (!decoder)
+        return Failure{QStringLiteral("There is not enough memory for the picture.")};
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    for (std::size_t given = 0; status == VP8_STATUS_SUSPENDED && given < size;) {
+        if (!RunGoesOn())
+            return DecodeStopped();
+        given = std::min(size, given + part);
+        status = WebPIUpdate(decoder.get(), data, given); // the bytes so far, all in one buffer
+    }
+    if (status == VP8_STATUS_SUSPENDED)
+        status = VP8_STATUS_NOT_ENOUGH_DATA;
     if (status != VP8_STATUS_OK)
         return Failure{QStringLiteral("The WebP picture cannot be decoded: %1.").arg(StatusReason(status))};
     if (const QByteArray profile = Profile(bytes); !profile.isEmpty())

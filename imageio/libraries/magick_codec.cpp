@@ -1,5 +1,6 @@
 #include "imageio/libraries/magick_codec.h"
 
+#include "engine/loop_pool.h"
 #include "imageio/atomic_save.h"
 #include "imageio/formats/emf_units.h"
 #include "imageio/formats/gif_palette.h"
@@ -94,6 +95,23 @@ void PointFontMapAtDebianFonts()
     qputenv("MAGICK_CONFIGURE_PATH", path);
 }
 
+// GraphicsMagick's coders report their progress row by row through one monitor for
+// the whole process, and stop when it fails. Ours asks the calling thread's stop check
+// (a thread without one goes on) and notes a stop for the decode to hand back; a monitor
+// set before it is still told.
+MagickLib::MonitorHandler previousMonitor = nullptr;
+thread_local bool monitorHeardStop = false;
+
+MagickPassFail HearStop(const char* text, const MagickLib::magick_int64_t quantum,
+                      const MagickLib::magick_uint64_t span, MagickLib::ExceptionInfo* exception)
+{
+    if (!RunGoesOn()) {
+        monitorHeardStop = true;
+        return MagickFail;
+    }
+    return previousMonitor ? previousMonitor(text, quantum, span, exception) : MagickPass;
+}
+
 void InitialiseMagick()
 {
     static std::once_flag once;
@@ -110,6 +128,7 @@ void InitialiseMagick()
         // One thread: when memory is short, the OpenMP runtime cannot start its threads
         // and ends the whole program instead of failing the call.
         MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
+        previousMonitor = MagickLib::SetMonitorHandler(&HearStop);
     });
 }
 
@@ -183,6 +202,7 @@ bool RoomToEncode(const QImage& picture)
 PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* coder, unsigned subImage)
 {
     InitialiseMagick();
+    monitorHeardStop = false;
     const qint64 maxPixels = std::strcmp(coder, "WMF") == 0 ? kMaxDrawnPixels : kMaxTransferPixels;
     try {
         const Magick::Blob blob(bytes.constData(), std::size_t(bytes.size()));
@@ -192,6 +212,8 @@ PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* code
             return Failure{refusal};
         Magick::Image image = Reader(coder, subImage);
         image.read(blob);
+        if (monitorHeardStop) // what was read before the stop is dropped
+            return DecodeStopped();
         if (QString refusal = SizeRefusal(image.columns(), image.rows()); !refusal.isEmpty())
             return Failure{refusal};
         // Samples of more than 8 bits are taken as 16-bit ones, the rest as 8-bit; a
@@ -228,8 +250,12 @@ PictureResult DecodeWithMagickAsStored(const QByteArray& bytes, const char* code
                 QByteArray(static_cast<const char*>(profile.data()), qsizetype(profile.length()))));
         return picture;
     } catch (const Magick::ErrorResourceLimit& e) { // its pixel limit, or memory
+        if (monitorHeardStop)
+            return DecodeStopped();
         return Failure{QStringLiteral("The %1 picture is too large to open: %2.").arg(coder, Reason(e))};
     } catch (const std::exception& e) {
+        if (monitorHeardStop) // a coder may fail its read when told to stop
+            return DecodeStopped();
         return Failure{QStringLiteral("The %1 picture cannot be decoded: %2.").arg(coder, Reason(e))};
     }
 }

@@ -4,9 +4,11 @@
 // possible reads a file into the pixels Qt's reader gives.
 #include "engine/loop_pool.h"
 #include "imageio/libraries/qt_codec.h"
+#include "imageio/formats/webp_codec.h"
 #include "imageio/picture_codec.h"
 #include "imageio/picture_decoder.h"
 #include "imageio/picture_formats.h"
+#include "imageio/viewer_colours.h"
 #include "test_pictures.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +45,16 @@ QByteArray ProgressiveJpeg(const QImage& picture)
     return bytes;
 }
 
+QByteArray WebpFile(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const Done written = WriteWebp(picture, buffer);
+    EXPECT_TRUE(written) << written.error.toStdString();
+    return bytes;
+}
+
 struct StopCase {
     const char* name;
     const char* suffix;
@@ -60,8 +72,11 @@ const StopCase kStopCases[] = {
     {"tiff_strips", "tif", [](const QImage& p) { return EncodeWithGm(p, "TIFF"); }, true},
     {"tiff_16_bit", "tif", [](const QImage& p) { return EncodeWithQt(p.convertToFormat(QImage::Format_RGBX64), "tiff"); }, true},
     {"gif", "gif", [](const QImage& p) { return EncodeWithGm(p, "GIF"); }, true},
-    {"bmp", "bmp", [](const QImage& p) { return EncodeWithQt(p, "bmp"); }, false},
-    {"tga", "tga", [](const QImage& p) { return TgaFile(p); }, false},
+    {"bmp", "bmp", [](const QImage& p) { return EncodeWithQt(p, "bmp"); }, true},
+    {"tga", "tga", [](const QImage& p) { return TgaFile(p); }, true},
+    {"pcx", "pcx", [](const QImage& p) { return EncodeWithGm(p, "PCX"); }, true},
+    {"webp", "webp", WebpFile, true},
+    {"exr", "exr", [](const QImage& p) { return ExrFile(p); }, true},
 };
 
 class DecodeStopTest : public ::testing::TestWithParam<StopCase> {};
@@ -114,6 +129,36 @@ TEST(LoadStop, StopsWhileTheFileIsRead)
     const ScopedStopCheck named(&stop);
     const PictureResult loaded = LoadPicture(path);
     EXPECT_EQ(loaded.kind, FailureKind::Cancelled) << loaded.error.toStdString();
+    EXPECT_EQ(stop.asked(), 2);
+}
+
+// The conversion of a picture with a profile into sRGB asks between bands of rows and
+// stops; left alone, its bytes are those of Qt's conversion of the whole picture.
+TEST(ColourStop, ConvertsInBandsAsTheWholePictureWouldBe)
+{
+    QImage wide = Detailed(600, 4000).convertToFormat(QImage::Format_RGBX64);
+    wide.setColorSpace(QColorSpace::DisplayP3);
+    QImage whole = wide.convertToFormat(QImage::Format_RGBA64);
+    whole.convertToColorSpace(QColorSpace::SRgb);
+    whole.reinterpretAsFormat(QImage::Format_RGBX64);
+
+    StopAfter never(1 << 30);
+    {
+        const ScopedStopCheck named(&never);
+        const PictureResult held = AsViewersShow(wide);
+        ASSERT_TRUE(held) << held.error.toStdString();
+        ASSERT_EQ(held.value.format(), whole.format());
+        for (int y = 0; y < whole.height(); ++y)
+            ASSERT_EQ(0, std::memcmp(held.value.constScanLine(y), whole.constScanLine(y),
+                                     std::size_t(whole.bytesPerLine())))
+                << "row " << y;
+    }
+    EXPECT_GE(never.asked(), 2);
+
+    StopAfter stop(1);
+    const ScopedStopCheck named(&stop);
+    const PictureResult stopped = AsViewersShow(wide);
+    EXPECT_EQ(stopped.kind, FailureKind::Cancelled) << stopped.error.toStdString();
     EXPECT_EQ(stop.asked(), 2);
 }
 
