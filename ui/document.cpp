@@ -49,11 +49,16 @@ void Document::setInput(std::vector<NewInput> maps)
     setSelection({0, 0, double(size.width()), double(size.height())});
 }
 
+QString SizeRefusal(const QString& name, QSize size, const QString& first, QSize firstSize)
+{
+    if (size == firstSize)
+        return {};
+    return OtherSizeText(QFileInfo(name).fileName(), size, QFileInfo(first).fileName(), firstSize);
+}
+
 QString Document::sizeRefusal(const QString& name, QSize size) const
 {
-    if (maps_.empty() || size == inputSize())
-        return {};
-    return OtherSizeText(QFileInfo(name).fileName(), size, QFileInfo(maps_.front().name).fileName(), inputSize());
+    return maps_.empty() ? QString() : SizeRefusal(name, size, maps_.front().name, inputSize());
 }
 
 void Document::addMap(NewInput map)

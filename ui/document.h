@@ -61,6 +61,10 @@ struct DocumentMap {
 // (material_names.h).
 QString SavedEnding(const DocumentMap& map);
 
+// Why the picture `name` of `size` cannot be a map beside `first` of `firstSize` (of
+// another size: "stone_n.png is 512 x 512 pixels, not ..."), or nothing.
+QString SizeRefusal(const QString& name, QSize size, const QString& first, QSize firstSize);
+
 class Document : public QObject {
     Q_OBJECT
 public:

@@ -554,8 +554,9 @@ void FormMain::finishOpen()
     forms::SetMousePointer(this, forms::MousePointer::Default);
     controls_->statusBar.HideProgress();
     if (std::vector<NewInput> inputs = files_->takeOpened(); !inputs.empty()) {
-        // Pictures that came in end what an open left before them said.
-        if (controls_->statusBar.PanelText(2) == kNotOpened)
+        // Pictures that came in end what an open left before them said, whether its
+        // decode has ended yet or not.
+        if (const std::optional<QString> said = controls_->statusBar.PanelText(2); said == kNotOpened || said == kStopping)
             controls_->statusBar.SetPanelText(2, {});
         showNewInputs(std::move(inputs), opening_);
     }
@@ -647,10 +648,10 @@ void FormMain::showNewInputs(std::vector<NewInput> inputs, OpenFor purpose)
         return;
     }
     for (const NewInput& input : inputs)
-        if (input.picture.size() != inputs.front().picture.size())
-            return refuse(QStringLiteral("Unable to open "), input,
-                          OtherSizeText(QFileInfo(input.name).fileName(), input.picture.size(),
-                                        QFileInfo(inputs.front().name).fileName(), inputs.front().picture.size()));
+        if (const QString why = SizeRefusal(input.name, input.picture.size(), inputs.front().name,
+                                            inputs.front().picture.size());
+            !why.isEmpty())
+            return refuse(QStringLiteral("Unable to open "), input, why);
     shared_.inputName = inputs.front().name.toStdString();
     document_->setInput(std::move(inputs));
 }
@@ -879,8 +880,10 @@ void FormMain::showSelectionSize()
 void FormMain::save(const SaveFormat& format)
 {
     runner_->dropKept(); // the save checks the memory there is: given back first
-    if (!files_->save(*document_, format))
+    if (!files_->save(*document_, format)) {
+        runner_->prepare(); // no save after all: the next press's blocks are touched again
         return;
+    }
     forms::SetMousePointer(this, forms::MousePointer::Hourglass);
     controls_->statusBar.ShowProgress(-1);
     controls_->statusBar.SetPanelText(2, QStringLiteral("Saving, please wait..."));

@@ -73,8 +73,6 @@ public:
     // Opens a file as Open does once its dialog has given the name: from a drop or
     // from the command line.
     void openFile(const QString& name);
-    // Opens the files as one material, as Open does when several are chosen; with
-    // `adding`, the one file is added to the input as a map, as "Add Map..." does.
     // What an open is for: a new input (a picture, or a material's maps), one map more, or
     // a map decoded again because its role now asks for other colours.
     struct OpenFor {

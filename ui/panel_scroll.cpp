@@ -30,8 +30,6 @@ PanelScroll::PanelScroll(forms::PictureBox& panel)
     });
 }
 
-int PanelScroll::offsetPixels() const { return bar_->value(); }
-
 bool PanelScroll::place(double left, double top, double width, double roomHeight, double contentHeight)
 {
     if (!(width >= 0 && roomHeight >= 0))

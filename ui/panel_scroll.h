@@ -26,7 +26,6 @@ public:
     // controls `contentHeight` tall (twips; 0: as tall as the room, never scrolled);
     // false, changing nothing, when its move is refused.
     bool place(double left, double top, double width, double roomHeight, double contentHeight);
-    int offsetPixels() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
