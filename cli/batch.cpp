@@ -309,7 +309,7 @@ JobMemory memoryOf(std::uint64_t decode, const std::vector<MapFacts>& maps, cons
                                                             settings.value);
     if (!planned)
         return memory;
-    const CapturePlan* plan = &planned.value;
+    const CapturePlan& plan = planned.value;
     std::vector<MapLayout> layouts;
     std::uint64_t inputs = 0, textures = 0, writer = 0;
     for (const MapFacts& map : maps) {
@@ -317,20 +317,20 @@ JobMemory memoryOf(std::uint64_t decode, const std::vector<MapFacts>& maps, cons
         const std::uint64_t pixelBytes = std::uint64_t(FactsOf(layout).pixelBytes());
         layouts.push_back({layout, map.role});
         inputs += std::uint64_t(map.width) * std::uint64_t(map.height) * pixelBytes;
-        textures += std::uint64_t(plan->workWidth) * std::uint64_t(plan->workHeight) * pixelBytes;
-        writer = std::max(writer, SaveMemoryBytes(*job.format, plan->workWidth, plan->workHeight, map.held,
+        textures += std::uint64_t(plan.workWidth) * std::uint64_t(plan.workHeight) * pixelBytes;
+        writer = std::max(writer, SaveMemoryBytes(*job.format, plan.workWidth, plan.workHeight, map.held,
                                                   IsStandardStream(job.output)));
     }
     // A region fitted to its pattern may come out smaller than the whole picture, and
     // then needs its own pictures.
-    const RunPictures pictures = IsWholePicture(*plan, int(first.width), int(first.height)) && !options.fitPeriod
+    const RunPictures pictures = IsWholePicture(plan, int(first.width), int(first.height)) && !options.fitPeriod
                                      ? RunPictures::InPlace
                                      : RunPictures::Apart;
     memory.run =
-        inputs + MaterialPeakBytes(*plan, settings.value.method, layouts, settings.value.evenLight, pictures);
+        inputs + MaterialPeakBytes(plan, settings.value.method, layouts, settings.value.evenLight, pictures);
     memory.save = textures + writer;
-    memory.textureWidth = plan->workWidth;
-    memory.textureHeight = plan->workHeight;
+    memory.textureWidth = plan.workWidth;
+    memory.textureHeight = plan.workHeight;
     return memory;
 }
 

@@ -323,15 +323,19 @@ bool makeMaterial(std::span<const MaterialMap> maps, const CapturePlan& plan, co
     // map's blocks of rows on every thread, each block copied into the texture while it
     // is still in the cache. Its helpers are gone before the methods start their own.
     {
-        LoopPool pool(int(std::clamp<std::int64_t>(workBytes / kBytesPerCaptureThread, 1, ThreadsFor(threads))));
+        const int helpers = int(std::clamp<std::int64_t>(workBytes / kBytesPerCaptureThread, 1, ThreadsFor(threads)));
+        LoopPool pool(helpers);
         for (int y = 0; y < plan.workHeight; y += slice) {
             if (!goOn(progress, y, plan.workHeight, 0, 90))
                 return false;
             const int rows = std::min(slice, plan.workHeight - y);
-            const int blocks = (rows + block - 1) / block;
+            // A resampled block sets its filter up again and reads input rows beyond its
+            // own: there a map's slice is shared out in one block a thread.
+            const int step = plan.resample() ? std::max(block, (rows + helpers - 1) / helpers) : block;
+            const int blocks = (rows + step - 1) / step;
             runJobs(pool, count * blocks, [&](int job) {
                 const MaterialMap& map = maps[std::size_t(job / blocks)];
-                const int first = y + job % blocks * block, height = std::min(block, y + rows - first);
+                const int first = y + job % blocks * step, height = std::min(step, y + rows - first);
                 CaptureRows(map.input, plan, map.work, first, height);
                 const PictureView from = rowsOf(map.work, first, height), to = rowsOf(map.texture, first, height);
                 if (plan.resample() && FactsOf(map.role).normal)
