@@ -253,7 +253,9 @@ PictureResult DecodeGreyOrColour(const QByteArray& bytes, const JpegHeader& head
         return DecodeUprightWithQt(bytes, header, colours);
     if (QString refusal = SizeRefusal(info.image_width, info.image_height); !refusal.isEmpty())
         return Failure{refusal};
-    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX; // Format_RGB32's bytes on this machine
+    // Format_RGB32's bytes in memory, as kRgb32Layout says them.
+    constexpr J_COLOR_SPACE kRgb32 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    info.out_color_space = grey ? JCS_GRAYSCALE : kRgb32;
     QImage picture = NewBlockPicture(int(info.image_width), int(info.image_height),
                                      grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (picture.isNull())
